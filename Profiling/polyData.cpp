@@ -713,15 +713,25 @@ int16_t PolyData::mComputeGamutMap(CLUT* table, const XYZCol& white, uint32_t pc
         e.exponent = 2.0f;
     }
 
-    // Exactly g nodes per axis: a step that does not divide 256 would otherwise walk
-    // past the grid's last node and out of the table.
-    const int step = 256 / (g - 1);
+    // Exactly g nodes per axis, each at the Lab its input encodes: the node's share of the
+    // input scale, read as 8-bit Lab (lightness 100 at 255, a* and b* 0 at 128) or as the
+    // legacy 16-bit Lab of 16-bit tables (lightness 100 at 0xFF00, a* and b* 0 at 0x8000).
+    // Placed on the 8-bit grid in a 16-bit table, every node would stand 0.4 % lighter
+    // than the colour it answers, and a proof shown through it that much too dark.
+    const double top = bytes ? 255.0 : 65535.0;
+    auto nodeLab = [&](int ii, int jj, int kk) {
+        const double scale = top / double(g - 1);
+        const double l = ii * scale, a = jj * scale, b = kk * scale;
+        if (bytes)
+            return LABCol{float(l / 2.55), float(a - 128.0), float(b - 128.0)};
+        return LABCol{float(l / 652.8), float(a / 256.0 - 128.0), float(b / 256.0 - 128.0)};
+    };
     uint8_t* bytesOut = table->gridData;
     size_t at = 0;
     for (int ii = 0; ii < g; ++ii) {
         for (int jj = 0; jj < g; ++jj) {
             for (int kk = 0; kk < g; ++kk) {
-                LABCol lab = {float(ii * step) / 2.56f, float(jj * step - 128), float(kk * step - 128)};
+                LABCol lab = nodeLab(ii, jj, kk);
                 Lab2Lab(&lab, correction);
                 XYZCol xyz;
                 Lab2XYZ(lab, &xyz, white);

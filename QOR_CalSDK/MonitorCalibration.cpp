@@ -183,6 +183,8 @@ int16_t MonCalib::mInit(const char* name, void* ownerData, const char* calPoints
     fBlackLuminance = 0.0f;
     fContrastRatio = 0;
     fGrayBlackXYZ = fBlackXYZ = fBlackTarget = {0.0f, 0.0f, 0.0f};
+    fGrayAimBlackY = -1.0f;
+    fGrayAimFirstLevel = 0.0f;
     fGrayLUT.count = 0;
     fPrimariesxy[0] = {0.625f, 0.34f};
     fPrimariesxy[1] = {0.28f, 0.595f};

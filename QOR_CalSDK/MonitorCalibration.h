@@ -236,6 +236,10 @@ public:
     XYZCol fGrayBlackXYZ{0.0f, 0.0f, 0.0f};
     XYZCol fBlackXYZ{0.0f, 0.0f, 0.0f};
     XYZCol fBlackTarget{0.0f, 0.0f, 0.0f};
+    // The black luminance the grey points above black were aimed from (relative black),
+    // -1 until a grey point has been set, and the lowest such point's level (0 to 1).
+    float fGrayAimBlackY = -1.0f;
+    float fGrayAimFirstLevel = 0.0f;
     SPECTRUM fBlackSpectrum{};
     XYZCol fRedXYZ{0.0f, 0.0f, 0.0f};
     SPECTRUM fRedSpectrum{};
@@ -316,8 +320,20 @@ void NormalizeSpectrum(const Patch_def* patch, float* scale);
 
 // Look-up tables of the display profile.
 // blackShare: a relative black (its luminance over the white's) the table adds to every colour.
+// curveBlack, toneBlack, firstLevel: the display's black and, below it, the black the grey
+// points from firstLevel up were aimed from (all relative to the white); each channel's
+// light is then its share above curveBlack of the tone the calibration gave it (see
+// lightAboveBlack). Without them, v^gamma.
 void ComputeA2Bx(CLUT* table, float gamma, const float matrix[9], const XYZCol* white, bool adapt, bool lightness,
-                 uint32_t pcs, double blackShare = 0.0);
+                 uint32_t pcs, double blackShare = 0.0, double curveBlack = 0.0, double toneBlack = 0.0,
+                 double firstLevel = 0.0);
+// A channel's share (0 to 1) of its light above the display's black curveBlack for device
+// value v (0 to 1). The grey points from firstLevel up were aimed at the tone lifted by
+// toneBlack; when the black was raised after them (the black point, balanced last, lifts it
+// to neutralise its colour), the levels below firstLevel run between the raised black and
+// the first point, the video table's drive interpolated between the two, and nothing shows
+// less than the black. With both blacks equal (or curveBlack 0) this is v^gamma.
+double lightAboveBlack(double v, double gamma, double curveBlack, double toneBlack, double firstLevel);
 void ComputeB2Ax(CLUT* table, float gamma, const float inverse[9], bool gamutAlarm, const XYZCol* white, bool adapt,
                  bool lightness, uint32_t pcs);
 void ComputeGamut(CLUT* table, float gamma, const float matrix[9], const float inverse[9], const XYZCol* white,

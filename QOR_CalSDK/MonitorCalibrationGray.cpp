@@ -274,6 +274,10 @@ int16_t MonCalib::mSetGray(MonDevice*, const XYZCol* target, int16_t point)
         mComputeBlackTarget();
         if (fBlackLuminance >= 0.0f)
             B = fBlackLuminance;
+        if (j > 0)
+            fGrayAimBlackY = B;
+        if (j == 1)
+            fGrayAimFirstLevel = c;
         L2L(xj, &targetL, fLabWhite.Y, fBlackTarget.Y);
         if (fLightnessCalibration) {
             std::fprintf(stderr, "\tTarget L:\t%5.2f\n", targetL);

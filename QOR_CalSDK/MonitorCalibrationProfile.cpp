@@ -98,8 +98,22 @@ void labClamp(LABCol& lab)
 
 } // namespace
 
+double lightAboveBlack(double v, double gamma, double curveBlack, double toneBlack, double firstLevel)
+{
+    v = std::clamp(v, 0.0, 1.0);
+    if (curveBlack <= 0.0 || curveBlack >= 1.0 || toneBlack < 0.0 || toneBlack >= curveBlack)
+        return std::pow(v, gamma);
+    // The drive that gives the raised black on the tone above toneBlack.
+    const double raised = std::pow((curveBlack - toneBlack) / (1.0 - toneBlack), 1.0 / gamma);
+    double drive = v;
+    if (firstLevel > 0.0 && firstLevel < 1.0 && v < firstLevel)
+        drive = raised + (firstLevel - raised) * v / firstLevel;
+    const double Y = std::max(curveBlack, toneBlack + (1.0 - toneBlack) * std::pow(drive, gamma));
+    return (Y - curveBlack) / (1.0 - curveBlack);
+}
+
 void ComputeA2Bx(CLUT* table, float gamma, const float matrix[9], const XYZCol* white, bool adapt, bool lightness,
-                 uint32_t pcs, double blackShare)
+                 uint32_t pcs, double blackShare, double curveBlack, double toneBlack, double firstLevel)
 {
     if (!tableFits(table, 3) || !matrix)
         return;
@@ -108,8 +122,8 @@ void ComputeA2Bx(CLUT* table, float gamma, const float matrix[9], const XYZCol* 
     // A channel's light (0 to 1) for its device value.
     auto light = [&](double v) {
         if (lightness)
-            v = lightnessToY(100.0 * v);
-        return std::pow(std::max(0.0, v), double(gamma));
+            return std::pow(std::max(0.0, lightnessToY(100.0 * v)), double(gamma));
+        return lightAboveBlack(v, gamma, curveBlack, toneBlack, firstLevel);
     };
     // The 16-bit table carries the tone curve in its input curves, so that its grid is
     // spaced where the colours change evenly: in light for an XYZ connection space (where
@@ -163,7 +177,10 @@ void ComputeA2Bx(CLUT* table, float gamma, const float matrix[9], const XYZCol* 
                     XYZ2Lab(XYZCol{float(xyz[0]), float(xyz[1]), float(xyz[2])}, &lab, reference);
                     labClamp(lab);
                     if (lut16) {
-                        putGrid(table, index++, double(lab.L) * 65535.0 / 100.0);
+                        // 16-bit tables always hold Lab in the legacy encoding, lightness
+                        // 100 at 0xFF00: read on the full 16-bit scale, every lightness
+                        // would come out 0.4 % high (the white at 100.39).
+                        putGrid(table, index++, double(lab.L) * 65280.0 / 100.0);
                         putGrid(table, index++, double(lab.a) * 256.0 + 32768.0);
                         putGrid(table, index++, double(lab.b) * 256.0 + 32768.0);
                     } else {
@@ -538,13 +555,18 @@ int16_t MonCalib::mCreateProfile(const char* path, uint32_t creator, const char*
     const double blackShare = fRelativeBlack && fWhiteForConv.Y > 0
                                   ? std::clamp(double(fBlackXYZ.Y) / double(fWhiteForConv.Y), 0.0, 0.5)
                                   : 0.0;
+    // The black the grey points were aimed from, when the calibration set them.
+    const double toneBlack = blackShare > 0.0 && fGrayAimBlackY >= 0.0f
+                                 ? std::clamp(double(fGrayAimBlackY) / double(fWhiteForConv.Y), 0.0, blackShare)
+                                 : blackShare;
     if (fLightnessCalibration || blackShare > 0.0) {
         for (int c = 0; c < 3; ++c) {
             rec.trcCount[c] = kProfTRCEntries;
             for (int j = 0; j < kProfTRCEntries; ++j) {
                 const double v = double(j) / double(kProfTRCEntries - 1);
-                const double tone =
-                    fLightnessCalibration ? lightnessToY(v * 100.0) : std::pow(v, std::max(0.0, double(fGamma)));
+                const double tone = fLightnessCalibration ? lightnessToY(v * 100.0)
+                                                          : lightAboveBlack(v, std::max(0.0, double(fGamma)),
+                                                                            blackShare, toneBlack, fGrayAimFirstLevel);
                 const double Y = blackShare + tone * (1.0 - blackShare);
                 rec.trc[c][j] = uint16_t(std::clamp(Y * 65535.0, 0.0, 65535.0));
             }
@@ -650,7 +672,8 @@ int16_t MonCalib::mCreateProfile(const char* path, uint32_t creator, const char*
 
     ComputeA2Bx(&rec.A2B0, fGamma, M, &fWhiteForConv, adapt, fLightnessCalibration, pcs);
     if (rec.A2B1.present)
-        ComputeA2Bx(&rec.A2B1, fGamma, M, &fWhiteForConv, adapt, fLightnessCalibration, pcs, labPCS ? blackShare : 0.0);
+        ComputeA2Bx(&rec.A2B1, fGamma, M, &fWhiteForConv, adapt, fLightnessCalibration, pcs, labPCS ? blackShare : 0.0,
+                    fLightnessCalibration ? 0.0 : blackShare, toneBlack, fGrayAimFirstLevel);
     if ((options & kProfOptAdjustLightness) && !fLightnessCalibration)
         writer.mAdjustLightness(fBlackXYZ, fWhiteForConv);
 

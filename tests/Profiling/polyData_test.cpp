@@ -431,11 +431,13 @@ TEST(PolyDataGamutMap, SRGBTableHoldsGreysAndStaysInsideItsGrid)
 
     TableFixture words(17, false);
     ASSERT_EQ(poly.mComputeGamutMap(&words.table, kD65White, iccSig("Lab "), iccSig("RGB ")), 0);
-    // Greys: node (i, 8, 8) is L = 100 i / 16, a = b = 0; in lightness encoding each
-    // channel is L / 100.
+    // Greys: node (i, 8, 8) of a 16-bit table is the legacy 16-bit Lab of its input, L =
+    // (65535 i / 16) / 652.8 (the top node just above 100), a = b = 0; in lightness
+    // encoding each channel is L / 100.
     for (int i = 0; i <= 16; ++i) {
+        const double L = 65535.0 * i / 16 / 652.8;
         for (int channel = 0; channel < 3; ++channel)
-            EXPECT_NEAR(words.word(i, 8, 8, channel), 65535.0 * i / 16, 80) << i << "/" << channel;
+            EXPECT_NEAR(words.word(i, 8, 8, channel), std::min(65535.0, 655.35 * L), 80) << i << "/" << channel;
     }
     // Lab (50, 128, -128) lies far outside sRGB towards magenta: compressed towards the
     // cusps it keeps its direction, red and blue high and green low.
@@ -445,14 +447,14 @@ TEST(PolyDataGamutMap, SRGBTableHoldsGreysAndStaysInsideItsGrid)
     for (size_t k = size_t(words.table.gridDataSize); k < words.storage.size(); ++k)
         ASSERT_EQ(words.storage[k], 0xA5) << "written past the grid at " << k;
 
-    // The 8-bit table holds the same values at 8 bits.
+    // The 8-bit table addresses 8-bit Lab: its grey nodes stand at L = 100 i / 16 (a and b
+    // of -0.5 at the middle node, 127.5 of 255), so each channel is about 255 i / 16 (less
+    // the slight tint and the truncation to 8 bits).
     TableFixture bytes(17, true);
     ASSERT_EQ(poly.mComputeGamutMap(&bytes.table, kD65White, iccSig("Lab "), iccSig("RGB ")), 0);
-    for (int i = 0; i < 17; ++i)
-        for (int j = 0; j < 17; j += 4)
-            for (int k = 0; k < 17; k += 4)
-                for (int c = 0; c < 3; ++c)
-                    EXPECT_NEAR(bytes.byte(i, j, k, c), words.word(i, j, k, c) * 255.0 / 65535.0, 1.0);
+    for (int i = 0; i <= 16; ++i)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(bytes.byte(i, 8, 8, c), 255.0 * i / 16, 2.5) << i << "/" << c;
 }
 
 TEST(PolyDataGamutMap, GridsWhoseStepDoesNotDivide256FillExactlyTheirNodes)
@@ -486,7 +488,8 @@ TEST(PolyDataGamutMap, LowChromaNodesMatchTheDirectConversion)
         int i, j, k;
     } nodes[] = {{8, 9, 8}, {12, 8, 7}, {4, 7, 9}, {10, 9, 9}};
     for (const auto& n : nodes) {
-        const double L = n.i * 16 / 2.56, a = n.j * 16 - 128.0, b = n.k * 16 - 128.0;
+        const double L = n.i * 65535.0 / 16 / 652.8, a = n.j * 65535.0 / 16 / 256 - 128.0,
+                     b = n.k * 65535.0 / 16 / 256 - 128.0;
         const double fy = (L + 16) / 116, fx = fy + a / 500, fz = fy - b / 200;
         const double xyz[3] = {0.9505 * finv(fx), finv(fy), 1.089 * finv(fz)};
         for (int c = 0; c < 3; ++c) {

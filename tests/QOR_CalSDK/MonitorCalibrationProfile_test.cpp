@@ -130,11 +130,12 @@ TEST(MonCalibProfile, DeviceToConnectionTables)
         ComputeA2Bx(&t.clut, 1.0f, bright, &d50, false, false, 0x58595A20);
         EXPECT_EQ(t.at(16, 16, 16, 1), 255);
     }
-    // lut16 Lab: neutral a* and b* at 32768, a* of -128 at 0.
+    // lut16 Lab: the legacy encoding, lightness 100 at 0xFF00, neutral a* and b* at 32768,
+    // a* of -128 at 0.
     {
         Table t(true, 3);
         ComputeA2Bx(&t.clut, 2.2f, kAxes, &d50, true, false, 0x4C616220);
-        EXPECT_EQ(t.at(16, 16, 16, 0), 65535);
+        EXPECT_EQ(t.at(16, 16, 16, 0), 0xFF00);
         EXPECT_NEAR(t.at(16, 16, 16, 1), 32768, 1);
         EXPECT_NEAR(t.at(16, 16, 16, 2), 32768, 1);
         EXPECT_NEAR(t.at(8, 8, 8, 1), 32768, 1);
@@ -142,7 +143,7 @@ TEST(MonCalibProfile, DeviceToConnectionTables)
         EXPECT_NEAR(t.at(0, 0, 0, 0), 0, 1);
         // Lightness input: mid grid is L* 50 of the white.
         ComputeA2Bx(&t.clut, 1.0f, kAxes, &d50, true, true, 0x4C616220);
-        EXPECT_NEAR(t.at(8, 8, 8, 0), 50.0 * 65535.0 / 100.0, 2.0);
+        EXPECT_NEAR(t.at(8, 8, 8, 0), 50.0 * 65280.0 / 100.0, 2.0);
     }
 }
 
@@ -471,5 +472,56 @@ TEST(MonCalibProfile, TablesPredictTheDisplayAsTheMatrixDoes)
         cmsCloseProfile(tables);
         cmsCloseProfile(matrix);
         cmsCloseProfile(bare);
+    }
+}
+
+// A Lab table keeps the lightness scale of its colorants and curves: 16-bit tables hold Lab
+// with lightness 100 at 0xFF00, so a table written on the full 16-bit scale reads every
+// lightness 0.4 % high (the white at 100.39, a mid grey 0.2 too light) in every reader.
+TEST(MonCalibProfile, LabTablesKeepTheLightnessScale)
+{
+    struct Case {
+        const char* what;
+        bool relativeBlack;
+        double tolerance; // between the grid's nodes the lifted greys bend a little
+    } const cases[] = {
+        {"no black", false, 0.02},
+        {"relative black", true, 0.05},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        calbench::Bench bench;
+        calbench::QuietOutput quiet;
+        MonCalib engine("display", nullptr, nullptr, nullptr);
+        measureDisplay(engine, bench);
+        engine.fRelativeBlack = c.relativeBlack;
+        engine.fGamma = 2.2f;
+        engine.fProfileReady = true;
+        const std::string path = (dir.path() / "display.icc").string();
+        ASSERT_EQ(engine.mCreateProfile(path.c_str(), 0x4C554D56, "(c) test", nullptr, nullptr,
+                                        kProfOptChromaticAdapt | kProfOptLabPCS, "Test"),
+                  0)
+            << c.what;
+        cmsHPROFILE tables = cmsOpenProfileFromFile(path.c_str(), "r");
+        cmsHPROFILE matrix = cmsOpenProfileFromFile(path.c_str(), "r");
+        ASSERT_TRUE(tables && matrix) << c.what;
+        for (cmsTagSignature table : {cmsSigAToB0Tag, cmsSigAToB1Tag, cmsSigAToB2Tag})
+            cmsWriteTag(matrix, table, nullptr);
+        {
+            const lumivane_test::LabOracle throughTables(tables, TYPE_RGB_FLT, INTENT_RELATIVE_COLORIMETRIC,
+                                                         cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE);
+            const lumivane_test::LabOracle throughMatrix(matrix, TYPE_RGB_FLT, INTENT_RELATIVE_COLORIMETRIC,
+                                                         cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE);
+            ASSERT_TRUE(throughTables && throughMatrix) << c.what;
+            for (float v : {32.0f, 64.0f, 96.0f, 128.0f, 160.0f, 192.0f, 224.0f, 255.0f}) {
+                const float in[3] = {v / 255.0f, v / 255.0f, v / 255.0f};
+                EXPECT_NEAR(throughTables.lab(in).L, throughMatrix.lab(in).L, c.tolerance)
+                    << c.what << " at grey " << v;
+            }
+            const float white[3] = {1, 1, 1};
+            EXPECT_NEAR(throughTables.lab(white).L, 100.0, 0.02) << c.what;
+        }
+        cmsCloseProfile(tables);
+        cmsCloseProfile(matrix);
     }
 }

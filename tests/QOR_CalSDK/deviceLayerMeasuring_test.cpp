@@ -276,6 +276,76 @@ TEST(DeviceLayerCalibration, ShadowsFollowTheRelativeBlackTarget)
     }
 }
 
+// A display whose black the calibration raises after the greys (a bluish native black
+// neutralised by lifting red and green at the black point, balanced last): its shadows run
+// on the tone the grey points were aimed at from the native black, flat on the raised black
+// below the first point. The profile says so too: a curve lifted by the raised black put
+// the dark greys up to 1.8 L* too light and missed saturated colours with dark channels.
+TEST(DeviceLayerCalibration, ProfileFollowsTheShadowsWhenTheBlackIsRaised)
+{
+    struct Case {
+        const char* what;
+        void (*change)(lumivane_test::SimulatedDisplay::Params&);
+    } const cases[] = {
+        {"dim 9300 K P3, bright bluish black",
+         [](lumivane_test::SimulatedDisplay::Params& p) {
+             p.red[0] = 0.68f, p.red[1] = 0.32f, p.green[0] = 0.265f, p.green[1] = 0.69f;
+             p.white[0] = 0.2848f, p.white[1] = 0.2932f;
+             p.gamma[0] = p.gamma[1] = p.gamma[2] = 2.2;
+             p.whiteLuminance = 140.0;
+             p.blackLuminance = 0.5;
+         }},
+        {"sRGB 6500 K",
+         [](lumivane_test::SimulatedDisplay::Params& p) {
+             p.red[0] = 0.64f, p.red[1] = 0.33f, p.green[0] = 0.30f, p.green[1] = 0.60f;
+             p.white[0] = 0.3127f, p.white[1] = 0.3290f;
+             p.gamma[0] = p.gamma[1] = p.gamma[2] = 2.2;
+         }},
+    };
+    for (const Case& c : cases) {
+        SimulatedRig rig;
+        lumivane_test::SimulatedDisplay::Params params;
+        c.change(params);
+        rig.display = lumivane_test::SimulatedDisplay(params);
+        OpenedCalibrator cal;
+        cal->fEngine->fPlugin = &rig.monitor;
+        cal->fEngine->mCheckPluginFeatures();
+        ASSERT_EQ(cal->DoCalInitialize("Raised.icc", "Raised", "s", 0.3457, 0.3585, 3, 3, 2.2f, false, 120, true, -1.0f,
+                                       0, false, false, false, false, false, false, false),
+                  0)
+            << c.what;
+        ASSERT_EQ(runPatchSequence(*cal, false), 0) << c.what;
+        lumivane_test::TempDir dir;
+        ASSERT_EQ(cal->DoBuildProfile(false, true, dir.str() + "/", false), 0) << c.what;
+        cmsHPROFILE tables = cmsOpenProfileFromFile((dir.str() + "/Raised.icc").c_str(), "r");
+        cmsHPROFILE matrix = cmsOpenProfileFromFile((dir.str() + "/Raised.icc").c_str(), "r");
+        ASSERT_TRUE(tables && matrix) << c.what;
+        for (cmsTagSignature table : {cmsSigAToB0Tag, cmsSigAToB1Tag, cmsSigAToB2Tag})
+            cmsWriteTag(matrix, table, nullptr);
+        const float full[3] = {255, 255, 255};
+        const double W = rig.display.measure(full).Y;
+        auto lightness = [](double y) { return y > 0.008856 ? 116.0 * std::cbrt(y) - 16.0 : 903.3 * y; };
+        for (cmsHPROFILE profile : {matrix, tables}) {
+            const char* form = profile == matrix ? "colorants and curves" : "tables";
+            const lumivane_test::LabOracle predicted(profile, TYPE_RGB_FLT, INTENT_RELATIVE_COLORIMETRIC,
+                                                     cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE);
+            ASSERT_TRUE(predicted) << c.what << ", " << form;
+            for (float v : {4.0f, 8.0f, 16.0f, 24.0f, 32.0f, 48.0f, 64.0f}) {
+                const float grey[3] = {v, v, v}, in[3] = {v / 255.0f, v / 255.0f, v / 255.0f};
+                // Within what the grey points' own tolerance leaves in the deep shadows.
+                EXPECT_NEAR(predicted.lab(in).L, lightness(rig.display.measure(grey).Y / W), 0.75)
+                    << c.what << ", " << form << " at grey " << v;
+            }
+            const profile_accuracy::Accuracy all =
+                profile_accuracy::accuracy(profile, rig.display, profile_accuracy::independentTestSet());
+            EXPECT_LT(all.average, 0.15) << c.what << ", " << form;
+            EXPECT_LT(all.maximum, 0.9) << c.what << ", " << form;
+        }
+        cmsCloseProfile(tables);
+        cmsCloseProfile(matrix);
+    }
+}
+
 // Readings whose own noise exceeds the loops' tolerances: the white balance and each grey
 // point end once a few passes bring no improvement, on their best setting, instead of
 // running out all their passes; the calibrated greys still follow the target.
