@@ -326,8 +326,12 @@ TEST_P(MeasCertifyEndToEnd, CertifiesTheBuiltInSetOverTheSimulatedColorimeter)
     EXPECT_LT(colours[4][0] + colours[4][1] + colours[4][2], 3 * 90);
     EXPECT_GT(colours[4][0] + colours[4][1] + colours[4][2], 0) << "a black solid is not the black of no colour";
     // Every patch within ΔE2000 2, the spot's to the Lab in its name.
-    for (size_t i = 0; i < deltas.size(); ++i)
+    std::printf("the report's ΔE2000 by patch:");
+    for (size_t i = 0; i < deltas.size(); ++i) {
         EXPECT_LT(deltas[i], 2.0) << "patch " << i;
+        std::printf(" %.2f", deltas[i]);
+    }
+    std::printf("\n");
 
     // Each reading was shown with its Lab and its ΔE2000 to the patch (the program notes
     // each on its standard error as it shows it).
