@@ -99,11 +99,12 @@ std::vector<std::filesystem::path> reportsUnder(const std::filesystem::path& roo
 }
 
 // What the proof shows for the five-channel sample's spot "Lumi Orange 60 62 62": the Lab in
-// its name is its solid on its own library's paper (89.09, -0.48, 1.84, the definitions'
-// bare-paper row), and the proof lays the spot's reflectance over the press's paper, band by
-// band in the ratio of the two papers. Worked out here from the name and the two papers'
-// white points alone: the solid's XYZ scaled by the ratio of the press paper's XYZ (the media
-// white of the profile the proof is separated for) to the library paper's.
+// its name is its solid as measured on the press's own paper (94.76, 0.35, -1.11, the
+// definitions' bare-paper row, the media white of the profile the proof is separated for),
+// and the proof lays the spot's reflectance over the press's paper, band by band in the ratio
+// of the two papers. Worked out here from the name and the two papers' white points alone: the
+// solid's XYZ scaled by the ratio of the press paper's XYZ (the profile's media white) to the
+// definitions' paper. The two papers being one, that is the name itself, within the rounding.
 std::optional<cmsCIELab> spotOnPressPaper(const std::filesystem::path& pressProfile)
 {
     cmsHPROFILE profile = cmsOpenProfileFromFile(pressProfile.string().c_str(), "r");
@@ -111,7 +112,7 @@ std::optional<cmsCIELab> spotOnPressPaper(const std::filesystem::path& pressProf
         return std::nullopt;
     std::optional<cmsCIELab> shown;
     if (const auto* press = static_cast<const cmsCIEXYZ*>(cmsReadTag(profile, cmsSigMediaWhitePointTag))) {
-        const cmsCIELab named{60, 62, 62}, libraryPaper{89.0885, -0.4842, 1.8364};
+        const cmsCIELab named{60, 62, 62}, libraryPaper{94.7647, 0.3545, -1.1061};
         cmsCIEXYZ solid, library;
         cmsLab2XYZ(cmsD50_XYZ(), &solid, &named);
         cmsLab2XYZ(cmsD50_XYZ(), &library, &libraryPaper);
@@ -324,10 +325,13 @@ TEST_P(MeasCertifyEndToEnd, CertifiesTheBuiltInSetOverTheSimulatedColorimeter)
     EXPECT_LT(colours[1][0], colours[1][2] - 60);
     EXPECT_LT(colours[4][0] + colours[4][1] + colours[4][2], 3 * 90);
     EXPECT_GT(colours[4][0] + colours[4][1] + colours[4][2], 0) << "a black solid is not the black of no colour";
-    // The set's patches within ΔE2000 2. The spot's ΔE here is to the Lab in its name (its
-    // solid on its own library's paper); its reading is held to the press paper's below.
-    for (size_t i = 0; i < deltas.size() && i < 30; ++i)
+    // Every patch within ΔE2000 2, the spot's to the Lab in its name.
+    std::printf("the report's ΔE2000 by patch:");
+    for (size_t i = 0; i < deltas.size(); ++i) {
         EXPECT_LT(deltas[i], 2.0) << "patch " << i;
+        std::printf(" %.2f", deltas[i]);
+    }
+    std::printf("\n");
 
     // Each reading was shown with its Lab and its ΔE2000 to the patch (the program notes
     // each on its standard error as it shows it).
@@ -348,9 +352,11 @@ TEST_P(MeasCertifyEndToEnd, CertifiesTheBuiltInSetOverTheSimulatedColorimeter)
     }
     EXPECT_EQ(size_t(readings), patches);
     EXPECT_LT(worst, 2.0);
+    if (spot)
+        EXPECT_LT(spotDelta, 2.0) << "the spot read against the Lab in its name";
     std::printf("%d readings, worst ΔE2000 of the set %.2f", readings, worst);
     if (spot) {
-        // The spot as the proof prints it: on the press's paper, not on its library's.
+        // The spot as the proof prints it, on the press's paper, worked out from the two papers.
         const std::optional<cmsCIELab> expected =
             spotOnPressPaper(lumivane_test::binDir().parent_path() / "resources" / "KXS.icc");
         ASSERT_TRUE(expected);

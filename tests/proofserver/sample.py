@@ -284,15 +284,16 @@ def spectrum_lab(values):
     return (116.0 * fy - 16.0, 500.0 * (fx - fy), 200.0 * (fy - fz))
 
 
-def spot_rows():
+def spot_rows(on_paper=None):
     """[(escaped name, control, spectrum as fractions)]: each spot as eleven tints on the
     paper, over the grey and over the black, as the spot expansion writes them (tint 0 the
-    background, tint 100 the solid, a tint response of power 1.5)."""
+    background, tint 100 the solid, a tint response of power 1.5). `on_paper` replaces the
+    library's paper under the paper series (the grey and black series stay as they are)."""
     paper, grey, black, solids = _spectra()
     rows = []
     for name, solid in solids.items():
         label = name.replace(" ", "^")
-        for series, background in (("PAPER", paper), ("GREY", grey), ("BLACK", black)):
+        for series, background in (("PAPER", on_paper or paper), ("GREY", grey), ("BLACK", black)):
             full = []
             for s, g, p, b in zip(solid, grey, paper, black):
                 if series == "PAPER":
@@ -328,10 +329,28 @@ def lab_spot_name():
     return "Lumi Orange %d %d %d" % tuple(int(round(v)) for v in lab)
 
 
+def press_paper():
+    """The paper of the press the five-channel sample is proofed for (the build's KXS
+    profile): its press model's paper, 0.885 + 0.025 bump(440, 35) - 0.10 bump(380, 22) with
+    bump(c, w) = exp(-((l - c) / w)^2), which is also the paper spectrum the client rebuilds
+    from that profile, band for band up to one factor. The factor is chosen so that the
+    spectrum's Lab here is the profile's media white (94.76, 0.33, -1.12; the press model
+    integrates over 380..730 nm with its own tables, these tables over 400..700 nm read it
+    0.6 L lighter unscaled)."""
+    import math
+
+    def bump(l, centre, width):
+        return math.exp(-((l - centre) / width) ** 2)
+    return [0.98316 * (0.885 + 0.025 * bump(w, 440, 35) - 0.10 * bump(w, 380, 22)) for w in WAVELENGTHS]
+
+
 def lab_spot_rows():
-    """The rows of "Lumi Orange" under the five-channel sample's spot name."""
+    """The rows of "Lumi Orange" under the five-channel sample's spot name, measured on the
+    press's own paper: a spot named by its Lab for this proof is that colour on the proof's
+    paper, so its paper series is printed on the press paper (the solid is the same as in
+    the two-spot sample's library, whose paper differs)."""
     label = lab_spot_name().replace(" ", "^")
-    return [(label, c, v) for n, c, v in spot_rows() if n == "Lumi^Orange"]
+    return [(label, c, v) for n, c, v in spot_rows(press_paper()) if n == "Lumi^Orange"]
 
 
 def spot_definitions(form="spectral", rows=None):

@@ -836,6 +836,16 @@ class ProofServerTest(unittest.TestCase):
         self.assertEqual(status, 200)
         self.assertIn((name.replace(" ", "^") + " PAPER_100").encode(), cie)
         self.assertNotIn(b"Lumi^Green", cie)
+        # Named for this proof, the spot is measured on the press's paper (the KXS profile's
+        # media white), not on the two-spot library's paper; the solid is the same.
+        rows = {r.split()[1]: [float(v) / 100.0 for v in r.split()[2:]]
+                for r in cie.decode().split("BEGIN_DATA\n")[1].split("END_DATA")[0].split("\n")[:-1]}
+        for got, want in zip(sample.spectrum_lab(rows["PAPER_0"]), (94.76, 0.33, -1.12)):
+            self.assertAlmostEqual(got, want, delta=0.05)
+        for got, want in zip(sample.spectrum_lab(rows["PAPER_100"]), solid):
+            self.assertAlmostEqual(got, want, places=3)
+        library_paper = sample.spot_solid_labs()["Lumi Orange"][1]
+        self.assertGreater(abs(library_paper[0] - 94.76), 5.0)
         status, _, _ = self.get(loc + "/TIF/L00_Q0_Y00000_X00000.tif")
         self.assertEqual(status, 200)
         self.post("/__test/config", {"list_lab_spot_image": "first"})

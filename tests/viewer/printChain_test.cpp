@@ -22,6 +22,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <array>
 #include <sstream>
 
@@ -192,13 +193,17 @@ TEST_P(PrintChain, TheToolBarsPrintRendersEveryPageAndOpensTheReport)
     master->performDelayedActionsMainThread();
     ASSERT_TRUE(viewer->findGroup("printDialog"));
     master->addDelayedAction("printJob()");
-    // The main loop's passes, until the report is handed to the opener.
+    // The main loop's passes, until the report is handed to the opener; meanwhile what each
+    // page's thumbnail shows of its rendering, as long as the bar is there.
+    std::array<int32_t, 2> progress{-1, -1};
     ASSERT_TRUE(lumivane_test::waitUntil(
         [&] {
             if (!opened().empty())
                 return true;
             master->performDelayedActionsMainThread();
             viewer->makeCurrentContextGL();
+            for (int32_t page = 0; page < 2; ++page)
+                progress[size_t(page)] = std::max(progress[size_t(page)], viewer->thumbProgress(page));
             return !opened().empty();
         },
         // Rendering the pages takes most of a minute in the checked build on a loaded machine.
@@ -208,6 +213,9 @@ TEST_P(PrintChain, TheToolBarsPrintRendersEveryPageAndOpensTheReport)
     EXPECT_EQ(opened(), std::vector<std::string>{"1\t" + (folder / "print.html").string()});
     EXPECT_FALSE(viewer->findGroup("printDialog"));
     EXPECT_FALSE(viewer->findGroup("printBar"));
+    // Every tile of both pages was rendered: each thumbnail showed 100 (the share rendered,
+    // not the share that failed).
+    EXPECT_EQ(progress, (std::array<int32_t, 2>{100, 100}));
     ASSERT_TRUE(fs::exists(folder / "print.html"));
     const std::string report = fileText(folder / "print.html");
 

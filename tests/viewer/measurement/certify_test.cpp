@@ -588,8 +588,9 @@ TEST_F(Certify, ThePaneItsPlaceAndItsButtons)
         std::string value;
         ~PathBack() { setenv("PATH", value.c_str(), 1); }
     } back{path};
+    // Every call counts: an opening before any report would show as a third entry.
     const auto openedPaths = [&] {
-        std::set<std::string> out;
+        std::multiset<std::string> out;
         std::error_code error;
         for (const auto& entry : fs::directory_iterator(opened, error))
             if (entry.path().extension() == ".txt")
@@ -629,7 +630,7 @@ TEST_F(Certify, ThePaneItsPlaceAndItsButtons)
     }
     ASSERT_TRUE(set.writeReport());
     uiObjectAction4Viewer_Callback(viewer, "showCertificationDetails()", nullptr, 0);
-    const std::set<std::string> expected = {fs::path(set.mReportPath).parent_path().string(), set.mReportPath};
+    const std::multiset<std::string> expected = {fs::path(set.mReportPath).parent_path().string(), set.mReportPath};
     ASSERT_TRUE(waitUntil([&] { return openedPaths().size() >= 2; }, std::chrono::seconds(30)));
     EXPECT_EQ(openedPaths(), expected);
 
