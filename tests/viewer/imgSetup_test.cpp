@@ -600,3 +600,43 @@ TEST_F(ImgSetup, TheItemsObjectViewKeepsItsPoseAcrossARebuild)
     EXPECT_EQ(view.mPending[2], 1);
     EXPECT_EQ(view.mPending[4], 1);
 }
+
+// What the effects panel sets on the 3-D view (the list's target, the spot sliders, the
+// metallic switch's channel) stays on the view a later set-up makes: made again alone, or by
+// the image view's step, which drops both views before it makes them again. (A view made
+// with its defaults would show the proof's inks and the spot layers at full under a panel
+// reading otherwise.)
+TEST_F(ImgSetup, ThePanelsEffectsSettingsStayOnTheViewASetUpMakesAgain)
+{
+    auto img = item(sampleAddress());
+    for (int i = 0; i < 20 && img->mSetupState != qorImg::kSetupReady; ++i)
+        img->checkSetupProviderAndImageDone();
+    ASSERT_EQ(img->mSetupState, qorImg::kSetupReady);
+    const struct {
+        const char* how;
+        bool (qorImg::*rebuild)();
+    } rebuilds[] = {
+        {"the object view made again", &qorImg::setupProviderAndImage_createObjectView},
+        {"the image view's step", &qorImg::setupProviderAndImage_createImageView},
+    };
+    for (const auto& rebuild : rebuilds) {
+        SCOPED_TRACE(rebuild.how);
+        ASSERT_NE(img->mObjectView, nullptr);
+        img->mObjectView->setFxEffectTarget("Ink Only");
+        img->mObjectView->mSpotAlpha = 0.0f;
+        img->mObjectView->mSpotGloss = 0.4f;
+        img->mObjectView->mSelectedChannel = 4;
+        const auto before = img->mObjectView;
+        ASSERT_TRUE((img.get()->*rebuild.rebuild)());
+        ASSERT_NE(img->mObjectView, nullptr);
+        EXPECT_NE(img->mObjectView, before);
+        EXPECT_EQ(img->mObjectView->mEffectTarget, "Ink Only");
+        EXPECT_FLOAT_EQ(img->mObjectView->mSpotAlpha, 0.0f);
+        EXPECT_FLOAT_EQ(img->mObjectView->mSpotGloss, 0.4f);
+        EXPECT_EQ(img->mObjectView->mSelectedChannel, 4);
+        // Put back for the next way.
+        img->mObjectView->setFxEffectTarget("Substrate Only");
+        img->mObjectView->mSpotAlpha = 1.0f;
+    }
+    img->term();
+}

@@ -328,6 +328,10 @@ void qorImg::saveFXData()
     mFxData.mEnvironment = view.mEnvironmentToShow;
     mFxData.mCurvatureSlider = view.mCurvatureSlider;
     mFxData.mRequestedCurvature = view.mRequestedCurvature;
+    mFxData.mEffectTarget = view.mEffectTarget;
+    mFxData.mSpotGloss = view.mSpotGloss;
+    mFxData.mSpotAlpha = view.mSpotAlpha;
+    mFxData.mSelectedChannel = view.mSelectedChannel;
 }
 
 void qorImg::restoreFXData()
@@ -340,6 +344,11 @@ void qorImg::restoreFXData()
     view.mPending[2] = 1;
     view.mCurvatureSlider = mFxData.mCurvatureSlider;
     view.mRequestedCurvature = mFxData.mRequestedCurvature;
+    if (!mFxData.mEffectTarget.empty())
+        view.setFxEffectTarget(mFxData.mEffectTarget);
+    view.mSpotGloss = mFxData.mSpotGloss;
+    view.mSpotAlpha = mFxData.mSpotAlpha;
+    view.mSelectedChannel = mFxData.mSelectedChannel;
     view.mSavedObjectRotation = quaternion(mFxData.mObjectRotation);
     view.mSavedObjectRotationFlag = 0;
     view.mSavedCameraRotation = quaternion(mFxData.mCameraRotation);

@@ -71,6 +71,11 @@ struct qorImgFxData {
     std::string mEnvironment;
     float mCurvatureSlider = 1.0f;
     float mRequestedCurvature = 0;
+    // What the effects panel set on the view: a view made again by a later set-up shows the
+    // same as the panel's list, sliders and metallic switch say.
+    std::string mEffectTarget;
+    float mSpotGloss = 0, mSpotAlpha = 1;
+    int mSelectedChannel = -1;
 };
 
 // The compare lookup handed to an item's tile renderer: the texture of the tile in the

@@ -430,14 +430,13 @@ bool qorImg::setupProviderAndImage_createImageView()
 
 bool qorImg::setupProviderAndImage_createObjectView()
 {
-    // A view made again shows the effects on what the panel set on the one it replaces.
-    const std::string effectTarget = mObjectView ? mObjectView->mEffectTarget : std::string();
+    // The view it replaces (if any) leaves what the effects panel set on it in the item's
+    // saved effects state, which the new view takes back below: a set-up that drops the
+    // views first (the image view's step) goes through the same state.
     deleteObjectView();
     auto layout = getParentLayout();
     mObjectView = std::make_shared<qorObjectView>(layout ? layout->viewerInstance() : nullptr, mResourcesPath);
     mObjectView->setLayout(layout);
-    if (!effectTarget.empty())
-        mObjectView->setFxEffectTarget(effectTarget);
     mObjectView->mImageFolder = tilesFolder;
     // The 3-D object view keeps its label and background pictures here.
     qorPathFormat(tilesFolder + "/" + fxdb::kFrontLabel).createPath();
