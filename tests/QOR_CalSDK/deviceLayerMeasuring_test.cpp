@@ -210,6 +210,23 @@ TEST(DeviceLayerProfile, BuildKeepsTheEarlierProfileOnFailure)
     EXPECT_EQ(std::filesystem::file_size(folder + "Final.icc"), first);
 }
 
+namespace {
+
+// A calibration on the rig's display, made from `params`, towards D50, gamma 2.2 and
+// 120 cd/m² with the black luminance asked: initialised and ready for its patches.
+int startCalibration(SimulatedRig& rig, OpenedCalibrator& cal, const lumivane_test::SimulatedDisplay::Params& params,
+                     const char* name, float blackLuminance)
+{
+    rig.display = lumivane_test::SimulatedDisplay(params);
+    cal->fEngine->fPlugin = &rig.monitor;
+    cal->fEngine->mCheckPluginFeatures();
+    const std::string file = std::string(name) + ".icc";
+    return cal->DoCalInitialize(file.c_str(), name, "s", 0.3457, 0.3585, 3, 3, 2.2f, false, 120, true, blackLuminance,
+                                0, false, false, false, false, false, false, false);
+}
+
+} // namespace
+
 // A calibration with a relative black and no black luminance asked for (0, or the
 // minimum) brings the display's shadows onto the gamma curve lifted by the display's own
 // black. The profile's tables and its colorants and curves add that same black (once:
@@ -235,14 +252,8 @@ TEST(DeviceLayerCalibration, ShadowsFollowTheRelativeBlackTarget)
         lumivane_test::SimulatedDisplay::Params params;
         params.blackLuminance = c.displayBlack;
         params.whiteLuminance = c.displayWhite;
-        rig.display = lumivane_test::SimulatedDisplay(params);
         OpenedCalibrator cal;
-        cal->fEngine->fPlugin = &rig.monitor;
-        cal->fEngine->mCheckPluginFeatures();
-        ASSERT_EQ(cal->DoCalInitialize("Shadows.icc", "Shadows", "s", 0.3457, 0.3585, 3, 3, 2.2f, false, 120, true,
-                                       c.blackLuminance, 0, false, false, false, false, false, false, false),
-                  0)
-            << c.what;
+        ASSERT_EQ(startCalibration(rig, cal, params, "Shadows", c.blackLuminance), 0) << c.what;
         ASSERT_EQ(runPatchSequence(*cal, false), 0) << c.what;
         // The calibrated display as it now shows greys, relative to its white.
         const float full[3] = {255, 255, 255}, none[3] = {0, 0, 0};
@@ -306,14 +317,8 @@ TEST(DeviceLayerCalibration, ProfileFollowsTheShadowsWhenTheBlackIsRaised)
         SimulatedRig rig;
         lumivane_test::SimulatedDisplay::Params params;
         c.change(params);
-        rig.display = lumivane_test::SimulatedDisplay(params);
         OpenedCalibrator cal;
-        cal->fEngine->fPlugin = &rig.monitor;
-        cal->fEngine->mCheckPluginFeatures();
-        ASSERT_EQ(cal->DoCalInitialize("Raised.icc", "Raised", "s", 0.3457, 0.3585, 3, 3, 2.2f, false, 120, true, -1.0f,
-                                       0, false, false, false, false, false, false, false),
-                  0)
-            << c.what;
+        ASSERT_EQ(startCalibration(rig, cal, params, "Raised", -1.0f), 0) << c.what;
         ASSERT_EQ(runPatchSequence(*cal, false), 0) << c.what;
         lumivane_test::TempDir dir;
         ASSERT_EQ(cal->DoBuildProfile(false, true, dir.str() + "/", false), 0) << c.what;
@@ -367,14 +372,8 @@ TEST(DeviceLayerCalibration, NoisyReadingsEndTheLoopsOnTheirBest)
         SimulatedRig rig;
         lumivane_test::SimulatedDisplay::Params params;
         c.change(params);
-        rig.display = lumivane_test::SimulatedDisplay(params);
         OpenedCalibrator cal;
-        cal->fEngine->fPlugin = &rig.monitor;
-        cal->fEngine->mCheckPluginFeatures();
-        ASSERT_EQ(cal->DoCalInitialize("Noisy.icc", "Noisy", "s", 0.3457, 0.3585, 3, 3, 2.2f, false, 120, true, -1.0f,
-                                       0, false, false, false, false, false, false, false),
-                  0)
-            << c.what;
+        ASSERT_EQ(startCalibration(rig, cal, params, "Noisy", -1.0f), 0) << c.what;
         SimulatedRig::sReadings = 0;
         ASSERT_EQ(runPatchSequence(*cal, false), 0) << c.what;
         // Run out, the white's 50 passes and the grey points' 31 each took some 300.
