@@ -315,7 +315,15 @@ protected:
             cell.font->Render(cell.text.c_str(), -1, FTPoint(), FTPoint(), FTGL::RENDER_ALL);
         }
     }
-    std::vector<Rgba8> screen() const { return readPixelsTopDown(0, 0, ctx.width(), ctx.height()); }
+    // What the window shows: the colour channels. (Where two glyphs' pixels overlap, the
+    // frame buffer's own alpha differs: each glyph blended its coverage into it on its own.)
+    std::vector<Rgba8> screen() const
+    {
+        auto pixels = readPixelsTopDown(0, 0, ctx.width(), ctx.height());
+        for (auto& p : pixels)
+            p.a = p.r || p.g || p.b ? 255 : 0;
+        return pixels;
+    }
     static size_t ink(const std::vector<Rgba8>& pixels)
     {
         size_t n = 0;
