@@ -140,12 +140,13 @@ bool qorFont::setup(int size, bool bold, bool unicode)
     }
     textlogs.printf("*******************Selected font %s\n", path.c_str());
     mSize = size;
-    // FTGL applies a new resolution only from the second size it is given (the first
-    // call sets the character size with the resolution it held before), and it skips a
-    // call that repeats the current size: set a neighbouring size first.
-    const unsigned points = static_cast<unsigned>(size > 0 ? size : 0);
-    font->FaceSize(points + 1, 120);
-    font->FaceSize(points, 120);
+    // A font size is the em in UI pixels: the descriptions size their boxes for it (a
+    // 150-pixel label column, 20-pixel combo rows) and the line height is size + 3. That is
+    // 72 dots per inch, which is also what a first FaceSize call gives whatever resolution
+    // it names (FTGL sets the character size with the resolution it held before, none).
+    // At 120 the glyphs were 5/3 too large: labels cut at the left, combo texts below
+    // their boxes.
+    font->FaceSize(static_cast<unsigned>(size > 0 ? size : 0), 72);
     font->UseDisplayList(true);
     font->CharMap(ft_encoding_unicode);
     mBold = bold && !unicode;

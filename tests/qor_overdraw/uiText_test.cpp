@@ -106,10 +106,12 @@ TEST_F(Fonts, OneLoadPerKeyLineHeightAndArialMetrics)
     EXPECT_EQ(qorFont::selectFont(12, false, true), unicode);
     EXPECT_NE(qorFont::mCurrentFont->mPath.find("DejaVuSans"), std::string::npos);
 
-    // Arial's advance at 12 points on 120 dots per inch.
+    // A size is the em in pixels: Arial's advance at 12 pixels, and its glyphs, ascender to
+    // descender, within the line height of size + 3 that the layouts step by.
     FTPixmapFont* regular = qorFont::selectFont(12, false, false);
     ASSERT_NE(regular, nullptr);
-    EXPECT_NEAR(getStringLengthW(regular, "Hello World", false), 103.4, 0.6);
+    EXPECT_NEAR(getStringLengthW(regular, "Hello World", false), 62.0, 0.6);
+    EXPECT_LE(regular->Ascender() - regular->Descender(), float(qorFont::currentFontLineHeight()));
     EXPECT_EQ(getStringLengthW(nullptr, "Hello World", false), 0.0f);
 }
 
