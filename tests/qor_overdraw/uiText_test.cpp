@@ -592,3 +592,34 @@ TEST_F(RenderToTexture, QueuedOnTheLayerMasterAndServedByItsPass)
 }
 
 } // namespace
+
+// Button labels as the descriptions lay them out (a label as wide as its button, centred):
+// each shows whole on one line within its box in the size the box is made for.
+TEST_F(TextLayout, ButtonLabelsShowWholeInTheirBoxes)
+{
+    struct Case {
+        std::string text;
+        int width, fontSize;
+        bool bold;
+    };
+    const Case cases[] = {
+        {"Reply", 30, 11, true},      // a note row's reply button
+        {"DONE", 40, 11, true},       // a note row's done button
+        {"CALIBRATE", 95, 13, false}, // the monitor status buttons
+        {"VALIDATE", 95, 13, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto f = field("text='" + c.text + "' align='center' x='0' y='0' width='" + std::to_string(c.width) +
+                           "' height='20' fontSize='" + std::to_string(c.fontSize) + "' weight='" +
+                           (c.bold ? "bold" : "normal") + "'",
+                       {0, 0, 100, 200});
+        f->renderBase();
+        EXPECT_EQ(lines(*f), std::vector<std::string>{c.text});
+        const auto& cells = f->renderCache().cells;
+        ASSERT_EQ(cells.size(), 1u);
+        ASSERT_TRUE(cells.front().font);
+        EXPECT_GE(cells.front().penX, 0.0f);
+        EXPECT_LE(cells.front().penX + getStringLengthW(cells.front().font, c.text, false), float(c.width) + 0.5f);
+    }
+}
