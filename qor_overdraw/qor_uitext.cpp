@@ -1,6 +1,7 @@
 // Fonts and the text element.
 #include "qor_overdraw/qor_uitext.h"
 
+#include "app/runtime/qorRunFlags.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/Base64.h"
 #include "foundation/secretText.h"
@@ -139,12 +140,13 @@ bool qorFont::setup(int size, bool bold, bool unicode)
     }
     textlogs.printf("*******************Selected font %s\n", path.c_str());
     mSize = size;
-    // FTGL applies a new resolution only from the second size it is given (the first
-    // call sets the character size with the resolution it held before), and it skips a
-    // call that repeats the current size: set a neighbouring size first.
-    const unsigned points = static_cast<unsigned>(size > 0 ? size : 0);
-    font->FaceSize(points + 1, 120);
-    font->FaceSize(points, 120);
+    // A font size is the em in UI pixels: the descriptions size their boxes for it (a
+    // 150-pixel label column, 20-pixel combo rows) and the line height is size + 3. That is
+    // 72 dots per inch, which is also what a first FaceSize call gives whatever resolution
+    // it names (FTGL sets the character size with the resolution it held before, none).
+    // At 120 the glyphs were 5/3 too large: labels cut at the left, combo texts below
+    // their boxes.
+    font->FaceSize(static_cast<unsigned>(size > 0 ? size : 0), 72);
     font->UseDisplayList(true);
     font->CharMap(ft_encoding_unicode);
     mBold = bold && !unicode;
@@ -187,6 +189,7 @@ qorUITextField::~qorUITextField() { term(); }
 void qorUITextField::term()
 {
     closeInput();
+    releaseTextImages();
     mFieldHeightItem.reset();
     if (mBackgroundBox) {
         mBackgroundBox->term();
@@ -308,7 +311,7 @@ void qorUITextField::setText(const std::string& text)
 void qorUITextField::setDirty(bool dirty)
 {
     if (dirty)
-        mCache.cells.clear();
+        clearCells();
     mDirty = dirty;
     if (auto master = mLayerMaster.lock())
         master->setNeedsDisplay();
@@ -590,7 +593,7 @@ bool qorUITextField::checkCache(float x, float y, float width, float height, flo
     if (k.x != x || k.y != y || k.width != width || k.height != height || k.spacing != spacing ||
         k.viewport.right - k.viewport.left != v.right - v.left ||
         k.viewport.bottom - k.viewport.top != v.bottom - v.top) {
-        k.cells.clear();
+        clearCells();
         k.x = x;
         k.y = y;
         k.width = width;
@@ -628,15 +631,75 @@ void qorUITextField::drawCells()
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    for (const textRenderCell& cell : mCache.cells) {
-        try {
-            glRasterPos2f(cell.rasterX, cell.rasterY);
-            glPixelZoom(1, cell.zoom);
-            cell.font->Render(cell.text.c_str(), -1, FTPoint(), FTPoint(), FTGL::RENDER_ALL);
-        } catch (const std::exception&) {
-            textlogs.printfRed("%s%s\n", "Exception rendering ", cell.text.c_str());
+    std::vector<const textRenderCell*> direct;
+    {
+        qorTextImagePainter painter;
+        for (textRenderCell& cell : mCache.cells) {
+            if (!cell.font)
+                continue;
+            if (cell.direct || cell.zoom != 1) {
+                direct.push_back(&cell);
+                continue;
+            }
+            float wx = 0, wy = 0;
+            if (!painter.windowPosition(cell.rasterX, cell.rasterY, wx, wy))
+                continue;
+            const float px = qorTextImage::phaseOf(wx), py = qorTextImage::phaseOf(wy);
+            if (!cell.image.matches(cell.font, cell.text, px, py)) {
+                if (cell.image.made)
+                    mSpareImages.push_back(std::move(cell.image));
+                cell.image = qorTextImage{};
+                const auto spare = std::find_if(mSpareImages.begin(), mSpareImages.end(), [&](const qorTextImage& i) {
+                    return i.matches(cell.font, cell.text, px, py);
+                });
+                if (spare != mSpareImages.end()) {
+                    cell.image = std::move(*spare);
+                    mSpareImages.erase(spare);
+                } else if (!cell.image.make(cell.font, cell.text, px, py)) {
+                    textlogs.printf("Text drawn glyph by glyph: no texture for \"%s\"\n", cell.text.c_str());
+                    cell.image.release();
+                    cell.direct = true;
+                    direct.push_back(&cell);
+                    continue;
+                }
+            }
+            painter.paint(cell.image, wx, wy);
         }
     }
+    for (qorTextImage& spare : mSpareImages)
+        spare.release();
+    mSpareImages.clear();
+    for (const textRenderCell* cell : direct) {
+        try {
+            glRasterPos2f(cell->rasterX, cell->rasterY);
+            glPixelZoom(1, cell->zoom);
+            cell->font->Render(cell->text.c_str(), -1, FTPoint(), FTPoint(), FTGL::RENDER_ALL);
+        } catch (const std::exception&) {
+            textlogs.printfRed("%s%s\n", "Exception rendering ", cell->text.c_str());
+        }
+    }
+}
+
+void qorUITextField::clearCells()
+{
+    for (textRenderCell& cell : mCache.cells)
+        if (cell.image.made)
+            mSpareImages.push_back(std::move(cell.image));
+    mCache.cells.clear();
+}
+
+void qorUITextField::releaseTextImages()
+{
+    clearCells();
+    bool any = false;
+    for (const qorTextImage& image : mSpareImages)
+        any = any || image.texture != qorTextImage::kNone;
+    // While printing the textures of the view must survive: the names are only forgotten.
+    const bool keep = any && qorRunFlags::dontDeleteTexturesFlagSet();
+    for (qorTextImage& image : mSpareImages)
+        if (!keep)
+            image.release();
+    mSpareImages.clear();
 }
 
 void qorUITextField::renderLeftAligned(std::string s, float& x, float& y, float width, float height, float spacing,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "foundation/qorMutex.h"
+#include "qor_overdraw/qorTextImage.h"
 #include "qor_overdraw/qor_uirender.h"
 
 #include <functional>
@@ -55,6 +56,10 @@ struct textRenderCell {
     FTPixmapFont* font = nullptr;
     // The pen position the cell was laid out at (top of the line), in view pixels.
     float penX = 0, penY = 0;
+    // The line's glyphs as a texture, made on its first paint; owned by the element.
+    qorTextImage image;
+    // Drawn glyph by glyph: no texture could be made for it.
+    bool direct = false;
 };
 
 struct textRenderCache {
@@ -169,5 +174,10 @@ private:
     bool checkCache(float x, float y, float width, float height, float spacing);
     void addCell(const std::string& text, float px, float py, FTPixmapFont* font);
     void drawCells();
+    // Empties the cache; the lines' textures are kept aside until the next paint, which
+    // takes those it can use again (the same line moved by whole pixels) and deletes the rest.
+    void clearCells();
+    void releaseTextImages();
+    std::vector<qorTextImage> mSpareImages;
     qorMutex mMutex{""};
 };

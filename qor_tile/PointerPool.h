@@ -1,16 +1,23 @@
 // A process-wide table of shared objects: each key owns one object and counts the users
-// that hold it. The last release deletes the object. Used by the tile renderers to share
-// profile maps, modulation bitmaps and the per-display colour engines.
+// that hold it. The last release deletes the object, or, in a pool made to keep some, puts it
+// aside: the latest few released objects stay out of sight (no peek, count or size sees them)
+// until an acquire of their key takes them back. Used by the tile renderers to share profile
+// maps, modulation bitmaps and the per-display colour engines.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <map>
+#include <utility>
+#include <vector>
 
 template <class Key, class T>
 class PointerPool {
 public:
     PointerPool() = default;
+    // Keeps up to this many released objects aside for their keys' next users.
+    explicit PointerPool(size_t keepReleased) : mKeepReleased(keepReleased) {}
     PointerPool(const PointerPool&) = delete;
     PointerPool& operator=(const PointerPool&) = delete;
     ~PointerPool() { cleanUp(); }
@@ -23,6 +30,10 @@ public:
         if (it != mEntries.end()) {
             ++it->second.count;
             return it->second.object;
+        }
+        if (T* kept = takeKept(key)) {
+            mEntries.emplace(key, Entry{kept, 1});
+            return kept;
         }
         if (onlyExisting)
             return nullptr;
@@ -44,6 +55,7 @@ public:
     {
         if (!object || mEntries.count(key))
             return false;
+        delete takeKept(key);
         mEntries.emplace(key, Entry{object, 1});
         return true;
     }
@@ -55,8 +67,17 @@ public:
         if (it == mEntries.end())
             return false;
         if (--it->second.count <= 0) {
-            delete it->second.object;
+            T* object = it->second.object;
             mEntries.erase(it);
+            if (mKeepReleased == 0) {
+                delete object;
+            } else {
+                mKept.emplace_back(key, object);
+                if (mKept.size() > mKeepReleased) {
+                    delete mKept.front().second;
+                    mKept.erase(mKept.begin());
+                }
+            }
         }
         return true;
     }
@@ -85,6 +106,9 @@ public:
         for (auto& entry : mEntries)
             delete entry.second.object;
         mEntries.clear();
+        for (auto& kept : mKept)
+            delete kept.second;
+        mKept.clear();
     }
 
 private:
@@ -92,5 +116,18 @@ private:
         T* object;
         int32_t count;
     };
+    // The key's object put aside, out of the kept list; null when none is kept.
+    T* takeKept(const Key& key)
+    {
+        const auto it =
+            std::find_if(mKept.begin(), mKept.end(), [&](const std::pair<Key, T*>& k) { return k.first == key; });
+        if (it == mKept.end())
+            return nullptr;
+        T* object = it->second;
+        mKept.erase(it);
+        return object;
+    }
     std::map<Key, Entry> mEntries;
+    size_t mKeepReleased = 0;
+    std::vector<std::pair<Key, T*>> mKept; // oldest first
 };

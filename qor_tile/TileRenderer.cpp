@@ -20,8 +20,11 @@ bool TileRenderer::sForceCPU = false;
 bool TileRenderer::sForceHybrid = false;
 bool TileRenderer::sForceHybridSaved = false;
 bool TileRenderer::sForceNoShaders = false;
-PointerPool<std::string, Bitmap> TileRenderer::XYZ_BitmapPool;
-PointerPool<std::string, Bitmap> TileRenderer::CMYK2Spectral_BitmapPool;
+// A profile chain's maps outlive their last renderer for a while: an image set up again (a
+// print-process change rebuilds its renderer) takes them back instead of computing them anew.
+// Two of each: an image's chain and the one it simulates.
+PointerPool<std::string, Bitmap> TileRenderer::XYZ_BitmapPool{2};
+PointerPool<std::string, Bitmap> TileRenderer::CMYK2Spectral_BitmapPool{2};
 PointerPool<std::string, Bitmap> TileRenderer::modulationBitmapPool;
 PointerPool<uint32_t, SpotColor> TileRenderer::SpotColorPool;
 

@@ -567,17 +567,24 @@ bool QORImageViewGL::paintGLsub(int x, int y)
     const double z = mZoom > 0 ? mZoom : 1.0;
     mImage->mViewWidth = float(vw);
     mImage->mViewHeight = float(vh);
-    const int ox = std::max(int(std::trunc((vw - std::floor(mImage->rotatedWidth() * z)) * 0.5)), int(mMinOffset[0]));
-    const int oy = std::max(int(std::trunc((vh - std::floor(mImage->rotatedHeight() * z)) * 0.5)), int(mMinOffset[1]));
-    const int left = std::max(ox, 0);
+    // The drawn size in whole pixels. The zoom is a float: a fitted side's product can fall a
+    // hair under the whole number it stands for (600 x 1.025f is 614.99998), which is that
+    // number, or the clip below would cut the picture's first and last columns.
+    const auto wholePixels = [](double size) { return std::floor(size + 1e-3); };
+    const int ox = std::max(int(std::trunc((vw - wholePixels(mImage->rotatedWidth() * z)) * 0.5)), int(mMinOffset[0]));
+    const int oy = std::max(int(std::trunc((vh - wholePixels(mImage->rotatedHeight() * z)) * 0.5)), int(mMinOffset[1]));
+    int left = std::max(ox, 0);
     int right = int(vw) - std::max(ox, 0);
     const int bottom = std::max(oy, 0), top = int(vh) - std::max(oy, 0);
-    // A picture centred across the view is drawn from its offset and covers at least its
-    // whole pixels from there: the clip ends with them. Centring alone rounds the clip one
+    // A picture centred across the view is drawn from its offset and covers its whole pixels
+    // from there: the clip starts and ends with them. Centring alone rounds the clip one
     // column wider than the picture where the margin is odd, and the edge tiles' texels
-    // beyond the picture would show in that column.
-    if (!mImage->isRotated() && ox > 0)
-        right = std::min(right, mOffsetX + int(std::floor(mImage->mWidth * z)));
+    // beyond the picture would show in that column; or one column narrower at the left
+    // where the drawn width is not whole, cutting the picture's first column.
+    if (!mImage->isRotated() && ox > 0) {
+        left = std::max(mOffsetX, 0);
+        right = std::min(right, mOffsetX + int(wholePixels(mImage->mWidth * z)));
+    }
     glScissor(x + left, y + bottom, std::max(right - left, 0), std::max(top - bottom, 0));
 
     mRotationMatrix = makeViewRotationMatrix(mImage->mRotation);

@@ -147,11 +147,37 @@ protected:
                    limit) &&
                session.clientRunning() && shot && condition(*shot);
     }
+    // With the editor docked the picture is fitted into the images' area above it, left of the
+    // locked side panel. Its frame is not looked for on all four sides there: at this scale the
+    // picture's one-pixel right frame line is blended with its neighbour, and the editor's
+    // title strip and lists or the panel's boxes have the frame's colour and proportions. It
+    // is placed as a fit places it and confirmed by its left frame line all along its height.
+    std::optional<Box> fittedAbove(const Screenshot& s, const EditorBox& editor) const
+    {
+        const int areaWidth = s.width - kSidePanelWidth;
+        // The area's height: the layout's background runs down its left margin to the editor.
+        const Rgb corner = s.at(0, 0);
+        int areaHeight = 0;
+        while (areaHeight < std::min(editor.bottom, s.height) && s.at(0, areaHeight).r == corner.r &&
+               s.at(0, areaHeight).g == corner.g && s.at(0, areaHeight).b == corner.b)
+            ++areaHeight;
+        if (areaWidth <= 0 || areaHeight < 50 || isSampleFrame(corner))
+            return std::nullopt;
+        const double zoom = std::min(double(areaWidth) / sample.width, double(areaHeight) / sample.height);
+        const int width = int(sample.width * zoom), height = int(sample.height * zoom);
+        const Box box{(areaWidth - width) / 2, (areaHeight - height) / 2, (areaWidth + width) / 2,
+                      (areaHeight + height) / 2};
+        for (int y = box.top + 2; y < box.bottom - 2; ++y)
+            if (!isSampleFrame(s.at(box.left, y)) && !isSampleFrame(s.at(box.left + 1, y)))
+                return std::nullopt;
+        return box;
+    }
     // The grey patch's colour once the picture shows with its frame.
-    std::optional<Sample> greyPatch(const Screenshot& s)
+    std::optional<Sample> greyPatch(const Screenshot& s, const std::optional<EditorBox>& editor = std::nullopt)
     {
         const double aspect = double(sample.width) / sample.height;
-        const auto image = findFrame(s, isSampleFrame, aspect, sample.width / 8, s.width);
+        const auto image =
+            editor ? fittedAbove(s, *editor) : findFrame(s, isSampleFrame, aspect, sample.width / 8, s.width);
         if (!image)
             return std::nullopt;
         const auto grey = std::find_if(sample.patches.begin(), sample.patches.end(),
@@ -292,7 +318,7 @@ TEST_F(CurveEditorEndToEnd, NewProcessOpensTheEditorADraggedNodeFollowsTheMouseA
     // curve shows it clearly darker.
     std::optional<Sample> after;
     const auto darker = [&](const Screenshot& s) {
-        after = greyPatch(s);
+        after = greyPatch(s, editor);
         return after && after->r + after->g + after->b < before->r + before->g + before->b - 60;
     };
     EXPECT_TRUE(screenShows(darker, stepLimit()))

@@ -106,10 +106,12 @@ TEST_F(Fonts, OneLoadPerKeyLineHeightAndArialMetrics)
     EXPECT_EQ(qorFont::selectFont(12, false, true), unicode);
     EXPECT_NE(qorFont::mCurrentFont->mPath.find("DejaVuSans"), std::string::npos);
 
-    // Arial's advance at 12 points on 120 dots per inch.
+    // A size is the em in pixels: Arial's advance at 12 pixels, and its glyphs, ascender to
+    // descender, within the line height of size + 3 that the layouts step by.
     FTPixmapFont* regular = qorFont::selectFont(12, false, false);
     ASSERT_NE(regular, nullptr);
-    EXPECT_NEAR(getStringLengthW(regular, "Hello World", false), 103.4, 0.6);
+    EXPECT_NEAR(getStringLengthW(regular, "Hello World", false), 62.0, 0.6);
+    EXPECT_LE(regular->Ascender() - regular->Descender(), float(qorFont::currentFontLineHeight()));
     EXPECT_EQ(getStringLengthW(nullptr, "Hello World", false), 0.0f);
 }
 
@@ -297,6 +299,159 @@ TEST_F(TextLayout, BackgroundIsFilledEvenWithoutText)
     EXPECT_TRUE(pixelNear(readPixel(int(d.right) + 20, midY), {0, 0, 0, 0}, 0));
 }
 
+// Lines are painted from textures of their glyphs; the oracle is the font drawing the same
+// lines glyph by glyph, pixel copies at the cells' raster positions.
+class TextImages : public GLTest {
+protected:
+    // What the element's cells look like drawn by the font itself.
+    static void drawGlyphByGlyph(const qorUITextField& f, const qorVector4& colour, float alpha)
+    {
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glColor4f(colour.x, colour.y, colour.z, alpha);
+        for (const auto& cell : f.renderCache().cells) {
+            glRasterPos2f(cell.rasterX, cell.rasterY);
+            glPixelZoom(1, 1);
+            cell.font->Render(cell.text.c_str(), -1, FTPoint(), FTPoint(), FTGL::RENDER_ALL);
+        }
+    }
+    // What the window shows: the colour channels. (Where two glyphs' pixels overlap, the
+    // frame buffer's own alpha differs: each glyph blended its coverage into it on its own.)
+    std::vector<Rgba8> screen() const
+    {
+        auto pixels = readPixelsTopDown(0, 0, ctx.width(), ctx.height());
+        for (auto& p : pixels)
+            p.a = p.r || p.g || p.b ? 255 : 0;
+        return pixels;
+    }
+    static size_t ink(const std::vector<Rgba8>& pixels)
+    {
+        size_t n = 0;
+        for (const auto& p : pixels)
+            n += p.a > 0;
+        return n;
+    }
+    void clear()
+    {
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+};
+
+TEST_F(TextImages, LinesFromTexturesMatchTheFontsOwnDrawing)
+{
+    struct Case {
+        const char* name;
+        std::string attributes;
+        qorRect viewport; // the overlay's viewport, view pixels
+        int opacity = 255;
+        bool scissor = false; // a scissor box over the left 60 columns
+        bool drawn = true;
+    };
+    const qorRect window{0, 0, 160, 320};
+    const std::string box = "x='10' y='10' width='150' height='90' ";
+    const std::vector<Case> cases = {
+        {"wrapped lines", "text='Hello World, wrapped text' " + box, window},
+        {"coloured, half faded", "text='Faded proof colour' color='rgb(255,220,120)' " + box, window, 128},
+        {"right aligned", "text='0123456789' align='right' " + box, window},
+        // Four widths: the centred line starts on whole and on half pixels of both parities.
+        {"centred, 100 wide", "text='Hi there' align='center' x='10' y='10' width='100' height='40'", window},
+        {"centred, 101 wide", "text='Hi there' align='center' x='10' y='10' width='101' height='40'", window},
+        {"centred, 102 wide", "text='Hi there' align='center' x='11' y='11' width='102' height='41'", window},
+        {"centred, 103 wide", "text='Hi there' align='center' x='11' y='11' width='103' height='41'", window},
+        {"descenders and accents", "text='gjpqy \xc3\x85\xc3\xa9\xc3\xbc' fontSize='17' " + box, window},
+        {"a viewport away from the origin",
+         "text='Offset view' x='40' y='30' width='150' height='40'",
+         {20, 30, 150, 300}},
+        // A line that starts inside a narrow viewport runs on past its edge, as pixel copies do.
+        {"past the viewport's edge",
+         "text='Runs past the edge' x='120' y='10' width='190' height='40'",
+         {0, 0, 160, 200}},
+        {"starting outside the viewport",
+         "text='Not drawn' x='250' y='10' width='60' height='40'",
+         {0, 0, 160, 200},
+         255,
+         false,
+         false},
+        {"under a scissor box", "text='Cut by the scissor' " + box, window, 255, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        master->mOwnViewport.mViewport = c.viewport;
+        auto f = field(c.attributes, window);
+        f->setOpacity(c.opacity);
+        const auto prepare = [&] {
+            clear();
+            if (c.scissor) {
+                glEnable(GL_SCISSOR_TEST);
+                glScissor(0, 0, 60, ctx.height());
+            }
+        };
+        prepare();
+        f->render(); // lays the lines out and makes their textures
+        const auto first = screen();
+        prepare();
+        f->render(); // from the kept textures
+        const auto again = screen();
+        ASSERT_FALSE(f->renderCache().cells.empty());
+
+        prepare();
+        qorApplyViewport(master->mOwnViewport);
+        drawGlyphByGlyph(*f, f->mColor, c.opacity / 255.0f);
+        const auto want = screen();
+        EXPECT_EQ(ink(want) > 20, c.drawn);
+        EXPECT_TRUE(pixelsNear(first, want, 1));
+        EXPECT_TRUE(pixelsNear(again, want, 1));
+    }
+    master->mOwnViewport.mViewport = window;
+    glDisable(GL_SCISSOR_TEST);
+}
+
+TEST_F(TextImages, KeptWhileTheLineMovesByWholePixelsAndDeletedOnceUnused)
+{
+    auto f = field("text='Hello' x='10' y='10' width='100' height='40'", {0, 0, 160, 320});
+    f->render();
+    const auto texture = [&] { return f->renderCache().cells.at(0).image.texture; };
+    const unsigned first = texture();
+    ASSERT_NE(first, qorTextImage::kNone);
+    EXPECT_TRUE(glIsTexture(first));
+
+    // Moved by whole pixels: laid out anew, drawn from the same texture, in its new place.
+    qorRect parent{3, 7, 163, 327};
+    f->updateBox(parent, true);
+    clear();
+    f->render();
+    EXPECT_EQ(texture(), first);
+    const auto moved = screen();
+    clear();
+    qorApplyViewport(master->mOwnViewport);
+    drawGlyphByGlyph(*f, f->mColor, 1);
+    EXPECT_TRUE(pixelsNear(moved, screen(), 1));
+
+    // Moved by half a pixel: the glyphs round to other pixels, a new texture replaces the old.
+    parent = {3.5, 7.5, 163.5, 327.5};
+    f->updateBox(parent, true);
+    f->render();
+    const unsigned half = texture();
+    EXPECT_NE(half, qorTextImage::kNone);
+    EXPECT_FALSE(glIsTexture(first));
+
+    // New text: the old line's texture goes with the paint that no longer needs it.
+    f->setText("Other");
+    f->render();
+    EXPECT_FALSE(glIsTexture(half));
+    const unsigned other = texture();
+    EXPECT_TRUE(glIsTexture(other));
+
+    // Made dirty and terminated before the next paint: nothing is left behind.
+    f->setDirty(true);
+    f->term();
+    EXPECT_FALSE(glIsTexture(other));
+}
+
 TEST(LayerMasterPasses, NextLoopRepaintComesOnePassLater)
 {
     struct View : qorViewerObject {
@@ -437,3 +592,34 @@ TEST_F(RenderToTexture, QueuedOnTheLayerMasterAndServedByItsPass)
 }
 
 } // namespace
+
+// Button labels as the descriptions lay them out (a label as wide as its button, centred):
+// each shows whole on one line within its box in the size the box is made for.
+TEST_F(TextLayout, ButtonLabelsShowWholeInTheirBoxes)
+{
+    struct Case {
+        std::string text;
+        int width, fontSize;
+        bool bold;
+    };
+    const Case cases[] = {
+        {"Reply", 30, 11, true},      // a note row's reply button
+        {"DONE", 40, 11, true},       // a note row's done button
+        {"CALIBRATE", 95, 13, false}, // the monitor status buttons
+        {"VALIDATE", 95, 13, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto f = field("text='" + c.text + "' align='center' x='0' y='0' width='" + std::to_string(c.width) +
+                           "' height='20' fontSize='" + std::to_string(c.fontSize) + "' weight='" +
+                           (c.bold ? "bold" : "normal") + "'",
+                       {0, 0, 100, 200});
+        f->renderBase();
+        EXPECT_EQ(lines(*f), std::vector<std::string>{c.text});
+        const auto& cells = f->renderCache().cells;
+        ASSERT_EQ(cells.size(), 1u);
+        ASSERT_TRUE(cells.front().font);
+        EXPECT_GE(cells.front().penX, 0.0f);
+        EXPECT_LE(cells.front().penX + getStringLengthW(cells.front().font, c.text, false), float(c.width) + 0.5f);
+    }
+}

@@ -334,6 +334,48 @@ TEST_F(ProfileMapsTest, PooledMapsAreReusedWithoutTheDisk)
     EXPECT_EQ(TileRenderer::CMYK2Spectral_BitmapPool.peek(key), nullptr);
 }
 
+TEST_F(ProfileMapsTest, AChainSetUpAgainAfterItsLastRendererWentTakesItsMapsBack)
+{
+    // Three chains, each set by a renderer that then goes, the way an image set up again
+    // replaces its renderer; the engine counts every map it computes.
+    std::vector<fs::path> profiles;
+    std::vector<std::string> keys;
+    std::vector<const Bitmap*> xyzMaps;
+    for (int i = 0; i < 3; ++i) {
+        profiles.push_back(mRoot.path() / "profiles" / ("Chain" + std::to_string(i) + ".icc"));
+        writeProfile(profiles.back(), 1.6 + 0.2 * i);
+        auto renderer = newRenderer();
+        ASSERT_TRUE(renderer->setProfileWithPathAndID(profiles.back().string(), 1, "Chain.icc_rel", false));
+        keys.push_back(renderer->mProfileMapKey);
+        xyzMaps.push_back(TileRenderer::XYZ_BitmapPool.peek(keys.back()));
+        ASSERT_NE(xyzMaps.back(), nullptr);
+    }
+    // Put aside, the maps are nobody's: no renderer finds them without taking them.
+    for (const std::string& key : keys) {
+        EXPECT_EQ(TileRenderer::XYZ_BitmapPool.peek(key), nullptr);
+        EXPECT_EQ(TileRenderer::CMYK2Spectral_BitmapPool.peek(key), nullptr);
+    }
+
+    struct Case {
+        int chain;
+        bool computedAgain;
+    };
+    // The two latest chains come back as they were; the oldest was let go and is made anew.
+    for (const Case& c : {Case{2, false}, Case{1, false}, Case{0, true}}) {
+        SCOPED_TRACE(c.chain);
+        const int32_t calls = mEngine->xyzCalls + mEngine->spectralCalls + mEngine->fromXYZCalls;
+        auto renderer = newRenderer();
+        ASSERT_TRUE(renderer->setProfileWithPathAndID(profiles[size_t(c.chain)].string(), 1, "Chain.icc_rel", false));
+        EXPECT_EQ(mEngine->xyzCalls + mEngine->spectralCalls + mEngine->fromXYZCalls > calls, c.computedAgain);
+        EXPECT_EQ(renderer->mProfileMapKey, keys[size_t(c.chain)]);
+        if (!c.computedAgain)
+            EXPECT_EQ(TileRenderer::XYZ_BitmapPool.peek(renderer->mProfileMapKey), xyzMaps[size_t(c.chain)]);
+        EXPECT_EQ(TileRenderer::XYZ_BitmapPool.count(renderer->mProfileMapKey), 1);
+        EXPECT_NE(TileRenderer::CMYK2Spectral_BitmapPool.peek(renderer->mProfileMapKey), nullptr);
+        EXPECT_EQ(renderer->mProfileKind, 5);
+    }
+}
+
 TEST_F(ProfileMapsTest, SpectralMapIsWrittenWithDeflateAndReadBackByANewRenderer)
 {
     mEngine->offerSpectral = true;
@@ -348,6 +390,13 @@ TEST_F(ProfileMapsTest, SpectralMapIsWrittenWithDeflateAndReadBackByANewRenderer
         EXPECT_EQ(mEngine->xyzCalls, 1); // the XYZ map asked for separately
         cacheFile = writer->profileCacheFileName();
     }
+    // The maps kept aside for a chain set up again are let go: the next renderers find
+    // them nowhere in memory, as in a new session.
+    const auto forgetKeptMaps = [] {
+        TileRenderer::XYZ_BitmapPool.cleanUp();
+        TileRenderer::CMYK2Spectral_BitmapPool.cleanUp();
+    };
+    forgetKeptMaps();
     ASSERT_TRUE(fs::exists(cacheFile));
     EXPECT_EQ(fs::path(cacheFile).parent_path(), mRoot.path() / "data" / "lumivane" / "RUV");
     {
@@ -366,6 +415,7 @@ TEST_F(ProfileMapsTest, SpectralMapIsWrittenWithDeflateAndReadBackByANewRenderer
         ASSERT_TRUE(renderer->setProfileWithPathAndID(mProfile.string(), 1, "Coated.icc_rel", false));
         EXPECT_EQ(mEngine->spectralCalls, 2);
     }
+    forgetKeptMaps();
     gDontUseCachedSpectralBitmapFromFile = false;
     auto reader = newRenderer();
     ASSERT_TRUE(reader->setProfileWithPathAndID(mProfile.string(), 1, "Coated.icc_rel", false));

@@ -282,7 +282,14 @@ TEST_F(ImageViewWindow, ACentredPictureEndsAtItsLastColumn)
     // View sizes whose fitted 600 x 400 picture leaves odd and even margins at its sides.
     const struct {
         int width, height;
-    } sizes[] = {{700, 450}, {1000, 600}, {701, 451}, {999, 333}, {1000, 450}};
+    } sizes[] = {{700, 450},
+                 {1000, 600},
+                 {701, 451},
+                 {999, 333},
+                 {1000, 450},
+                 // Above the docked curve editor: a zoom of 1.025, whose float product with the
+                 // width falls a hair under 615.
+                 {750, 410}};
     for (const auto& size : sizes) {
         SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
         std::unique_ptr<QORImageProvider> provider(QORImageProvider::newBestProviderForFile(folder));
@@ -333,15 +340,18 @@ TEST_F(ImageViewWindow, ACentredPictureEndsAtItsLastColumn)
             return std::array<uint8_t, 3>{p[0], p[1], p[2]};
         };
         const std::array<uint8_t, 3> background{64, 64, 64};
-        int backgroundRows = 0, pictureRows = 0;
+        int backgroundRows = 0, pictureRows = 0, firstColumnRows = 0;
         for (int y = 0; y < size.height; ++y) {
             backgroundRows += at(offsetX + imageWidth, y) == background ? 1 : 0;
-            // The picture reaches its last column (the view's first and last rows may take
-            // a rounded edge of it).
-            if (y > 0 && y + 1 < size.height)
+            // The picture reaches its first and last columns (the view's first and last rows
+            // may take a rounded edge of it).
+            if (y > 0 && y + 1 < size.height) {
                 pictureRows += at(offsetX + imageWidth - 1, y) != background ? 1 : 0;
+                firstColumnRows += at(offsetX, y) != background ? 1 : 0;
+            }
         }
         EXPECT_EQ(backgroundRows, size.height) << "the column right of the picture is the background";
         EXPECT_EQ(pictureRows, size.height - 2) << "the picture's last column is drawn";
+        EXPECT_EQ(firstColumnRows, size.height - 2) << "the picture's first column is drawn";
     }
 }

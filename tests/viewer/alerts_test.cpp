@@ -22,6 +22,7 @@
 #include "viewerImagesFixture.h"
 #include "viewer/core/qorViewerConfig.h"
 
+#include <FTGL/ftgl.h>
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
@@ -559,3 +560,47 @@ TEST_F(AlertsTest, ATooltipReplacesTheNotifications)
 }
 
 } // namespace
+
+// The sentences an alert tells or asks (a missing effects environment, the note delete
+// question) show whole on their line, inside their line box, in the size the boxes are
+// laid out for.
+TEST_F(AlertsTest, MessageLinesShowWholeInsideTheirBoxes)
+{
+    struct Case {
+        std::string id, text;
+        std::function<void(const std::string&)> open;
+    };
+    const Case cases[] = {
+        {"alertDialogLast", "Missing Environment:\"Studio\". Using Default instead",
+         [&](const std::string& text) { viewer->createOKAlert(text, "Lumivane", 280, 120, -1, -1, "OK", ""); }},
+        {"deleteNoteQuestion", "Delete this note and its replies?",
+         [&](const std::string& text) {
+             viewer->createOKCancelAlert("deleteNoteQuestion", std::vector<std::string>{text}, "ok()", "", "Lumivane",
+                                         320, 140, -1, -1, "OK");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        c.open(c.text);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        master->containerPaint();
+        auto box = object("msgBox_" + c.id);
+        ASSERT_TRUE(box);
+        ASSERT_FALSE(box->textFields().empty());
+        auto& field = *box->textFields().front();
+        const qorRect r = field.getRect();
+        const auto& cells = field.renderCache().cells;
+        ASSERT_FALSE(cells.empty()) << "nothing drawn";
+        std::string shown;
+        for (const textRenderCell& cell : cells) {
+            ASSERT_TRUE(cell.font);
+            shown += (shown.empty() ? "" : " ") + cell.text;
+            EXPECT_GE(cell.penX, r.left) << cell.text;
+            EXPECT_LE(cell.penX + getStringLengthW(cell.font, cell.text, false), r.right + 0.5) << cell.text;
+            EXPECT_LE(cell.penY + cell.font->Ascender() - cell.font->Descender(), r.bottom + 0.5)
+                << cell.text << ": below the line box";
+        }
+        EXPECT_EQ(shown, c.text);
+    }
+}

@@ -533,6 +533,56 @@ protected:
     std::unique_ptr<EglOffscreenContext> context;
 };
 
+TEST_F(InfoPanelPaint, RowLabelsAndComboTextsLieInsideTheirBoxes)
+{
+    withEffects();
+    proof->outputIntent = "n/a";
+    proof->srcProfID = 5;
+    proof->simProfID = 9;
+    auto panel = openPanel();
+    ASSERT_TRUE(panel);
+    panel->onPaintOpenGLContext();
+    auto box = std::dynamic_pointer_cast<qorUIObjectRect>(panel->findUIObject("fileStatusBox"));
+    ASSERT_TRUE(box);
+
+    // Each row's label, right-aligned in its column: shown whole and drawn within its box.
+    const std::vector<std::string> labels = {
+        "Source Profile:",   "Scanner Profile",     "Substrate:",           "Paper Substitution:", "Print Process:",
+        "Rendering Intent:", "Simulation Profile:", "Dimensions (Pixels):", "Resolution:",         "Channels:"};
+    for (const std::string& text : labels) {
+        SCOPED_TRACE(text);
+        std::shared_ptr<qorUITextField> label;
+        for (const auto& field : box->textFields())
+            if (field->text() == text)
+                label = field;
+        ASSERT_TRUE(label);
+        const auto glyphs = drawn(*label);
+        ASSERT_TRUE(glyphs) << "not drawn";
+        const qorRect r = label->getRect();
+        EXPECT_EQ(glyphs->shown, text) << "cut to fit its box";
+        EXPECT_GE(glyphs->left, r.left);
+        EXPECT_LE(glyphs->right, r.right + 0.5);
+        EXPECT_GE(glyphs->top, r.top);
+        EXPECT_LE(glyphs->bottom, r.bottom + 0.5);
+    }
+
+    // Each combo's chosen text sits inside its label box.
+    for (const char* id : {"sourceProfilesCombo", "substratesCombo", "papersCombo", "printProcessesCombo",
+                           "renderingIntentCombo", "simProfilesCombo"}) {
+        SCOPED_TRACE(id);
+        auto c = combo(panel, id);
+        ASSERT_TRUE(c);
+        ASSERT_TRUE(c->mLabelField);
+        const auto glyphs = drawn(*c->mLabelField);
+        ASSERT_TRUE(glyphs) << "no text drawn";
+        const qorRect r = c->getRect(false);
+        EXPECT_GE(glyphs->top, r.top);
+        EXPECT_LE(glyphs->bottom, r.top + c->mLabelBoxHeight + 0.5) << "the text runs below the box";
+        EXPECT_GE(glyphs->left, r.left);
+        EXPECT_LE(glyphs->right, r.right + 0.5);
+    }
+}
+
 TEST_F(InfoPanelPaint, TheBackgroundIsOpaqueWhilePanelsAreLockedWhateverTheFade)
 {
     // Half faded in: unlocked, the background shows at the group's opacity; locked, at full

@@ -16,6 +16,7 @@
 #include "viewer/core/qorViewerConfig.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -163,6 +164,23 @@ int qorImagesLayout::createOKCancelAlert(const std::string& id, const std::vecto
         return 0;
     layer->addCreateCustomObjectElement("titledObject", &createTitledObject);
     layer->addCreateCustomGroupElement("alertDialog", &createAlertDialog);
+
+    // The box is widened to its longest message line (12-pixel text, inside the box's sides
+    // and the line's margins), up to the view's width: a sentence wider than the size asked
+    // for would wrap below its one-line box and lose its last words.
+    {
+        // Measured in both faces a line may be drawn in (text fields show unicode text in
+        // their own face).
+        float widest = 0;
+        for (const bool unicode : {false, true})
+            if (FTPixmapFont* font = qorFont::selectFont(12, false, unicode))
+                for (const std::string& line : lines)
+                    widest = std::max(widest, getStringLengthW(font, line, unicode));
+        int needed = static_cast<int>(std::ceil(widest)) + 30;
+        if (const int viewWidth = static_cast<int>(mViewRect.right - mViewRect.left); viewWidth > 0)
+            needed = std::min(needed, viewWidth);
+        width = std::max(width, needed);
+    }
 
     if (x == -1 && y == -1) {
         const float viewWidth = static_cast<float>(mViewRect.right - mViewRect.left);
