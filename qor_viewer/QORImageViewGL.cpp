@@ -489,11 +489,12 @@ QORImageViewGL::OverlayTransform QORImageViewGL::overlayTransform() const
     t.offsetX = float(mOffsetX);
     t.offsetY = float(mOffsetY);
     t.originX = float(mScrollX);
-    t.zoom = mZoom;
+    // A view that has no zoom yet (the measurement patch's window never gets one) maps one
+    // to one: the overlay divides by the zoom to place its items.
+    t.zoom = mZoom > 0 ? mZoom : 1.0f;
     t.rotation = mRotationMatrix;
     if (!mImage)
         return t;
-    t.zoom = mZoom > 0 ? mZoom : 1.0f;
     // The picture is drawn with its rows counted from the image bottom, as GL does: the
     // view's bottom edge shows the row `bottomScrollY` above the centring offset. The
     // overlay counts rows from the top, so the origin is the image row at the view's top

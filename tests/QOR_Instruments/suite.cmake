@@ -26,10 +26,11 @@ if(NOT SIM_COLORIMETER_PARTIAL_SET)
   target_compile_definitions(simcolorimeter_partial PRIVATE SIM_COLORIMETER_PARTIAL)
   set(SIM_COLORIMETER_PARTIAL_SET ON)
 endif()
-# Loaded by the program itself, the colorimeter can read the screen (X11).
+# Loaded by the program itself, the colorimeter can read the screen (X11) through the
+# output's gamma ramp (XRandR).
 if(NOT SIM_COLORIMETER_X11_SET)
-  target_link_libraries(simcolorimeter PRIVATE X11::X11)
-  target_link_libraries(simcolorimeter_partial PRIVATE X11::X11)
+  target_link_libraries(simcolorimeter PRIVATE X11::X11 X11::Xrandr)
+  target_link_libraries(simcolorimeter_partial PRIVATE X11::X11 X11::Xrandr)
   set(SIM_COLORIMETER_X11_SET ON)
 endif()
 list(APPEND SUITE_BUILD_DEPENDS simcolorimeter simcolorimeter_partial)

@@ -882,8 +882,10 @@ lumivane_test::SimulatedDisplay::Params proofingDisplay();
 // The display profile made from the simulated display: its primaries, white and gammas.
 std::vector<uint8_t> profileOf(const lumivane_test::SimulatedDisplay::Params& p);
 // The model file the simulated colorimeter reads in the program: the box of the root
-// window it looks at, and what the simulated display shows for each channel's level.
-void writeScreenModel(const std::filesystem::path& file, lumivane_test::SimulatedDisplay& display, const Box& box);
+// window it looks at, and what the simulated display shows for each channel's level; with
+// `throughRamp` the colorimeter reads the pixels through the output's gamma ramp.
+void writeScreenModel(const std::filesystem::path& file, lumivane_test::SimulatedDisplay& display, const Box& box,
+                      bool throughRamp = false);
 
 // The program's environment that loads the simulated colorimeter under the vendor's own
 // library name, reading the screen through the model file `model`.

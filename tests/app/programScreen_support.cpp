@@ -1302,11 +1302,14 @@ std::vector<uint8_t> profileOf(const lumivane_test::SimulatedDisplay::Params& p)
 
 // The model file the simulated colorimeter reads in the program: the box of the root
 // window it looks at, and what the simulated display shows for each channel's level.
-void writeScreenModel(const std::filesystem::path& file, lumivane_test::SimulatedDisplay& display, const Box& box)
+void writeScreenModel(const std::filesystem::path& file, lumivane_test::SimulatedDisplay& display, const Box& box,
+                      bool throughRamp)
 {
     std::ostringstream out;
     out.precision(9);
     out << "box " << box.left << " " << box.top << " " << box.width() << " " << box.height() << "\n";
+    if (throughRamp)
+        out << "ramp\n";
     const float none[3] = {0, 0, 0};
     const XYZCol black = display.measure(none);
     out << "black " << black.X << " " << black.Y << " " << black.Z << "\n";

@@ -355,6 +355,20 @@ TEST_F(ImageView, OverlayMapsImagePointsWhereThePictureShowsThem)
     }
 }
 
+// A view that shows no picture and was never zoomed (the measurement patch's window) still
+// gives the overlay a zoom it can divide by: with zoom 0 the watermark's tiles were placed at
+// infinite or undefined points, and turning those into a GL viewport ended the program.
+TEST_F(ImageView, AViewWithoutAPictureGivesTheOverlayAOneToOneZoom)
+{
+    TestView v;
+    v.setViewRectSize(800, 600);
+    ASSERT_EQ(v.getZoomFactor(), 0);
+    const auto t = v.overlayTransform();
+    EXPECT_EQ(t.zoom, 1);
+    EXPECT_EQ(t.offsetX, 0);
+    EXPECT_EQ(t.offsetY, 0);
+}
+
 TEST_F(ImageView, ViewRectangleWithMarginsAndFit)
 {
     struct Case {

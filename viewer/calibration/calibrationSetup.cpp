@@ -261,6 +261,9 @@ void qorViewer::calibrateSelectedMonitor(bool validate)
     if (!group)
         return;
     group->setVisible(false);
+    // Above the side panel, as the status dialog it replaces: its CONTINUE and CLOSE lie
+    // under a locked panel in a narrow window, which would take their clicks.
+    group->setPropertyValue("priority", "5");
     queryDisplayDevicesList();
     querySensorDevicesList();
     if (auto display = combo(group, "displayPluginsCombo")) {
@@ -456,6 +459,8 @@ void qorViewer::createSensorPositionPane()
     document += "</root>";
     if (auto group = createGroup(document, true)) {
         group->setVisible(true);
+        // Above the side panel, as the set-up dialog it replaces.
+        group->setPropertyValue("priority", "5");
         setNeedsDisplay();
     }
 }

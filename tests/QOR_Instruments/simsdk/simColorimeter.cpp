@@ -5,6 +5,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -62,14 +63,18 @@ simColorimeter::Reading nextReading(std::deque<simColorimeter::Reading>& queue, 
 // Loaded by a program in place of the vendor's library (under the vendor's file name), the
 // simulated instrument has no test to script it. With SIMCOLORIMETER_SCREEN naming a file, a
 // reading looks at the screen instead: the mean colour of a box of the root window, turned
-// into XYZ by the display model the file describes. The file (written by the test, and read
+// into XYZ by the display model the file describes. With the line "ramp" each pixel goes
+// through the gamma ramp of the output under the box first, as the light of a real display
+// does: a calibration that loads a ramp sees its effect. The file (written by the test, and read
 // again at every reading, so the box can follow the window) holds
 //     box LEFT TOP WIDTH HEIGHT
 //     black X Y Z
 //     channel C LEVEL X Y Z      (768 lines: what channel C alone at LEVEL adds to the black)
+//     ramp                       (optional: read through the output's gamma ramp)
 // A reading without the file, or without a box on the screen, fails.
 struct ScreenModel {
     int left = 0, top = 0, width = 0, height = 0;
+    bool throughRamp = false;
     double black[3] = {0, 0, 0};
     double channel[3][256][3] = {};
 };
@@ -84,7 +89,9 @@ bool readScreenModel(const char* path, ScreenModel& model)
         std::istringstream words(line);
         std::string word;
         words >> word;
-        if (word == "box") {
+        if (word == "ramp") {
+            model.throughRamp = true;
+        } else if (word == "box") {
             box = bool(words >> model.left >> model.top >> model.width >> model.height);
         } else if (word == "black") {
             words >> model.black[0] >> model.black[1] >> model.black[2];
@@ -100,12 +107,56 @@ bool readScreenModel(const char* path, ScreenModel& model)
     return box && model.width > 0 && model.height > 0 && levels == 768;
 }
 
-// The mean 8-bit colour of the box on the root window of DISPLAY.
+// The gamma ramp of the CRTC that shows the point, each channel as 256 levels on the scale
+// 0 to 255; a straight ramp where the server has none or none is wanted.
+struct ScreenRamp {
+    double level[3][256];
+};
+
+void readRamp(Display* display, int x, int y, bool wanted, ScreenRamp& ramp)
+{
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < 256; ++i)
+            ramp.level[c][i] = i;
+    if (!wanted)
+        return;
+    int eventBase = 0, errorBase = 0;
+    if (!XRRQueryExtension(display, &eventBase, &errorBase))
+        return;
+    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, DefaultRootWindow(display));
+    if (!resources)
+        return;
+    for (int i = 0; i < resources->ncrtc; ++i) {
+        XRRCrtcInfo* info = XRRGetCrtcInfo(display, resources, resources->crtcs[i]);
+        const bool shows = info && info->mode != None && x >= info->x && y >= info->y &&
+                           x < info->x + int(info->width) && y < info->y + int(info->height);
+        if (info)
+            XRRFreeCrtcInfo(info);
+        if (!shows)
+            continue;
+        const int size = XRRGetCrtcGammaSize(display, resources->crtcs[i]);
+        if (size >= 2)
+            if (XRRCrtcGamma* gamma = XRRGetCrtcGamma(display, resources->crtcs[i])) {
+                const unsigned short* channels[3] = {gamma->red, gamma->green, gamma->blue};
+                for (int c = 0; c < 3; ++c)
+                    for (int level = 0; level < 256; ++level)
+                        ramp.level[c][level] = channels[c][level * (size - 1) / 255] * 255.0 / 65535.0;
+                XRRFreeGamma(gamma);
+            }
+        break;
+    }
+    XRRFreeScreenResources(resources);
+}
+
+// The mean colour of the box on the root window of DISPLAY (through the output's ramp when
+// the model asks for it).
 bool meanScreenColour(const ScreenModel& model, double rgb[3])
 {
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         return false;
+    static ScreenRamp ramp;
+    readRamp(display, model.left + model.width / 2, model.top + model.height / 2, model.throughRamp, ramp);
     XImage* image = XGetImage(display, DefaultRootWindow(display), model.left, model.top, unsigned(model.width),
                               unsigned(model.height), AllPlanes, ZPixmap);
     bool ok = false;
@@ -114,9 +165,9 @@ bool meanScreenColour(const ScreenModel& model, double rgb[3])
         for (int y = 0; y < model.height; ++y)
             for (int x = 0; x < model.width; ++x) {
                 const unsigned long pixel = XGetPixel(image, x, y);
-                sum[0] += double((pixel >> 16) & 0xff);
-                sum[1] += double((pixel >> 8) & 0xff);
-                sum[2] += double(pixel & 0xff);
+                sum[0] += ramp.level[0][(pixel >> 16) & 0xff];
+                sum[1] += ramp.level[1][(pixel >> 8) & 0xff];
+                sum[2] += ramp.level[2][pixel & 0xff];
             }
         const double n = double(model.width) * double(model.height);
         for (int c = 0; c < 3; ++c)

@@ -592,6 +592,32 @@ TEST_F(SensorPrompt, ContinueReleasesTheRunAndCancelEndsIt)
     }
 }
 
+// Each dialog of a calibration lies above the side panel (its header's priority is 4): the
+// set-up dialog and the sensor prompt came at the lowest priority, under a locked panel
+// that in a narrow window covers their CONTINUE and took its clicks.
+TEST_F(SensorPrompt, EveryDialogOfTheRunLiesAboveTheSidePanel)
+{
+    viewer->mConfig.displays = {kEizo};
+    viewer->mConfig.lastSensorPlugin = "Virtual Sensor";
+    viewer->openCalibrateStatus();
+    const std::shared_ptr<qorUIGroup> status = viewer->findGroup("calibrateStatus");
+    ASSERT_TRUE(openSetup(false));
+    const std::shared_ptr<qorUIGroup> setup = viewer->findGroup("calibrate");
+    viewer->toolbarCheck("createSensorPositionPane", {}, nullptr, 0);
+    const std::shared_ptr<qorUIGroup> prompt = viewer->findGroup("calibrateSensor");
+    viewer->createReportPane(false);
+    const std::shared_ptr<qorUIGroup> report = viewer->findGroup("showValidationReport");
+    const struct {
+        const char* what;
+        std::shared_ptr<qorUIGroup> group;
+    } dialogs[] = {{"status", status}, {"set-up", setup}, {"sensor prompt", prompt}, {"report", report}};
+    for (const auto& d : dialogs) {
+        SCOPED_TRACE(d.what);
+        ASSERT_TRUE(d.group);
+        EXPECT_GT(d.group->mPriority, 4);
+    }
+}
+
 TEST_F(SensorPrompt, AMissingPictureOnlyLeavesTheBoxEmpty)
 {
     lumivane_test::TempDir empty;
