@@ -7,6 +7,7 @@
 #include "qor_overdraw/qor_uirender.h"
 #include "qor_overdraw/qor_uitext.h"
 #include "support/glTestSupport.h"
+#include "textPanelFields.h"
 
 #include <FTGL/ftgl.h>
 #include <GL/gl.h>
@@ -21,27 +22,9 @@
 
 namespace {
 
-const int kWidth = 800, kHeight = 600, kColumns = 4, kRows = 12, kFramesPerRound = 10, kRounds = 7;
+using namespace text_bench;
 
-std::vector<std::shared_ptr<qorUITextField>> makePanel(const std::shared_ptr<qorLayerMaster>& master)
-{
-    std::vector<std::shared_ptr<qorUITextField>> fields;
-    for (int row = 0; row < kRows; ++row)
-        for (int column = 0; column < kColumns; ++column) {
-            auto field = std::make_shared<qorUITextField>(master, nullptr);
-            field->mParentRectOverride = {0, 0, double(kHeight), double(kWidth)};
-            const std::string description =
-                "<textField text='Row " + std::to_string(row) + ", column " + std::to_string(column) +
-                ": proof colour notes' align='left' fontSize='12' x='" + std::to_string(column * 200) + "' y='" +
-                std::to_string(row * 50) + "' width='196' height='46' centerVertically='false'/>";
-            myXmlDoc doc(description);
-            field->updateProperties(xmlDocGetRootElement(doc.mDoc));
-            field->setEnableRender2Texture(false);
-            field->setDirty(true);
-            fields.push_back(field);
-        }
-    return fields;
-}
+const int kFramesPerRound = 10, kRounds = 7;
 
 double millisecondsPerRepaint(const std::function<void()>& repaint)
 {
@@ -75,7 +58,7 @@ int main()
     auto master = std::make_shared<qorLayerMaster>(nullptr, nullptr);
     master->mOwnViewport.mViewport = {0, 0, double(kHeight), double(kWidth)};
     glViewport(0, 0, kWidth, kHeight);
-    auto fields = makePanel(master);
+    auto fields = makePanel(master, 12, false);
     for (auto& field : fields) // the first paint lays the lines out and makes their textures
         field->render();
 

@@ -4,6 +4,7 @@
 #include "foundation/myXmlDoc.h"
 #include "qor_overdraw/qor_uitext.h"
 #include "support/glTestSupport.h"
+#include "textPanelFields.h"
 
 #include <GL/gl.h>
 
@@ -15,27 +16,9 @@
 
 namespace {
 
-const int kWidth = 800, kHeight = 600, kColumns = 4, kRows = 12, kFrames = 200;
+using namespace text_bench;
 
-std::vector<std::shared_ptr<qorUITextField>> makePanel(const std::shared_ptr<qorLayerMaster>& master, bool textures)
-{
-    std::vector<std::shared_ptr<qorUITextField>> fields;
-    for (int row = 0; row < kRows; ++row)
-        for (int column = 0; column < kColumns; ++column) {
-            auto field = std::make_shared<qorUITextField>(master, nullptr);
-            field->mParentRectOverride = {0, 0, double(kHeight), double(kWidth)};
-            const std::string description =
-                "<textField text='Row " + std::to_string(row) + ", column " + std::to_string(column) +
-                ": proof colour notes' align='left' fontSize='9' x='" + std::to_string(column * 200) + "' y='" +
-                std::to_string(row * 50) + "' width='196' height='46' centerVertically='false'/>";
-            myXmlDoc doc(description);
-            field->updateProperties(xmlDocGetRootElement(doc.mDoc));
-            field->setEnableRender2Texture(textures);
-            field->setDirty(true);
-            fields.push_back(field);
-        }
-    return fields;
-}
+const int kFrames = 200;
 
 double millisecondsPerRepaint(std::vector<std::shared_ptr<qorUITextField>>& fields)
 {
@@ -67,8 +50,8 @@ int main()
     master->mOwnViewport.mViewport = {0, 0, double(kHeight), double(kWidth)};
     glViewport(0, 0, kWidth, kHeight);
 
-    auto direct = makePanel(master, false);
-    auto cached = makePanel(master, true);
+    auto direct = makePanel(master, 9, false);
+    auto cached = makePanel(master, 9, true);
     const double directMs = millisecondsPerRepaint(direct);
     const double textureMs = millisecondsPerRepaint(cached);
     std::printf("text panel of %d elements, %d repaints\n", kRows * kColumns, kFrames);

@@ -1,0 +1,40 @@
+// The text panel the text benchmarks paint: a grid of 4 × 12 text fields of 196 × 46 pixels,
+// each with one line naming its place, in an 800 × 600 frame.
+#pragma once
+
+#include "foundation/myXmlDoc.h"
+#include "qor_overdraw/qorLayerMaster.h"
+#include "qor_overdraw/qor_uitext.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace text_bench {
+
+constexpr int kWidth = 800, kHeight = 600, kColumns = 4, kRows = 12;
+
+// Each field drawn at `fontSize`, into a texture of its own when `textures` is set.
+inline std::vector<std::shared_ptr<qorUITextField>> makePanel(const std::shared_ptr<qorLayerMaster>& master,
+                                                              int fontSize, bool textures)
+{
+    std::vector<std::shared_ptr<qorUITextField>> fields;
+    for (int row = 0; row < kRows; ++row)
+        for (int column = 0; column < kColumns; ++column) {
+            auto field = std::make_shared<qorUITextField>(master, nullptr);
+            field->mParentRectOverride = {0, 0, double(kHeight), double(kWidth)};
+            const std::string description = "<textField text='Row " + std::to_string(row) + ", column " +
+                                            std::to_string(column) + ": proof colour notes' align='left' fontSize='" +
+                                            std::to_string(fontSize) + "' x='" + std::to_string(column * 200) +
+                                            "' y='" + std::to_string(row * 50) +
+                                            "' width='196' height='46' centerVertically='false'/>";
+            myXmlDoc doc(description);
+            field->updateProperties(xmlDocGetRootElement(doc.mDoc));
+            field->setEnableRender2Texture(textures);
+            field->setDirty(true);
+            fields.push_back(field);
+        }
+    return fields;
+}
+
+} // namespace text_bench
