@@ -476,6 +476,20 @@ class ProofState:
                 return image
         return None
 
+    def stored_channel_names(self, path):
+        """The channel names "updateSpots4Image" stored for the image whose folder holds
+        `path`, in the order sent; None where none are stored."""
+        with self.lock:
+            for image in self.images:
+                folder = image.get("imageLocation", "")
+                if folder and path.startswith(folder) and image.get("spots"):
+                    try:
+                        root = ET.fromstring(image["spots"])
+                    except ET.ParseError:
+                        return None
+                    return [unb64(c.get("name64", "")) for c in root.iter("channel")]
+        return None
+
     def _new_id(self):
         self.next_id += 1
         return self.next_id

@@ -488,6 +488,23 @@ class ProofServerTest(unittest.TestCase):
         self.post("/__test/config", {"locked_images": [2001]})
         self.assertEqual(page("checkImageIsLocked", 2001), [["viewer_setImageLockedCallback", True]])
         self.assertEqual(page("updateSpots4Image", 101, 2001, ""), [["viewer_spotsUpdatedCallback"]])
+        # Stored names are what the image's properties list from then on; a revert, or a list
+        # of another length, leaves the sample's own.
+        loc = self.info["image_location"]
+
+        def listed():
+            return ET.fromstring(self.get(loc + "ImageProperties.xml")[1]).get("CHANNELNAMES")
+
+        original = listed()
+        names = ["Cyan", "Magenta", "Yellow", "R&D \"Black\""]
+        payload = "<root>" + "".join("<channel name64='%s' spotOpacity='1'/>" % base64.b64encode(n.encode()).decode()
+                                     for n in names) + "</root>"
+        page("updateSpots4Image", 101, 2001, base64.b64encode(payload.encode()).decode())
+        self.assertEqual(listed(), ",".join(names))
+        page("updateSpots4Image", 101, 2001, base64.b64encode(b"<root><channel name64='QQ=='/></root>").decode())
+        self.assertEqual(listed(), original)
+        page("revertSpots4Image", 101, 2001)
+        self.assertEqual(listed(), original)
         self.assertEqual([c["name"] for c in self.calls("page")][:3],
                          ["pageLoaded", "pageLoaded", "startDesktopViewerDirectWithTicket"])
 

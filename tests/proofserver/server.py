@@ -13,6 +13,7 @@ import http.server
 import json
 import os
 import posixpath
+import re
 import secrets
 import signal
 import socketserver
@@ -21,6 +22,7 @@ import sys
 import threading
 import time
 import urllib.parse
+from xml.sax.saxutils import escape
 
 sys.dont_write_bytecode = True  # keep the source folder clean
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -325,6 +327,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
             headers.append(("Set-Cookie", COOKIE_NAME + "=" + cookie + flags))
         self.send(200, page_html(self.app, kind, fixtures.TICKET), CONTENT_TYPES[".html"], headers)
 
+    def with_stored_channel_names(self, path, data):
+        # As a proof server keeps them: the names the page stored for the image's channels
+        # are the ones its properties list from then on (one name a channel, else unchanged).
+        names = self.app.state.stored_channel_names(path)
+        text = data.decode("utf-8", "replace")
+        match = re.search(r'CHANNELNAMES="([^"]*)"', text)
+        if not names or not match or len(match.group(1).split(",")) != len(names) or any("," in n for n in names):
+            return data
+        listed = ",".join(escape(n, {'"': "&quot;"}) for n in names)
+        return (text[:match.start(1)] + listed + text[match.end(1):]).encode("utf-8")
+
     def static_file(self, path):
         fault = self.app.file_fault(path)
         self._fault = fault
@@ -350,6 +363,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 # that hides the failure gives it.
                 self.send(200, HTML_500, "text/html; charset=utf-8")
                 return
+            if path.endswith("/ImageProperties.xml"):
+                data = self.with_stored_channel_names(path, data)
             ext = posixpath.splitext(path)[1].lower()
             self.send(200, data, CONTENT_TYPES.get(ext, "application/octet-stream"))
             return

@@ -21,6 +21,7 @@
 #include "viewer/panels/spotLibraries.h"
 
 #include <chrono>
+#include <filesystem>
 #include <cstdlib>
 
 namespace {
@@ -155,8 +156,11 @@ void qorViewer::spotsUpdatedReturn()
 {
     if (auto img = selectedImg()) {
         img->stopSpinner();
-        // The page has stored the names: the image's own are read again from its server.
+        // The page has stored the names: the image's own are read again from its server, so
+        // the kept copy of its properties (which list them) goes with the image's caches.
         img->mUnstoredChannelNames.clear();
+        std::error_code ignored;
+        std::filesystem::remove(img->imagePropertiesPath(), ignored);
     }
     if (mCurrentProofImage)
         clearImageCache(mCurrentProofImage->imageLocation, true);
