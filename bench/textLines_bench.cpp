@@ -54,10 +54,7 @@ int main()
         std::fprintf(stderr, "no offscreen GL context: %s\n", context.error().c_str());
         return 1;
     }
-    qorFont::sKXClient = true;
-    auto master = std::make_shared<qorLayerMaster>(nullptr, nullptr);
-    master->mOwnViewport.mViewport = {0, 0, double(kHeight), double(kWidth)};
-    glViewport(0, 0, kWidth, kHeight);
+    auto master = makePanelMaster();
     auto fields = makePanel(master, 12, false);
     for (auto& field : fields) // the first paint lays the lines out and makes their textures
         field->render();

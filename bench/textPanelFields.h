@@ -6,6 +6,8 @@
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qor_uitext.h"
 
+#include <GL/gl.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +15,16 @@
 namespace text_bench {
 
 constexpr int kWidth = 800, kHeight = 600, kColumns = 4, kRows = 12;
+
+// The layer master the panel's fields draw through, over the whole frame; sets the GL viewport.
+inline std::shared_ptr<qorLayerMaster> makePanelMaster()
+{
+    qorFont::sKXClient = true;
+    auto master = std::make_shared<qorLayerMaster>(nullptr, nullptr);
+    master->mOwnViewport.mViewport = {0, 0, double(kHeight), double(kWidth)};
+    glViewport(0, 0, kWidth, kHeight);
+    return master;
+}
 
 // Each field drawn at `fontSize`, into a texture of its own when `textures` is set.
 inline std::vector<std::shared_ptr<qorUITextField>> makePanel(const std::shared_ptr<qorLayerMaster>& master,

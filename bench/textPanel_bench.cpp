@@ -45,10 +45,7 @@ int main()
         std::fprintf(stderr, "no offscreen GL context: %s\n", context.error().c_str());
         return 1;
     }
-    qorFont::sKXClient = true;
-    auto master = std::make_shared<qorLayerMaster>(nullptr, nullptr);
-    master->mOwnViewport.mViewport = {0, 0, double(kHeight), double(kWidth)};
-    glViewport(0, 0, kWidth, kHeight);
+    auto master = makePanelMaster();
 
     auto direct = makePanel(master, 9, false);
     auto cached = makePanel(master, 9, true);
