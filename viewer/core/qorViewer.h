@@ -725,7 +725,6 @@ public:
     void destroyProfilesUploadHelper() { mProfilesUploadHelper.reset(); }
     void resetCalibrationConnections();
     void updateCalibrateIconStatus();
-    void clearProofImages() {}
 
     // ---- viewer calibration run and proof display profiles ----
     // Puts on every managed display the profile its calibration status names; with
