@@ -11,6 +11,19 @@
 
 namespace {
 
+// libxml2 sets up its globals (its mutexes, the name dictionaries' lock) on first use, and that
+// set-up is not safe when two threads make the first use together: each makes the globals and
+// one thread's are lost. Every parse here makes sure it has been done once, whatever thread
+// comes first.
+void initialiseXmlLibraryOnce()
+{
+    static const bool initialised = [] {
+        xmlInitParser();
+        return true;
+    }();
+    (void)initialised;
+}
+
 bool declaresEntities(xmlDtdPtr dtd) { return dtd && (dtd->entities || dtd->pentities); }
 
 bool refusedForEntities(xmlDocPtr doc)
@@ -48,8 +61,10 @@ public:
             xmlFreeParserCtxt(mContext);
             mContext = nullptr;
         }
-        if (!mContext)
+        if (!mContext) {
+            initialiseXmlLibraryOnce();
             mContext = xmlNewParserCtxt();
+        }
         return mContext;
     }
 
@@ -158,6 +173,7 @@ xmlDocPtr readOutsideXml(const char* bytes, size_t length, const char* encoding,
 xmlDocPtr readOutsideXmlFile(const char* path, int options)
 {
     options &= ~(XML_PARSE_NOENT | XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR);
+    initialiseXmlLibraryOnce();
     return withoutDeclaredEntities(xmlReadFile(path, "UTF-8", options | XML_PARSE_NONET), path);
 }
 

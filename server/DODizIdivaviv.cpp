@@ -378,8 +378,8 @@ void DODizIdivaviv::setLoggedInUsername(const std::string& xml)
     // is not well-formed (a failure, a cut text) leaves the name as it was.
     myXmlDoc doc;
     if (!xml.empty() && xml.size() <= proofXml::kMaxDocumentBytes)
-        doc.mDoc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, "UTF-8",
-                                 kXmlParseStrictOptions | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+        doc.mDoc = readOutsideXml(xml.data(), xml.size(), "UTF-8",
+                                  kXmlParseStrictOptions | XML_PARSE_NOERROR | XML_PARSE_NOWARNING, "login answer");
     if (doc.mDoc) {
         std::vector<xmlNodePtr> pending{xmlDocGetRootElement(doc.mDoc)};
         while (!pending.empty()) {
