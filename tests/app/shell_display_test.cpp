@@ -69,6 +69,23 @@ void loadAndWait(const std::string& url)
     ASSERT_TRUE(pumpUntil([&] { return loaded(url); }, 10s)) << url;
 }
 
+// The text of the error page that a failed load brings. The view names the error page's
+// address as soon as the shell asks for it, before that page has begun to load, so the
+// address alone does not say the page is there: its text does.
+std::string waitForErrorPage()
+{
+    std::string text;
+    pumpUntil(
+        [&] {
+            if (!loaded("data:text/html;base64,"))
+                return false;
+            text = evaluate("document.body ? document.body.innerText : ''");
+            return text.find("Failed to load URL ") != std::string::npos;
+        },
+        10s);
+    return text;
+}
+
 fs::path downloads() { return gRoot->path() / "Downloads" / "Lumivane"; }
 
 } // namespace
@@ -138,8 +155,7 @@ TEST(ShellWindow, AFailedLoadShowsTheErrorPageWithTheAddress)
     }
     const std::string failing = "http://127.0.0.1:" + std::to_string(deadPort) + "/missing?a=1&b=2";
     mainBrowser()->GetMainFrame()->LoadURL(failing);
-    ASSERT_TRUE(pumpUntil([] { return loaded("data:text/html;base64,"); }, 10s));
-    const std::string text = evaluate("document.body.innerText");
+    const std::string text = waitForErrorPage();
     EXPECT_NE(text.find("Failed to load URL " + failing + " with error "), std::string::npos) << text;
     EXPECT_NE(text.find("(-102)."), std::string::npos) << text;
     // The address is text in the page, never markup.
@@ -157,8 +173,8 @@ TEST(ShellWindow, AnUntrustedCertificateFailsTheLoadAndNoRequestIsMade)
     shell_test::LocalPageServer tls(log, cert.string(), key.string());
     const std::string address = "https://127.0.0.1:" + std::to_string(tls.port()) + "/";
     mainBrowser()->GetMainFrame()->LoadURL(address);
-    ASSERT_TRUE(pumpUntil([] { return loaded("data:text/html;base64,"); }, 10s));
-    EXPECT_NE(evaluate("document.body.innerText").find("Failed to load URL " + address), std::string::npos);
+    const std::string text = waitForErrorPage();
+    EXPECT_NE(text.find("Failed to load URL " + address), std::string::npos) << text;
     EXPECT_TRUE(tls.userAgentsFor("/").empty());
 }
 
