@@ -394,3 +394,57 @@ TEST(DeviceLayerCalibration, NoisyReadingsEndTheLoopsOnTheirBest)
         }
     }
 }
+
+// The profile of a calibration on noisy readings describes the display as the calibration
+// left it, in its colorants and curves and in its tables alike: the grey points, balanced on
+// single noisy readings, leave the greys a little off the aimed tone and colour, and the
+// black point gives each channel its own lowest level over a bluish black. Curves of the
+// aimed tone put the greys of a 1 %-noise display 0.74 ΔE2000 off on average; a red whose
+// light read a hair below the black in Z (a P3 red has none) fell back to its reading with
+// the black in it and mispredicted the reds with dark green and blue by 2.5.
+TEST(DeviceLayerCalibration, NoisyCalibrationProfilesTheDisplayAsItShows)
+{
+    struct Case {
+        const char* what;
+        void (*change)(lumivane_test::SimulatedDisplay::Params&);
+    } const cases[] = {
+        {"wide gamut, own gammas, 1% noise", [](lumivane_test::SimulatedDisplay::Params& p) { p.noise = 0.01; }},
+        {"dim 9300 K P3, bright bluish black, 0.5% noise",
+         [](lumivane_test::SimulatedDisplay::Params& p) {
+             p.red[0] = 0.68f, p.red[1] = 0.32f, p.green[0] = 0.265f, p.green[1] = 0.69f;
+             p.white[0] = 0.2848f, p.white[1] = 0.2932f;
+             p.gamma[0] = p.gamma[1] = p.gamma[2] = 2.2;
+             p.whiteLuminance = 140.0;
+             p.blackLuminance = 0.5;
+             p.noise = 0.005;
+         }},
+    };
+    for (const Case& c : cases) {
+        SimulatedRig rig;
+        lumivane_test::SimulatedDisplay::Params params;
+        c.change(params);
+        OpenedCalibrator cal;
+        ASSERT_EQ(startCalibration(rig, cal, params, "NoisyProfile", 0.0f), 0) << c.what;
+        ASSERT_EQ(runPatchSequence(*cal, false), 0) << c.what;
+        lumivane_test::TempDir dir;
+        ASSERT_EQ(cal->DoBuildProfile(false, true, dir.str() + "/", false), 0) << c.what;
+        // The display as it is, without the noise of its readings, through its last table.
+        params.noise = 0;
+        lumivane_test::SimulatedDisplay truth(params);
+        truth.useRamp(rig.monitor.mLastRamp);
+        cmsHPROFILE tables = cmsOpenProfileFromFile((dir.str() + "/NoisyProfile.icc").c_str(), "r");
+        cmsHPROFILE matrix = cmsOpenProfileFromFile((dir.str() + "/NoisyProfile.icc").c_str(), "r");
+        ASSERT_TRUE(tables && matrix) << c.what;
+        for (cmsTagSignature table : {cmsSigAToB0Tag, cmsSigAToB1Tag, cmsSigAToB2Tag})
+            cmsWriteTag(matrix, table, nullptr);
+        for (cmsHPROFILE profile : {matrix, tables}) {
+            const char* form = profile == matrix ? "colorants and curves" : "tables";
+            const profile_accuracy::Accuracy all =
+                profile_accuracy::accuracy(profile, truth, profile_accuracy::independentTestSet());
+            EXPECT_LE(all.average, 0.5) << c.what << ", " << form;
+            EXPECT_LE(all.maximum, 2.0) << c.what << ", " << form;
+        }
+        cmsCloseProfile(tables);
+        cmsCloseProfile(matrix);
+    }
+}
