@@ -799,7 +799,7 @@ int16_t MonCalib::mCreateProfile(const char* path, uint32_t creator, const char*
     // the black, so the Lab grid itself holds the lifted colours and its curves stay plain.
     if (rec.A2B1.present && rec.A2B1.outputTables) {
         const double whiteY = fWhiteForConv.Y > 0 ? double(fWhiteForConv.Y) : 100.0;
-        // Curves that carry the black's own colour leave nothing to add here.
+        // Curves that carry the black's own colour leave nothing to add here (XYZ only, below).
         const double tableBlackY = blackSplit ? 0.0 : std::clamp(double(blackY) / whiteY, 0.0, 0.5);
         const double d50[3] = {kD50White.X / 100.0, 1.0, kD50White.Z / 100.0};
         const bool lut16 = !lut8;
@@ -892,8 +892,11 @@ int16_t MonCalib::mCreateProfile(const char* path, uint32_t creator, const char*
     const ChannelTones* tones = tonesMeasured ? &measured : nullptr;
     ComputeA2Bx(&rec.A2B0, fGamma, M, &fWhiteForConv, adapt, fLightnessCalibration, pcs, 0.0, 0.0, 0.0, 0.0, tones);
     if (rec.A2B1.present) {
-        // The relative table holds the black as the curves do: with its own colour, each
+        // The relative XYZ table holds the black as the curves do: with its own colour, each
         // channel lifted by its share, where the black could be split between the channels.
+        // The Lab grid keeps adding it as a neutral: lifted inputs would start its lightness
+        // spaced grid at the black's lightness and mispredict dark saturated colours more
+        // (its interpolation, 0.6 against 0.3) than the black's colour gains.
         ChannelTones lifted;
         if (blackSplit) {
             lifted = measured;
@@ -901,9 +904,9 @@ int16_t MonCalib::mCreateProfile(const char* path, uint32_t creator, const char*
                 for (double& v : lifted.light[c])
                     v = channelBlack[c] + v * (1.0 - channelBlack[c]);
         }
-        ComputeA2Bx(&rec.A2B1, fGamma, M, &fWhiteForConv, adapt, fLightnessCalibration, pcs,
-                    labPCS && !blackSplit ? blackShare : 0.0, fLightnessCalibration ? 0.0 : blackShare, toneBlack,
-                    fGrayAimFirstLevel, blackSplit ? &lifted : tones);
+        ComputeA2Bx(&rec.A2B1, fGamma, M, &fWhiteForConv, adapt, fLightnessCalibration, pcs, labPCS ? blackShare : 0.0,
+                    fLightnessCalibration ? 0.0 : blackShare, toneBlack, fGrayAimFirstLevel,
+                    blackSplit && !labPCS ? &lifted : tones);
     }
     if ((options & kProfOptAdjustLightness) && !fLightnessCalibration)
         writer.mAdjustLightness(fBlackXYZ, fWhiteForConv);

@@ -448,3 +448,49 @@ TEST(DeviceLayerCalibration, NoisyCalibrationProfilesTheDisplayAsItShows)
         cmsCloseProfile(matrix);
     }
 }
+
+// A calibrated display's profile with 16-bit Lab tables tells the display as well as its
+// colorants and curves do, down to the dark saturated colours: its grid, spaced in lightness,
+// starts at 0 and adds the black itself. Curves lifted by each channel's share of the black
+// started that grid at the black's lightness, and the grid's interpolation put dark saturated
+// colours up to 0.6 ΔE2000 off where the curves alone gave 0.3.
+TEST(DeviceLayerCalibration, LabTablesOfACalibratedDisplayFollowItsDarkColours)
+{
+    struct Case {
+        const char* what;
+        void (*change)(lumivane_test::SimulatedDisplay::Params&);
+    } const cases[] = {
+        {"P3 5500 K, gamma 2.6",
+         [](lumivane_test::SimulatedDisplay::Params& p) {
+             p.red[0] = 0.68f, p.red[1] = 0.32f, p.green[0] = 0.265f, p.green[1] = 0.69f;
+             p.white[0] = 0.3324f, p.white[1] = 0.3474f;
+             p.gamma[0] = p.gamma[1] = p.gamma[2] = 2.6;
+         }},
+        {"sRGB 6500 K, uneven gammas",
+         [](lumivane_test::SimulatedDisplay::Params& p) {
+             p.red[0] = 0.64f, p.red[1] = 0.33f, p.green[0] = 0.30f, p.green[1] = 0.60f;
+             p.white[0] = 0.3127f, p.white[1] = 0.3290f;
+             p.gamma[0] = 1.75, p.gamma[1] = 1.8, p.gamma[2] = 1.9;
+         }},
+    };
+    for (const Case& c : cases) {
+        SimulatedRig rig;
+        lumivane_test::SimulatedDisplay::Params params;
+        c.change(params);
+        OpenedCalibrator cal;
+        ASSERT_EQ(startCalibration(rig, cal, params, "LabTables", 0.0f), 0) << c.what;
+        ASSERT_EQ(runPatchSequence(*cal, false), 0) << c.what;
+        lumivane_test::TempDir dir;
+        cal->fProfileOptions[0] = 1; // 16-bit tables
+        cal->fProfileOptions[2] = 1; // Lab connection space
+        ASSERT_EQ(cal->DoBuildProfile(false, false, dir.str() + "/", false), 0) << c.what;
+        cmsHPROFILE tables = cmsOpenProfileFromFile((dir.str() + "/LabTables.icc").c_str(), "r");
+        ASSERT_TRUE(tables) << c.what;
+        ASSERT_EQ(cmsGetPCS(tables), cmsSigLabData) << c.what;
+        const profile_accuracy::Accuracy all =
+            profile_accuracy::accuracy(tables, rig.display, profile_accuracy::independentTestSet());
+        EXPECT_LE(all.average, 0.1) << c.what;
+        EXPECT_LE(all.maximum, 0.55) << c.what;
+        cmsCloseProfile(tables);
+    }
+}
