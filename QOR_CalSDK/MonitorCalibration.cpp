@@ -185,6 +185,7 @@ int16_t MonCalib::mInit(const char* name, void* ownerData, const char* calPoints
     fGrayBlackXYZ = fBlackXYZ = fBlackTarget = {0.0f, 0.0f, 0.0f};
     fGrayAimBlackY = -1.0f;
     fGrayAimFirstLevel = 0.0f;
+    fCalibratedBlackXYZ = {0.0f, 0.0f, 0.0f};
     fGrayLUT.count = 0;
     fPrimariesxy[0] = {0.625f, 0.34f};
     fPrimariesxy[1] = {0.28f, 0.595f};
@@ -475,6 +476,7 @@ int16_t MonCalib::mMeasurement(const RGB16Col* patchRGB, const XYZCol* xyz, LABC
                 setPrimary(2, fBlueXYZ, fBlueSpectrum);
             else if (c.R == 0 && c.G == 0 && c.B == 0) {
                 fBlackXYZ = *xyz;
+                fCalibratedBlackXYZ = *xyz;
                 fBlackLab = lab;
                 if (spectrum)
                     fBlackSpectrum = *spectrum;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Profiling/CollectData.h"
 #include "Profiling/Curves.h"
@@ -240,6 +241,9 @@ public:
     // -1 until a grey point has been set, and the lowest such point's level (0 to 1).
     float fGrayAimBlackY = -1.0f;
     float fGrayAimFirstLevel = 0.0f;
+    // The black as the calibration left it: the profile patches' black, read after the
+    // grey points (Y 0 until read).
+    XYZCol fCalibratedBlackXYZ{0.0f, 0.0f, 0.0f};
     SPECTRUM fBlackSpectrum{};
     XYZCol fRedXYZ{0.0f, 0.0f, 0.0f};
     SPECTRUM fRedSpectrum{};
@@ -324,9 +328,12 @@ void NormalizeSpectrum(const Patch_def* patch, float* scale);
 // points from firstLevel up were aimed from (all relative to the white); each channel's
 // light is then its share above curveBlack of the tone the calibration gave it (see
 // lightAboveBlack). Without them, v^gamma.
+// tones: each channel's light as the display shows it (see MeasuredChannelTones), which
+// then replaces the tone worked out from gamma and the blacks.
+struct ChannelTones;
 void ComputeA2Bx(CLUT* table, float gamma, const float matrix[9], const XYZCol* white, bool adapt, bool lightness,
                  uint32_t pcs, double blackShare = 0.0, double curveBlack = 0.0, double toneBlack = 0.0,
-                 double firstLevel = 0.0);
+                 double firstLevel = 0.0, const ChannelTones* tones = nullptr);
 // A channel's share (0 to 1) of its light above the display's black curveBlack for device
 // value v (0 to 1). The grey points from firstLevel up were aimed at the tone lifted by
 // toneBlack; when the black was raised after them (the black point, balanced last, lifts it
@@ -334,6 +341,35 @@ void ComputeA2Bx(CLUT* table, float gamma, const float matrix[9], const XYZCol* 
 // the first point, the video table's drive interpolated between the two, and nothing shows
 // less than the black. With both blacks equal (or curveBlack 0) this is v^gamma.
 double lightAboveBlack(double v, double gamma, double curveBlack, double toneBlack, double firstLevel);
+// Each channel's light above the black (0 at device 0, 1 at device 1) as the calibrated
+// display shows it, sampled at evenly spaced device values.
+struct ChannelTones {
+    static constexpr int kSamples = 1024;
+    std::vector<double> light[3];
+    // The calibrated black, and each primary's light above it (its reading less that black).
+    XYZCol black{0.0f, 0.0f, 0.0f};
+    XYZCol primaryLight[3] = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
+    // The light at device value v (0 to 1), interpolated between the samples.
+    double at(int channel, double v) const;
+};
+// A grey of the native grey scale: its level (0 to 100) and its reading.
+struct GreyReading {
+    float level;
+    XYZCol xyz;
+};
+// The channels' tones of the calibrated display, from what the calibration measured: the
+// native grey scale (one reading per level, the level 0 among them), split into the three
+// channels' light by the primaries' light, a smooth curve per channel through those shares
+// so that the noise of single readings averages out, then each channel's drive through the
+// video table the calibration loaded (16-bit entries, channel after channel). Each channel
+// keeps its own shadows, as the table leaves them apart to neutralise the black; the
+// calibrated black is the native black with the light of the table's lowest entries, and
+// the primaries (read through the table) are taken less that black. False when the readings
+// cannot carry it (too few greys, a grey darker than the black, primaries that do not span
+// the greys, a tone that does not rise).
+// calibratedBlack: the black read at the calibration's end, used as it is when given.
+bool MeasuredChannelTones(const std::vector<GreyReading>& greys, const XYZCol primaryReadings[3], const VideoLUT& table,
+                          ChannelTones* tones, const XYZCol* calibratedBlack = nullptr);
 void ComputeB2Ax(CLUT* table, float gamma, const float inverse[9], bool gamutAlarm, const XYZCol* white, bool adapt,
                  bool lightness, uint32_t pcs);
 void ComputeGamut(CLUT* table, float gamma, const float matrix[9], const float inverse[9], const XYZCol* white,

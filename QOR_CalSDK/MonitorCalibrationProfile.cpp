@@ -16,6 +16,7 @@
 #include "Profiling/polyData.h"
 #include "Profiling/profStructure.h"
 #include "QOR_CalSDK/MonitorCalibration.h"
+#include "QOR_Monitors/colorSpaceMatrices.h"
 #include "QOR_Monitors/UUPluginMonitor.h"
 #include "foundation/HandyServices.h"
 #include "platform/macmemory/MacMemory.h"
@@ -98,6 +99,165 @@ void labClamp(LABCol& lab)
 
 } // namespace
 
+double ChannelTones::at(int channel, double v) const
+{
+    const std::vector<double>& samples = light[channel];
+    if (samples.size() < 2)
+        return v;
+    const double at = std::clamp(v, 0.0, 1.0) * double(samples.size() - 1);
+    const size_t low = std::min(size_t(at), samples.size() - 2);
+    const double t = at - double(low);
+    return samples[low] * (1.0 - t) + samples[low + 1] * t;
+}
+
+namespace {
+
+// A channel's native light (in units of its calibrated full light) over its drive, as
+// ln light = p0 + p1 ln x + p2 (ln x)^2 fitted to the shares the greys gave it, each
+// weighted by how much of its grey lies above the black (the dark greys' shares are the
+// small difference of two readings and carry their noise many times over). A display's
+// tone bends smoothly in these axes; the fit is refused where it would not rise.
+struct NativeTone {
+    double p[3] = {0.0, 0.0, 0.0};
+    double operator()(double x) const
+    {
+        if (x <= 0.0)
+            return 0.0;
+        const double l = std::log(x);
+        return std::exp(p[0] + p[1] * l + p[2] * l * l);
+    }
+};
+
+bool fitNativeTone(const std::vector<double>& drive, const std::vector<double>& share,
+                   const std::vector<double>& weight, NativeTone* tone)
+{
+    double n[3][3] = {}, r[3] = {};
+    int used = 0;
+    for (size_t i = 0; i < drive.size(); ++i) {
+        if (drive[i] <= 0.0 || share[i] <= 0.0 || weight[i] <= 0.0)
+            continue;
+        const double l = std::log(drive[i]);
+        const double basis[3] = {1.0, l, l * l};
+        const double y = std::log(share[i]);
+        for (int a = 0; a < 3; ++a) {
+            for (int b = 0; b < 3; ++b)
+                n[a][b] += weight[i] * basis[a] * basis[b];
+            r[a] += weight[i] * basis[a] * y;
+        }
+        ++used;
+    }
+    if (used < 6)
+        return false;
+    tMat3x3 normal{}, inverse{};
+    for (int a = 0; a < 3; ++a)
+        for (int b = 0; b < 3; ++b)
+            normal.m[3 * a + b] = float(n[a][b]);
+    if (!Mat_Invert(inverse, normal))
+        return false;
+    for (int a = 0; a < 3; ++a)
+        tone->p[a] =
+            double(inverse.m[3 * a]) * r[0] + double(inverse.m[3 * a + 1]) * r[1] + double(inverse.m[3 * a + 2]) * r[2];
+    // Rising over every drive a table can give (1/4096 to 1): slope p1 + 2 p2 ln x > 0.
+    const double lowest = std::log(1.0 / 4096.0);
+    return tone->p[1] > 0.0 && tone->p[1] + 2.0 * tone->p[2] * lowest > 0.0;
+}
+
+} // namespace
+
+bool MeasuredChannelTones(const std::vector<GreyReading>& greys, const XYZCol primaryReadings[3], const VideoLUT& table,
+                          ChannelTones* tones, const XYZCol* readBlack)
+{
+    if (!tones || greys.size() < 8 || !table.data || table.channels < 3 || table.entries < 2 ||
+        table.bytesPerEntry != 2)
+        return false;
+    const GreyReading* black = nullptr;
+    for (const GreyReading& g : greys)
+        if (g.level <= 0.0f)
+            black = &g;
+    if (!black)
+        return false;
+    const auto* entries = static_cast<const uint16_t*>(table.data);
+    const double top = table.type > 0 && table.type < 0xFFFF ? double(table.type) : 65535.0;
+    const size_t count = size_t(table.entries);
+    auto driveAt = [&](int c, double v) {
+        const uint16_t* ramp = entries + size_t(c) * count;
+        const double at = std::clamp(v, 0.0, 1.0) * double(count - 1);
+        const size_t low = std::min(size_t(at), count - 2);
+        const double t = at - double(low);
+        return (double(ramp[low]) * (1.0 - t) + double(ramp[low + 1]) * t) / top;
+    };
+    // The primaries' light less the calibrated black. Without a reading of it, first less
+    // the native black, then less the black the tones give: a second pass settles it (the
+    // table's lowest entries show little light). The estimate leans on the tone below the
+    // darkest grey read; a reading is better where it is at hand.
+    const bool blackRead = readBlack && readBlack->Y > 0.0f;
+    XYZCol calibratedBlack = blackRead ? *readBlack : black->xyz;
+    NativeTone native[3];
+    XYZCol light[3];
+    for (int pass = 0; pass < (blackRead ? 1 : 2); ++pass) {
+        tMat3x3 columns{}, split{};
+        for (int c = 0; c < 3; ++c) {
+            const XYZCol& p = primaryReadings[c];
+            light[c] = {p.X - calibratedBlack.X, p.Y - calibratedBlack.Y, p.Z - calibratedBlack.Z};
+            if (!(light[c].Y > 0.0f))
+                return false;
+            columns.m[c] = light[c].X;
+            columns.m[3 + c] = light[c].Y;
+            columns.m[6 + c] = light[c].Z;
+        }
+        // A grey less the black is the sum of the three channels' light.
+        if (!Mat_Invert(split, columns))
+            return false;
+        std::vector<double> drive, share[3], weight;
+        for (const GreyReading& g : greys) {
+            if (g.level <= 0.0f || g.level > 100.0f)
+                continue;
+            const double above[3] = {double(g.xyz.X) - black->xyz.X, double(g.xyz.Y) - black->xyz.Y,
+                                     double(g.xyz.Z) - black->xyz.Z};
+            if (!(above[1] > 0.0) || !(g.xyz.Y > 0.0f))
+                return false;
+            drive.push_back(double(g.level) / 100.0);
+            for (int c = 0; c < 3; ++c)
+                share[c].push_back(double(split.m[3 * c]) * above[0] + double(split.m[3 * c + 1]) * above[1] +
+                                   double(split.m[3 * c + 2]) * above[2]);
+            const double part = above[1] / double(g.xyz.Y);
+            weight.push_back(part * part);
+        }
+        for (int c = 0; c < 3; ++c)
+            if (!fitNativeTone(drive, share[c], weight, &native[c]))
+                return false;
+        double raised[3] = {black->xyz.X, black->xyz.Y, black->xyz.Z};
+        for (int c = 0; c < 3; ++c) {
+            const double floor = native[c](driveAt(c, 0.0));
+            raised[0] += floor * light[c].X;
+            raised[1] += floor * light[c].Y;
+            raised[2] += floor * light[c].Z;
+        }
+        if (!blackRead)
+            calibratedBlack = {float(raised[0]), float(raised[1]), float(raised[2])};
+    }
+    tones->black = calibratedBlack;
+    for (int c = 0; c < 3; ++c) {
+        const double floor = native[c](driveAt(c, 0.0));
+        const double full = native[c](driveAt(c, 1.0)) - floor;
+        if (!(full > 0.0))
+            return false;
+        // The primary as read holds the other channels' lowest light, which the black holds.
+        const XYZCol& p = primaryReadings[c];
+        tones->primaryLight[c] = {p.X - calibratedBlack.X, p.Y - calibratedBlack.Y, p.Z - calibratedBlack.Z};
+        std::vector<double>& samples = tones->light[c];
+        samples.assign(ChannelTones::kSamples, 0.0);
+        for (int j = 0; j < ChannelTones::kSamples; ++j) {
+            const double v = double(j) / double(ChannelTones::kSamples - 1);
+            samples[size_t(j)] = std::clamp((native[c](driveAt(c, v)) - floor) / full, 0.0, 1.0);
+        }
+        // A table that falls somewhere would make a curve no reader can invert: keep it rising.
+        for (size_t j = 1; j < samples.size(); ++j)
+            samples[j] = std::max(samples[j], samples[j - 1]);
+    }
+    return true;
+}
+
 double lightAboveBlack(double v, double gamma, double curveBlack, double toneBlack, double firstLevel)
 {
     v = std::clamp(v, 0.0, 1.0);
@@ -113,14 +273,17 @@ double lightAboveBlack(double v, double gamma, double curveBlack, double toneBla
 }
 
 void ComputeA2Bx(CLUT* table, float gamma, const float matrix[9], const XYZCol* white, bool adapt, bool lightness,
-                 uint32_t pcs, double blackShare, double curveBlack, double toneBlack, double firstLevel)
+                 uint32_t pcs, double blackShare, double curveBlack, double toneBlack, double firstLevel,
+                 const ChannelTones* tones)
 {
     if (!tableFits(table, 3) || !matrix)
         return;
     const bool lut16 = isLut16(*table);
     const XYZCol reference = adapt || !white ? kD50White : *white;
     // A channel's light (0 to 1) for its device value.
-    auto light = [&](double v) {
+    auto light = [&](int channel, double v) {
+        if (tones)
+            return tones->at(channel, v);
         if (lightness)
             return std::pow(std::max(0.0, lightnessToY(100.0 * v)), double(gamma));
         return lightAboveBlack(v, gamma, curveBlack, toneBlack, firstLevel);
@@ -140,16 +303,16 @@ void ComputeA2Bx(CLUT* table, float gamma, const float matrix[9], const XYZCol* 
             if (!curve)
                 continue;
             for (int j = 0; j < n; ++j) {
-                const double y = light(double(j) / double(n - 1));
+                const double y = light(c, double(j) / double(n - 1));
                 const double u = labSpaced ? yToLightness(y) / 100.0 : y;
                 putCurve(curve, true, j, std::round(u * 65535.0));
             }
         }
     }
     // The grid coordinate's light.
-    auto gridLight = [&](double u) {
+    auto gridLight = [&](int channel, double u) {
         if (!shaped)
-            return light(u);
+            return light(channel, u);
         return labSpaced ? lightnessToY(100.0 * u) : u;
     };
     size_t index = 0;
@@ -158,8 +321,8 @@ void ComputeA2Bx(CLUT* table, float gamma, const float matrix[9], const XYZCol* 
             for (int k = 0; k < kGrid; ++k) {
                 double v[3] = {double(i * kGridStep) / 256.0, double(j * kGridStep) / 256.0,
                                double(k * kGridStep) / 256.0};
-                for (double& c : v)
-                    c = gridLight(c);
+                for (int c = 0; c < 3; ++c)
+                    v[c] = gridLight(c, v[c]);
                 double xyz[3];
                 forward(matrix, v, xyz);
                 // A relative black, added as light adds: a neutral of the white's colour.
@@ -552,26 +715,73 @@ int16_t MonCalib::mCreateProfile(const char* path, uint32_t creator, const char*
     // shadows by up to the whole black. Each channel's curve lifted by the black's share
     // gives, through the colorants, the black itself at the white's chromaticity.
     // (Taken before the matrices, which rescale fWhiteForConv.)
-    const double blackShare = fRelativeBlack && fWhiteForConv.Y > 0
-                                  ? std::clamp(double(fBlackXYZ.Y) / double(fWhiteForConv.Y), 0.0, 0.5)
-                                  : 0.0;
+    // Where the calibration's readings carry them, each channel's tone is the one the display
+    // shows through the video table it ended with: the grey points, balanced on single noisy
+    // readings, leave the greys off the aimed tone, and the black point gives each channel
+    // its own lowest level; a curve of the aimed tone for all three channels would tell every
+    // reader of the profile the greys and dark saturated colours are where they are not.
+    // Only where the video table is all the calibration loads: a monitor's own table would
+    // shape the tone beyond what the video table says.
+    ChannelTones measured;
+    bool tonesMeasured = false;
+    if (!fLightnessCalibration && fVideoLUT && !fMonitorLUT && fCalData) {
+        std::vector<GreyReading> greys;
+        const int count = std::min<int>(fGrayLUT.count, fCalData->mCount);
+        for (int i = 0; i < count; ++i)
+            greys.push_back({fCalData->mEntries[i].device[0], fCalData->mEntries[i].XYZ});
+        tonesMeasured = MeasuredChannelTones(greys, fPrimaryReadings, *fVideoLUT, &measured, &fCalibratedBlackXYZ);
+    }
+    const float blackY = tonesMeasured ? measured.black.Y : fBlackXYZ.Y;
+    const double blackShare =
+        fRelativeBlack && fWhiteForConv.Y > 0 ? std::clamp(double(blackY) / double(fWhiteForConv.Y), 0.0, 0.5) : 0.0;
+    // The measured black split between the channels (each primary's share of it), so that the
+    // curves give the black's own colour; a black outside the primaries' span stays neutral.
+    double channelBlack[3] = {blackShare, blackShare, blackShare};
+    bool blackSplit = false;
+    if (tonesMeasured && blackShare > 0.0) {
+        tMat3x3 columns{}, split{};
+        for (int c = 0; c < 3; ++c) {
+            columns.m[c] = measured.primaryLight[c].X;
+            columns.m[3 + c] = measured.primaryLight[c].Y;
+            columns.m[6 + c] = measured.primaryLight[c].Z;
+        }
+        if (Mat_Invert(split, columns)) {
+            const XYZCol& k = measured.black;
+            double share[3];
+            for (int c = 0; c < 3; ++c)
+                share[c] =
+                    double(split.m[3 * c]) * k.X + double(split.m[3 * c + 1]) * k.Y + double(split.m[3 * c + 2]) * k.Z;
+            if (std::all_of(share, share + 3, [](double v) { return v >= 0.0 && v < 1.0; })) {
+                // A channel's curve at 0 is its black share of the channel at full (its light
+                // and its share of the black).
+                for (int c = 0; c < 3; ++c)
+                    channelBlack[c] = share[c] / (1.0 + share[c]);
+                blackSplit = true;
+            }
+        }
+    }
     // The black the grey points were aimed from, when the calibration set them.
     const double toneBlack = blackShare > 0.0 && fGrayAimBlackY >= 0.0f
                                  ? std::clamp(double(fGrayAimBlackY) / double(fWhiteForConv.Y), 0.0, blackShare)
                                  : blackShare;
-    if (fLightnessCalibration || blackShare > 0.0) {
+    if (fLightnessCalibration || blackShare > 0.0 || tonesMeasured) {
         for (int c = 0; c < 3; ++c) {
             rec.trcCount[c] = kProfTRCEntries;
             for (int j = 0; j < kProfTRCEntries; ++j) {
                 const double v = double(j) / double(kProfTRCEntries - 1);
-                const double tone = fLightnessCalibration ? lightnessToY(v * 100.0)
-                                                          : lightAboveBlack(v, std::max(0.0, double(fGamma)),
-                                                                            blackShare, toneBlack, fGrayAimFirstLevel);
-                const double Y = blackShare + tone * (1.0 - blackShare);
+                const double tone =
+                    tonesMeasured ? measured.at(c, v)
+                    : fLightnessCalibration
+                        ? lightnessToY(v * 100.0)
+                        : lightAboveBlack(v, std::max(0.0, double(fGamma)), blackShare, toneBlack, fGrayAimFirstLevel);
+                const double Y = channelBlack[c] + tone * (1.0 - channelBlack[c]);
                 rec.trc[c][j] = uint16_t(std::clamp(Y * 65535.0, 0.0, 65535.0));
             }
         }
-        if (!fLightnessCalibration)
+        if (tonesMeasured)
+            std::fprintf(stderr, "TRC as measured above a black of %f (%s)\n", blackShare,
+                         blackSplit ? "its own colour" : "neutral");
+        else if (!fLightnessCalibration)
             std::fprintf(stderr, "TRC using gamma in=%f above a black of %f\n", double(fGamma), blackShare);
     } else {
         for (int c = 0; c < 3; ++c) {
@@ -589,7 +799,8 @@ int16_t MonCalib::mCreateProfile(const char* path, uint32_t creator, const char*
     // the black, so the Lab grid itself holds the lifted colours and its curves stay plain.
     if (rec.A2B1.present && rec.A2B1.outputTables) {
         const double whiteY = fWhiteForConv.Y > 0 ? double(fWhiteForConv.Y) : 100.0;
-        const double blackY = std::clamp(double(fBlackXYZ.Y) / whiteY, 0.0, 0.5);
+        // Curves that carry the black's own colour leave nothing to add here (XYZ only, below).
+        const double tableBlackY = blackSplit ? 0.0 : std::clamp(double(blackY) / whiteY, 0.0, 0.5);
         const double d50[3] = {kD50White.X / 100.0, 1.0, kD50White.Z / 100.0};
         const bool lut16 = !lut8;
         const int n = lut16 ? 4096 : 256;
@@ -604,7 +815,7 @@ int16_t MonCalib::mCreateProfile(const char* path, uint32_t creator, const char*
                 if (labPCS) {
                     out = in;
                 } else {
-                    out = (d50[c] * blackY + 2.0 * in * (1.0 - blackY)) / 2.0;
+                    out = (d50[c] * tableBlackY + 2.0 * in * (1.0 - tableBlackY)) / 2.0;
                 }
                 putCurve(curve, lut16, j, std::round(out * (lut16 ? 65535.0 : 255.0)));
             }
@@ -632,13 +843,21 @@ int16_t MonCalib::mCreateProfile(const char* path, uint32_t creator, const char*
     // reading holds the display's black too, which the curves already add (counted twice,
     // a saturated red would gain the blue's share of the black).
     xyColor primaries[3] = {fPrimariesxy[0], fPrimariesxy[1], fPrimariesxy[2]};
-    if (blackShare > 0.0)
+    if (blackShare > 0.0 || tonesMeasured)
         for (int c = 0; c < 3; ++c) {
             const XYZCol& p = fPrimaryReadings[c];
-            const XYZCol light{p.X - fBlackXYZ.X, p.Y - fBlackXYZ.Y, p.Z - fBlackXYZ.Z};
-            const float sum = light.X + light.Y + light.Z;
-            if (p.Y > 0.0f && light.X >= 0.0f && light.Y > 0.0f && light.Z >= 0.0f && sum > 0.0f)
-                primaries[c] = {light.X / sum, light.Y / sum};
+            const XYZCol light = tonesMeasured ? measured.primaryLight[c]
+                                               : XYZCol{p.X - fBlackXYZ.X, p.Y - fBlackXYZ.Y, p.Z - fBlackXYZ.Z};
+            // A primary with none of a component (a P3 red has no Z) reads a hair below
+            // the black there through the readings' noise: that is none of it. Refused, the
+            // primary fell back to its reading with the black in it, and the black's Z gave
+            // the red a blue cast its dark mixtures showed by up to 8 b*.
+            const float slack = 0.02f * light.Y;
+            if (p.Y > 0.0f && light.Y > 0.0f && light.X >= -slack && light.Z >= -slack) {
+                const XYZCol kept{std::max(0.0f, light.X), light.Y, std::max(0.0f, light.Z)};
+                const float sum = kept.X + kept.Y + kept.Z;
+                primaries[c] = {kept.X / sum, kept.Y / sum};
+            }
         }
     CalcMonMatrix(primaries, fProfileWhitexy, M, &fWhiteForConv);
     for (int i = 0; i < 9; ++i)
@@ -670,10 +889,25 @@ int16_t MonCalib::mCreateProfile(const char* path, uint32_t creator, const char*
         rec.blue = {M[6], M[7], M[8]};
     }
 
-    ComputeA2Bx(&rec.A2B0, fGamma, M, &fWhiteForConv, adapt, fLightnessCalibration, pcs);
-    if (rec.A2B1.present)
+    const ChannelTones* tones = tonesMeasured ? &measured : nullptr;
+    ComputeA2Bx(&rec.A2B0, fGamma, M, &fWhiteForConv, adapt, fLightnessCalibration, pcs, 0.0, 0.0, 0.0, 0.0, tones);
+    if (rec.A2B1.present) {
+        // The relative XYZ table holds the black as the curves do: with its own colour, each
+        // channel lifted by its share, where the black could be split between the channels.
+        // The Lab grid keeps adding it as a neutral: lifted inputs would start its lightness
+        // spaced grid at the black's lightness and mispredict dark saturated colours more
+        // (its interpolation, 0.6 against 0.3) than the black's colour gains.
+        ChannelTones lifted;
+        if (blackSplit) {
+            lifted = measured;
+            for (int c = 0; c < 3; ++c)
+                for (double& v : lifted.light[c])
+                    v = channelBlack[c] + v * (1.0 - channelBlack[c]);
+        }
         ComputeA2Bx(&rec.A2B1, fGamma, M, &fWhiteForConv, adapt, fLightnessCalibration, pcs, labPCS ? blackShare : 0.0,
-                    fLightnessCalibration ? 0.0 : blackShare, toneBlack, fGrayAimFirstLevel);
+                    fLightnessCalibration ? 0.0 : blackShare, toneBlack, fGrayAimFirstLevel,
+                    blackSplit && !labPCS ? &lifted : tones);
+    }
     if ((options & kProfOptAdjustLightness) && !fLightnessCalibration)
         writer.mAdjustLightness(fBlackXYZ, fWhiteForConv);
 

@@ -5,9 +5,11 @@
 
 #include <lcms2.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -524,4 +526,164 @@ TEST(MonCalibProfile, LabTablesKeepTheLightnessScale)
         cmsCloseProfile(tables);
         cmsCloseProfile(matrix);
     }
+}
+
+namespace {
+
+// A display of its own tone per channel, its primaries' light and its black, read through a
+// video table: what the calibration reads of it, with seeded relative noise.
+struct ToneRig {
+    double gamma[3];
+    XYZCol primary[3]; // each channel's light at full drive
+    XYZCol black;      // at drive 0
+    uint16_t floor[3]; // the table's lowest entry per channel (its top is 65535)
+    double noise;
+    std::mt19937 random{7};
+
+    double light(int c, double drive) const { return std::pow(std::clamp(drive, 0.0, 1.0), gamma[c]); }
+    double tableDrive(int c, double v) const
+    {
+        const double lowest = floor[c] / 65535.0;
+        return lowest + (1.0 - lowest) * v;
+    }
+    XYZCol show(const double drive[3])
+    {
+        std::normal_distribution<double> n(0.0, noise);
+        double xyz[3] = {black.X, black.Y, black.Z};
+        for (int c = 0; c < 3; ++c) {
+            const double l = light(c, drive[c]);
+            xyz[0] += l * primary[c].X;
+            xyz[1] += l * primary[c].Y;
+            xyz[2] += l * primary[c].Z;
+        }
+        for (double& v : xyz)
+            v *= 1.0 + (noise > 0 ? n(random) : 0.0);
+        return {float(xyz[0]), float(xyz[1]), float(xyz[2])};
+    }
+    // The native grey scale, 33 levels (level 0 among them).
+    std::vector<GreyReading> greys()
+    {
+        std::vector<GreyReading> out;
+        for (int i = 32; i >= 0; --i) {
+            const double level = i * 100.0 / 32.0;
+            const double d[3] = {level / 100.0, level / 100.0, level / 100.0};
+            out.push_back({float(level), show(d)});
+        }
+        return out;
+    }
+    std::vector<uint16_t> table() const
+    {
+        std::vector<uint16_t> entries(3 * 256);
+        for (int c = 0; c < 3; ++c)
+            for (int j = 0; j < 256; ++j)
+                entries[size_t(c * 256 + j)] = uint16_t(std::lround(tableDrive(c, j / 255.0) * 65535.0));
+        return entries;
+    }
+    // The primaries as the profile patches read them: one channel full, the others at the
+    // table's lowest entry.
+    void primaryReadings(XYZCol out[3])
+    {
+        for (int c = 0; c < 3; ++c) {
+            double d[3];
+            for (int k = 0; k < 3; ++k)
+                d[k] = tableDrive(k, k == c ? 1.0 : 0.0);
+            out[c] = show(d);
+        }
+    }
+    XYZCol calibratedBlack()
+    {
+        const double saved = noise;
+        noise = 0;
+        const double d[3] = {tableDrive(0, 0), tableDrive(1, 0), tableDrive(2, 0)};
+        const XYZCol k = show(d);
+        noise = saved;
+        return k;
+    }
+};
+
+} // namespace
+
+// The profile's curves follow each channel as the calibrated display shows it: the native
+// grey scale split into the channels' light by the primaries, smoothed (single noisy
+// readings), then each channel's drive through the loaded video table, with the table's
+// lowest entries giving the calibrated black. A table that leaves the channels' shadows
+// apart (the black point lifts red and green over a bluish black) and channels of their
+// own gammas are carried per channel, where one curve for all three missed dark saturated
+// colours; readings that cannot carry it are refused.
+TEST(MonCalibProfile, MeasuredChannelTonesFollowEachChannel)
+{
+    const XYZCol p3[3] = {{61.8f, 29.1f, 0.0f}, {26.9f, 70.3f, 4.6f}, {16.3f, 6.5f, 86.2f}};
+    struct Case {
+        const char* what;
+        ToneRig rig;
+        double tolerance; // of each channel's light, relative to its full light
+    } cases[] = {
+        {"one gamma, no floors, no noise",
+         {{2.2, 2.2, 2.2}, {p3[0], p3[1], p3[2]}, {0.2f, 0.21f, 0.25f}, {0, 0, 0}, 0.0},
+         0.001},
+        {"own gammas, raised red and green, no noise",
+         {{2.35, 2.4, 2.45}, {p3[0], p3[1], p3[2]}, {0.4f, 0.42f, 0.6f}, {5258, 4423, 77}, 0.0},
+         0.001},
+        {"own gammas, raised red and green, 1% noise",
+         {{2.35, 2.4, 2.45}, {p3[0], p3[1], p3[2]}, {0.4f, 0.42f, 0.6f}, {5258, 4423, 77}, 0.01},
+         0.012},
+    };
+    for (Case& c : cases) {
+        const std::vector<uint16_t> entries = c.rig.table();
+        VideoLUT table;
+        table.channels = 3;
+        table.entries = 256;
+        table.bytesPerEntry = 2;
+        table.data = const_cast<uint16_t*>(entries.data());
+        XYZCol primaries[3];
+        const std::vector<GreyReading> greys = c.rig.greys();
+        c.rig.primaryReadings(primaries);
+        const XYZCol black = c.rig.calibratedBlack();
+        // With the black read, and with the black worked out from the tones alone.
+        for (const XYZCol* read : {&black, static_cast<const XYZCol*>(nullptr)}) {
+            const char* how = read ? "black read" : "black estimated";
+            ChannelTones tones;
+            ASSERT_TRUE(MeasuredChannelTones(greys, primaries, table, &tones, read)) << c.what << ", " << how;
+            for (int ch = 0; ch < 3; ++ch) {
+                const double floor = c.rig.light(ch, c.rig.tableDrive(ch, 0));
+                const double full = c.rig.light(ch, 1.0) - floor;
+                for (double v : {0.0, 0.02, 0.04, 0.1, 0.25, 0.5, 0.75, 1.0}) {
+                    const double truth = (c.rig.light(ch, c.rig.tableDrive(ch, v)) - floor) / full;
+                    EXPECT_NEAR(tones.at(ch, v), truth, c.tolerance)
+                        << c.what << ", " << how << ", channel " << ch << " at " << v;
+                }
+            }
+            // The calibrated black within a few per cent of the black's own light, whose
+            // raised red and green would otherwise go missing.
+            EXPECT_NEAR(tones.black.Y, black.Y, 0.03 * black.Y + (c.rig.noise > 0 ? 0.01 : 0.001))
+                << c.what << ", " << how;
+            EXPECT_NEAR(tones.black.Z, black.Z, 0.03 * black.Z + (c.rig.noise > 0 ? 0.01 : 0.001))
+                << c.what << ", " << how;
+        }
+    }
+
+    // Readings that cannot carry the tones.
+    ToneRig plain{{2.2, 2.2, 2.2}, {p3[0], p3[1], p3[2]}, {0.2f, 0.21f, 0.25f}, {0, 0, 0}, 0.0};
+    const std::vector<uint16_t> entries = plain.table();
+    VideoLUT table;
+    table.channels = 3;
+    table.entries = 256;
+    table.bytesPerEntry = 2;
+    table.data = const_cast<uint16_t*>(entries.data());
+    XYZCol primaries[3];
+    plain.primaryReadings(primaries);
+    const std::vector<GreyReading> greys = plain.greys();
+    ChannelTones tones;
+    std::vector<GreyReading> few(greys.begin(), greys.begin() + 5);
+    EXPECT_FALSE(MeasuredChannelTones(few, primaries, table, &tones)) << "five greys";
+    std::vector<GreyReading> noBlack(greys.begin(), greys.end() - 1);
+    EXPECT_FALSE(MeasuredChannelTones(noBlack, primaries, table, &tones)) << "no level 0";
+    std::vector<GreyReading> darker = greys;
+    darker[20].xyz = {0.0f, 0.0f, 0.0f};
+    EXPECT_FALSE(MeasuredChannelTones(darker, primaries, table, &tones)) << "a grey below the black";
+    const XYZCol flat[3] = {primaries[0], primaries[0], primaries[2]};
+    EXPECT_FALSE(MeasuredChannelTones(greys, flat, table, &tones)) << "two primaries alike";
+    VideoLUT bytes = table;
+    bytes.bytesPerEntry = 1;
+    EXPECT_FALSE(MeasuredChannelTones(greys, primaries, bytes, &tones)) << "8-bit table";
 }

@@ -394,3 +394,103 @@ TEST(DeviceLayerCalibration, NoisyReadingsEndTheLoopsOnTheirBest)
         }
     }
 }
+
+// The profile of a calibration on noisy readings describes the display as the calibration
+// left it, in its colorants and curves and in its tables alike: the grey points, balanced on
+// single noisy readings, leave the greys a little off the aimed tone and colour, and the
+// black point gives each channel its own lowest level over a bluish black. Curves of the
+// aimed tone put the greys of a 1 %-noise display 0.74 ΔE2000 off on average; a red whose
+// light read a hair below the black in Z (a P3 red has none) fell back to its reading with
+// the black in it and mispredicted the reds with dark green and blue by 2.5.
+TEST(DeviceLayerCalibration, NoisyCalibrationProfilesTheDisplayAsItShows)
+{
+    struct Case {
+        const char* what;
+        void (*change)(lumivane_test::SimulatedDisplay::Params&);
+    } const cases[] = {
+        {"wide gamut, own gammas, 1% noise", [](lumivane_test::SimulatedDisplay::Params& p) { p.noise = 0.01; }},
+        {"dim 9300 K P3, bright bluish black, 0.5% noise",
+         [](lumivane_test::SimulatedDisplay::Params& p) {
+             p.red[0] = 0.68f, p.red[1] = 0.32f, p.green[0] = 0.265f, p.green[1] = 0.69f;
+             p.white[0] = 0.2848f, p.white[1] = 0.2932f;
+             p.gamma[0] = p.gamma[1] = p.gamma[2] = 2.2;
+             p.whiteLuminance = 140.0;
+             p.blackLuminance = 0.5;
+             p.noise = 0.005;
+         }},
+    };
+    for (const Case& c : cases) {
+        SimulatedRig rig;
+        lumivane_test::SimulatedDisplay::Params params;
+        c.change(params);
+        OpenedCalibrator cal;
+        ASSERT_EQ(startCalibration(rig, cal, params, "NoisyProfile", 0.0f), 0) << c.what;
+        ASSERT_EQ(runPatchSequence(*cal, false), 0) << c.what;
+        lumivane_test::TempDir dir;
+        ASSERT_EQ(cal->DoBuildProfile(false, true, dir.str() + "/", false), 0) << c.what;
+        // The display as it is, without the noise of its readings, through its last table.
+        params.noise = 0;
+        lumivane_test::SimulatedDisplay truth(params);
+        truth.useRamp(rig.monitor.mLastRamp);
+        cmsHPROFILE tables = cmsOpenProfileFromFile((dir.str() + "/NoisyProfile.icc").c_str(), "r");
+        cmsHPROFILE matrix = cmsOpenProfileFromFile((dir.str() + "/NoisyProfile.icc").c_str(), "r");
+        ASSERT_TRUE(tables && matrix) << c.what;
+        for (cmsTagSignature table : {cmsSigAToB0Tag, cmsSigAToB1Tag, cmsSigAToB2Tag})
+            cmsWriteTag(matrix, table, nullptr);
+        for (cmsHPROFILE profile : {matrix, tables}) {
+            const char* form = profile == matrix ? "colorants and curves" : "tables";
+            const profile_accuracy::Accuracy all =
+                profile_accuracy::accuracy(profile, truth, profile_accuracy::independentTestSet());
+            EXPECT_LE(all.average, 0.5) << c.what << ", " << form;
+            EXPECT_LE(all.maximum, 2.0) << c.what << ", " << form;
+        }
+        cmsCloseProfile(tables);
+        cmsCloseProfile(matrix);
+    }
+}
+
+// A calibrated display's profile with 16-bit Lab tables tells the display as well as its
+// colorants and curves do, down to the dark saturated colours: its grid, spaced in lightness,
+// starts at 0 and adds the black itself. Curves lifted by each channel's share of the black
+// started that grid at the black's lightness, and the grid's interpolation put dark saturated
+// colours up to 0.6 ΔE2000 off where the curves alone gave 0.3.
+TEST(DeviceLayerCalibration, LabTablesOfACalibratedDisplayFollowItsDarkColours)
+{
+    struct Case {
+        const char* what;
+        void (*change)(lumivane_test::SimulatedDisplay::Params&);
+    } const cases[] = {
+        {"P3 5500 K, gamma 2.6",
+         [](lumivane_test::SimulatedDisplay::Params& p) {
+             p.red[0] = 0.68f, p.red[1] = 0.32f, p.green[0] = 0.265f, p.green[1] = 0.69f;
+             p.white[0] = 0.3324f, p.white[1] = 0.3474f;
+             p.gamma[0] = p.gamma[1] = p.gamma[2] = 2.6;
+         }},
+        {"sRGB 6500 K, uneven gammas",
+         [](lumivane_test::SimulatedDisplay::Params& p) {
+             p.red[0] = 0.64f, p.red[1] = 0.33f, p.green[0] = 0.30f, p.green[1] = 0.60f;
+             p.white[0] = 0.3127f, p.white[1] = 0.3290f;
+             p.gamma[0] = 1.75, p.gamma[1] = 1.8, p.gamma[2] = 1.9;
+         }},
+    };
+    for (const Case& c : cases) {
+        SimulatedRig rig;
+        lumivane_test::SimulatedDisplay::Params params;
+        c.change(params);
+        OpenedCalibrator cal;
+        ASSERT_EQ(startCalibration(rig, cal, params, "LabTables", 0.0f), 0) << c.what;
+        ASSERT_EQ(runPatchSequence(*cal, false), 0) << c.what;
+        lumivane_test::TempDir dir;
+        cal->fProfileOptions[0] = 1; // 16-bit tables
+        cal->fProfileOptions[2] = 1; // Lab connection space
+        ASSERT_EQ(cal->DoBuildProfile(false, false, dir.str() + "/", false), 0) << c.what;
+        cmsHPROFILE tables = cmsOpenProfileFromFile((dir.str() + "/LabTables.icc").c_str(), "r");
+        ASSERT_TRUE(tables) << c.what;
+        ASSERT_EQ(cmsGetPCS(tables), cmsSigLabData) << c.what;
+        const profile_accuracy::Accuracy all =
+            profile_accuracy::accuracy(tables, rig.display, profile_accuracy::independentTestSet());
+        EXPECT_LE(all.average, 0.1) << c.what;
+        EXPECT_LE(all.maximum, 0.55) << c.what;
+        cmsCloseProfile(tables);
+    }
+}
