@@ -254,8 +254,13 @@ TEST_F(ImageCommandsEndToEnd, TheImagesListSwitchesToTheSecondImageWhoseScannerR
     ASSERT_TRUE(resting);
     ASSERT_TRUE(pointer.moveTo(viewerWindow(), barX, kDropdownTop + kDropdownLabelHeight / 2));
     const Box label{barX - 120, kDropdownTop, barX + 120, kDropdownTop + kDropdownLabelHeight};
-    ASSERT_TRUE(screenShows([&](const Screenshot& s) { return pixelsChanged(s, *resting, label) > 1000; }))
-        << "the images list does not show under the pointer\n"
+    // The label's dark text under the pointer too: the bar's fade-in alone changes as many
+    // pixels, wherever its list lies.
+    const Box underPointer{barX - 40, kDropdownTop + 2, barX + 40, kDropdownTop + kDropdownLabelHeight - 2};
+    const auto labelText = [](const Rgb& p) { return p.r + p.g + p.b < 200; };
+    ASSERT_TRUE(screenShows([&](const Screenshot& s) {
+        return pixelsChanged(s, *resting, label) > 1000 && share(s, underPointer, labelText) > 0.03;
+    })) << "the images list does not show under the pointer\n"
         << session.clientErrors();
     const auto shown = *shot;
     ASSERT_TRUE(pointer.click(viewerWindow(), barX, kDropdownTop + kDropdownLabelHeight / 2));

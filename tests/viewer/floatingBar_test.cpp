@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 
 namespace {
 
@@ -31,7 +32,7 @@ protected:
         ViewerImages::SetUp();
         ASSERT_NO_FATAL_FAILURE(viewertest::enableOverlay(*viewer));
         viewer->mBaseURL = viewertest::kServer;
-        viewer->mImagesRect = {0, 0, 600, 800};
+        viewer->mImagesRect = viewer->mViewRect = {0, 0, 600, 800};
         // The overlay's view, as its window would give it.
         viewer->layerMaster()->mViewportRect = viewer->layerMaster()->mContainerRect = viewer->mImagesRect;
         // One file of three pages, the third in its second version, and a single image.
@@ -168,19 +169,25 @@ TEST_F(FloatingBar, WithACaptionOnlyTheListShowsFadedUntilThePointerComes)
 
 TEST_F(FloatingBar, TheListIsAsWideAsItsLongestLabelWithinTheLayout)
 {
+    // The window's width and what is docked at its right; the bar is built before the
+    // first frame (none has set the images rectangle), as it is when the thumbnails come
+    // in early.
     const struct {
         size_t length;
-        double layoutWidth;
+        double viewWidth, dockedRight;
         int width;
-    } cases[] = {{27, 800, 250}, {40, 800, 360}, {40, 500, 308}};
+    } cases[] = {{27, 800, 0, 250}, {40, 800, 0, 360}, {40, 500, 0, 308}, {40, 954, 454, 308}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.length) + " in " + std::to_string(c.layoutWidth));
+        SCOPED_TRACE(std::to_string(c.length) + " in " + std::to_string(c.viewWidth) + " less " +
+                     std::to_string(c.dockedRight));
         for (auto& image : params->images) {
             image->name = std::string(c.length, 'n');
             image->pageNumber = 1;
             image->parentFileVersion = 0;
         }
-        viewer->mImagesRect = {0, 0, 600, c.layoutWidth};
+        viewer->mViewRect = {0, 0, 600, c.viewWidth};
+        viewer->mDockedOffset = {0, 0, 0, c.dockedRight};
+        viewer->mImagesRect = {};
         const std::string entry = viewer->createImagesListDropdown(nullptr);
         const size_t at = entry.find("content='") + 9;
         const std::string text = Base64::decode(entry.substr(at, entry.find('\'', at) - at));
@@ -197,6 +204,38 @@ TEST_F(FloatingBar, TheListIsAsWideAsItsLongestLabelWithinTheLayout)
                 << head;
         }
     }
+}
+
+TEST_F(FloatingBar, ABarBuiltBeforeTheFirstFrameOpensItsListUnderAClickAtItsMiddle)
+{
+    // The program's window: 1200 wide, the side panel docked at its right; no frame drawn.
+    viewer->mConfig.setFloating(false);
+    viewer->mViewRect = viewer->layerMaster()->mViewportRect =
+        viewer->layerMaster()->mContainerRect = {0, 0, 800, 1200};
+    viewer->mDockedOffset = {0, 0, 0, 454};
+    viewer->mImagesRect = {};
+    // The list opens with its button, whose pictures come from the resources.
+    viewer->layerMaster()->mResourcesPath =
+        (std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "resources").string();
+    viewer->mCurrentProofImage = params->images[3];
+    viewer->createFloatingBar();
+    auto group = bar();
+    ASSERT_TRUE(group);
+    group->onAlignObjects();
+    const qorRect r = group->getRect();
+    const float middle = static_cast<float>((r.left + r.right) / 2), y = static_cast<float>(r.top + 8);
+    // The label box lies across the bar's middle, as wide as the longest label asks (36
+    // characters, 9 pixels each).
+    const qorRect label = dropdown()->getLabelBoxRect();
+    EXPECT_EQ(label.right - label.left, 324);
+    EXPECT_NEAR((label.left + label.right) / 2, middle, 1);
+    // The pointer over the bar shows the list's label; a click there opens the list.
+    group->mouseMoved(at(middle, y));
+    group->setVisibility(true);
+    ASSERT_TRUE(dropdown()->mVisible);
+    EXPECT_TRUE(group->mousePressed(true, at(middle, y)));
+    group->mousePressed(false, at(middle, y));
+    EXPECT_TRUE(dropdown()->isOpen());
 }
 
 TEST_F(FloatingBar, ALongProofsListWaitsToBuildItsEntriesButAnswersForEveryOne)

@@ -262,8 +262,16 @@ std::string qorViewer::imagesListDropdownText(const std::map<std::string, bool>*
         // and server text never reaches the action unencoded.
         data.push_back(Base64::encode(proofImageKey(*image)));
     }
+    // As wide as the longest label, within the images area less a margin. The bar is
+    // often built before the first frame is drawn (the thumbnails' filters build it again
+    // as they arrive), so the area is the one the window and the docking give, not the
+    // last frame's: an area not yet drawn has no width, and a list capped by it would be
+    // turned inside out, its label cut short and away from the bar's middle.
+    constexpr int32_t kMargin = 192;
     int32_t width = std::max<int32_t>(250, static_cast<int32_t>(9 * longest));
-    width = std::min(width, static_cast<int32_t>(mImagesRect.right - mImagesRect.left) - 192);
+    const qorRect area = imagesArea();
+    if (const auto room = static_cast<int32_t>(area.right - area.left); room > kMargin)
+        width = std::min(width, room - kMargin);
     constexpr int kItemHeight = 12, kItemFontSize = 11;
     const char* const kItemTextColor = "white";
     std::string text = qorUIObjectsLayer::makeDropdown(
@@ -301,7 +309,7 @@ void qorViewer::updateImagesListDropdownSelection()
     if (!dropdown)
         return;
     dropdown->selectItemByData(Base64::encode(proofImageKey(*mCurrentProofImage)), false);
-    qorRect area = mImagesRect;
+    qorRect area = imagesArea();
     dropdown->updateBox(area, false);
 }
 

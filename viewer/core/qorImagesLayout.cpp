@@ -252,6 +252,15 @@ void qorImagesLayout::addDelayedAction(const std::string& action, int /*flag*/)
 
 // ---- the frame ----
 
+qorRect qorImagesLayout::imagesArea()
+{
+    const double height = mViewRect.bottom - mViewRect.top;
+    const double width = mViewRect.right - mViewRect.left;
+    const qorRect* offset = dockedOffset();
+    const qorRect docked = offset ? *offset : qorRect{};
+    return {docked.top, docked.left, height - docked.bottom, width - docked.right};
+}
+
 void qorImagesLayout::paintGL()
 {
     glDisable(GL_SCISSOR_TEST);
@@ -274,7 +283,7 @@ void qorImagesLayout::paintGL()
     const qorRect docked = offset ? *offset : qorRect{};
     qorViewport& view = viewport();
     view.mContainer = {0, 0, height, width};
-    mImagesRect = {docked.top, docked.left, height - docked.bottom, width - docked.right};
+    mImagesRect = imagesArea();
     view.mViewport = mImagesRect;
 
     // Background: the theme's layout colour over the whole window.

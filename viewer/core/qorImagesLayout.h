@@ -38,6 +38,10 @@ public:
     // Grid hooks given their work here.
     std::shared_ptr<qorImg> setSrc(int32_t layoutIndex, int32_t listIndex, const std::string& source) override;
     const qorRect* dockedOffset() override { return &mDockedOffset; }
+    // The rectangle the images are drawn in: the view less what is docked around it. The
+    // window's size and the docking give it before a frame is drawn; mImagesRect is the
+    // one the last frame used.
+    qorRect imagesArea();
     // Connects an item to its source (resolved to a full address) with the canvas's
     // connection defaults; false for an empty source.
     bool connectImg2Source(const std::shared_ptr<qorImg>& img, int32_t listIndex, const std::string& source);
