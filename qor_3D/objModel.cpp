@@ -832,41 +832,48 @@ void objModel::buildDisplayLists(uint32_t mode)
         facetNormals();
         vertexNormals(180.0f);
     }
-    const uint32_t unit = texcoordunit ? texcoordunit : GL_TEXTURE0;
+    listMode = mode;
     for (objGroup* g = groups; g; g = g->next) {
         g->displaylist.new_list(GL_COMPILE);
-        glBegin(GL_TRIANGLES);
-        for (uint32_t index : g->triangles) {
-            if (index >= numtriangles)
-                continue;
-            const objTriangle& tri = triangles[index];
-            if (mode & kFlat) {
-                const float* fn = &facetnormals[3 * size_t(tri.findex)];
-                glNormal3fv(fn);
-                glVertexAttrib3fv(2, fn);
-                glVertexAttrib3fv(1, &facettangents[3 * size_t(tri.findex)]);
-            }
-            for (int k = 0; k < 3; ++k) {
-                if (mode & kSmooth) {
-                    const float* vn = &normals[3 * size_t(tri.nindices[k])];
-                    glNormal3fv(vn);
-                    glVertexAttrib3fv(2, vn);
-                    glVertexAttrib3fv(1, &tangents[3 * size_t(tri.nindices[k])]);
-                }
-                if (mode & kTexture) {
-                    const float* tc = &texcoords[2 * size_t(tri.tindices[k])];
-                    glMultiTexCoord2fv(GLenum(unit), tc);
-                    glVertexAttrib2fv(8 + (unit - GL_TEXTURE0), tc);
-                }
-                glVertex3fv(&vertices[3 * size_t(tri.vindices[k])]);
-            }
-        }
-        glEnd();
+        emitTriangles(*g, nullptr);
         g->displaylist.end_list();
     }
 }
 
-void objModel::drawGroups(glh::fragment_program* program, const glh::matrix4& view)
+void objModel::emitTriangles(const objGroup& g, const std::vector<uint8_t>* only) const
+{
+    const uint32_t mode = listMode;
+    const uint32_t unit = texcoordunit ? texcoordunit : GL_TEXTURE0;
+    glBegin(GL_TRIANGLES);
+    for (uint32_t index : g.triangles) {
+        if (index >= numtriangles || (only && (index >= only->size() || !(*only)[index])))
+            continue;
+        const objTriangle& tri = triangles[index];
+        if (mode & kFlat) {
+            const float* fn = &facetnormals[3 * size_t(tri.findex)];
+            glNormal3fv(fn);
+            glVertexAttrib3fv(2, fn);
+            glVertexAttrib3fv(1, &facettangents[3 * size_t(tri.findex)]);
+        }
+        for (int k = 0; k < 3; ++k) {
+            if (mode & kSmooth) {
+                const float* vn = &normals[3 * size_t(tri.nindices[k])];
+                glNormal3fv(vn);
+                glVertexAttrib3fv(2, vn);
+                glVertexAttrib3fv(1, &tangents[3 * size_t(tri.nindices[k])]);
+            }
+            if (mode & kTexture) {
+                const float* tc = &texcoords[2 * size_t(tri.tindices[k])];
+                glMultiTexCoord2fv(GLenum(unit), tc);
+                glVertexAttrib2fv(8 + (unit - GL_TEXTURE0), tc);
+            }
+            glVertex3fv(&vertices[3 * size_t(tri.vindices[k])]);
+        }
+    }
+    glEnd();
+}
+
+void objModel::drawGroups(glh::fragment_program* program, const glh::matrix4& view, const std::vector<uint8_t>* only)
 {
     (void)view;
     for (objGroup* g = groups; g; g = g->next) {
@@ -897,7 +904,10 @@ void objModel::drawGroups(glh::fragment_program* program, const glh::matrix4& vi
         if (g->displaylist.is_valid()) {
             if (program)
                 glEnable(GLenum(program->target));
-            g->displaylist.call_list();
+            if (only)
+                emitTriangles(*g, only);
+            else
+                g->displaylist.call_list();
             if (program)
                 glDisable(GLenum(program->target));
         }

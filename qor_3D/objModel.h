@@ -99,8 +99,10 @@ public:
     // Compiles each group's display list; a model that is not loaded builds nothing.
     void buildDisplayLists(uint32_t mode);
     // Binds each group's maps on the configured units and calls its list, inside the fragment
-    // program's target when one is given.
-    void drawGroups(glh::fragment_program* program, const glh::matrix4& view);
+    // program's target when one is given. With `only` (a flag per triangle record), just the
+    // flagged triangles of each group are sent, with what its list holds for them.
+    void drawGroups(glh::fragment_program* program, const glh::matrix4& view,
+                    const std::vector<uint8_t>* only = nullptr);
     void drawGroups();
 
     float uvscale[2] = {1.0f, 1.0f};
@@ -133,6 +135,10 @@ public:
 private:
     void reset();
     void deleteGroups();
+    // The group's triangles (the flagged ones only, with `only`) in the form of the last
+    // buildDisplayLists.
+    void emitTriangles(const objGroup& g, const std::vector<uint8_t>* only) const;
+    uint32_t listMode = 0;
 };
 
 void glmCross(const float* u, const float* v, float* out);

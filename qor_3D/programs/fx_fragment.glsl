@@ -81,5 +81,7 @@ void main()
 
     float noise = fract(sin(dot(gl_FragCoord.xy, vec2(12.9898, 78.233))) * 43758.5453) - 0.5;
     colour = colour * whitePointScale.rgb + noise * bitSpice.rgb;
-    gl_FragColor = vec4(clamp(colour, 0.0, 1.0), clamp(mask * spotColor.a * whitePointScale.a, 0.0, 1.0));
+    // The layer is laid on twice: one blend at a(2 - a) is two at a.
+    float opacity = clamp(mask * spotColor.a * whitePointScale.a, 0.0, 1.0);
+    gl_FragColor = vec4(clamp(colour, 0.0, 1.0), opacity * (2.0 - opacity));
 }

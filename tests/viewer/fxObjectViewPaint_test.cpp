@@ -20,6 +20,7 @@
 
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <Imath/ImathQuat.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -448,6 +449,82 @@ TEST(FxPasses, InputsWorkedOutForThePrograms)
     view->mBumpMaps.clear();
 }
 
+// A spot layer's pass is drawn over the label's triangles where its mask can show: the mask's
+// inked texels, widened by the margin, in bins over its texture coordinates; a triangle is
+// drawn when its texture area (through the label's scale and offset, clamped to the edge)
+// meets one.
+TEST(FxPasses, SpotLayersCoverTheTrianglesNearTheirMasks)
+{
+    const int n = qorObjectView::kCoverageBins, m = qorObjectView::kCoverageMargin;
+    const auto bins = [](const std::vector<uint8_t>& coverage) {
+        std::set<std::pair<int, int>> set; // (u, v)
+        for (int v = 0; v < n; ++v)
+            for (int u = 0; u < n; ++u)
+                if (coverage[size_t(v) * size_t(n) + size_t(u)])
+                    set.insert({u, v});
+        return set;
+    };
+    // One inked texel: its bin and the margin around it, cut at the edges.
+    struct Mask {
+        int width, height, samples, bits, x, y;
+        int u, v; // the inked texel's bin
+    };
+    for (const Mask& c : std::vector<Mask>{{64, 48, 1, 8, 10, 5, 10, 6},
+                                           {640, 480, 1, 8, 639, 0, 63, 0},
+                                           {128, 128, 3, 8, 2, 127, 1, 63},
+                                           {64, 64, 1, 16, 32, 32, 32, 32}}) {
+        Bitmap mask;
+        mask.setData(c.width, c.height, c.samples, c.bits, nullptr, true);
+        mask.fill(0);
+        uint8_t* p = mask.data + size_t(c.y) * size_t(mask.rowBytes) + size_t(c.x) * size_t(mask.bytesPerPixel);
+        p[c.bits == 16 ? 1 : 0] = 1; // the high byte of a 16-bit sample
+        // A later sample is not the one the programs read.
+        if (c.samples > 1)
+            mask.data[size_t(mask.bytesPerPixel) + 1] = 255;
+        std::set<std::pair<int, int>> expected;
+        for (int v = std::max(0, c.v - m); v <= std::min(n - 1, c.v + m); ++v)
+            for (int u = std::max(0, c.u - m); u <= std::min(n - 1, c.u + m); ++u)
+                expected.insert({u, v});
+        const std::vector<uint8_t> coverage = qorObjectView::maskCoverage(mask);
+        ASSERT_EQ(coverage.size(), size_t(n) * size_t(n)) << c.width << " x " << c.height;
+        EXPECT_EQ(bins(coverage), expected) << c.width << " x " << c.height << " at " << c.x << ", " << c.y;
+    }
+    Bitmap floats;
+    floats.setData(8, 8, 1, 32, nullptr, true);
+    floats.isFloat = true;
+    EXPECT_TRUE(qorObjectView::maskCoverage(floats).empty()) << "a mask it cannot read is everywhere";
+
+    // The label's grid: 30 x 30 cells of two triangles, row i at t = i / 30, columns at
+    // (1 - cos(j pi / 30)) / 2.
+    objModel label;
+    label.createGridObject(30, false, 1.0f, 0.0f);
+    std::vector<uint8_t> corner(size_t(n) * size_t(n), 0);
+    corner[0] = 1; // u and t below 1 / 64
+    const auto drawn = [&](const std::vector<uint8_t>& coverage, float su, float sv, float ou, float ov) {
+        const float scale[2] = {su, sv}, offset[2] = {ou, ov};
+        std::set<uint32_t> cells; // i * 30 + j
+        const std::vector<uint8_t> flags = qorObjectView::coveredTriangles(label, coverage, scale, offset);
+        EXPECT_EQ(flags.size(), size_t(label.numtriangles));
+        for (uint32_t t = 0; t < flags.size(); ++t)
+            if (flags[t]) {
+                EXPECT_TRUE(flags[t ^ 1u]) << "both triangles of a cell";
+                cells.insert(t / 2);
+            }
+        return cells;
+    };
+    // Row 0 alone reaches t < 1 / 64, and of it columns 0 to 2 reach u < 1 / 64.
+    EXPECT_EQ(drawn(corner, 1, 1, 0, 0), (std::set<uint32_t>{0, 1, 2}));
+    // Moved right by half the texture, the left half of the label lies past the edge: its
+    // clamped coordinates take the edge's bins, the first row of cells up to the middle.
+    const std::set<uint32_t> moved = drawn(corner, 1, 1, -0.5f, 0);
+    EXPECT_EQ(moved.size(), 15u + 1u); // the middle column starts before u = 0.5 and ends after
+    EXPECT_TRUE(moved.count(0) && moved.count(14) && !moved.count(16) && !moved.count(30));
+    // A quarter in t, the first bin row reaches row 1 too, not row 2.
+    const std::set<uint32_t> quarter = drawn(corner, 1, 0.25f, 0, 0);
+    EXPECT_TRUE(quarter.count(30) && !quarter.count(60));
+    EXPECT_TRUE(drawn(std::vector<uint8_t>(size_t(n) * size_t(n), 0), 1, 1, 0, 0).empty());
+}
+
 TEST(FxObjectViewCell, ResizeRaisesTheObjectPhaseAndMovesTheObjectDown)
 {
     auto view = std::make_shared<qorObjectView>(nullptr, "");
@@ -473,6 +550,88 @@ TEST(FxObjectViewCell, ResizeRaisesTheObjectPhaseAndMovesTheObjectDown)
 
     view->mScrollX = -1e6f, view->mScrollY = -1e6f;
     EXPECT_EQ(view->displayID(), uint32_t(-1));
+}
+
+// The spot layers drawn only over the triangles near their masks give the frame they give
+// drawn over the whole label: masks in one corner of the label each (so that a mix-up of the
+// axes shows), straight on, turned, and with the label moved on the object.
+TEST_F(FxPaintGL, SpotLayersDrawnNearTheirMasksLookAsDrawnEverywhere)
+{
+    const fs::path label = labels.path() / "Corners" / "FxLabel";
+    writeSixChannelLabel(label);
+    for (int layer = 0; layer < 2; ++layer) {
+        Bitmap mask;
+        mask.setData(64, 48, 1, 8, nullptr, true);
+        mask.fill(0);
+        // Layer 0 in the top-left corner of the image, layer 1 in the bottom right.
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 16; ++x)
+                mask.data[size_t(layer ? 47 - y : y) * size_t(mask.rowBytes) + size_t(layer ? 63 - x : x)] = 255;
+        ASSERT_TRUE(TIFFOutput((label / ("Image.s" + std::to_string(layer) + ".tif")).string())
+                        .writeBitmapToFile(mask, 1, 72.0f, false));
+    }
+    auto view = makeView(label);
+    ASSERT_TRUE(view->parseDecalChannelsFromText(kSixChannelProperties));
+    view->mChannels[4].color[0] = 0.9f, view->mChannels[5].color[2] = 0.9f;
+    view->mSpotAlpha = 0.6f;
+    testing::internal::CaptureStderr();
+    paint(*view, 2);
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(view->mMaskCoverage.size(), 2u) << log;
+    ASSERT_EQ(view->mDrawnLayers, (std::vector<int>{4, 5})) << log;
+    const std::vector<std::vector<uint8_t>> coverage = view->mMaskCoverage;
+    const auto drawnShare = [&] {
+        return double(std::count(view->mSpotTriangles.begin(), view->mSpotTriangles.end(), 1)) /
+               double(view->mSpotTriangles.size());
+    };
+    struct Pose {
+        const char* name;
+        float turn, labelOffsetX;
+    };
+    for (const Pose& pose : std::vector<Pose>{{"straight on", 0, 0}, {"turned", 0.5f, 0}, {"moved", 0, 0.3f}}) {
+        view->mCameraInteractor->trackball.r = Imath::Quatf(std::cos(pose.turn / 2), 0, std::sin(pose.turn / 2), 0);
+        view->mLabelTransform[2] = pose.labelOffsetX;
+        view->mMaskCoverage = coverage;
+        const std::vector<Rgba8> near = paint(*view, 1);
+        const double share = drawnShare();
+        view->mMaskCoverage.clear();
+        const std::vector<Rgba8> everywhere = paint(*view, 1);
+        EXPECT_LT(share, 0.5) << pose.name << ": the last layer is drawn over most of the label";
+        EXPECT_EQ(drawnShare(), 1.0) << pose.name;
+        int largest = 0;
+        for (size_t i = 0; i < near.size(); ++i)
+            largest = std::max({largest, std::abs(near[i].r - everywhere[i].r), std::abs(near[i].g - everywhere[i].g),
+                                std::abs(near[i].b - everywhere[i].b)});
+        EXPECT_LE(largest, 1) << pose.name;
+    }
+    // And the layers did show on the frame: without them it is another picture.
+    view->mMaskCoverage = coverage;
+    view->mLabelTransform[2] = 0;
+    const std::vector<Rgba8> withLayers = paint(*view, 1);
+    view->mSpotAlpha = 0;
+    EXPECT_GT(difference(withLayers, paint(*view, 1)), 0.05) << "the spot layers are not on the frame";
+}
+
+// The background is drawn without anisotropic filtering (it only enlarges the environment),
+// and the environment's map keeps the anisotropy it asks for the label's reflections.
+TEST_F(FxPaintGL, TheBackgroundLeavesTheEnvironmentItsAnisotropy)
+{
+    auto view = makeView(labels.path() / "None");
+    testing::internal::CaptureStderr();
+    paint(*view, 2);
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_NE(view->mEnvironmentMap, nullptr) << log;
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    GLfloat maximum = 1.0f;
+    if (qorObjectView::anisotropyFor(16.0f, extensions, 1.0f) > 0.0f)
+        glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maximum);
+    const float asked = qorObjectView::anisotropyFor(16.0f, extensions, maximum);
+    glActiveTexture(GL_TEXTURE0);
+    view->mEnvironmentMap->bind();
+    GLfloat anisotropy = 1.0f;
+    glGetTexParameterfv(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAX_ANISOTROPY_EXT, &anisotropy);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    EXPECT_EQ(anisotropy, asked == 0.0f ? 1.0f : asked) << log;
 }
 
 TEST_F(FxPaintGL, MaterialsAndEffectPrograms)

@@ -525,6 +525,58 @@ TEST_F(FxUi, PanelCommandsReachTheViewThroughTheTable)
     img->mObjectView = view;
 }
 
+// A set-up drops the item's 3-D view (keeping what it shows) some steps before it makes the
+// next one. What the panel sets in between (effect target, spot gloss and opacity, the
+// metallic channel) reaches the next view, as the panel's controls go on saying.
+TEST_F(FxUi, WhatThePanelSetsBetweenTwoViewsReachesTheNextOne)
+{
+    withOverlay();
+    auto panel = openPanel();
+    ASSERT_TRUE(panel);
+    view->mSpotAlpha = 1, view->mSpotGloss = 0;
+    img->deleteObjectView();
+    ASSERT_FALSE(img->mObjectView);
+    in(panel, "fxSpotOpacitySlider")->setPropertyValue("value", "0");
+    in(panel, "fxSpotGlossSlider")->setPropertyValue("value", "0.3");
+    EXPECT_TRUE(viewer->fxPanelCheck("fxSpotOpacitySlider", {}));
+    EXPECT_TRUE(viewer->fxPanelCheck("fxSpotGlossSlider", {}));
+    EXPECT_TRUE(viewer->fxPanelCheck("effectsCombo.changedTo", {"Ink Only"}));
+    viewer->fxMetallicChannelChanged(4, true);
+    viewer->updateFxSpotOpacitySlider();
+    EXPECT_FLOAT_EQ(valueOf(panel, "fxSpotOpacitySlider"), 0.0f) << "the slider went back";
+
+    // The item's set-up step makes the next view and gives it the saved effects state.
+    const auto next = [&] {
+        auto made = std::make_shared<qorObjectView>(nullptr, data.str());
+        made->mChannels.resize(7);
+        img->mObjectView = made;
+        img->restoreFXData();
+        return made;
+    };
+    for (const bool savedObject : {true, false}) {
+        SCOPED_TRACE(savedObject ? "after a view" : "for an item that had no view");
+        if (!savedObject) {
+            img->mFxData = {}; // the panel's settings alone
+            img->setFxSpotAlpha(0);
+            img->setFxSpotGloss(0.3f);
+            img->setFxEffectTarget("Ink Only");
+            img->setFxSelectedChannel(4);
+        }
+        const auto made = next();
+        EXPECT_FLOAT_EQ(made->mSpotAlpha, 0.0f);
+        EXPECT_NEAR(made->mSpotGloss, 0.3f, 0.02f);
+        EXPECT_EQ(made->mEffectTarget, "Ink Only");
+        EXPECT_EQ(made->mSelectedChannel, 4);
+        img->mObjectView.reset();
+    }
+    // A view of an item the panel never touched starts from its own defaults.
+    img->mFxData = {};
+    const auto fresh = next();
+    EXPECT_FLOAT_EQ(fresh->mSpotAlpha, 1.0f);
+    EXPECT_EQ(fresh->mSelectedChannel, -1);
+    img->mObjectView = view;
+}
+
 // Switching the side panel between "fx" and "infos" starts the view from its defaults.
 TEST_F(FxUi, SwitchingEffectsWithThePanelSetsTheViewsDefaults)
 {

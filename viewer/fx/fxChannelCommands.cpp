@@ -220,8 +220,8 @@ void qorViewer::fxPanelSwitched()
 void qorViewer::fxMetallicChannelChanged(int32_t index, bool on)
 {
     auto img = selectedImg();
-    if (img && img->mObjectView)
-        img->mObjectView->mSelectedChannel = on ? index : -1;
+    if (img)
+        img->setFxSelectedChannel(on ? index : -1);
     if (auto panel = std::dynamic_pointer_cast<qorFXPanel>(getFXPanel()))
         panel->channelSelected(on ? index : -1);
 }

@@ -245,13 +245,12 @@ void qorViewer::createFXPanel()
         if (!edit && source)
             combo->setSelectionTextOnDisabled(source->name);
     }
-    auto view = currentObjectView();
     if (auto combo = comboIn(panel, "effectsCombo")) {
         combo->setLabel(tr("Substrate Only"));
         combo->setEnable(true);
     }
-    if (view)
-        view->setFxEffectTarget("Substrate Only");
+    if (auto img = selectedImg())
+        img->setFxEffectTarget("Substrate Only");
     if (auto combo = comboIn(panel, "viewEnvironmentCombo")) {
         combo->setLabel("Office");
         combo->setEnable(true);
@@ -289,16 +288,19 @@ void qorViewer::updateFxCurveSlider()
     writeSlider(*this, "fxCurveSlider", ((view ? view->mRequestedCurvature : 0.0f) + 1.0f) * 0.5f);
 }
 
+// Without a view, what the item keeps for the next one.
 void qorViewer::updateFxSpotGlossSlider()
 {
+    auto img = selectedImg();
     auto view = currentObjectView();
-    writeSlider(*this, "fxSpotGlossSlider", view ? view->mSpotGloss : 0.0f);
+    writeSlider(*this, "fxSpotGlossSlider", view ? view->mSpotGloss : img ? img->mFxData.mSpotGloss : 0.0f);
 }
 
 void qorViewer::updateFxSpotOpacitySlider()
 {
+    auto img = selectedImg();
     auto view = currentObjectView();
-    writeSlider(*this, "fxSpotOpacitySlider", view ? view->mSpotAlpha : 0.0f);
+    writeSlider(*this, "fxSpotOpacitySlider", view ? view->mSpotAlpha : img ? img->mFxData.mSpotAlpha : 0.0f);
 }
 
 void qorViewer::enableFXPanelDone(bool enabled)

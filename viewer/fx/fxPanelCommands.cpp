@@ -1,9 +1,12 @@
 // The effects panel's commands: each acts on the 3-D view of the current image item and
-// does nothing without one. The environment list's item data is a folder path in Base64.
+// does nothing without one, but for the effect target, spot gloss and spot opacity, which the
+// item keeps for the view it makes next as well. The environment list's item data is a
+// folder path in Base64.
 #include "viewer/core/qorViewer.h"
 
 #include "foundation/Base64.h"
 #include "qor_overdraw/qorUIGroup.h"
+#include "viewer/images/qorImg.h"
 #include "viewer/fx/qorObjectView.h"
 
 #include <cstdlib>
@@ -38,6 +41,22 @@ C onView(std::string name, size_t arguments, void (*work)(qorViewer&, qorObjectV
     return command;
 }
 
+// A command that sets what the image item keeps for its 3-D view, with or without the view (a
+// set-up may be between two views).
+C onItem(std::string name, size_t arguments, void (*work)(qorViewer&, qorImg&, const C::Args&))
+{
+    C command;
+    command.name = std::move(name);
+    command.arguments = arguments;
+    command.run = [work](qorViewer& viewer, const C::Args& args, void*, int64_t) {
+        if (auto item = viewer.selectedImg()) {
+            work(viewer, *item, args);
+            viewer.setNeedsDisplay();
+        }
+    };
+    return command;
+}
+
 } // namespace
 
 qorViewerCommands qorViewer::fxPanelCommands()
@@ -49,17 +68,17 @@ qorViewerCommands qorViewer::fxPanelCommands()
                    if (sliderValue(viewer, "fxCurveSlider", v))
                        view.resetObjectIndirect(2.0f * (v - 0.5f));
                }),
-        onView("fxSpotGlossSlider", 0,
-               [](qorViewer& viewer, qorObjectView& view, const C::Args&) {
+        onItem("fxSpotGlossSlider", 0,
+               [](qorViewer& viewer, qorImg& item, const C::Args&) {
                    float v = 0;
                    if (sliderValue(viewer, "fxSpotGlossSlider", v))
-                       view.mSpotGloss = v;
+                       item.setFxSpotGloss(v);
                }),
-        onView("fxSpotOpacitySlider", 0,
-               [](qorViewer& viewer, qorObjectView& view, const C::Args&) {
+        onItem("fxSpotOpacitySlider", 0,
+               [](qorViewer& viewer, qorImg& item, const C::Args&) {
                    float v = 0;
                    if (sliderValue(viewer, "fxSpotOpacitySlider", v))
-                       view.mSpotAlpha = v;
+                       item.setFxSpotAlpha(v);
                }),
         onView("resetFxControl", 0, [](qorViewer&, qorObjectView& view, const C::Args&) { view.resetInteractors(); }),
         onView("resetFxCurve", 0,
@@ -87,7 +106,7 @@ qorViewerCommands qorViewer::fxPanelCommands()
                [](qorViewer&, qorObjectView& view, const C::Args& args) { view.setSubstrate(args[0]); }),
         onView("shapesCombo.changedTo", 1,
                [](qorViewer&, qorObjectView& view, const C::Args& args) { view.loadShape(args[0]); }),
-        onView("effectsCombo.changedTo", 1,
-               [](qorViewer&, qorObjectView& view, const C::Args& args) { view.setFxEffectTarget(args[0]); }),
+        onItem("effectsCombo.changedTo", 1,
+               [](qorViewer&, qorImg& item, const C::Args& args) { item.setFxEffectTarget(args[0]); }),
     };
 }

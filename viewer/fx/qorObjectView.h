@@ -283,6 +283,20 @@ public:
     // The bump texture the object pass and the channel pass bind for a mask layer; -1 for none.
     int objectBumpIndex(int maskLayer) const;
     int channelBumpIndex(int maskLayer) const;
+    // Where a mask layer can show, for drawing its channel pass only there: a grid of
+    // kCoverageBins x kCoverageBins flags over the mask's texture coordinates (row 0 at t = 0),
+    // set where a texel is not zero and widened by kCoverageMargin bins, past what the
+    // filtering of a minified mask reaches. Empty (everywhere) for a mask it cannot read.
+    static constexpr int kCoverageBins = 64, kCoverageMargin = 4;
+    static std::vector<uint8_t> maskCoverage(const Bitmap& mask);
+    // A flag per triangle record of the model: 1 where the triangle's texture area, through
+    // the label's scale and offset and clamped to the texture, meets the coverage.
+    static std::vector<uint8_t> coveredTriangles(const objModel& model, const std::vector<uint8_t>& coverage,
+                                                 const float scale[2], const float offset[2]);
+    // One per mask texture, in its order.
+    std::vector<std::vector<uint8_t>> mMaskCoverage;
+    // The triangles the last channel pass drew (a flag per triangle record).
+    std::vector<uint8_t> mSpotTriangles;
     // The channel indices the last frame drew as effect layers.
     std::vector<int> mDrawnLayers;
     // The bump texture the last pass bound on unit 7; -1 for none.

@@ -135,6 +135,7 @@ bool qorObjectView::setDecalMap(const std::string& folder)
     for (auto* texture : mDecalMasks)
         delete texture;
     mDecalMasks.clear();
+    mMaskCoverage.clear();
     mMaskChannels.clear();
     mMaskNames.clear();
     mViewChannels2.clear();
@@ -220,6 +221,7 @@ bool qorObjectView::setDecalMap(const std::string& folder)
         const Bitmap& source = resized ? *resized : *masks[i];
         auto* texture = new glh::tex_object_2D;
         mDecalMasks.push_back(texture);
+        mMaskCoverage.push_back(maskCoverage(source));
         texture->bind();
         if (GLHelperFuncs::create_texture_from(source, GL_TEXTURE_2D, true, 16) != GL_NO_ERROR) {
             std::fprintf(stderr, "Problem creating texture for mask %s", imagePath.c_str());

@@ -7,6 +7,7 @@
 
 #include "app/qorHostedViewer.h"
 #include "app/qorViewerInstance.h"
+#include "qor_2D/Bitmap.h"
 #include "qor_3D/GLHelperFuncs.h"
 #include "qor_3D/SHRMManagerBase.h"
 #include "qor_3D/fxDatabase.h"
@@ -157,6 +158,81 @@ int qorObjectView::channelBumpIndex(int maskLayer) const
         return -1;
     const int last = int(mBumpMaps.size()) - 1;
     return maskLayer > last ? last : 0;
+}
+
+// ---- where the spot layers can show
+
+std::vector<uint8_t> qorObjectView::maskCoverage(const Bitmap& mask)
+{
+    const int n = kCoverageBins;
+    // The programs read the mask's first sample: 8 or 16 bits unsigned, at most four samples.
+    const int bytes = mask.bitsPerSample / 8;
+    if (!mask.data || mask.width <= 0 || mask.height <= 0 || mask.isFloat || (bytes != 1 && bytes != 2) ||
+        mask.samplesPerPixel < 1 || mask.samplesPerPixel > 4)
+        return {};
+    std::vector<uint8_t> inked(size_t(n) * size_t(n), 0);
+    for (int y = 0; y < mask.height; ++y) {
+        const uint8_t* row = mask.data + size_t(y) * size_t(mask.rowBytes);
+        const size_t bin = size_t(int64_t(y) * n / mask.height) * size_t(n);
+        for (int x = 0; x < mask.width; ++x) {
+            const uint8_t* p = row + size_t(x) * size_t(mask.bytesPerPixel);
+            if (p[0] != 0 || (bytes == 2 && p[1] != 0))
+                inked[bin + size_t(int64_t(x) * n / mask.width)] = 1;
+        }
+    }
+    // Widened by the margin: a minified mask's filtering spreads it over coarser texels.
+    std::vector<uint8_t> coverage(inked.size(), 0);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            if (!inked[size_t(y) * size_t(n) + size_t(x)])
+                continue;
+            for (int v = std::max(0, y - kCoverageMargin); v <= std::min(n - 1, y + kCoverageMargin); ++v)
+                for (int u = std::max(0, x - kCoverageMargin); u <= std::min(n - 1, x + kCoverageMargin); ++u)
+                    coverage[size_t(v) * size_t(n) + size_t(u)] = 1;
+        }
+    return coverage;
+}
+
+std::vector<uint8_t> qorObjectView::coveredTriangles(const objModel& model, const std::vector<uint8_t>& coverage,
+                                                     const float scale[2], const float offset[2])
+{
+    const int n = kCoverageBins;
+    std::vector<uint8_t> covered(model.numtriangles, 0);
+    if (coverage.size() != size_t(n) * size_t(n) || model.numtexcoords == 0)
+        return covered;
+    // The bin of a texture coordinate, clamped as the mask's texture clamps to its edge.
+    const auto bin = [](float t) {
+        return std::clamp(int(std::floor(t * float(kCoverageBins))), 0, kCoverageBins - 1);
+    };
+    for (uint32_t index = 0; index < model.numtriangles; ++index) {
+        const objTriangle& tri = model.triangles[index];
+        float low[2] = {1e30f, 1e30f}, high[2] = {-1e30f, -1e30f};
+        bool usable = true;
+        for (uint32_t corner : tri.tindices) {
+            if (corner == 0 || corner > model.numtexcoords) {
+                usable = false;
+                break;
+            }
+            for (int a = 0; a < 2; ++a) {
+                const float t = model.texcoords[2 * size_t(corner) + size_t(a)] * scale[a] + offset[a];
+                low[a] = std::min(low[a], t);
+                high[a] = std::max(high[a], t);
+            }
+        }
+        if (!usable || !std::isfinite(low[0] + low[1] + high[0] + high[1])) {
+            covered[index] = 1; // no area to test: drawn as the whole layer would be
+            continue;
+        }
+        const int u0 = bin(std::min(low[0], high[0])), u1 = bin(std::max(low[0], high[0]));
+        const int v0 = bin(std::min(low[1], high[1])), v1 = bin(std::max(low[1], high[1]));
+        for (int v = v0; v <= v1 && !covered[index]; ++v)
+            for (int u = u0; u <= u1; ++u)
+                if (coverage[size_t(v) * size_t(n) + size_t(u)]) {
+                    covered[index] = 1;
+                    break;
+                }
+    }
+    return covered;
 }
 
 // ---- the passes
@@ -389,11 +465,26 @@ void qorObjectView::drawObjectChannelFx(int channel)
         glEnable(GL_FRAGMENT_PROGRAM_ARB);
     glEnable(GL_VERTEX_PROGRAM_ARB);
     checkGL("shader enables");
+    // Only the label's triangles where the mask can show: elsewhere the layer's program leaves
+    // the label as it is, but would still be run over every fragment.
+    const float scale[2] = {mLabelBaseTransform[0] * mLabelTransform[0], mLabelBaseTransform[1] * mLabelTransform[1]};
+    const float offset[2] = {mLabelBaseTransform[2] + mLabelTransform[2], mLabelBaseTransform[3] + mLabelTransform[3]};
+    const std::vector<uint8_t>* coverage =
+        size_t(maskLayer) < mMaskCoverage.size() && !mMaskCoverage[size_t(maskLayer)].empty()
+            ? &mMaskCoverage[size_t(maskLayer)]
+            : nullptr;
+    if (coverage)
+        mSpotTriangles = coveredTriangles(*mModel, *coverage, scale, offset);
+    else
+        mSpotTriangles.assign(mModel->numtriangles, 1);
+    // The layer is laid on twice. The database's GLSL program gives the opacity of both
+    // blends in one, a(2 - a), so it is blended once; an assembler program is blended twice.
+    const int blends = mGLSLPrograms[7] ? 1 : 2;
     glMatrixMode(GL_MODELVIEW);
-    for (int pass = 0; pass < 2; ++pass) {
+    for (int blend = 0; blend < blends; ++blend) {
         glPushMatrix();
         mModel->drawGroups(mGLSLPrograms[7] ? nullptr : mFragmentPrograms[7],
-                           mCameraInteractor->trackball.get_transform());
+                           mCameraInteractor->trackball.get_transform(), coverage ? &mSpotTriangles : nullptr);
         glPopMatrix();
     }
     checkGL("draw groups");
@@ -433,7 +524,19 @@ void qorObjectView::drawEnvironment()
     float inverse[16];
     mCameraInteractor->trackball.get_transform().inverse().get_value(inverse);
     glMultMatrixf(inverse);
+    // The background enlarges the map at every angle, where anisotropic filtering adds nothing
+    // but its cost (much of a frame on a software rasterizer): it is drawn without, and the
+    // map keeps what it asks for the label's reflections.
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    const bool anisotropic = anisotropyFor(1.0f, extensions, 1.0f) > 0.0f;
+    GLfloat asked = 1.0f;
+    if (anisotropic) {
+        glGetTexParameterfv(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAX_ANISOTROPY_EXT, &asked);
+        glTexParameterf(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAX_ANISOTROPY_EXT, 1.0f);
+    }
     GLHelperFuncs::draw_cube();
+    if (anisotropic)
+        glTexParameterf(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAX_ANISOTROPY_EXT, asked);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();

@@ -336,19 +336,21 @@ void qorImg::saveFXData()
 
 void qorImg::restoreFXData()
 {
-    if (!mObjectView || !mFxData.mSaved)
+    if (!mObjectView || (!mFxData.mSaved && !mFxData.mPanelSet))
         return;
     qorObjectView& view = *mObjectView;
-    const auto quaternion = [](const float* q) { return qorObjectView::rotationFromXYZW(q); };
-    view.mEnvironmentToShow = mFxData.mEnvironment;
-    view.mPending[2] = 1;
-    view.mCurvatureSlider = mFxData.mCurvatureSlider;
-    view.mRequestedCurvature = mFxData.mRequestedCurvature;
     if (!mFxData.mEffectTarget.empty())
         view.setFxEffectTarget(mFxData.mEffectTarget);
     view.mSpotGloss = mFxData.mSpotGloss;
     view.mSpotAlpha = mFxData.mSpotAlpha;
     view.mSelectedChannel = mFxData.mSelectedChannel;
+    if (!mFxData.mSaved)
+        return;
+    const auto quaternion = [](const float* q) { return qorObjectView::rotationFromXYZW(q); };
+    view.mEnvironmentToShow = mFxData.mEnvironment;
+    view.mPending[2] = 1;
+    view.mCurvatureSlider = mFxData.mCurvatureSlider;
+    view.mRequestedCurvature = mFxData.mRequestedCurvature;
     view.mSavedObjectRotation = quaternion(mFxData.mObjectRotation);
     view.mSavedObjectRotationFlag = 0;
     view.mSavedCameraRotation = quaternion(mFxData.mCameraRotation);
@@ -357,6 +359,38 @@ void qorImg::restoreFXData()
     view.mSubstrateToShow = "Foil";
     view.mPending[4] = 1;
     view.resetObject(mFxData.mRequestedCurvature);
+}
+
+void qorImg::setFxEffectTarget(const std::string& target)
+{
+    mFxData.mEffectTarget = target;
+    mFxData.mPanelSet = true;
+    if (mObjectView)
+        mObjectView->setFxEffectTarget(target);
+}
+
+void qorImg::setFxSpotGloss(float value)
+{
+    mFxData.mSpotGloss = value;
+    mFxData.mPanelSet = true;
+    if (mObjectView)
+        mObjectView->mSpotGloss = value;
+}
+
+void qorImg::setFxSpotAlpha(float value)
+{
+    mFxData.mSpotAlpha = value;
+    mFxData.mPanelSet = true;
+    if (mObjectView)
+        mObjectView->mSpotAlpha = value;
+}
+
+void qorImg::setFxSelectedChannel(int index)
+{
+    mFxData.mSelectedChannel = index;
+    mFxData.mPanelSet = true;
+    if (mObjectView)
+        mObjectView->mSelectedChannel = index;
 }
 
 // ---- teardown ----

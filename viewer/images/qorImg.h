@@ -76,6 +76,9 @@ struct qorImgFxData {
     std::string mEffectTarget;
     float mSpotGloss = 0, mSpotAlpha = 1;
     int mSelectedChannel = -1;
+    // The panel set these four since the view was last saved (possibly while the item had no
+    // view): a new view takes them even without a saved object.
+    bool mPanelSet = false;
 };
 
 // The compare lookup handed to an item's tile renderer: the texture of the tile in the
@@ -141,6 +144,12 @@ public:
     void clearAllPendingDownloads();
     void saveFXData();
     void restoreFXData();
+    // What the effects panel sets reaches the 3-D view and the saved effects state both: a
+    // set-up drops the old view some steps before it makes the new one, which takes the state.
+    void setFxEffectTarget(const std::string& target);
+    void setFxSpotGloss(float value);
+    void setFxSpotAlpha(float value);
+    void setFxSelectedChannel(int index);
 
     // ---- teardown ----
     void deleteView();
