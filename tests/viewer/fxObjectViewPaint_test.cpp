@@ -612,28 +612,6 @@ TEST_F(FxPaintGL, SpotLayersDrawnNearTheirMasksLookAsDrawnEverywhere)
     EXPECT_GT(difference(withLayers, paint(*view, 1)), 0.05) << "the spot layers are not on the frame";
 }
 
-// The background is drawn without anisotropic filtering (it only enlarges the environment),
-// and the environment's map keeps the anisotropy it asks for the label's reflections.
-TEST_F(FxPaintGL, TheBackgroundLeavesTheEnvironmentItsAnisotropy)
-{
-    auto view = makeView(labels.path() / "None");
-    testing::internal::CaptureStderr();
-    paint(*view, 2);
-    const std::string log = testing::internal::GetCapturedStderr();
-    ASSERT_NE(view->mEnvironmentMap, nullptr) << log;
-    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-    GLfloat maximum = 1.0f;
-    if (qorObjectView::anisotropyFor(16.0f, extensions, 1.0f) > 0.0f)
-        glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maximum);
-    const float asked = qorObjectView::anisotropyFor(16.0f, extensions, maximum);
-    glActiveTexture(GL_TEXTURE0);
-    view->mEnvironmentMap->bind();
-    GLfloat anisotropy = 1.0f;
-    glGetTexParameterfv(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAX_ANISOTROPY_EXT, &anisotropy);
-    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-    EXPECT_EQ(anisotropy, asked == 0.0f ? 1.0f : asked) << log;
-}
-
 TEST_F(FxPaintGL, MaterialsAndEffectPrograms)
 {
     auto view = makeView();

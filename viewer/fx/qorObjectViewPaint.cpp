@@ -524,19 +524,7 @@ void qorObjectView::drawEnvironment()
     float inverse[16];
     mCameraInteractor->trackball.get_transform().inverse().get_value(inverse);
     glMultMatrixf(inverse);
-    // The background enlarges the map at every angle, where anisotropic filtering adds nothing
-    // but its cost (much of a frame on a software rasterizer): it is drawn without, and the
-    // map keeps what it asks for the label's reflections.
-    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-    const bool anisotropic = anisotropyFor(1.0f, extensions, 1.0f) > 0.0f;
-    GLfloat asked = 1.0f;
-    if (anisotropic) {
-        glGetTexParameterfv(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAX_ANISOTROPY_EXT, &asked);
-        glTexParameterf(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAX_ANISOTROPY_EXT, 1.0f);
-    }
     GLHelperFuncs::draw_cube();
-    if (anisotropic)
-        glTexParameterf(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAX_ANISOTROPY_EXT, asked);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
