@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -457,7 +458,25 @@ int16_t lcms::lcms_SaveProfile(void* profile, const char* path)
     std::vector<uint8_t> bytes;
     if (lcms_SaveProfileToMem(profile, bytes) != 0)
         return 1;
-    return ICC_WriteFileAtomically(path, bytes.data(), bytes.size()) == 0 ? 0 : 1;
+    if (ICC_WriteFileAtomically(path, bytes.data(), bytes.size()) != 0)
+        return 1;
+    // The property's bytes are the display's profile, the file only names it: a display whose
+    // assigned profile was saved anew (a validation's results in the calibration tag) is
+    // given the new bytes, or other programs and the next start would read the old ones.
+    if (!mIgnoreSystemProfile) {
+        qorMutexLocker hold(mMutex, false, "saveAssignedProfile");
+        for (int32_t index = 0; index < int32_t(DisplayServices::kMaxDisplays); ++index) {
+            const uint32_t id = DisplayServices::getDisplayIDFromIndex(index);
+            if (id == 0)
+                break;
+            const std::string assigned = getDisplayProfileURL(id);
+            std::error_code error;
+            if (!assigned.empty() && std::filesystem::equivalent(assigned, path, error) &&
+                !x11screens::setScreenIccProfile(index, bytes))
+                gLcmsLog.printfRed("the profile saved for display %d could not be put on it\n", int(index));
+        }
+    }
+    return 0;
 }
 
 int16_t lcms::lcms_GetProfileHeader(void* profile, icHeader& header)

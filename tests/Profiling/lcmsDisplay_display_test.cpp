@@ -170,7 +170,24 @@ TEST_F(LcmsDisplay, AssignedProfileIsTheDisplaysCurrentProfile)
     char name[256];
     commonGetRealProfileName(current, name);
     EXPECT_STREQ(name, "Calibrated");
+
+    // The current profile saved with a new tag (a validation's results in the calibration
+    // tag) is what the display carries from then on; saving another file leaves it alone.
+    const std::string results = std::string("text", 4) + std::string(4, '\0') + "averageDeltaE = 0.45" + '\0';
+    ASSERT_EQ(commonProfWriteTagPtr(current, iccSig("pQOR"), results.data(), uint32_t(results.size())), 0);
     commonCMCloseProfile(current);
+    ASSERT_TRUE(x11screens::getScreenIccProfile(0, property));
+    EXPECT_EQ(property, readFile(path)) << "the display keeps the profile as it was before the save";
+    EXPECT_NE(property.size(), 0u);
+    const Bytes saved = property;
+    const std::string other = commonFolders::getSystemProfilesFolder() + "Other.icc";
+    writeFile(other, srgbProfile({}, "Other"));
+    CMProfileRef another = nullptr;
+    ASSERT_EQ(commonOpenProfilePath(other.c_str(), &another), 0);
+    ASSERT_EQ(commonProfWriteTagPtr(another, iccSig("pQOR"), results.data(), uint32_t(results.size())), 0);
+    commonCMCloseProfile(another);
+    ASSERT_TRUE(x11screens::getScreenIccProfile(0, property));
+    EXPECT_EQ(property, saved);
 
     // Back to the display's own profile: nothing of ours is current any more.
     ASSERT_EQ(gCMS.lcms_SetSystemProfile(0, nullptr, false, true), 1);

@@ -829,6 +829,11 @@ struct Layout {
     Box displayCombo() const { return {cx - 125, cy - 49, cx + 175, cy - 29}; }
     Box sensorCombo() const { return {cx - 125, cy - 23, cx + 175, cy - 3}; }
     Box warning() const { return {cx - 245, cy - 47, cx + 255, cy - 27}; }
+    // The status dialog's display chooser and its "Current Status:" value, 340 wide.
+    Box displaysCombo() const { return {cx - 125, cy - 105, cx + 175, cy - 85}; }
+    Box statusLine() const { return {cx - 125, cy - 79, cx + 215, cy - 57}; }
+    // The set-up dialog's and the sensor prompt's CONTINUE, the report pane's CLOSE.
+    Box continueButton() const { return {cx + 150, cy + 120, cx + 245, cy + 140}; }
 };
 
 // The tool bar's calibrate button: the first coloured glyph after the zoom slider.
@@ -857,6 +862,35 @@ std::optional<Screenshot> openSetupDialog(ProgramSession& session, ScreenPointer
 // (nullopt when none opened within the clock).
 std::optional<Screenshot> openCombo(ProgramSession& session, ScreenPointer& pointer, const CaseClock& clock,
                                     const Screenshot& closed, const Box& combo);
+// The item at `index` of the list opened below the combo clicked, and true once the list has
+// closed with the combo's label changed or kept (the item may have been chosen already).
+bool chooseItem(ProgramSession& session, ScreenPointer& pointer, const CaseClock& clock, const Screenshot& open,
+                const Box& combo, int index);
+// The names the program's catalogues list in the calibrator's order, for "sensors" or
+// "monitors" (tests/app/builtInPluginList.cpp); empty when the listing failed.
+std::vector<std::string> listedPlugins(const std::string& route);
+// The tool bar's calibrate button clicked until the monitor status dialog shows.
+bool openStatusDialog(ProgramSession& session, ScreenPointer& pointer, const CaseClock& clock);
+// The status line's text in a colour: "Calibrated" in green, not calibrated in red.
+bool isStatusGreen(const Rgb& p);
+bool isStatusRed(const Rgb& p);
+bool statusLineIn(const Screenshot& shot, bool (*colour)(const Rgb&));
+// The sensor prompt: its CONTINUE where the set-up dialog has it, neither the set-up
+// dialog's combos nor the status dialog's display chooser.
+bool sensorPromptShown(const Screenshot& shot);
+// The report pane at the end of a run: its CLOSE, no combo of the other dialogs.
+bool reportPaneShown(const Screenshot& shot);
+// The measure widget inside the black mask that covers the display (the set-up dialog's
+// "Set Mask Over Display"), found in a shot of the root window.
+std::optional<Box> patchOnScreen(const Screenshot& root);
+// The measure widget in the patch's window (at the program's scale of 1): CONTINUE, 120 × 20,
+// 15 pixels in from the right edge, 9 down in the bottom strip 36 high.
+struct PatchLayout {
+    Box window;
+    explicit PatchLayout(const Box& w) : window(w) {}
+    int continueX() const { return window.right - 15 - 60; }
+    int continueY() const { return window.bottom - 36 + 9 + 10; }
+};
 
 } // namespace calib
 

@@ -1830,7 +1830,12 @@ bool statusDialogShown(const Screenshot& shot)
     const Box button = Layout(shot).calibrateButton();
     // Its rows above the label, which runs out over the button's ends.
     const Box plain{button.left + 2, button.top + 1, button.right - 2, button.top + 5};
-    return share(shot, plain, [](const Rgb& p) { return near(p, 38, 10); }) > 0.8 && !setupDialogShown(shot);
+    // The display chooser's grey box tells it from the other dialogs, whose bottom bars have
+    // the button's grey there too.
+    const Box chooser = Layout(shot).displaysCombo();
+    const Box plainChooser{chooser.left + 4, chooser.top + 3, chooser.left + 60, chooser.bottom - 3};
+    return share(shot, plain, [](const Rgb& p) { return near(p, 38, 10); }) > 0.8 &&
+           share(shot, plainChooser, [](const Rgb& p) { return near(p, 128, 24); }) > 0.6 && !setupDialogShown(shot);
 }
 
 bool warningShown(const Screenshot& shot)
@@ -1931,6 +1936,133 @@ std::optional<Screenshot> openCombo(ProgramSession& session, ScreenPointer& poin
     if (!opened || !shot || !session.clientRunning())
         return std::nullopt;
     return shot;
+}
+
+bool chooseItem(ProgramSession& session, ScreenPointer& pointer, const CaseClock& clock, const Screenshot& open,
+                const Box& combo, int index)
+{
+    // Items follow each other 24 pixels apart, the first's middle 13 below the label box.
+    if (!pointer.click(viewerWindow(), combo.left + 60, combo.bottom + 13 + 24 * index))
+        return false;
+    std::optional<Screenshot> closed;
+    return shell_test::waitUntil(
+               [&] {
+                   closed = session.screenshot();
+                   return !session.clientRunning() ||
+                          (closed && listDepth(*closed, open, combo) >= 20 &&
+                           pixelsChanged(*closed, open,
+                                         Box{combo.left, combo.bottom + 2, combo.right, combo.bottom + 40}) > 200);
+               },
+               clock.remaining()) &&
+           session.clientRunning();
+}
+
+std::vector<std::string> listedPlugins(const std::string& route)
+{
+    const fs::path resources = lumivane_test::binDir().parent_path() / "resources/plugins/KX/Resources";
+    const auto run =
+        lumivane_test::runProcess({(lumivane_test::binDir() / "lumivane-client-plugin-list").string(), route,
+                                   (resources / (route == "monitors" ? "Monitors" : "Instruments")).string()});
+    std::vector<std::string> names;
+    if (run.exitStatus != 0)
+        return names;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty())
+            names.push_back(line);
+    return names;
+}
+
+namespace {
+// A dialog button's plain 15 % grey along its top rows.
+bool buttonAt(const Screenshot& shot, const Box& button)
+{
+    const Box plain{button.left + 2, button.top + 1, button.right - 2, button.top + 5};
+    return share(shot, plain, [](const Rgb& p) { return near(p, 38, 10); }) > 0.8;
+}
+// A combo's grey label box, clear of its centred text.
+bool comboAt(const Screenshot& shot, const Box& combo)
+{
+    const Box plain{combo.left + 4, combo.top + 3, combo.left + 60, combo.bottom - 3};
+    return share(shot, plain, [](const Rgb& p) { return near(p, 128, 24); }) > 0.6;
+}
+Box shifted(const Box& b, int dx) { return {b.left + dx, b.top, b.right + dx, b.bottom}; }
+} // namespace
+
+bool openStatusDialog(ProgramSession& session, ScreenPointer& pointer, const CaseClock& clock)
+{
+    std::optional<Screenshot> shot;
+    auto lastClick = std::chrono::steady_clock::now() - 1h;
+    return shell_test::waitUntil(
+               [&] {
+                   shot = session.screenshot();
+                   if (!shot)
+                       return !session.clientRunning();
+                   if (statusDialogShown(*shot))
+                       return true;
+                   // The button is pressed again while the dialog has not come for a while.
+                   if (std::chrono::steady_clock::now() - lastClick > 20s)
+                       if (const auto button = calibrateButton(*shot)) {
+                           lastClick = std::chrono::steady_clock::now();
+                           pointer.click(viewerWindow(), button->middle(), shot->height - fx::kBarHeight / 2);
+                       }
+                   return !session.clientRunning();
+               },
+               clock.remaining()) &&
+           session.clientRunning() && shot && statusDialogShown(*shot);
+}
+
+bool isStatusGreen(const Rgb& p) { return p.g > 120 && p.r < p.g / 2 && p.b < p.g / 2; }
+bool isStatusRed(const Rgb& p) { return p.r > 150 && p.g < p.r / 2 && p.b < p.r / 2; }
+
+bool statusLineIn(const Screenshot& shot, bool (*colour)(const Rgb&))
+{
+    return share(shot, Layout(shot).statusLine(), colour) > 0.01;
+}
+
+bool sensorPromptShown(const Screenshot& shot)
+{
+    const Layout at(shot);
+    return buttonAt(shot, at.continueButton()) && buttonAt(shot, shifted(at.continueButton(), -100)) &&
+           !comboAt(shot, at.displaysCombo()) && !setupDialogShown(shot);
+}
+
+bool reportPaneShown(const Screenshot& shot)
+{
+    const Layout at(shot);
+    // SHOW DETAILS, 130 wide, 240 left of the middle.
+    const Box details{at.cx - 240, at.cy + 120, at.cx - 110, at.cy + 140};
+    return buttonAt(shot, at.continueButton()) && buttonAt(shot, details) && !comboAt(shot, at.displaysCombo()) &&
+           !setupDialogShown(shot);
+}
+
+std::optional<Box> patchOnScreen(const Screenshot& root)
+{
+    // The mask is black with the watermark's dark stripes; the widget lies in the display's
+    // middle, its body white (under the sensor's grey picture) while it waits for CONTINUE,
+    // across the widget's whole width.
+    if (share(root, Box{0, 0, root.width, root.height}, [](const Rgb& p) {
+            return std::max({p.r, p.g, p.b}) <= 70;
+        }) < 0.6)
+        return std::nullopt;
+    const int cx = root.width / 2, cy = root.height / 2;
+    const auto body = [&](int x) {
+        const Rgb& p = root.at(x, cy);
+        return std::min({p.r, p.g, p.b}) >= 150;
+    };
+    if (!body(cx))
+        return std::nullopt;
+    int left = cx, right = cx;
+    while (left > 0 && body(left - 1))
+        --left;
+    while (right < root.width && body(right))
+        ++right;
+    // The patch is 200 pixels wider than high (at the program's scale of 1), centred.
+    const int width = right - left, height = width - 200;
+    if (height < 100 || width > root.width * 3 / 4)
+        return std::nullopt;
+    const int top = cy - height / 2;
+    return Box{left, top, right, top + height};
 }
 
 } // namespace calib

@@ -5,11 +5,14 @@
 // waits for its evidence (a server record, a file, a part of the screen), and a failure
 // names the step and the evidence that did not come. Midway the user quits the program and
 // opens the session link again: the note made before shows its rectangle where it was drawn,
-// and the rest of the day runs in the program started again.
+// and the rest of the day runs in the program started again. The display's calibration from
+// the monitor status dialog is a case of its own.
 #include "app/programScreen.h"
+#include "platform/x11screens/x11Gamma.h"
 
 #include <gtest/gtest.h>
 
+#include <lcms2.h>
 #include <signal.h>
 
 #include <algorithm>
@@ -36,6 +39,9 @@ constexpr auto kDayLimit = 660s;
 // the main thread, 15-45 s in the checked build on a loaded machine; the first picture, with
 // the program's start, takes past two minutes there when three days run at once.
 constexpr auto kStepLimit = 180s;
+// The calibration's case: under a minute alone, about a hundred seconds three at once on four
+// cores; with the day it stays within the test run's 900 s for the program.
+constexpr auto kCalibrationLimit = 240s;
 constexpr int kPanelWidth = 450;
 
 constexpr const char* kPassword = "Pr00f&Sign!";
@@ -76,6 +82,38 @@ bool thumbnailAbove(const Screenshot& shot, const Box& image)
                 return true;
         }
     return false;
+}
+
+// The files below a folder with that extension written since then.
+std::vector<fs::path> filesWrittenSince(const fs::path& folder, const std::string& extension, fs::file_time_type since)
+{
+    std::vector<fs::path> found;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        if (it->is_regular_file(error) && it->path().extension() == extension && it->last_write_time(error) >= since)
+            found.push_back(it->path());
+    return found;
+}
+
+// A profile's tags by signature, each as its raw bytes; nullopt when it is no profile.
+std::optional<std::map<uint32_t, std::string>> profileTags(const std::string& bytes)
+{
+    cmsHPROFILE profile = cmsOpenProfileFromMem(bytes.data(), cmsUInt32Number(bytes.size()));
+    if (!profile)
+        return std::nullopt;
+    std::map<uint32_t, std::string> tags;
+    for (cmsInt32Number i = 0; i < cmsGetTagCount(profile); ++i) {
+        const cmsTagSignature signature = cmsGetTagSignature(profile, cmsUInt32Number(i));
+        std::string raw(cmsReadRawTag(profile, signature, nullptr, 0), '\0');
+        cmsReadRawTag(profile, signature, raw.data(), cmsUInt32Number(raw.size()));
+        tags[uint32_t(signature)] = raw;
+    }
+    cmsCloseProfile(profile);
+    return tags;
+}
+std::optional<std::map<uint32_t, std::string>> profileTags(const std::vector<uint8_t>& bytes)
+{
+    return profileTags(std::string(bytes.begin(), bytes.end()));
 }
 
 class UserDay : public ::testing::Test {
@@ -471,6 +509,138 @@ TEST_F(UserDay, FromOpeningTheProofToClosingIt)
     // files behind.
     EXPECT_TRUE(quits());
     EXPECT_EQ(filesUnder(temp()), tempBefore) << "step \"" << mStep << "\": files left in the temporary folder";
+}
+
+
+// The monitor status dialog shows the display's status; a calibration started from it with
+// the generic monitor and the simulated colorimeter (reading the screen through the output's
+// gamma ramp, as a display shows what a calibration loads) ends with the status
+// "Calibrated" and the profile it wrote on the root window. A case of its own: the day
+// stays within its time, and a failure here leaves the rest of the day to its own case.
+TEST_F(UserDay, CalibratingTheDisplayFromTheMonitorStatusDialog)
+{
+    clock = CaseClock(kCalibrationLimit);
+    const fs::path model = session.root() / "screen-model.txt";
+    session.startClient(meas::simulatedColorimeterEnvironment(session, model));
+    const std::vector<std::string> monitors = calib::listedPlugins("monitors");
+    const std::vector<std::string> sensors = calib::listedPlugins("sensors");
+
+    step("8 the monitor status dialog shows the display's status");
+    ASSERT_TRUE(session.waitForViewerWindow(clock.remaining())) << "step \"" << mStep << "\"";
+    const double aspect = double(sample.width) / sample.height;
+    std::optional<calib::Layout> at;
+    ASSERT_TRUE(screenShows("picture and the tool bar's calibrate button", [&](const Screenshot& s) {
+        at.emplace(s);
+        return calib::calibrateButton(s) && findFrame(s, isSampleFrame, aspect, sample.width / 4, s.width);
+    }));
+    ASSERT_TRUE(calib::openStatusDialog(session, pointer, clock)) << missing("monitor status dialog").message();
+    ASSERT_TRUE(screenShows("status line \"Not Calibrated\" in its red", [&](const Screenshot& s) {
+        return calib::statusDialogShown(s) && calib::statusLineIn(s, calib::isStatusRed);
+    }));
+
+    step("8 the set-up dialog: the generic monitor and the simulated colorimeter");
+    ASSERT_TRUE(pointer.click(viewerWindow(), at->calibrateButton().left + 47, at->calibrateButton().top + 10));
+    std::optional<Screenshot> setup;
+    ASSERT_TRUE(screenShows("set-up dialog after CALIBRATE", calib::setupDialogShown));
+    setup = shot;
+    struct Choice {
+        const char* what;
+        Box combo;
+        const std::vector<std::string>& names;
+        const char* name;
+    } choices[] = {{"display driver", at->displayCombo(), monitors, "Generic LCD Monitor"},
+                   {"sensor", at->sensorCombo(), sensors, "i1Display Pro (direct)"}};
+    for (const Choice& c : choices) {
+        const auto item = std::find(c.names.begin(), c.names.end(), c.name);
+        ASSERT_NE(item, c.names.end()) << "step \"" << mStep << "\": no " << c.name << " listed";
+        std::optional<Screenshot> open = calib::openCombo(session, pointer, clock, *setup, c.combo);
+        ASSERT_TRUE(open) << missing(std::string("list of the ") + c.what + " combo").message();
+        ASSERT_TRUE(calib::chooseItem(session, pointer, clock, *open, c.combo, int(item - c.names.begin())))
+            << missing(std::string(c.name) + " chosen in the " + c.what + " combo").message();
+        setup = session.screenshot();
+        ASSERT_TRUE(setup);
+    }
+    ASSERT_TRUE(pointer.click(viewerWindow(), at->continueButton().left + 47, at->continueButton().top + 10));
+
+    step("8 the sensor prompt answered");
+    ASSERT_TRUE(screenShows("sensor prompt", calib::sensorPromptShown));
+    ASSERT_TRUE(pointer.click(viewerWindow(), at->continueButton().left + 47, at->continueButton().top + 10));
+
+    step("8 the measurement patch started with its CONTINUE");
+    const fs::file_time_type runStart = fs::file_time_type::clock::now();
+    std::optional<Box> patch;
+    ASSERT_TRUE(evidence("measurement patch on the screen", [&] {
+        const auto root = takeWindowScreenshot("", session.root() / "root.xwd");
+        patch = root ? calib::patchOnScreen(*root) : std::nullopt;
+        return patch.has_value();
+    }));
+    // The colorimeter reads the patch's middle through the output's gamma ramp.
+    {
+        const int x = (patch->left + patch->right) / 2, y = (patch->top + patch->bottom) / 2;
+        meas::writeScreenModel(model, display, Box{x - 20, y - 20, x + 20, y + 20}, true);
+    }
+    const auto window = pointer.geometry(viewerWindow());
+    ASSERT_TRUE(window);
+    const calib::PatchLayout patchAt(*patch);
+    ASSERT_TRUE(pointer.click(viewerWindow(), patchAt.continueX() - window->x, patchAt.continueY() - window->y));
+
+    step("8 the calibration run to its end");
+    bool reported = false;
+    ASSERT_TRUE(shell_test::waitUntil(
+        [&] {
+            shot = session.screenshot();
+            reported = shot && calib::reportPaneShown(*shot);
+            return reported || !session.clientRunning();
+        },
+        clock.remaining()))
+        << missing("report pane at the end of the run").message();
+
+    step("8 the status dialog opened again shows the display calibrated");
+    {
+        // CLOSE, pressed again while the pane stays (a press the pane took before it was
+        // drawn whole is not lost for the case).
+        auto lastClick = std::chrono::steady_clock::now() - 1h;
+        ASSERT_TRUE(screenShows("report pane closed with its CLOSE", [&](const Screenshot& s) {
+            if (!calib::reportPaneShown(s))
+                return true;
+            if (std::chrono::steady_clock::now() - lastClick > 5s) {
+                lastClick = std::chrono::steady_clock::now();
+                pointer.click(viewerWindow(), at->continueButton().left + 45, at->continueButton().top + 10);
+            }
+            return false;
+        }));
+    }
+    // The run's end resets the display's colour space, which builds the viewer's desktop
+    // again: the dialog is opened (again) with the tool bar's button while none shows.
+    {
+        auto lastClick = std::chrono::steady_clock::now() - 1h;
+        ASSERT_TRUE(screenShows("status line \"Calibrated\" in its green", [&](const Screenshot& s) {
+            if (calib::statusDialogShown(s))
+                return calib::statusLineIn(s, calib::isStatusGreen);
+            if (std::chrono::steady_clock::now() - lastClick > 10s)
+                if (const auto button = calib::calibrateButton(s)) {
+                    lastClick = std::chrono::steady_clock::now();
+                    pointer.click(viewerWindow(), button->middle(), s.height - fx::kBarHeight / 2);
+                }
+            return false;
+        }));
+    }
+
+    step("8 the new display profile on the root window");
+    std::vector<fs::path> written;
+    std::vector<uint8_t> assigned;
+    ASSERT_TRUE(evidence("root window profile equal tag for tag to a profile the calibration wrote",
+                         [&] {
+                             written = filesWrittenSince(session.root(), ".icc", runStart);
+                             if (!x11screens::getScreenIccProfile(0, assigned) || assigned == how.displayProfile)
+                                 return false;
+                             const auto onRoot = profileTags(assigned);
+                             for (const fs::path& file : written)
+                                 if (onRoot && profileTags(lumivane_test::readFile(file)) == onRoot)
+                                     return true;
+                             return false;
+                         }))
+        << written.size() << " profiles written, " << assigned.size() << " bytes on the root window";
 }
 
 } // namespace

@@ -75,25 +75,35 @@ TEST_F(ColorPatchHandshake, StatesOfTheRequest)
 
 // Whether a pending request has failed follows the window's own frames, not the time alone:
 // a frame being drawn (however slowly, as a software renderer on a loaded machine draws) or
-// shown within the limit means the paint is coming; a window that paints nothing for the
-// limit, or whose frames keep coming without answering, has failed.
+// shown within the limit means the paint is coming, and so does a main loop that has not yet
+// come round to the window (busy painting the viewer's window, say): the time without frames
+// counts only while the loop asks the window for frames. A window that paints nothing while
+// asked for the limit, or whose frames keep coming without answering, has failed; so has
+// a patch without a window once the limit is out.
 TEST_F(ColorPatchHandshake, ARequestFailsOnlyWhenTheWindowStopsPainting)
 {
+    constexpr int kAsks = synchPatchUpdate::kUnansweredAsksLimit;
     struct Case {
         const char* what;
-        int framesBegun;  // frames begun after the request
-        int framesShown;  // of which shown
+        int framesBegun; // frames begun after the request
+        int framesShown; // of which shown
+        int asks;        // frames the main loop asked of the window after them
+        bool hasWindow;
         long limit;       // the time-out asked
         bool waitForTick; // the clock has moved on since the last frame
         bool timedOut;
     } cases[] = {
-        {"nothing painted for the limit", 0, 0, 0, true, true},
-        {"nothing painted, within the limit", 0, 0, 100000, true, false},
-        {"a frame being drawn past the limit", 1, 0, 0, true, false},
-        {"a frame shown, nothing since for the limit", 1, 1, 0, true, true},
-        {"a frame shown within the limit", 1, 1, 100000, true, false},
+        {"nothing painted for the limit while asked", 0, 0, kAsks, true, 0, true, true},
+        {"nothing painted for the limit, the main loop busy elsewhere", 0, 0, 0, true, 0, true, false},
+        {"nothing painted for the limit, asked but once", 0, 0, 1, true, 0, true, false},
+        {"nothing painted while asked, within the limit", 0, 0, kAsks, true, 100000, true, false},
+        {"no window, nothing painted for the limit", 0, 0, 0, false, 0, true, true},
+        {"a frame being drawn past the limit", 1, 0, kAsks, true, 0, true, false},
+        {"a frame shown, nothing since for the limit while asked", 1, 1, kAsks, true, 0, true, true},
+        {"a frame shown, the main loop busy since", 1, 1, 0, true, 0, true, false},
+        {"a frame shown within the limit", 1, 1, kAsks, true, 100000, true, false},
         {"frames shown that never answer", synchPatchUpdate::kUnansweredFramesLimit,
-         synchPatchUpdate::kUnansweredFramesLimit, 100000, false, true},
+         synchPatchUpdate::kUnansweredFramesLimit, 0, true, 100000, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -104,15 +114,30 @@ TEST_F(ColorPatchHandshake, ARequestFailsOnlyWhenTheWindowStopsPainting)
             if (frame < c.framesShown)
                 sync.notifyFramePresented();
         }
+        for (int ask = 0; ask < c.asks; ++ask)
+            sync.notifyRedrawAsked();
         if (c.waitForTick) {
             // The millisecond clock passes the last frame (or the request) by at least one tick.
             const int64_t from = ApplicationServices::millisecondTime();
             ASSERT_TRUE(lumivane_test::waitUntil([&] { return ApplicationServices::millisecondTime() > from + 1; },
                                                  std::chrono::seconds(5), [] { std::this_thread::yield(); }));
         }
-        EXPECT_EQ(sync.timedOut(c.limit), c.timedOut);
+        EXPECT_EQ(sync.timedOut(c.limit, c.hasWindow), c.timedOut);
         EXPECT_TRUE(sync.requested()) << "only the waiter abandons a request";
     }
+
+    // Asks that came before a frame began do not count against the frames after it.
+    synchPatchUpdate sync;
+    sync.requestPaint();
+    for (int ask = 0; ask < kAsks; ++ask)
+        sync.notifyRedrawAsked();
+    sync.notifyFrameBegun();
+    sync.notifyFramePresented();
+    sync.notifyRedrawAsked();
+    const int64_t from = ApplicationServices::millisecondTime();
+    ASSERT_TRUE(lumivane_test::waitUntil([&] { return ApplicationServices::millisecondTime() > from + 1; },
+                                         std::chrono::seconds(5), [] { std::this_thread::yield(); }));
+    EXPECT_FALSE(sync.timedOut(0));
 }
 
 TEST_F(ColorPatchHandshake, APaintThatNeverComesIsReportedAfterTheTimeOut)

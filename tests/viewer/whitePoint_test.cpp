@@ -223,7 +223,7 @@ TEST_F(WhitePoint, AViewingBoothsD50LightIsSimulatedAgainstItsD65Sibling)
 {
     viewer->mViewerParams->viewBooth = "JUST LED Lighting D50";
     const std::string path = viewer->makeDisplayProfilePath(0);
-    ASSERT_NE(path.find("PA271_D50_JLD_L160.icc"), std::string::npos) << path;
+    ASSERT_NE(path.find("PA271 1_D50_JLD_L160.icc"), std::string::npos) << path;
     std::string sibling = path;
     sibling.replace(path.find("D50_JLD"), 3, "D65");
     writeProfile(path, Profile::VideoTable, {0.9f, 0.8f, 0.7f});

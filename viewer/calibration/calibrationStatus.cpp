@@ -230,8 +230,13 @@ void qorViewer::fillupCalibrationStatus(int32_t displayIndex)
         if (mViewerParams)
             status.mWhitePointText = mViewerParams->getIlluminantDesc() + "/" + mViewerParams->getLuminanceDesc();
         status.mDateText = MiscServices::getDateTimeSmart(MiscServices::convertToLocalDateTime(data.dateTimeUTC));
-        for (int i = 0; i < 3; ++i)
-            status.mCalibratedWhite[i] = data.white[i];
+        // The record keeps the white as x, y and Y, as its text and the report pane read it;
+        // the tag and the calibrator's report give XYZ (the report pane took Z for the
+        // luminance).
+        const float sum = data.white[0] + data.white[1] + data.white[2];
+        status.mCalibratedWhite[0] = sum > 0 ? data.white[0] / sum : 0;
+        status.mCalibratedWhite[1] = sum > 0 ? data.white[1] / sum : 0;
+        status.mCalibratedWhite[2] = data.white[1];
         status.mCalibratedWhiteText = calibratedWhiteText(status.mCalibratedWhite);
         status.mAverageDeltaE = data.averageDeltaE;
         status.mMaximumDeltaE = data.maximumDeltaE;

@@ -7,6 +7,7 @@
 #include "Profiling/DisplayServices.h"
 #include "Profiling/lcms.h"
 #include "Profiling/lcms_direct.h"
+#include "QOR_Display/displayParams.h"
 #include "app/qorViewerInstance.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/HandyServices.h"
@@ -192,8 +193,13 @@ std::string qorViewer::makeDisplayProfilePath(int32_t displayIndex) const
         return {};
     const auto displays = DisplayServices::getNamedDisplays();
     const bool online = displayIndex >= 0 && displayIndex < static_cast<int32_t>(displays.size());
-    const std::string name =
+    std::string name =
         DisplayServices::stripDisplayNameFromBrand(online ? displays[displayIndex].name : "Unknown Display");
+    // The calibrator names the profile it makes after the display with its number (the first
+    // display "screen 1"): the profile for the proof's target is the one it wrote, which a
+    // name without the number never found after a calibration.
+    if (online && ddcParams::displayNameIndexString(name).empty())
+        name = ddcParams::displayNameAddIndexString(name, displayIndex + 1);
     const int32_t luminance = mViewerParams->getLuminance();
     const std::string file =
         ApplicationServices::makeProfileString(name, mViewerParams->illuminantCode, luminance,

@@ -499,8 +499,10 @@ void qorColorPatchGL::mainThreadEventColorPatchCallback(void* data)
         patch->term();
         break;
     default:
-        if (patch->mWindow && patch->mWindow->desktopWindow())
+        if (patch->mWindow && patch->mWindow->desktopWindow()) {
             patch->mWindow->desktopWindow()->setNeedsDisplayOS();
+            sSync.notifyRedrawAsked();
+        }
         break;
     }
 }

@@ -37,18 +37,27 @@ public:
     // The painter: a frame of the patch window begins to be drawn, or is on the screen.
     void notifyFrameBegun();
     void notifyFramePresented();
+    // The main loop, on its pass over the patch's pending display: it has asked the window
+    // for a frame (the window's flush in a later pass draws it).
+    void notifyRedrawAsked();
     bool requested();
     bool painted();
     // True when a pending request can no longer expect its paint: the window has painted
     // nothing (no frame drawn, none shown) for longer than limit milliseconds since the
-    // request or its last frame, or several frames were shown without answering it, or the
-    // clock ran backwards. A slow paint under way is waited for. False when nothing is
-    // requested.
-    bool timedOut(long limit);
+    // request or its last frame while the main loop asked it for frames, or while the main
+    // loop did not come round to it at all for a frame's limit (stalled); or several frames
+    // were shown without answering it, or the clock ran backwards. A slow paint under way
+    // is waited for, and so is a main loop busy with other work (another window's long
+    // paint on a loaded machine) before it reaches the patch. Without a window
+    // (`hasWindow` false) nothing can paint: the limit alone decides. False when nothing
+    // is requested.
+    bool timedOut(long limit, bool hasWindow = true);
     void abortRequest();
 
     // Frames shown after a request without answering it, beyond which it has failed.
     static constexpr int kUnansweredFramesLimit = 3;
+    // Frames asked of the window with none begun, beyond which its flushes pass it by.
+    static constexpr int kUnansweredAsksLimit = 3;
     // How long one frame may be drawn before it is taken as stuck.
     static constexpr long kFrameLimitMs = 20000;
 
@@ -60,6 +69,8 @@ private:
     long mFrameBegan = 0;
     long mLastFrameActivity = 0;
     int mUnansweredFrames = 0;
+    int mAsksSinceFrame = 0;
+    bool mLoggedBusyLoop = false;
     qorMutex mMutex{""};
     logz mLogs{"synchPatchUpdate", "green"};
 };

@@ -177,6 +177,8 @@ void synchPatchUpdate::requestPaint()
     mPainted = false;
     mRequestTime = static_cast<long>(ApplicationServices::millisecondTime());
     mUnansweredFrames = 0;
+    mAsksSinceFrame = 0;
+    mLoggedBusyLoop = false;
     if (qorColorPatchGL* patch = qorColorPatchGL::getPatch())
         patch->setNeedsDisplay();
     mMutex.unlock("");
@@ -196,6 +198,7 @@ void synchPatchUpdate::notifyFrameBegun()
     mFrameInProgress = true;
     mFrameBegan = static_cast<long>(ApplicationServices::millisecondTime());
     mLastFrameActivity = mFrameBegan;
+    mAsksSinceFrame = 0;
     mMutex.unlock("");
 }
 
@@ -204,8 +207,17 @@ void synchPatchUpdate::notifyFramePresented()
     mMutex.lock(false, "");
     mFrameInProgress = false;
     mLastFrameActivity = static_cast<long>(ApplicationServices::millisecondTime());
+    mAsksSinceFrame = 0;
     if (mRequested)
         ++mUnansweredFrames;
+    mMutex.unlock("");
+}
+
+void synchPatchUpdate::notifyRedrawAsked()
+{
+    mMutex.lock(false, "");
+    if (mRequested)
+        ++mAsksSinceFrame;
     mMutex.unlock("");
 }
 
@@ -225,23 +237,32 @@ bool synchPatchUpdate::painted()
     return value;
 }
 
-bool synchPatchUpdate::timedOut(long limit)
+bool synchPatchUpdate::timedOut(long limit, bool hasWindow)
 {
     mMutex.lock(false, "");
     bool answer = false;
     if (mRequested) {
         // The window's own frames tell whether the paint is coming: the first frame begun
         // after the request answers it, so while one is drawn, or frames keep coming, a
-        // loaded machine is only slow. A window that paints nothing for the whole limit
-        // (hidden, gone, its loop stalled), or whose frames never answer, has failed.
+        // loaded machine is only slow. The time without frames counts against the window
+        // only once the main loop has come round to it and asked for frames: the one loop
+        // also paints the program's other windows, and with a software renderer on a
+        // loaded machine one paint of the viewer's window outlasts the limit. A window that
+        // paints nothing while asked (hidden, gone, its drawing off), a loop that does not
+        // come to it for a frame's limit, or frames that never answer, have failed.
         const long now = static_cast<long>(ApplicationServices::millisecondTime());
         const long elapsed = now - mRequestTime;
         const long idle = now - std::max(mRequestTime, mLastFrameActivity);
         const bool drawing = mFrameInProgress && now - mFrameBegan >= 0 && now - mFrameBegan <= kFrameLimitMs;
-        if (elapsed < 0 || mUnansweredFrames >= kUnansweredFramesLimit || (!drawing && idle > limit)) {
-            mLogs.log("request timed out after: %d milliseconds (%d frames shown without it)\n",
-                      static_cast<int>(elapsed), mUnansweredFrames);
+        const bool passedBy = !hasWindow || mAsksSinceFrame >= kUnansweredAsksLimit || idle > kFrameLimitMs;
+        if (elapsed < 0 || mUnansweredFrames >= kUnansweredFramesLimit || (!drawing && idle > limit && passedBy)) {
+            mLogs.log("request timed out after: %d milliseconds (%d frames shown without it, %d asked without one)\n",
+                      static_cast<int>(elapsed), mUnansweredFrames, mAsksSinceFrame);
             answer = true;
+        } else if (!drawing && idle > limit && !mLoggedBusyLoop) {
+            mLoggedBusyLoop = true;
+            mLogs.log("no frame for %d milliseconds, the main loop not yet at the window: waiting\n",
+                      static_cast<int>(idle));
         }
     }
     mMutex.unlock("");
@@ -262,14 +283,15 @@ bool qorColorPatchGL::synchronizeUpdate()
     sSync.requestPaint();
     bool aborted = false;
     for (;;) {
-        if (qorColorPatchGL* patch = getPatch()) {
+        qorColorPatchGL* patch = getPatch();
+        if (patch) {
             patch->processMessages(10);
             patch->setNeedsDisplay();
         } else {
             // Nothing paces the loop without a patch window.
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        if (sSync.timedOut(300)) {
+        if (sSync.timedOut(300, patch && patch->window())) {
             sSync.abortRequest();
             aborted = true;
         }

@@ -252,6 +252,9 @@ TEST_F(ViewerCalibrationRun, CalibratesThenValidatesThroughTheViewerActions)
     // display as the desktop names it.
     const std::string reported = sViewer->getCalibrationStatus(0)->mProfilePath;
     EXPECT_EQ(reported, sViewer->makeDisplayProfilePath(0));
+    // That is the profile the run wrote, so the display counts as calibrated from then on.
+    EXPECT_EQ(reported, profilePath);
+    EXPECT_EQ(sViewer->getCalibrationStatus(0)->mStatus, "Calibrated");
     EXPECT_NE(html.find(fs::path(reported).filename().string()), std::string::npos);
     EXPECT_NE(html.find("Virtual Sensor"), std::string::npos);
 

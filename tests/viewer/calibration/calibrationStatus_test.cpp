@@ -274,13 +274,16 @@ TEST_F(CalibrationStatus, ShowsTheCalibrationDataOfTheTagOrOfTheCalibratorsLastR
     const qorCalibrationStatus& tagged = refill(kGeneric);
     EXPECT_EQ(tagged.mWhitePointText, qorViewerParams::d50desc + "/160");
     EXPECT_EQ(tagged.mCalibratedLuminance, 160);
-    EXPECT_FLOAT_EQ(tagged.mCalibratedWhite[0], 0.34567f);
-    EXPECT_EQ(tagged.mCalibratedWhiteText, " 0.3456,     160,  0.3585 (xyY)") << "cut, not rounded, width 7";
+    // The tag's white is XYZ; the record and its text hold x, y and Y.
+    EXPECT_NEAR(tagged.mCalibratedWhite[0], 0.34572f, 1e-4);
+    EXPECT_NEAR(tagged.mCalibratedWhite[1], 0.35854f, 1e-4);
+    EXPECT_FLOAT_EQ(tagged.mCalibratedWhite[2], 160.0f);
+    EXPECT_EQ(tagged.mCalibratedWhiteText, " 0.3457,  0.3585,     160 (xyY)") << "cut, not rounded, width 7";
     EXPECT_FLOAT_EQ(tagged.mAverageDeltaE, 0.75f);
     EXPECT_FLOAT_EQ(tagged.mMaximumDeltaE, 2.5f);
     EXPECT_FALSE(tagged.mDateText.empty());
 
-    // The native plug-in: the calibrator's last report, its achieved white as XYZ.
+    // The native plug-in: the calibrator's last report, its achieved white (x, y, Y).
     qorCalibrationReport report;
     report.dateTimeUTC = utcText(std::time(nullptr) - 3600);
     report.targetLuminance = 120.6f;
@@ -296,9 +299,9 @@ TEST_F(CalibrationStatus, ShowsTheCalibrationDataOfTheTagOrOfTheCalibratorsLastR
     EXPECT_EQ(native.mStatus, "Calibrated (Native)");
     EXPECT_EQ(native.mCalibratedLuminance, 120);
     EXPECT_EQ(native.mWhitePointText, qorViewerParams::d50desc + "/Max");
-    EXPECT_NEAR(native.mCalibratedWhite[0], 50.0f, 1e-3);
-    EXPECT_NEAR(native.mCalibratedWhite[1], 100.0f, 1e-3);
-    EXPECT_NEAR(native.mCalibratedWhite[2], 50.0f, 1e-3);
+    EXPECT_NEAR(native.mCalibratedWhite[0], 0.25f, 1e-5);
+    EXPECT_NEAR(native.mCalibratedWhite[1], 0.5f, 1e-5);
+    EXPECT_NEAR(native.mCalibratedWhite[2], 100.0f, 1e-3);
     EXPECT_FLOAT_EQ(native.mAverageDeltaE, 0.4f);
     EXPECT_FLOAT_EQ(native.mMaximumDeltaE, 1.5f);
 

@@ -212,11 +212,11 @@ inline std::map<std::string, std::string> calibratedTag(double hoursLeft, int32_
     const std::time_t now = std::time(nullptr);
     const auto made = now - static_cast<std::time_t>((24.0 * intervalDays - hoursLeft) * 3600) - 1800;
     std::map<std::string, std::string> values = {
-        {"whiteColTempCode", "1"},       {"whiteTargetx", "0.3457"},
-        {"whiteTargety", "0.3585"},      {"whiteTargetY", "160"},
-        {"whiteAfterCalibX", "0.34567"}, {"whiteAfterCalibY", "160"},
-        {"whiteAfterCalibZ", "0.35851"}, {"averageDeltaE", "0.5"},
-        {"maximumDeltaE", "2"},          {"lastValidationDateTimeUTC", utcText(now - 3600)},
+        {"whiteColTempCode", "1"},      {"whiteTargetx", "0.3457"},
+        {"whiteTargety", "0.3585"},     {"whiteTargetY", "160"},
+        {"whiteAfterCalibX", "154.27"}, {"whiteAfterCalibY", "160"},
+        {"whiteAfterCalibZ", "131.98"}, {"averageDeltaE", "0.5"},
+        {"maximumDeltaE", "2"},         {"lastValidationDateTimeUTC", utcText(now - 3600)},
         {"dateTimeUTC", utcText(made)}};
     for (const auto& [key, value] : changes) {
         if (value.empty())
