@@ -273,10 +273,11 @@ bool sSessionPageFailed = false;
 constexpr int kMaxSessionLoadRetries = 3;
 
 // The page waits in its call for this answer: the address is loaded once the call has
-// returned, so the page's own script does not meet the navigation half-way.
+// returned, so the page's own script does not meet the navigation half-way; and once the
+// certificate of a server with a named CA is allowed, so the load is not refused first.
 void loadWhenThePageIsFree(CefRefPtr<CefBrowser> browser, const std::string& address)
 {
-    CefPostTask(TID_UI, [browser, address] {
+    kxPrepareCertificateForPage(address, [browser, address] {
         if (auto frame = browser->GetFocusedFrame(); frame && frame->IsValid())
             frame->LoadURL(address);
     });

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -48,6 +49,68 @@ std::string hostOfUri(const char* uri)
     return out;
 }
 
+// Hosts whose certificate the web context has been told to allow (WebKit keeps them for
+// the process's life).
+std::set<std::string> gPageAllowedHosts;
+
+// A handshake under way for the trusted host, with what waits for its end.
+struct CertificateHandshake {
+    std::string host;
+    GTlsCertificate* vouched = nullptr; // the server's certificate, when the CA vouches for it
+    std::vector<std::function<void()>> waiting;
+};
+CertificateHandshake* gHandshake = nullptr;
+
+// A server that takes the connection and never answers holds the handshake no longer
+// than this; the page's own load then waits for it as before.
+constexpr guint kHandshakeTimeoutSeconds = 10;
+
+gboolean onHandshakeCertificate(GTlsConnection*, GTlsCertificate* certificate, GTlsCertificateFlags, gpointer data)
+{
+    auto* handshake = static_cast<CertificateHandshake*>(data);
+    if (!trustedByExtraCa(certificate, handshake->host))
+        return FALSE;
+    if (handshake->vouched)
+        g_object_unref(handshake->vouched);
+    handshake->vouched = G_TLS_CERTIFICATE(g_object_ref(certificate));
+    return TRUE;
+}
+
+void onHandshakeEvent(GSocketClient*, GSocketClientEvent event, GSocketConnectable*, GIOStream* connection,
+                      gpointer data)
+{
+    if (event == G_SOCKET_CLIENT_TLS_HANDSHAKING && G_IS_TLS_CONNECTION(connection))
+        g_signal_connect(connection, "accept-certificate", G_CALLBACK(onHandshakeCertificate), data);
+}
+
+void onHandshakeDone(GObject* source, GAsyncResult* result, gpointer data)
+{
+    auto* handshake = static_cast<CertificateHandshake*>(data);
+    GError* error = nullptr;
+    if (GSocketConnection* connection =
+            g_socket_client_connect_to_uri_finish(G_SOCKET_CLIENT(source), result, &error)) {
+        g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
+        g_object_unref(connection);
+    }
+    if (error) {
+        fprintf(stderr, "no certificate learned from %s: %s\n", handshake->host.c_str(), error->message);
+        g_error_free(error);
+    }
+    auto* context = static_cast<WebKitWebContext*>(kxWebContext());
+    if (handshake->vouched && context) {
+        webkit_web_context_allow_tls_certificate_for_host(context, handshake->vouched, handshake->host.c_str());
+        gPageAllowedHosts.insert(handshake->host);
+    }
+    if (handshake->vouched)
+        g_object_unref(handshake->vouched);
+    g_object_unref(source);
+    if (gHandshake == handshake)
+        gHandshake = nullptr;
+    for (auto& then : handshake->waiting)
+        then();
+    delete handshake;
+}
+
 gboolean onAcceptCertificate(SoupMessage* msg, GTlsCertificate* certificate, GTlsCertificateFlags, gpointer)
 {
     const char* host = g_uri_get_host(soup_message_get_uri(msg));
@@ -64,6 +127,7 @@ gboolean onPageTlsErrors(WebKitWebView* view, gchar* failingUri, GTlsCertificate
     }
     fprintf(stderr, "certificate of %s issued by the named CA: trusted\n", host.c_str());
     webkit_web_context_allow_tls_certificate_for_host(webkit_web_view_get_context(view), certificate, host.c_str());
+    gPageAllowedHosts.insert(host);
     // Loaded again once the failed load has ended; a load started from inside this signal
     // would be cancelled by its end.
     g_object_ref(view);
@@ -246,6 +310,30 @@ void kxTrustCertificateAuthorityForHost(const std::string& caFile, const std::st
         fprintf(stderr, "the certificate authority file %s cannot be read: %s\n", caFile.c_str(), error->message);
         g_error_free(error);
     }
+}
+
+void kxPrepareCertificateForPage(const std::string& url, std::function<void()> then)
+{
+    const std::string host = hostOfUri(url.c_str());
+    const bool needed = gTrustedCa && !host.empty() && host == gTrustedHost && url.starts_with("https:") &&
+                        !gPageAllowedHosts.contains(host) && kxWebContext();
+    if (!needed) {
+        CefPostTask(TID_UI, std::move(then));
+        return;
+    }
+    if (gHandshake && gHandshake->host == host) {
+        gHandshake->waiting.push_back(std::move(then));
+        return;
+    }
+    auto* handshake = new CertificateHandshake;
+    handshake->host = host;
+    handshake->waiting.push_back(std::move(then));
+    gHandshake = handshake;
+    GSocketClient* client = g_socket_client_new();
+    g_socket_client_set_tls(client, TRUE);
+    g_socket_client_set_timeout(client, kHandshakeTimeoutSeconds);
+    g_signal_connect(client, "event", G_CALLBACK(onHandshakeEvent), handshake);
+    g_socket_client_connect_to_uri_async(client, url.c_str(), 443, nullptr, onHandshakeDone, handshake);
 }
 
 void kxConnectTlsTrust(void* webView)
