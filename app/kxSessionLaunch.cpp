@@ -346,6 +346,13 @@ bool kxSessionAnswerPageRequest(CefRefPtr<CefBrowser> browser, const std::vector
             return true;
         sPageIsSession = true;
         if (!fields[1].empty()) {
+            // The launch's wait for a viewer counts from here: the start before the page
+            // asked (the splash page, the plug-ins) is the program's own work, however long
+            // a loaded machine makes it, and must not eat the server's time to answer.
+            if (kxTimerCheck && kxTimerCheck->isStarted()) {
+                kxTimerCheck->stop();
+                kxTimerCheck->start();
+            }
             if (fields[1] != sRequestedSessionAddress)
                 sSessionLoadRetries = 0;
             sSessionPageFailed = false;
