@@ -205,8 +205,11 @@ bool kxCheckLaunchSession(CefRefPtr<CefBrowser> browser, qorTimer4Cef* timer)
     // Downloads from the session's pages are allowed from now on; a local proof server's
     // own CA is trusted for its host only when a test or demonstration names it.
     kxSetSessionServer(address);
-    if (const char* ca = getenv(kTrustCaEnvironmentVariable); ca && *ca)
+    if (const char* ca = getenv(kTrustCaEnvironmentVariable); ca && *ca) {
         kxTrustCertificateAuthorityForHost(ca, kxUrlHost(address));
+        // Its certificate is learned meanwhile, for a load that comes back cancelled.
+        kxPrepareCertificateForPage(address, [] {});
+    }
 
     if (frame && frame->IsValid())
         frame->ExecuteJavaScript(kxMakeSetSessionScript(address), frame->GetURL(), 0);
@@ -272,15 +275,17 @@ int sSessionLoadRetries = 0;
 bool sSessionPageFailed = false;
 constexpr int kMaxSessionLoadRetries = 3;
 
+void loadInFocusedFrame(CefRefPtr<CefBrowser> browser, const std::string& address)
+{
+    if (auto frame = browser->GetFocusedFrame(); frame && frame->IsValid())
+        frame->LoadURL(address);
+}
+
 // The page waits in its call for this answer: the address is loaded once the call has
-// returned, so the page's own script does not meet the navigation half-way; and once the
-// certificate of a server with a named CA is allowed, so the load is not refused first.
+// returned, so the page's own script does not meet the navigation half-way.
 void loadWhenThePageIsFree(CefRefPtr<CefBrowser> browser, const std::string& address)
 {
-    kxPrepareCertificateForPage(address, [browser, address] {
-        if (auto frame = browser->GetFocusedFrame(); frame && frame->IsValid())
-            frame->LoadURL(address);
-    });
+    CefPostTask(TID_UI, [browser, address] { loadInFocusedFrame(browser, address); });
 }
 } // namespace
 
@@ -326,7 +331,10 @@ bool kxSessionRetryCancelledLoad(CefRefPtr<CefBrowser> browser, const std::strin
         return false;
     ++sSessionLoadRetries;
     gLaunchLog.printf("the session page's load was cancelled: starting it again\n");
-    loadWhenThePageIsFree(browser, failedUrl);
+    // Started again once the certificate of a server with a named CA is allowed: a load
+    // refused for it is what WebKit now and then reports as cancelled, and a load started
+    // at once would meet the same refusal.
+    kxPrepareCertificateForPage(failedUrl, [browser, failedUrl] { loadInFocusedFrame(browser, failedUrl); });
     return true;
 }
 
