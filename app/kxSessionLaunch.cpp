@@ -294,8 +294,9 @@ void kxSessionPageLoadFailed(const std::string& failedUrl, const std::string& er
     if (failedUrl.empty() || failedUrl != sRequestedSessionAddress)
         return;
     sSessionPageFailed = true;
-    gLaunchLog.printf("the session page %s did not load (%s): the error page is shown\n", failedUrl.c_str(),
-                      errorText.c_str());
+    // Named without its query: a session's ticket never reaches the log.
+    gLaunchLog.printf("the session page %s did not load (%s): the error page is shown\n",
+                      failedUrl.substr(0, failedUrl.find('?')).c_str(), errorText.c_str());
 }
 
 bool kxSessionShowUnloadedPage(CefRefPtr<CefBrowser> browser)
@@ -316,7 +317,7 @@ bool kxSessionShowUnloadedPage(CefRefPtr<CefBrowser> browser)
     // The load given up here must not be started again when it ends cancelled.
     sSessionLoadRetries = kMaxSessionLoadRetries;
     gLaunchLog.printf("the session page %s did not load (no answer from the server): the error page is shown\n",
-                      address.c_str());
+                      address.substr(0, address.find('?')).c_str());
     if (frame)
         frame->LoadURL(
             kxMakeLoadErrorDataUrl(kxMakeLoadErrorPage(address, "the proof server did not answer", kCefErrTimedOut)));
