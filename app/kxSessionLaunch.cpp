@@ -334,8 +334,11 @@ bool kxSessionRetryCancelledLoad(CefRefPtr<CefBrowser> browser, const std::strin
     gLaunchLog.printf("the session page's load was cancelled: starting it again\n");
     // Started again once the certificate of a server with a named CA is allowed: a load
     // refused for it is what WebKit now and then reports as cancelled, and a load started
-    // at once would meet the same refusal.
-    kxPrepareCertificateForPage(failedUrl, [browser, failedUrl] { loadInFocusedFrame(browser, failedUrl); });
+    // at once would meet the same refusal. A page given up meanwhile keeps its error page.
+    kxPrepareCertificateForPage(failedUrl, [browser, failedUrl] {
+        if (!sSessionPageFailed && failedUrl == sRequestedSessionAddress)
+            loadInFocusedFrame(browser, failedUrl);
+    });
     return true;
 }
 
