@@ -205,8 +205,11 @@ bool kxCheckLaunchSession(CefRefPtr<CefBrowser> browser, qorTimer4Cef* timer)
     // Downloads from the session's pages are allowed from now on; a local proof server's
     // own CA is trusted for its host only when a test or demonstration names it.
     kxSetSessionServer(address);
-    if (const char* ca = getenv(kTrustCaEnvironmentVariable); ca && *ca)
+    if (const char* ca = getenv(kTrustCaEnvironmentVariable); ca && *ca) {
         kxTrustCertificateAuthorityForHost(ca, kxUrlHost(address));
+        // Its certificate is learned meanwhile, for a load that comes back cancelled.
+        kxPrepareCertificateForPage(address, [] {});
+    }
 
     if (frame && frame->IsValid())
         frame->ExecuteJavaScript(kxMakeSetSessionScript(address), frame->GetURL(), 0);
@@ -272,14 +275,17 @@ int sSessionLoadRetries = 0;
 bool sSessionPageFailed = false;
 constexpr int kMaxSessionLoadRetries = 3;
 
+void loadInFocusedFrame(CefRefPtr<CefBrowser> browser, const std::string& address)
+{
+    if (auto frame = browser->GetFocusedFrame(); frame && frame->IsValid())
+        frame->LoadURL(address);
+}
+
 // The page waits in its call for this answer: the address is loaded once the call has
 // returned, so the page's own script does not meet the navigation half-way.
 void loadWhenThePageIsFree(CefRefPtr<CefBrowser> browser, const std::string& address)
 {
-    CefPostTask(TID_UI, [browser, address] {
-        if (auto frame = browser->GetFocusedFrame(); frame && frame->IsValid())
-            frame->LoadURL(address);
-    });
+    CefPostTask(TID_UI, [browser, address] { loadInFocusedFrame(browser, address); });
 }
 } // namespace
 
@@ -288,8 +294,9 @@ void kxSessionPageLoadFailed(const std::string& failedUrl, const std::string& er
     if (failedUrl.empty() || failedUrl != sRequestedSessionAddress)
         return;
     sSessionPageFailed = true;
-    gLaunchLog.printf("the session page %s did not load (%s): the error page is shown\n", failedUrl.c_str(),
-                      errorText.c_str());
+    // Named without its query: a session's ticket never reaches the log.
+    gLaunchLog.printf("the session page %s did not load (%s): the error page is shown\n",
+                      failedUrl.substr(0, failedUrl.find('?')).c_str(), errorText.c_str());
 }
 
 bool kxSessionShowUnloadedPage(CefRefPtr<CefBrowser> browser)
@@ -310,7 +317,7 @@ bool kxSessionShowUnloadedPage(CefRefPtr<CefBrowser> browser)
     // The load given up here must not be started again when it ends cancelled.
     sSessionLoadRetries = kMaxSessionLoadRetries;
     gLaunchLog.printf("the session page %s did not load (no answer from the server): the error page is shown\n",
-                      address.c_str());
+                      address.substr(0, address.find('?')).c_str());
     if (frame)
         frame->LoadURL(
             kxMakeLoadErrorDataUrl(kxMakeLoadErrorPage(address, "the proof server did not answer", kCefErrTimedOut)));
@@ -325,7 +332,13 @@ bool kxSessionRetryCancelledLoad(CefRefPtr<CefBrowser> browser, const std::strin
         return false;
     ++sSessionLoadRetries;
     gLaunchLog.printf("the session page's load was cancelled: starting it again\n");
-    loadWhenThePageIsFree(browser, failedUrl);
+    // Started again once the certificate of a server with a named CA is allowed: a load
+    // refused for it is what WebKit now and then reports as cancelled, and a load started
+    // at once would meet the same refusal. A page given up meanwhile keeps its error page.
+    kxPrepareCertificateForPage(failedUrl, [browser, failedUrl] {
+        if (!sSessionPageFailed && failedUrl == sRequestedSessionAddress)
+            loadInFocusedFrame(browser, failedUrl);
+    });
     return true;
 }
 
@@ -345,6 +358,13 @@ bool kxSessionAnswerPageRequest(CefRefPtr<CefBrowser> browser, const std::vector
             return true;
         sPageIsSession = true;
         if (!fields[1].empty()) {
+            // The launch's wait for a viewer counts from here: the start before the page
+            // asked (the splash page, the plug-ins) is the program's own work, however long
+            // a loaded machine makes it, and must not eat the server's time to answer.
+            if (kxTimerCheck && kxTimerCheck->isStarted()) {
+                kxTimerCheck->stop();
+                kxTimerCheck->start();
+            }
             if (fields[1] != sRequestedSessionAddress)
                 sSessionLoadRetries = 0;
             sSessionPageFailed = false;

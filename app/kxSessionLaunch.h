@@ -56,8 +56,9 @@ std::string makeProofListURLFromLastSessionURL(const std::string& ticket);
 // the page side's session and loads the address), "isKXSession" ("1" or "0") and
 // "showProofList" (ticket: loads the proof-list address, answered with it). False when
 // the request is none of these.
-// A load of the session's address that ended cancelled before it reached the server:
-// WebKit now and then drops a navigation started from the page that asked for it.
+// A load of the session's address that ended cancelled before it reached the server
+// (WebKit reports a load refused for its certificate now and then as cancelled; the
+// certificate of a server with a named CA is allowed before the load to spare it that).
 // Starts it again (at most a few times per address) and answers true when it did.
 bool kxSessionRetryCancelledLoad(CefRefPtr<CefBrowser> browser, const std::string& failedUrl);
 

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -19,22 +20,28 @@ std::set<CefRefPtr<CefURLRequest>> gInFlight;
 constexpr int kErrInvalidUrl = -300;
 constexpr int kErrCertInvalid = -207;
 
-// True when the certificate chains up to the named CA and names the host.
-bool trustedByExtraCa(GTlsCertificate* certificate, const std::string& host)
+// True when the certificate chains up to the CA and names the host.
+bool vouchedFor(GTlsDatabase* ca, GTlsCertificate* certificate, const std::string& host)
 {
-    if (!gTrustedCa || !certificate || host.empty() || host != gTrustedHost)
+    if (!ca || !certificate || host.empty())
         return false;
     GSocketConnectable* identity = g_network_address_new(host.c_str(), 0);
     GError* error = nullptr;
     const GTlsCertificateFlags flags =
-        g_tls_database_verify_chain(gTrustedCa, certificate, G_TLS_DATABASE_PURPOSE_AUTHENTICATE_SERVER, identity,
-                                    nullptr, G_TLS_DATABASE_VERIFY_NONE, nullptr, &error);
+        g_tls_database_verify_chain(ca, certificate, G_TLS_DATABASE_PURPOSE_AUTHENTICATE_SERVER, identity, nullptr,
+                                    G_TLS_DATABASE_VERIFY_NONE, nullptr, &error);
     g_object_unref(identity);
     if (error) {
         g_error_free(error);
         return false;
     }
     return flags == 0;
+}
+
+// True when the certificate chains up to the named CA and names the host it was named for.
+bool trustedByExtraCa(GTlsCertificate* certificate, const std::string& host)
+{
+    return host == gTrustedHost && vouchedFor(gTrustedCa, certificate, host);
 }
 
 std::string hostOfUri(const char* uri)
@@ -46,6 +53,89 @@ std::string hostOfUri(const char* uri)
     std::string out = host ? host : "";
     g_uri_unref(parsed);
     return out;
+}
+
+// Hosts whose certificate the web context has been told to allow (WebKit keeps them for
+// the process's life).
+std::set<std::string> gPageAllowedHosts;
+
+// A handshake under way for the trusted host, with what waits for its end. It runs on a
+// worker thread: the TLS library's first set-up in this process (the system's trust store
+// among it) would otherwise hold the main loop for seconds on a slow machine.
+struct CertificateHandshake {
+    std::string host;
+    guint16 port = 443;
+    GTlsDatabase* ca = nullptr;         // the named CA, held for the thread
+    GTlsCertificate* vouched = nullptr; // the server's certificate, when the CA vouches for it
+    std::string failure;
+    std::vector<std::function<void()>> waiting;
+};
+CertificateHandshake* gHandshake = nullptr;
+
+// A server that takes the connection and never answers holds the handshake no longer
+// than this.
+constexpr guint kHandshakeTimeoutSeconds = 10;
+
+gboolean onHandshakeCertificate(GTlsConnection*, GTlsCertificate* certificate, GTlsCertificateFlags, gpointer data)
+{
+    auto* handshake = static_cast<CertificateHandshake*>(data);
+    if (!vouchedFor(handshake->ca, certificate, handshake->host))
+        return FALSE;
+    if (handshake->vouched)
+        g_object_unref(handshake->vouched);
+    handshake->vouched = G_TLS_CERTIFICATE(g_object_ref(certificate));
+    return TRUE;
+}
+
+void onHandshakeEvent(GSocketClient*, GSocketClientEvent event, GSocketConnectable*, GIOStream* connection,
+                      gpointer data)
+{
+    if (event == G_SOCKET_CLIENT_TLS_HANDSHAKING && G_IS_TLS_CONNECTION(connection))
+        g_signal_connect(connection, "accept-certificate", G_CALLBACK(onHandshakeCertificate), data);
+}
+
+// On the worker thread: connects, shakes hands and closes; only the host and port go out.
+void shakeHands(GTask* task, gpointer, gpointer data, GCancellable*)
+{
+    auto* handshake = static_cast<CertificateHandshake*>(data);
+    GSocketClient* client = g_socket_client_new();
+    g_socket_client_set_tls(client, TRUE);
+    g_socket_client_set_timeout(client, kHandshakeTimeoutSeconds);
+    g_signal_connect(client, "event", G_CALLBACK(onHandshakeEvent), handshake);
+    GSocketConnectable* server = g_network_address_new(handshake->host.c_str(), handshake->port);
+    GError* error = nullptr;
+    if (GSocketConnection* connection = g_socket_client_connect(client, server, nullptr, &error)) {
+        g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
+        g_object_unref(connection);
+    }
+    if (error) {
+        handshake->failure = error->message;
+        g_error_free(error);
+    }
+    g_object_unref(server);
+    g_object_unref(client);
+    g_task_return_boolean(task, TRUE);
+}
+
+// Back on the main loop.
+void onHandshakeDone(GObject*, GAsyncResult*, gpointer data)
+{
+    auto* handshake = static_cast<CertificateHandshake*>(data);
+    if (!handshake->failure.empty())
+        fprintf(stderr, "no certificate learned from %s: %s\n", handshake->host.c_str(), handshake->failure.c_str());
+    auto* context = static_cast<WebKitWebContext*>(kxWebContext());
+    if (handshake->vouched && context) {
+        webkit_web_context_allow_tls_certificate_for_host(context, handshake->vouched, handshake->host.c_str());
+        gPageAllowedHosts.insert(handshake->host);
+    }
+    if (handshake->vouched)
+        g_object_unref(handshake->vouched);
+    g_object_unref(handshake->ca);
+    if (gHandshake == handshake)
+        gHandshake = nullptr;
+    for (auto& then : handshake->waiting)
+        then();
+    delete handshake;
 }
 
 gboolean onAcceptCertificate(SoupMessage* msg, GTlsCertificate* certificate, GTlsCertificateFlags, gpointer)
@@ -64,6 +154,7 @@ gboolean onPageTlsErrors(WebKitWebView* view, gchar* failingUri, GTlsCertificate
     }
     fprintf(stderr, "certificate of %s issued by the named CA: trusted\n", host.c_str());
     webkit_web_context_allow_tls_certificate_for_host(webkit_web_view_get_context(view), certificate, host.c_str());
+    gPageAllowedHosts.insert(host);
     // Loaded again once the failed load has ended; a load started from inside this signal
     // would be cancelled by its end.
     g_object_ref(view);
@@ -246,6 +337,35 @@ void kxTrustCertificateAuthorityForHost(const std::string& caFile, const std::st
         fprintf(stderr, "the certificate authority file %s cannot be read: %s\n", caFile.c_str(), error->message);
         g_error_free(error);
     }
+}
+
+void kxPrepareCertificateForPage(const std::string& url, std::function<void()> then)
+{
+    const std::string host = hostOfUri(url.c_str());
+    const bool needed = gTrustedCa && !host.empty() && host == gTrustedHost && url.starts_with("https:") &&
+                        !gPageAllowedHosts.contains(host) && kxWebContext();
+    if (!needed) {
+        CefPostTask(TID_UI, std::move(then));
+        return;
+    }
+    if (gHandshake && gHandshake->host == host) {
+        gHandshake->waiting.push_back(std::move(then));
+        return;
+    }
+    auto* handshake = new CertificateHandshake;
+    handshake->host = host;
+    handshake->ca = G_TLS_DATABASE(g_object_ref(gTrustedCa));
+    GUri* parsed = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
+    if (parsed && g_uri_get_port(parsed) > 0)
+        handshake->port = static_cast<guint16>(g_uri_get_port(parsed));
+    if (parsed)
+        g_uri_unref(parsed);
+    handshake->waiting.push_back(std::move(then));
+    gHandshake = handshake;
+    GTask* task = g_task_new(nullptr, nullptr, onHandshakeDone, handshake);
+    g_task_set_task_data(task, handshake, nullptr);
+    g_task_run_in_thread(task, shakeHands);
+    g_object_unref(task);
 }
 
 void kxConnectTlsTrust(void* webView)

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 enum cef_urlrequest_status_t { UR_UNKNOWN = 0, UR_SUCCESS, UR_IO_PENDING, UR_CANCELED, UR_FAILED };
@@ -77,6 +78,16 @@ public:
 // a local proof server with its own CA; certificate checking itself stays on. An empty
 // file name forgets the setting.
 void kxTrustCertificateAuthorityForHost(const std::string& caFile, const std::string& host);
+
+// Runs `then` from a later pass of the main loop, once a page of the address can load
+// without the browser's certificate refusal: for the host the CA above was named for,
+// the certificate its server presents is learned by a TLS handshake of this process's
+// own (no request is sent) and, when the CA vouches for it, allowed for the host's pages.
+// A refused first load is otherwise reported by WebKit now and then as cancelled, never
+// reaching the check that trusts the certificate, and every load again would meet the
+// same refusal. `then` runs whatever the handshake gave: a server the CA does not vouch
+// for, or that does not answer, still meets the refusal or the wait of the page's own load.
+void kxPrepareCertificateForPage(const std::string& url, std::function<void()> then);
 
 // Internal to the layer: connects a web view to the trust setting above.
 void kxConnectTlsTrust(void* webView);

@@ -283,6 +283,46 @@ TEST(ViewerDownloads, NativeRequestsCarryThePagesCookies)
     EXPECT_FALSE(after[0].path.empty());
 }
 
+// A page of the server a CA was named for loads without being refused first: its
+// certificate is learned and allowed before the load starts. A refused first load is now
+// and then reported as cancelled on a loaded machine, and then every load again met the
+// same refusal and the session page never came.
+TEST(SessionLaunch, TheNamedCasServerIsTrustedBeforeItsPageLoads)
+{
+    showSplashWithBridge();
+    // "localhost" names the same server, and no page of it has been shown in this process.
+    const std::string page = "https://localhost:" + gServer->info("https_port") + "/spa";
+    kxTrustCertificateAuthorityForHost(gServer->info("ca"), "localhost");
+    // Counted ahead of the handlers: the one that trusts the certificate ends the signal.
+    int refusals = 0;
+    const guint signal = g_signal_lookup("load-failed-with-tls-errors", WEBKIT_TYPE_WEB_VIEW);
+    const gulong hook = g_signal_add_emission_hook(
+        signal, 0,
+        [](GSignalInvocationHint*, guint, const GValue*, gpointer count) -> gboolean {
+            ++*static_cast<int*>(count);
+            return TRUE;
+        },
+        &refusals, nullptr);
+    bool ready = false;
+    kxPrepareCertificateForPage(page, [&ready] { ready = true; });
+    EXPECT_FALSE(ready) << "run before the main loop's next pass";
+    ASSERT_TRUE(pumpUntil([&] { return ready; }, 60s));
+    mainBrowser()->GetMainFrame()->LoadURL(page);
+    const bool shown = pumpUntil([&] { return loaded(page); }, 60s);
+    g_signal_remove_emission_hook(signal, hook);
+    kxTrustCertificateAuthorityForHost(gServer->info("ca"), "127.0.0.1");
+    EXPECT_TRUE(shown) << pageUri();
+    EXPECT_EQ(refusals, 0);
+
+    // Addresses of no named CA's host go on as they are, from the next pass too.
+    for (const std::string& other : {kxMakeSplashUrl(), std::string("https://localhost:1/x")}) {
+        bool ran = false;
+        kxPrepareCertificateForPage(other, [&ran] { ran = true; });
+        EXPECT_FALSE(ran) << other;
+        EXPECT_TRUE(pumpUntil([&] { return ran; }, 10s)) << other;
+    }
+}
+
 TEST(SessionLaunch, EveryLinkFormOpensItsSessionPage)
 {
     const std::string base = gServer->info("url");
