@@ -95,13 +95,15 @@ set(LUMIVANE_DISPLAY_TEST_ENVIRONMENT ${LUMIVANE_TEST_ENVIRONMENT}
                                       "LUMIVANE_CERTS_CACHE=${PROJECT_BINARY_DIR}/tests/certs-cache")
 
 # lumivane_tests(<folder> DEPS <targets...> [BUILD_DEPENDS <targets...>]
-#                [OWN_X_SERVER <test names...>])
-# One GoogleTest executable per tests/<folder>/*_test.cpp. Files named
-# *_display_test.cpp need an X display and carry the CTest label "display". Those named
-# in OWN_X_SERVER (file names without extension) start an X server of their own for
-# every X client they run, and so run alongside the other tests.
+#                [OWN_X_SERVER <test names...>] [OWN_ENTRY <test name>:<Suite.Case>...])
+# One GoogleTest executable per tests/<folder>/*_test.cpp, and one CTest test per
+# executable. Files named *_display_test.cpp need an X display and carry the CTest label
+# "display". Those named in OWN_X_SERVER (file names without extension) start an X server
+# of their own for every X client they run, and so run alongside the other tests. A case
+# named in OWN_ENTRY is a CTest test of its own, named Suite.Case, so that the run's
+# summary shows it run (or skipped); its program's test runs the other cases.
 function(lumivane_tests folder)
-  cmake_parse_arguments(ARG "" "" "DEPS;BUILD_DEPENDS;OWN_X_SERVER" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;BUILD_DEPENDS;OWN_X_SERVER;OWN_ENTRY" ${ARGN})
   string(REPLACE "/" "_" prefix "${folder}")
   file(GLOB tests CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${folder}/*_test.cpp")
   file(GLOB helpers CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${folder}/*_support.cpp")
@@ -159,14 +161,35 @@ function(lumivane_tests folder)
         set_tests_properties(${exe} PROPERTIES PROCESSORS 2)
       endif()
     else()
-      # One label per test: a list value does not survive test discovery (it reaches
-      # the tests as separate property arguments).
-      # Listing a sanitizer-built program's tests takes seconds on a loaded machine;
-      # CMake's default of 5 s made a whole run fail before any test started.
-      gtest_discover_tests(${exe}
-        DISCOVERY_MODE PRE_TEST
-        DISCOVERY_TIMEOUT 120
-        PROPERTIES LABELS "${prefix}" TIMEOUT 300 ENVIRONMENT "${LUMIVANE_TEST_ENVIRONMENT}")
+      # GoogleTest runs the program's cases one after another in one process and names each
+      # case that fails (the run shows a failing test's output). A process per case paid the
+      # program's start for every case (the sanitizers' set-up, the browser library's
+      # symbols: about 0.3 s an app or viewer program) and had every program list its cases
+      # before the first test could start; on two processors that was most of the unit
+      # tests' time.
+      set(own_cases "")
+      foreach(entry ${ARG_OWN_ENTRY})
+        if(entry MATCHES "^${base}:(.+)$")
+          set(case "${CMAKE_MATCH_1}")
+          list(APPEND own_cases "${case}")
+          # Exactly this case ran and passed, or it was skipped: a case renamed or gone
+          # fails here instead of passing with nothing run.
+          add_test(NAME ${case} COMMAND ${exe} --gtest_filter=${case})
+          set_tests_properties(${case} PROPERTIES LABELS "${prefix}" TIMEOUT 300
+            ENVIRONMENT "${LUMIVANE_TEST_ENVIRONMENT}"
+            PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] 1 test\\."
+            SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\] 1 test,"
+            FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\]")
+        endif()
+      endforeach()
+      set(filter "")
+      if(own_cases)
+        list(JOIN own_cases ":" others)
+        set(filter "--gtest_filter=-${others}")
+      endif()
+      add_test(NAME ${exe} COMMAND ${exe} --gtest_brief=1 ${filter})
+      set_tests_properties(${exe} PROPERTIES LABELS "${prefix}" TIMEOUT 900
+                                             ENVIRONMENT "${LUMIVANE_TEST_ENVIRONMENT}")
     endif()
   endforeach()
 endfunction()
