@@ -155,10 +155,13 @@ function(lumivane_tests folder)
         set_tests_properties(${exe} PROPERTIES RESOURCE_LOCK x11display)
       else()
         # Such a test runs a whole desktop of its own (its X server, the program with its
-        # browser and software GL, the test proof server) and keeps about two processors
-        # busy: counted as two, so that a run never starts more of them than the machine
-        # can draw for in time.
-        set_tests_properties(${exe} PROPERTIES PROCESSORS 2)
+        # browser and software GL, the test proof server), which keeps about one processor
+        # busy and two at its peaks. Each takes one of the run's "desktops" (the test
+        # command gives CTest one for every two processors), so that a run never starts
+        # more of them than the machine can draw for in time, while shorter tests use the
+        # processor a desktop leaves; counted as two processors, a desktop kept a
+        # two-processor machine to itself for most of the run.
+        set_tests_properties(${exe} PROPERTIES RESOURCE_GROUPS desktops:1)
       endif()
     else()
       # GoogleTest runs the program's cases one after another in one process and names each
@@ -166,7 +169,8 @@ function(lumivane_tests folder)
       # program's start for every case (the sanitizers' set-up, the browser library's
       # symbols: about 0.3 s an app or viewer program) and had every program list its cases
       # before the first test could start; on two processors that was most of the unit
-      # tests' time.
+      # tests' time. Each case's start is printed, so that a case that crashes the program
+      # or hangs is named too.
       set(own_cases "")
       foreach(entry ${ARG_OWN_ENTRY})
         if(entry MATCHES "^${base}:(.+)$")
@@ -187,7 +191,7 @@ function(lumivane_tests folder)
         list(JOIN own_cases ":" others)
         set(filter "--gtest_filter=-${others}")
       endif()
-      add_test(NAME ${exe} COMMAND ${exe} --gtest_brief=1 ${filter})
+      add_test(NAME ${exe} COMMAND ${exe} ${filter})
       set_tests_properties(${exe} PROPERTIES LABELS "${prefix}" TIMEOUT 900
                                              ENVIRONMENT "${LUMIVANE_TEST_ENVIRONMENT}")
     endif()
