@@ -33,6 +33,15 @@ option(LUMIVANE_TEST_PCH "Test programs share one precompiled header of GoogleTe
 # of ours that it did not include. Off by default, for the same reason as the tests' one.
 option(LUMIVANE_LIBRARY_PCH "Libraries share one precompiled header of the standard library's headers" OFF)
 
+# The checked build compiles each library's files in batches of eight, each batch one
+# compilation (CMake's unity build): the library's own headers, which most of its files
+# include, are parsed once a batch, which took about 40% off the libraries' compile time.
+# Files whose own names (file-local helpers, constants, macros) would meet another file's
+# in one compilation are compiled alone: cmake/LumivaneUnity.cmake lists them.
+option(LUMIVANE_UNITY_BUILD "Libraries compile their files in batches, each batch one compilation" OFF)
+set(LUMIVANE_UNITY_BATCH_SIZE 8 CACHE STRING "Files in one batch of a library's unity build")
+include("${CMAKE_CURRENT_LIST_DIR}/LumivaneUnity.cmake")
+
 if(LUMIVANE_SANITIZE)
   # No vptr check: the program exports its symbols, so JavaScriptCore's own shared_ptr
   # releases run through our instrumented copies of the standard library's templates and
@@ -79,6 +88,15 @@ function(lumivane_library name)
     # A library built with other options (without the sanitizers, for WebKit's web process)
     # turns it off again: set_target_properties(<name> PROPERTIES DISABLE_PRECOMPILE_HEADERS ON).
     target_precompile_headers(${name} REUSE_FROM lumivane_library_pch)
+  endif()
+  if(LUMIVANE_UNITY_BUILD)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${LUMIVANE_UNITY_BATCH_SIZE})
+    foreach(src ${srcs})
+      file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${src}")
+      if(rel IN_LIST LUMIVANE_UNITY_ALONE)
+        set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
   endif()
   if(ARG_DEPS)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
