@@ -33,6 +33,15 @@ option(LUMIVANE_TEST_PCH "Test programs share one precompiled header of GoogleTe
 # of ours that it did not include. Off by default, for the same reason as the tests' one.
 option(LUMIVANE_LIBRARY_PCH "Libraries share one precompiled header of the standard library's headers" OFF)
 
+# The checked build compiles each library's files in batches of eight, each batch one
+# compilation (CMake's unity build): the library's own headers, which most of its files
+# include, are parsed once a batch, which took about 40% off the libraries' compile time.
+# Files whose own names (file-local helpers, constants, macros) would meet another file's
+# in one compilation are compiled alone: cmake/LumivaneUnity.cmake lists them.
+option(LUMIVANE_UNITY_BUILD "Libraries compile their files in batches, each batch one compilation" OFF)
+set(LUMIVANE_UNITY_BATCH_SIZE 8 CACHE STRING "Files in one batch of a library's unity build")
+include("${CMAKE_CURRENT_LIST_DIR}/LumivaneUnity.cmake")
+
 if(LUMIVANE_SANITIZE)
   # No vptr check: the program exports its symbols, so JavaScriptCore's own shared_ptr
   # releases run through our instrumented copies of the standard library's templates and
@@ -80,6 +89,15 @@ function(lumivane_library name)
     # turns it off again: set_target_properties(<name> PROPERTIES DISABLE_PRECOMPILE_HEADERS ON).
     target_precompile_headers(${name} REUSE_FROM lumivane_library_pch)
   endif()
+  if(LUMIVANE_UNITY_BUILD)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${LUMIVANE_UNITY_BATCH_SIZE})
+    foreach(src ${srcs})
+      file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${src}")
+      if(rel IN_LIST LUMIVANE_UNITY_ALONE)
+        set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
+  endif()
   if(ARG_DEPS)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   endif()
@@ -95,13 +113,15 @@ set(LUMIVANE_DISPLAY_TEST_ENVIRONMENT ${LUMIVANE_TEST_ENVIRONMENT}
                                       "LUMIVANE_CERTS_CACHE=${PROJECT_BINARY_DIR}/tests/certs-cache")
 
 # lumivane_tests(<folder> DEPS <targets...> [BUILD_DEPENDS <targets...>]
-#                [OWN_X_SERVER <test names...>])
-# One GoogleTest executable per tests/<folder>/*_test.cpp. Files named
-# *_display_test.cpp need an X display and carry the CTest label "display". Those named
-# in OWN_X_SERVER (file names without extension) start an X server of their own for
-# every X client they run, and so run alongside the other tests.
+#                [OWN_X_SERVER <test names...>] [OWN_ENTRY <test name>:<Suite.Case>...])
+# One GoogleTest executable per tests/<folder>/*_test.cpp, and one CTest test per
+# executable. Files named *_display_test.cpp need an X display and carry the CTest label
+# "display". Those named in OWN_X_SERVER (file names without extension) start an X server
+# of their own for every X client they run, and so run alongside the other tests. A case
+# named in OWN_ENTRY is a CTest test of its own, named Suite.Case, so that the run's
+# summary shows it run (or skipped); its program's test runs the other cases.
 function(lumivane_tests folder)
-  cmake_parse_arguments(ARG "" "" "DEPS;BUILD_DEPENDS;OWN_X_SERVER" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;BUILD_DEPENDS;OWN_X_SERVER;OWN_ENTRY" ${ARGN})
   string(REPLACE "/" "_" prefix "${folder}")
   file(GLOB tests CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${folder}/*_test.cpp")
   file(GLOB helpers CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${folder}/*_support.cpp")
@@ -153,20 +173,45 @@ function(lumivane_tests folder)
         set_tests_properties(${exe} PROPERTIES RESOURCE_LOCK x11display)
       else()
         # Such a test runs a whole desktop of its own (its X server, the program with its
-        # browser and software GL, the test proof server) and keeps about two processors
-        # busy: counted as two, so that a run never starts more of them than the machine
-        # can draw for in time.
-        set_tests_properties(${exe} PROPERTIES PROCESSORS 2)
+        # browser and software GL, the test proof server), which keeps about one processor
+        # busy and two at its peaks. Each takes one of the run's "desktops" (the test
+        # command gives CTest one for every two processors), so that a run never starts
+        # more of them than the machine can draw for in time, while shorter tests use the
+        # processor a desktop leaves; counted as two processors, a desktop kept a
+        # two-processor machine to itself for most of the run.
+        set_tests_properties(${exe} PROPERTIES RESOURCE_GROUPS desktops:1)
       endif()
     else()
-      # One label per test: a list value does not survive test discovery (it reaches
-      # the tests as separate property arguments).
-      # Listing a sanitizer-built program's tests takes seconds on a loaded machine;
-      # CMake's default of 5 s made a whole run fail before any test started.
-      gtest_discover_tests(${exe}
-        DISCOVERY_MODE PRE_TEST
-        DISCOVERY_TIMEOUT 120
-        PROPERTIES LABELS "${prefix}" TIMEOUT 300 ENVIRONMENT "${LUMIVANE_TEST_ENVIRONMENT}")
+      # GoogleTest runs the program's cases one after another in one process and names each
+      # case that fails (the run shows a failing test's output). A process per case paid the
+      # program's start for every case (the sanitizers' set-up, the browser library's
+      # symbols: about 0.3 s an app or viewer program) and had every program list its cases
+      # before the first test could start; on two processors that was most of the unit
+      # tests' time. Each case's start is printed, so that a case that crashes the program
+      # or hangs is named too.
+      set(own_cases "")
+      foreach(entry ${ARG_OWN_ENTRY})
+        if(entry MATCHES "^${base}:(.+)$")
+          set(case "${CMAKE_MATCH_1}")
+          list(APPEND own_cases "${case}")
+          # Exactly this case ran and passed, or it was skipped: a case renamed or gone
+          # fails here instead of passing with nothing run.
+          add_test(NAME ${case} COMMAND ${exe} --gtest_filter=${case})
+          set_tests_properties(${case} PROPERTIES LABELS "${prefix}" TIMEOUT 300
+            ENVIRONMENT "${LUMIVANE_TEST_ENVIRONMENT}"
+            PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] 1 test\\."
+            SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\] 1 test,"
+            FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\]")
+        endif()
+      endforeach()
+      set(filter "")
+      if(own_cases)
+        list(JOIN own_cases ":" others)
+        set(filter "--gtest_filter=-${others}")
+      endif()
+      add_test(NAME ${exe} COMMAND ${exe} ${filter})
+      set_tests_properties(${exe} PROPERTIES LABELS "${prefix}" TIMEOUT 900
+                                             ENVIRONMENT "${LUMIVANE_TEST_ENVIRONMENT}")
     endif()
   endforeach()
 endfunction()

@@ -5,8 +5,8 @@
 # the libFuzzer targets. Tuned for build time: libraries at -O1 with line tables only
 # (enough for the sanitizers' stacks) sharing one precompiled header of the standard
 # library's headers, the build-time generators at -O2 uninstrumented, the test programs
-# themselves at -O0 sharing one precompiled header (GoogleTest and system headers), lld,
-# no benchmarks. Arguments name the targets to build (default: all).
+# themselves at -O0 sharing one precompiled header (GoogleTest and system headers), each
+# library's files compiled in batches (a unity build), lld, no benchmarks. Arguments name the targets to build (default: all).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${LUMIVANE_CHECKED_BUILD_DIR:-$top/build-checked}
@@ -16,7 +16,7 @@ CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Rel
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$flags" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$flags" \
   -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld \
   -DCMAKE_MODULE_LINKER_FLAGS=-fuse-ld=lld -DLUMIVANE_TEST_COMPILE_OPTIONS=-O0 -DLUMIVANE_TEST_PCH=ON -DLUMIVANE_LIBRARY_PCH=ON \
-  -DLUMIVANE_FUZZ=ON -DLUMIVANE_BUILD_TESTS=ON -DLUMIVANE_BUILD_BENCH=OFF >/dev/null
+  -DLUMIVANE_UNITY_BUILD=ON -DLUMIVANE_FUZZ=ON -DLUMIVANE_BUILD_TESTS=ON -DLUMIVANE_BUILD_BENCH=OFF >/dev/null
 targets=()
 for t in "$@"; do targets+=(--target "$t"); done
 cmake --build "$build" --parallel "$(nproc)" "${targets[@]}"

@@ -24,7 +24,15 @@ export GALLIUM_DRIVER=softpipe DRAW_USE_LLVM=0
 # A test that cannot get its display, GL context or tool fails here, naming what was
 # missing, instead of skipping: CI without Xvfb or Mesa must not pass with nothing tested.
 export LUMIVANE_CI=1
+# The end-to-end program tests each run a desktop of their own (cmake/Lumivane.cmake):
+# one at a time for every two processors, beside the other tests.
+cores=$(nproc)
+desktops=$(((cores + 1) / 2))
+spec="$build/test-resources.json"
+printf '{"version": {"major": 1, "minor": 0}, "local": [{"desktops": [{"id": "0", "slots": %d}]}]}\n' \
+  "$desktops" >"$spec"
 # The test X server never resets: a reset (when its last client leaves) can refuse the
 # connection of a test that starts at that moment, which then finds no X display.
-(cd "$build" && xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" ctest --output-on-failure -j "$(nproc)" "$@")
+(cd "$build" && xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" ctest --output-on-failure -j "$cores" \
+  --resource-spec-file "$spec" "$@")
 LUMIVANE_SKIP_BUILD=1 "$top/scripts/fuzz.sh"

@@ -84,6 +84,10 @@ protected:
         // An unanswered clone is told after three seconds here, not thirty.
         session.startClient({{"LUMIVANE_CLONE_ANSWER_TIMEOUT_MS", "3000"}});
         ASSERT_TRUE(session.waitForViewerWindow(clock.remaining())) << session.clientErrors();
+        // The page's answer to the viewed mark replaces the images and builds the bar and its
+        // list again: a pointer move or a click before that lands on the old ones and is lost
+        // (on a busy machine the answer came after the list's label had shown).
+        ASSERT_TRUE(viewedMarkSetUp(session, clock.remaining()));
         ASSERT_TRUE(screenShows([&](const Screenshot& s) { return pictureReady(s); }, clock.remaining()))
             << "no picture\n"
             << session.clientErrors();

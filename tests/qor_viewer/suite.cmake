@@ -5,3 +5,7 @@ find_package(ZLIB REQUIRED)
 set(SUITE_DEPS qor_viewer ZLIB::ZLIB lumivane_testsupport_gl)
 # The proof image's tests draw through the generated default profiles.
 set(SUITE_BUILD_DEPENDS proof_resources)
+# The hostile headers' cases run under the sanitizer's allocation limits: the run's summary
+# names them, so that they are seen run rather than skipped.
+set(SUITE_OWN_ENTRY fileProviders_test:ProviderLimitsDeathTest.HostileHeadersAreRefusedBeforeAnythingIsSized
+                    tileFolder_test:TileFolderDeathTest.HostileDescriptionsAreRefusedWithoutALargeAllocation)
