@@ -61,27 +61,11 @@ std::vector<Scenario> scenarios()
         {"wide 6800K g2.4", with([](SimulatedDisplay::Params&) {})},
         {"wide 6800K g2.4 noise 0.3%", with([](SimulatedDisplay::Params& p) { p.noise = 0.003; })},
         {"wide 6800K g2.4 noise 1%", with([](SimulatedDisplay::Params& p) { p.noise = 0.01; })},
-        {"sRGB 6500K g2.2", with([](SimulatedDisplay::Params& p) {
-             p.red[0] = 0.64f, p.red[1] = 0.33f, p.green[0] = 0.30f, p.green[1] = 0.60f;
-             p.white[0] = 0.3127f, p.white[1] = 0.3290f;
-             p.gamma[0] = p.gamma[1] = p.gamma[2] = 2.2;
-         })},
-        {"sRGB 6500K g1.8 uneven", with([](SimulatedDisplay::Params& p) {
-             p.red[0] = 0.64f, p.red[1] = 0.33f, p.green[0] = 0.30f, p.green[1] = 0.60f;
-             p.white[0] = 0.3127f, p.white[1] = 0.3290f;
-             p.gamma[0] = 1.75, p.gamma[1] = 1.8, p.gamma[2] = 1.9;
-         })},
-        {"P3 5500K g2.6", with([](SimulatedDisplay::Params& p) {
-             p.red[0] = 0.68f, p.red[1] = 0.32f, p.green[0] = 0.265f, p.green[1] = 0.69f;
-             p.white[0] = 0.3324f, p.white[1] = 0.3474f;
-             p.gamma[0] = p.gamma[1] = p.gamma[2] = 2.6;
-         })},
+        {"sRGB 6500K g2.2", with(lumivane_test::displays::srgb)},
+        {"sRGB 6500K g1.8 uneven", with(lumivane_test::displays::srgbUneven)},
+        {"P3 5500K g2.6", with(lumivane_test::displays::p3At5500)},
         {"P3 9300K g2.2 dim noise 0.5%", with([](SimulatedDisplay::Params& p) {
-             p.red[0] = 0.68f, p.red[1] = 0.32f, p.green[0] = 0.265f, p.green[1] = 0.69f;
-             p.white[0] = 0.2848f, p.white[1] = 0.2932f;
-             p.gamma[0] = p.gamma[1] = p.gamma[2] = 2.2;
-             p.whiteLuminance = 140.0;
-             p.blackLuminance = 0.5;
+             lumivane_test::displays::dimP3At9300(p);
              p.noise = 0.005;
          })},
     };

@@ -298,20 +298,8 @@ TEST(DeviceLayerCalibration, ProfileFollowsTheShadowsWhenTheBlackIsRaised)
         const char* what;
         void (*change)(lumivane_test::SimulatedDisplay::Params&);
     } const cases[] = {
-        {"dim 9300 K P3, bright bluish black",
-         [](lumivane_test::SimulatedDisplay::Params& p) {
-             p.red[0] = 0.68f, p.red[1] = 0.32f, p.green[0] = 0.265f, p.green[1] = 0.69f;
-             p.white[0] = 0.2848f, p.white[1] = 0.2932f;
-             p.gamma[0] = p.gamma[1] = p.gamma[2] = 2.2;
-             p.whiteLuminance = 140.0;
-             p.blackLuminance = 0.5;
-         }},
-        {"sRGB 6500 K",
-         [](lumivane_test::SimulatedDisplay::Params& p) {
-             p.red[0] = 0.64f, p.red[1] = 0.33f, p.green[0] = 0.30f, p.green[1] = 0.60f;
-             p.white[0] = 0.3127f, p.white[1] = 0.3290f;
-             p.gamma[0] = p.gamma[1] = p.gamma[2] = 2.2;
-         }},
+        {"dim 9300 K P3, bright bluish black", lumivane_test::displays::dimP3At9300},
+        {"sRGB 6500 K", lumivane_test::displays::srgb},
     };
     for (const Case& c : cases) {
         SimulatedRig rig;
@@ -411,11 +399,7 @@ TEST(DeviceLayerCalibration, NoisyCalibrationProfilesTheDisplayAsItShows)
         {"wide gamut, own gammas, 1% noise", [](lumivane_test::SimulatedDisplay::Params& p) { p.noise = 0.01; }},
         {"dim 9300 K P3, bright bluish black, 0.5% noise",
          [](lumivane_test::SimulatedDisplay::Params& p) {
-             p.red[0] = 0.68f, p.red[1] = 0.32f, p.green[0] = 0.265f, p.green[1] = 0.69f;
-             p.white[0] = 0.2848f, p.white[1] = 0.2932f;
-             p.gamma[0] = p.gamma[1] = p.gamma[2] = 2.2;
-             p.whiteLuminance = 140.0;
-             p.blackLuminance = 0.5;
+             lumivane_test::displays::dimP3At9300(p);
              p.noise = 0.005;
          }},
     };
@@ -460,18 +444,8 @@ TEST(DeviceLayerCalibration, LabTablesOfACalibratedDisplayFollowItsDarkColours)
         const char* what;
         void (*change)(lumivane_test::SimulatedDisplay::Params&);
     } const cases[] = {
-        {"P3 5500 K, gamma 2.6",
-         [](lumivane_test::SimulatedDisplay::Params& p) {
-             p.red[0] = 0.68f, p.red[1] = 0.32f, p.green[0] = 0.265f, p.green[1] = 0.69f;
-             p.white[0] = 0.3324f, p.white[1] = 0.3474f;
-             p.gamma[0] = p.gamma[1] = p.gamma[2] = 2.6;
-         }},
-        {"sRGB 6500 K, uneven gammas",
-         [](lumivane_test::SimulatedDisplay::Params& p) {
-             p.red[0] = 0.64f, p.red[1] = 0.33f, p.green[0] = 0.30f, p.green[1] = 0.60f;
-             p.white[0] = 0.3127f, p.white[1] = 0.3290f;
-             p.gamma[0] = 1.75, p.gamma[1] = 1.8, p.gamma[2] = 1.9;
-         }},
+        {"P3 5500 K, gamma 2.6", lumivane_test::displays::p3At5500},
+        {"sRGB 6500 K, uneven gammas", lumivane_test::displays::srgbUneven},
     };
     for (const Case& c : cases) {
         SimulatedRig rig;

@@ -90,4 +90,46 @@ measurementsSet::Source SimulatedDisplay::source()
     };
 }
 
+namespace displays {
+namespace {
+void p3Primaries(SimulatedDisplay::Params& p)
+{
+    p.red[0] = 0.68f, p.red[1] = 0.32f, p.green[0] = 0.265f, p.green[1] = 0.69f;
+}
+void srgbPrimaries(SimulatedDisplay::Params& p)
+{
+    p.red[0] = 0.64f, p.red[1] = 0.33f, p.green[0] = 0.30f, p.green[1] = 0.60f;
+    p.white[0] = 0.3127f, p.white[1] = 0.3290f;
+}
+} // namespace
+
+void srgb(SimulatedDisplay::Params& p)
+{
+    srgbPrimaries(p);
+    p.gamma[0] = p.gamma[1] = p.gamma[2] = 2.2;
+}
+
+void srgbUneven(SimulatedDisplay::Params& p)
+{
+    srgbPrimaries(p);
+    p.gamma[0] = 1.75, p.gamma[1] = 1.8, p.gamma[2] = 1.9;
+}
+
+void p3At5500(SimulatedDisplay::Params& p)
+{
+    p3Primaries(p);
+    p.white[0] = 0.3324f, p.white[1] = 0.3474f;
+    p.gamma[0] = p.gamma[1] = p.gamma[2] = 2.6;
+}
+
+void dimP3At9300(SimulatedDisplay::Params& p)
+{
+    p3Primaries(p);
+    p.white[0] = 0.2848f, p.white[1] = 0.2932f;
+    p.gamma[0] = p.gamma[1] = p.gamma[2] = 2.2;
+    p.whiteLuminance = 140.0;
+    p.blackLuminance = 0.5;
+}
+} // namespace displays
+
 } // namespace lumivane_test

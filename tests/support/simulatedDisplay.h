@@ -63,4 +63,15 @@ private:
     std::mt19937 mRandom;
 };
 
+// The displays the calibration tests and the calibration benchmark share, each as a change
+// to the default (a wide-gamut display near 6800 K): sRGB primaries at 6500 K, gamma 2.2;
+// the same with uneven gammas near 1.8; P3 primaries at 5500 K, gamma 2.6; a dim P3 at
+// 9300 K (140 cd/m²) with a bright bluish black of 0.5 cd/m².
+namespace displays {
+void srgb(SimulatedDisplay::Params& p);
+void srgbUneven(SimulatedDisplay::Params& p);
+void p3At5500(SimulatedDisplay::Params& p);
+void dimP3At9300(SimulatedDisplay::Params& p);
+} // namespace displays
+
 } // namespace lumivane_test
