@@ -76,8 +76,10 @@ void compareWithTheTreesReading(const std::string& text, const std::shared_ptr<S
         answers[fromParser] = std::to_string(read) + problem + '\x1d' + imagesRead(params);
     }
     gProofImagesReadFromParser = true;
-    if (answers[0] != answers[1])
+    if (answers[0] != answers[1]) {
+        fprintf(stderr, "TREE[%s]\nPARSER[%s]\n", answers[0].c_str(), answers[1].c_str());
         __builtin_trap();
+    }
 }
 
 } // namespace

@@ -83,10 +83,8 @@ AttributeSet::AttributeSet(xmlNodePtr element, int count, const xmlChar** attrib
     if (count <= 0 || !attributes)
         return;
     mEntries.reserve(static_cast<size_t>(count));
-    // The parser never gives one name with one prefix twice: only prefixed names can repeat.
-    bool prefixed = false;
-    for (int i = 0; i < count; ++i)
-        prefixed = prefixed || attributes[5 * i + 1];
+    // A name can come twice: with prefixes bound to one namespace, and, in a recovering
+    // parse, an attribute written twice. The tree keeps the first; so does this set.
     for (int i = 0; i < count; ++i) {
         const xmlChar** group = attributes + 5 * i;
         const auto* local = reinterpret_cast<const char*>(group[0]);
@@ -106,7 +104,7 @@ AttributeSet::AttributeSet(xmlNodePtr element, int count, const xmlChar** attrib
         entry.nameLength = mText.size() - entry.name;
         const std::string_view name(mText.data() + entry.name, entry.nameLength);
         bool seen = false;
-        for (size_t e = 0; prefixed && e < mEntries.size() && !seen; ++e)
+        for (size_t e = 0; e < mEntries.size() && !seen; ++e)
             seen = std::string_view(mText.data() + mEntries[e].name, mEntries[e].nameLength) == name;
         if (seen) {
             mText.resize(entry.name);
