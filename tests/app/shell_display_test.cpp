@@ -69,10 +69,11 @@ void loadAndWait(const std::string& url)
     ASSERT_TRUE(pumpUntil([&] { return loaded(url); }, 10s)) << url;
 }
 
-// The text of the error page that a failed load brings. The view names the error page's
-// address as soon as the shell asks for it, before that page has begun to load, so the
-// address alone does not say the page is there: its text does.
-std::string waitForErrorPage()
+// The text of the error page for the address whose load failed. The view names the error
+// page's address as soon as the shell asks for it, before that page has loaded, and the
+// page before may be another load's error page: only the text naming this address says
+// that its page is there.
+std::string waitForErrorPage(const std::string& address)
 {
     std::string text;
     pumpUntil(
@@ -80,7 +81,7 @@ std::string waitForErrorPage()
             if (!loaded("data:text/html;base64,"))
                 return false;
             text = evaluate("document.body ? document.body.innerText : ''");
-            return text.find("Failed to load URL ") != std::string::npos;
+            return text.find("Failed to load URL " + address) != std::string::npos;
         },
         10s);
     return text;
@@ -155,7 +156,7 @@ TEST(ShellWindow, AFailedLoadShowsTheErrorPageWithTheAddress)
     }
     const std::string failing = "http://127.0.0.1:" + std::to_string(deadPort) + "/missing?a=1&b=2";
     mainBrowser()->GetMainFrame()->LoadURL(failing);
-    const std::string text = waitForErrorPage();
+    const std::string text = waitForErrorPage(failing);
     EXPECT_NE(text.find("Failed to load URL " + failing + " with error "), std::string::npos) << text;
     EXPECT_NE(text.find("(-102)."), std::string::npos) << text;
     // The address is text in the page, never markup.
@@ -173,7 +174,7 @@ TEST(ShellWindow, AnUntrustedCertificateFailsTheLoadAndNoRequestIsMade)
     shell_test::LocalPageServer tls(log, cert.string(), key.string());
     const std::string address = "https://127.0.0.1:" + std::to_string(tls.port()) + "/";
     mainBrowser()->GetMainFrame()->LoadURL(address);
-    const std::string text = waitForErrorPage();
+    const std::string text = waitForErrorPage(address);
     EXPECT_NE(text.find("Failed to load URL " + address), std::string::npos) << text;
     EXPECT_TRUE(tls.userAgentsFor("/").empty());
 }
