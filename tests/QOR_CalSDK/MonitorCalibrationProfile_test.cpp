@@ -579,6 +579,16 @@ struct ToneRig {
                 entries[size_t(c * 256 + j)] = uint16_t(std::lround(tableDrive(c, j / 255.0) * 65535.0));
         return entries;
     }
+    // The loaded video table over those entries (three channels of 256, 16 bits).
+    static VideoLUT videoTable(std::vector<uint16_t>& entries)
+    {
+        VideoLUT table;
+        table.channels = 3;
+        table.entries = 256;
+        table.bytesPerEntry = 2;
+        table.data = entries.data();
+        return table;
+    }
     // The primaries as the profile patches read them: one channel full, the others at the
     // table's lowest entry.
     void primaryReadings(XYZCol out[3])
@@ -629,12 +639,8 @@ TEST(MonCalibProfile, MeasuredChannelTonesFollowEachChannel)
          0.012},
     };
     for (Case& c : cases) {
-        const std::vector<uint16_t> entries = c.rig.table();
-        VideoLUT table;
-        table.channels = 3;
-        table.entries = 256;
-        table.bytesPerEntry = 2;
-        table.data = const_cast<uint16_t*>(entries.data());
+        std::vector<uint16_t> entries = c.rig.table();
+        const VideoLUT table = ToneRig::videoTable(entries);
         XYZCol primaries[3];
         const std::vector<GreyReading> greys = c.rig.greys();
         c.rig.primaryReadings(primaries);
@@ -664,12 +670,8 @@ TEST(MonCalibProfile, MeasuredChannelTonesFollowEachChannel)
 
     // Readings that cannot carry the tones.
     ToneRig plain{{2.2, 2.2, 2.2}, {p3[0], p3[1], p3[2]}, {0.2f, 0.21f, 0.25f}, {0, 0, 0}, 0.0};
-    const std::vector<uint16_t> entries = plain.table();
-    VideoLUT table;
-    table.channels = 3;
-    table.entries = 256;
-    table.bytesPerEntry = 2;
-    table.data = const_cast<uint16_t*>(entries.data());
+    std::vector<uint16_t> entries = plain.table();
+    const VideoLUT table = ToneRig::videoTable(entries);
     XYZCol primaries[3];
     plain.primaryReadings(primaries);
     const std::vector<GreyReading> greys = plain.greys();

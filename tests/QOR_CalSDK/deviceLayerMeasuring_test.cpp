@@ -59,6 +59,29 @@ void runAll(Display_Calibrator& cal, bool validate)
     ASSERT_TRUE(finished);
 }
 
+// A built profile opened twice: as written, and with its tables taken out, so that a case
+// holds what the tables predict against what the colorants and curves alone do.
+struct TablesAndMatrix {
+    explicit TablesAndMatrix(const std::string& path)
+        : tables(cmsOpenProfileFromFile(path.c_str(), "r")), matrix(cmsOpenProfileFromFile(path.c_str(), "r"))
+    {
+        if (matrix)
+            for (cmsTagSignature table : {cmsSigAToB0Tag, cmsSigAToB1Tag, cmsSigAToB2Tag})
+                cmsWriteTag(matrix, table, nullptr);
+    }
+    ~TablesAndMatrix()
+    {
+        if (tables)
+            cmsCloseProfile(tables);
+        if (matrix)
+            cmsCloseProfile(matrix);
+    }
+    TablesAndMatrix(const TablesAndMatrix&) = delete;
+    TablesAndMatrix& operator=(const TablesAndMatrix&) = delete;
+    cmsHPROFILE tables;
+    cmsHPROFILE matrix;
+};
+
 } // namespace
 
 TEST(DeviceLayerSteps, WhichStepsRunAtWhichPatches)
@@ -269,11 +292,9 @@ TEST(DeviceLayerCalibration, ShadowsFollowTheRelativeBlackTarget)
         // The same readings as a profile: its tables against its colorants and curves.
         lumivane_test::TempDir dir;
         ASSERT_EQ(cal->DoBuildProfile(false, true, dir.str() + "/", false), 0) << c.what;
-        cmsHPROFILE tables = cmsOpenProfileFromFile((dir.str() + "/Shadows.icc").c_str(), "r");
-        cmsHPROFILE matrix = cmsOpenProfileFromFile((dir.str() + "/Shadows.icc").c_str(), "r");
+        const TablesAndMatrix built(dir.str() + "/Shadows.icc");
+        cmsHPROFILE tables = built.tables, matrix = built.matrix;
         ASSERT_TRUE(tables && matrix) << c.what;
-        for (cmsTagSignature table : {cmsSigAToB0Tag, cmsSigAToB1Tag, cmsSigAToB2Tag})
-            cmsWriteTag(matrix, table, nullptr);
         const std::vector<profile_accuracy::Rgb> set = profile_accuracy::independentTestSet();
         const profile_accuracy::Accuracy byTables = profile_accuracy::accuracy(tables, rig.display, set);
         const profile_accuracy::Accuracy byMatrix = profile_accuracy::accuracy(matrix, rig.display, set);
@@ -282,8 +303,6 @@ TEST(DeviceLayerCalibration, ShadowsFollowTheRelativeBlackTarget)
         EXPECT_LT(byTables.maximum, 1.0) << c.what;
         EXPECT_LT(byMatrix.average, 0.3) << c.what;
         EXPECT_LT(byMatrix.maximum, 1.0) << c.what;
-        cmsCloseProfile(tables);
-        cmsCloseProfile(matrix);
     }
 }
 
@@ -310,11 +329,9 @@ TEST(DeviceLayerCalibration, ProfileFollowsTheShadowsWhenTheBlackIsRaised)
         ASSERT_EQ(runPatchSequence(*cal, false), 0) << c.what;
         lumivane_test::TempDir dir;
         ASSERT_EQ(cal->DoBuildProfile(false, true, dir.str() + "/", false), 0) << c.what;
-        cmsHPROFILE tables = cmsOpenProfileFromFile((dir.str() + "/Raised.icc").c_str(), "r");
-        cmsHPROFILE matrix = cmsOpenProfileFromFile((dir.str() + "/Raised.icc").c_str(), "r");
+        const TablesAndMatrix built(dir.str() + "/Raised.icc");
+        cmsHPROFILE tables = built.tables, matrix = built.matrix;
         ASSERT_TRUE(tables && matrix) << c.what;
-        for (cmsTagSignature table : {cmsSigAToB0Tag, cmsSigAToB1Tag, cmsSigAToB2Tag})
-            cmsWriteTag(matrix, table, nullptr);
         const float full[3] = {255, 255, 255};
         const double W = rig.display.measure(full).Y;
         auto lightness = [](double y) { return y > 0.008856 ? 116.0 * std::cbrt(y) - 16.0 : 903.3 * y; };
@@ -334,8 +351,6 @@ TEST(DeviceLayerCalibration, ProfileFollowsTheShadowsWhenTheBlackIsRaised)
             EXPECT_LT(all.average, 0.15) << c.what << ", " << form;
             EXPECT_LT(all.maximum, 0.9) << c.what << ", " << form;
         }
-        cmsCloseProfile(tables);
-        cmsCloseProfile(matrix);
     }
 }
 
@@ -416,11 +431,9 @@ TEST(DeviceLayerCalibration, NoisyCalibrationProfilesTheDisplayAsItShows)
         params.noise = 0;
         lumivane_test::SimulatedDisplay truth(params);
         truth.useRamp(rig.monitor.mLastRamp);
-        cmsHPROFILE tables = cmsOpenProfileFromFile((dir.str() + "/NoisyProfile.icc").c_str(), "r");
-        cmsHPROFILE matrix = cmsOpenProfileFromFile((dir.str() + "/NoisyProfile.icc").c_str(), "r");
+        const TablesAndMatrix built(dir.str() + "/NoisyProfile.icc");
+        cmsHPROFILE tables = built.tables, matrix = built.matrix;
         ASSERT_TRUE(tables && matrix) << c.what;
-        for (cmsTagSignature table : {cmsSigAToB0Tag, cmsSigAToB1Tag, cmsSigAToB2Tag})
-            cmsWriteTag(matrix, table, nullptr);
         for (cmsHPROFILE profile : {matrix, tables}) {
             const char* form = profile == matrix ? "colorants and curves" : "tables";
             const profile_accuracy::Accuracy all =
@@ -428,8 +441,6 @@ TEST(DeviceLayerCalibration, NoisyCalibrationProfilesTheDisplayAsItShows)
             EXPECT_LE(all.average, 0.5) << c.what << ", " << form;
             EXPECT_LE(all.maximum, 2.0) << c.what << ", " << form;
         }
-        cmsCloseProfile(tables);
-        cmsCloseProfile(matrix);
     }
 }
 
