@@ -45,9 +45,13 @@ public:
         ASSERT_TRUE(gServer->ready()) << shell_test::readText((gRoot->path() / "server" / "server.log").string());
         ASSERT_TRUE(shell_test::startBrowser({"serverUrlCheck_display_test", true, false}));
         kxTrustCertificateAuthorityForHost(gServer->info("ca"), "127.0.0.1");
-        // Under heavy load WebKit now and then cancels the very first navigation of a new
-        // browser to the server ("Operation was cancelled", no other load in sight), which
-        // is not what these cases are about: they start once one such load has completed.
+        // The server's certificate is learnt before the first load, as a session launch does:
+        // under heavy load WebKit reports its refusal of an unknown certificate as a cancelled
+        // load, and the certificate check that would allow it never runs. These cases start
+        // once one load of the server's page has completed.
+        bool ready = false;
+        kxPrepareCertificateForPage(gServer->info("url") + "/", [&ready] { ready = true; });
+        ASSERT_TRUE(pumpUntil([&] { return ready; }, 60s)) << "the server's certificate was not learnt";
         ASSERT_TRUE(openServerOnce()) << "the server's page never loaded";
     }
     static bool openServerOnce()
