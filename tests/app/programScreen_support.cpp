@@ -1753,6 +1753,19 @@ size_t NotesPanel::pageCalls(const std::string& name) { return recordedCalls(mSe
     const std::string window = viewerWindow();
     if (!mPointer.click(window, mStrip.tools[2], mStrip.middle))
         return failure("no viewer window for the rectangle tool");
+    // The click's command runs on one of the program's next passes: a press handled in the
+    // same batch of events as the click would find no tool armed. So the drag starts once
+    // the tool shows pressed (its yellow picture).
+    const Box tool{mStrip.tools[2] - 16, mStrip.top, mStrip.tools[2] + 16, mStrip.bottom};
+    const auto yellow = [](const Rgb& p) { return p.r > 180 && p.g > 150 && p.b < 100; };
+    if (!shell_test::waitUntil(
+            [&] {
+                mShot = mSession.screenshot();
+                return (mShot && share(*mShot, tool, yellow) > 0.02) || !mSession.clientRunning();
+            },
+            limit()) ||
+        !mSession.clientRunning())
+        return failure("the rectangle tool never showed pressed");
     const std::optional<Screenshot> before = mSession.screenshot();
     if (!before)
         return failure("no screenshot before the drag");

@@ -12,6 +12,8 @@
 
 #include "foundation/HandyServices.h"
 #include "foundation/OSXServices.h"
+#include "qor_overdraw/kxInputManager.h"
+#include "qor_overdraw/qorUIInputField.h"
 #include "qor_overdraw/qorUIObjectComboBox.h"
 #include "qor_overdraw/qorUIGroup.h"
 #include "qor_overdraw/qorUIObjectListItem.h"
@@ -473,13 +475,16 @@ TEST_F(ViewerHostTest, NotesUpdateIsDroppedWhileEditingAndAppliedOtherwise)
                            std::regex("<note NoteID=\"5003\"[^>]*/>"), "");
     const size_t notesBefore = viewer->mViewerParams->images[0]->notes.size();
 
-    viewer->mTextEditing = true;
+    // A field taking typing, as a note's text being written has.
+    ASSERT_NE(kxInputManager::mFLTKManager, nullptr);
+    qorUIInputField typing(nullptr, nullptr);
+    kxInputManager::mFLTKManager->storeAsActive(&typing);
     queueUpdate("updateNotesCallback", notes);
     passes(1);
+    kxInputManager::mFLTKManager->removeFromActive(&typing);
     EXPECT_EQ(viewer->mViewerParams->images[0]->notes.size(), notesBefore);
     EXPECT_EQ(viewer->findGroup("notes"), nullptr); // the notes list not rebuilt
 
-    viewer->mTextEditing = false;
     queueUpdate("updateNotesCallback", notes);
     passes(1);
     EXPECT_NE(viewer->mViewerParams->images[0]->notes.size(), notesBefore);

@@ -392,7 +392,6 @@ void qorViewer::unselectPatchRender() { setLAB_PatchRenderValue({-1, -1, -1}, {-
 
 void qorViewer::closeAllEditing()
 {
-    mTextEditing = false;
     kxInputManager* manager = kxInputManager::mFLTKManager;
     if (!manager || !manager->hasActives())
         return;
@@ -611,7 +610,13 @@ void qorViewer::applyProofUpdate(qorViewerParams& fresh)
     enableDock();
 }
 
-bool qorViewer::acceptsNotesUpdate() const { return mViewerParams && !mTextEditing && !mDrawingAnnotation; }
+// A notes update rebuilds the panel: while a field takes typing (a note being written)
+// or a markup is being drawn it would throw the user's work away, so it is dropped.
+bool qorViewer::acceptsNotesUpdate() const
+{
+    kxInputManager* inputs = kxInputManager::mFLTKManager;
+    return mViewerParams && !(inputs && inputs->hasActives()) && !mDrawingAnnotation;
+}
 
 void qorViewer::notesUpdated()
 {

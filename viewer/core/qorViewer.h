@@ -1190,9 +1190,8 @@ public:
     std::string mAsyncLabName;
     bool mSpotsUpdated = false;
 
-    // Host-side state: whether the navigation window is shown, whether the page's
-    // calibration updates are on, and whether a text field is being edited.
+    // Host-side state: whether the navigation window is shown and whether the page's
+    // calibration updates are on.
     bool mNavigationShown = true;
     bool mUpdateCalibration = false;
-    bool mTextEditing = false;
 };
