@@ -112,6 +112,34 @@ TEST_F(ImagePositions, AZoomCloseToTheBestFitRestoresBestFit)
     }
 }
 
+// An item made again for an image (a proof update replaces the items) while its cell has
+// another size than when the image was stored (the curve editor docked under the images):
+// an image shown in best fit is fitted to the cell it has now, not kept at the old fit.
+TEST_F(ImagePositions, AnImageStoredInBestFitIsFittedAgainInACellOfAnotherSize)
+{
+    auto img = item(11, 0, 0);
+    QORImageViewGL& view = *img->mView;
+    view.setZoomFactor(-1);
+    viewer->saveImagePosition(img);
+    ASSERT_NE(stored(11), nullptr);
+    EXPECT_NEAR(stored(11)->zoomFactor, 0.2f, 1e-6) << "the 2000 x 1000 image fits a 400 x 300 view at 0.2";
+
+    img->setViewRectSize(400, 150);
+    view.setZoomFactor(1);
+    viewer->loadImagePosition(img);
+    EXPECT_TRUE(view.mFitToView);
+    EXPECT_NEAR(view.getZoomFactor(), 0.15f, 1e-6);
+
+    // A zoom of the user's own is kept as it was, in any cell.
+    view.setZoomFactor(0.5f);
+    viewer->saveImagePosition(img);
+    img->setViewRectSize(400, 300);
+    view.setZoomFactor(1);
+    viewer->loadImagePosition(img);
+    EXPECT_FALSE(view.mFitToView);
+    EXPECT_FLOAT_EQ(view.getZoomFactor(), 0.5f);
+}
+
 TEST_F(ImagePositions, ImagesThatLeftTheLayoutLoseTheirCellOnly)
 {
     auto shown = item(11, 0, 0);

@@ -22,6 +22,10 @@ struct qorViewerConfigImagePosition {
     int32_t row = 0, column = 0;
     bool optimizedCaching = false;
     bool preemptiveOptimizedCaching = false;
+    // Stored while the view was in best fit. Kept in memory only (the layout file has no
+    // such attribute): an item made again for the image, in a cell of another size since,
+    // is fitted again instead of taking the old cell's fit zoom as a zoom of its own.
+    bool fittedToView = false;
 };
 
 // The display's own self-calibration, as the calibration dialogs set it up.

@@ -45,8 +45,8 @@ void qorViewer::loadImagePosition(std::shared_ptr<qorImg> img)
         return;
 
     if (found) {
-        bool bestFit = false;
-        if (const QORImage* image = view->getImage()) {
+        bool bestFit = found->fittedToView;
+        if (const QORImage* image = view->getImage(); image && !bestFit) {
             const double width = image->rotatedWidth(), height = image->rotatedHeight();
             if (width > 0 && height > 0) {
                 const double fitZoom = std::min(view->mViewWidth / width, view->mViewHeight / height);
@@ -103,6 +103,7 @@ void qorViewer::saveImagePosition(std::shared_ptr<qorImg> img)
     position->x = static_cast<float>(rect.x);
     position->y = static_cast<float>(rect.y);
     position->zoomFactor = static_cast<float>(rect.zoom);
+    position->fittedToView = view->mFitToView;
     position->indexInLayout = img->mPosition.mLayoutIndex;
     position->indexInList = img->mPosition.mListIndex;
     position->row = img->mPosition.mRow;
