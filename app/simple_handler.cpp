@@ -14,6 +14,7 @@
 #include "foundation/folderRoots.h"
 #include "foundation/logz.h"
 #include "foundation/myXmlDoc.h"
+#include "platform/webkit/cefUrlRequest.h"
 
 #include <sys/stat.h>
 
@@ -101,7 +102,19 @@ void SimpleHandler::OnLoadError(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFram
                                 const std::string& errorText, const std::string& failedUrl)
 {
     if (errorCode == kCefErrAborted) {
-        kxSessionRetryCancelledLoad(browser, failedUrl);
+        if (kxSessionRetryCancelledLoad(browser, failedUrl) || !frame || !failedUrl.starts_with("https:"))
+            return;
+        // WebKit now and then reports a page it refused for its server's certificate as a
+        // cancelled load, without the certificate's error: the certificate is checked here,
+        // and a refused page gets the error page of any failed load, unless another load
+        // has started or ended meanwhile (a load the user stopped or went past).
+        const std::string shown = frame->GetURL();
+        kxCheckPageCertificate(failedUrl, [browser, frame, failedUrl, shown](bool trusted, const std::string& why) {
+            if (trusted || browser->IsLoading() || frame->GetURL() != shown)
+                return;
+            kxSessionPageLoadFailed(failedUrl, why);
+            frame->LoadURL(kxMakeLoadErrorDataUrl(kxMakeLoadErrorPage(failedUrl, why, kCefErrCertAuthorityInvalid)));
+        });
         return;
     }
     kxSessionPageLoadFailed(failedUrl, errorText);

@@ -67,7 +67,7 @@ const ErrorCodeRow kErrorCodes[] = {
     {g_resolver_error_quark, G_RESOLVER_ERROR_NOT_FOUND, -105},
     {g_io_error_quark, G_IO_ERROR_TIMED_OUT, kCefErrTimedOut},
     {g_io_error_quark, G_IO_ERROR_NETWORK_UNREACHABLE, -109},
-    {g_tls_error_quark, G_TLS_ERROR_BAD_CERTIFICATE, -202},
+    {g_tls_error_quark, G_TLS_ERROR_BAD_CERTIFICATE, kCefErrCertAuthorityInvalid},
 };
 
 int netErrorCode(const GError* error)

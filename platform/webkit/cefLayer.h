@@ -21,6 +21,8 @@ enum CefProcessId { PID_BROWSER, PID_RENDERER };
 constexpr int kCefErrAborted = -3;
 // The runtime's "timed out" load error: the server did not answer in time.
 constexpr int kCefErrTimedOut = -7;
+// The runtime's load error for a server certificate no trusted authority vouches for.
+constexpr int kCefErrCertAuthorityInvalid = -202;
 
 struct CefSettings {
     std::string user_agent;

@@ -68,6 +68,7 @@ struct CertificateHandshake {
     GTlsDatabase* ca = nullptr;         // the named CA, held for the thread
     GTlsCertificate* vouched = nullptr; // the server's certificate, when the CA vouches for it
     std::string failure;
+    bool refused = false; // the handshake ended on the certificate
     std::vector<std::function<void()>> waiting;
 };
 CertificateHandshake* gHandshake = nullptr;
@@ -110,6 +111,7 @@ void shakeHands(GTask* task, gpointer, gpointer data, GCancellable*)
     }
     if (error) {
         handshake->failure = error->message;
+        handshake->refused = error->domain == G_TLS_ERROR;
         g_error_free(error);
     }
     g_object_unref(server);
@@ -130,12 +132,27 @@ void onHandshakeDone(GObject*, GAsyncResult*, gpointer data)
     }
     if (handshake->vouched)
         g_object_unref(handshake->vouched);
-    g_object_unref(handshake->ca);
+    if (handshake->ca)
+        g_object_unref(handshake->ca);
     if (gHandshake == handshake)
         gHandshake = nullptr;
     for (auto& then : handshake->waiting)
         then();
     delete handshake;
+}
+
+// Runs the handshake for the address's port on a worker thread; it ends in onHandshakeDone.
+void startHandshake(CertificateHandshake* handshake, const std::string& url)
+{
+    GUri* parsed = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
+    if (parsed && g_uri_get_port(parsed) > 0)
+        handshake->port = static_cast<guint16>(g_uri_get_port(parsed));
+    if (parsed)
+        g_uri_unref(parsed);
+    GTask* task = g_task_new(nullptr, nullptr, onHandshakeDone, handshake);
+    g_task_set_task_data(task, handshake, nullptr);
+    g_task_run_in_thread(task, shakeHands);
+    g_object_unref(task);
 }
 
 gboolean onAcceptCertificate(SoupMessage* msg, GTlsCertificate* certificate, GTlsCertificateFlags, gpointer)
@@ -355,17 +372,26 @@ void kxPrepareCertificateForPage(const std::string& url, std::function<void()> t
     auto* handshake = new CertificateHandshake;
     handshake->host = host;
     handshake->ca = G_TLS_DATABASE(g_object_ref(gTrustedCa));
-    GUri* parsed = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
-    if (parsed && g_uri_get_port(parsed) > 0)
-        handshake->port = static_cast<guint16>(g_uri_get_port(parsed));
-    if (parsed)
-        g_uri_unref(parsed);
     handshake->waiting.push_back(std::move(then));
     gHandshake = handshake;
-    GTask* task = g_task_new(nullptr, nullptr, onHandshakeDone, handshake);
-    g_task_set_task_data(task, handshake, nullptr);
-    g_task_run_in_thread(task, shakeHands);
-    g_object_unref(task);
+    startHandshake(handshake, url);
+}
+
+void kxCheckPageCertificate(const std::string& url, std::function<void(bool trusted, const std::string& why)> then)
+{
+    const std::string host = hostOfUri(url.c_str());
+    if (!url.starts_with("https:") || host.empty()) {
+        CefPostTask(TID_UI, [then = std::move(then)] { then(true, ""); });
+        return;
+    }
+    auto* handshake = new CertificateHandshake;
+    handshake->host = host;
+    if (gTrustedCa && host == gTrustedHost)
+        handshake->ca = G_TLS_DATABASE(g_object_ref(gTrustedCa));
+    handshake->waiting.push_back([handshake, then = std::move(then)] {
+        then(!handshake->refused, handshake->refused ? handshake->failure : std::string());
+    });
+    startHandshake(handshake, url);
 }
 
 void kxConnectTlsTrust(void* webView)

@@ -89,6 +89,13 @@ void kxTrustCertificateAuthorityForHost(const std::string& caFile, const std::st
 // for, or that does not answer, still meets the refusal or the wait of the page's own load.
 void kxPrepareCertificateForPage(const std::string& url, std::function<void()> then);
 
+// Calls `then` from a later pass of the main loop with whether the server of an https
+// address presents a certificate this program trusts (the system's authorities, or the CA
+// named above for its host), learned by a TLS handshake of its own on a worker thread (no
+// request is sent); without trust, `why` says what the handshake met. A server that does
+// not answer, or an address that is not https, counts as trusted: nothing was refused.
+void kxCheckPageCertificate(const std::string& url, std::function<void(bool trusted, const std::string& why)> then);
+
 // Internal to the layer: connects a web view to the trust setting above.
 void kxConnectTlsTrust(void* webView);
 // Internal to the layer: the one web context (a WebKitWebContext), none before CefInitialize.

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -163,20 +164,48 @@ TEST(ShellWindow, AFailedLoadShowsTheErrorPageWithTheAddress)
     EXPECT_EQ(evaluate("document.querySelectorAll('h2').length"), "1");
 }
 
-TEST(ShellWindow, AnUntrustedCertificateFailsTheLoadAndNoRequestIsMade)
+namespace {
+
+// An HTTPS page server whose certificate no authority vouches for (self-signed).
+std::unique_ptr<shell_test::LocalPageServer> untrustedServer(const std::string& name)
 {
-    const fs::path cert = gRoot->path() / "cert.pem", key = gRoot->path() / "key.pem";
+    const fs::path cert = gRoot->path() / (name + "-cert.pem"), key = gRoot->path() / (name + "-key.pem");
     const auto made =
         lumivane_test::runProcess({"/usr/bin/openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
                                    key.string(), "-out", cert.string(), "-days", "1", "-subj", "/CN=127.0.0.1"});
-    ASSERT_EQ(made.exitStatus, 0) << made.err;
-    const std::string log = (gRoot->path() / "tls-requests.log").string();
-    shell_test::LocalPageServer tls(log, cert.string(), key.string());
-    const std::string address = "https://127.0.0.1:" + std::to_string(tls.port()) + "/";
+    EXPECT_EQ(made.exitStatus, 0) << made.err;
+    if (made.exitStatus != 0)
+        return nullptr;
+    return std::make_unique<shell_test::LocalPageServer>((gRoot->path() / (name + "-requests.log")).string(),
+                                                         cert.string(), key.string());
+}
+
+} // namespace
+
+TEST(ShellWindow, AnUntrustedCertificateFailsTheLoadAndNoRequestIsMade)
+{
+    const auto tls = untrustedServer("refused");
+    ASSERT_TRUE(tls);
+    const std::string address = "https://127.0.0.1:" + std::to_string(tls->port()) + "/";
     mainBrowser()->GetMainFrame()->LoadURL(address);
     const std::string text = waitForErrorPage(address);
     EXPECT_NE(text.find("Failed to load URL " + address), std::string::npos) << text;
-    EXPECT_TRUE(tls.userAgentsFor("/").empty());
+    EXPECT_TRUE(tls->userAgentsFor("/").empty());
+}
+
+// WebKit now and then reports a page refused for its certificate as a cancelled load, with
+// no word of the certificate: such a report still ends on the error page.
+TEST(ShellWindow, ARefusedCertificateReportedAsACancelledLoadStillShowsTheErrorPage)
+{
+    const auto tls = untrustedServer("cancelled");
+    ASSERT_TRUE(tls);
+    const std::string address = "https://127.0.0.1:" + std::to_string(tls->port()) + "/";
+    g_handler->OnLoadError(mainBrowser(), mainBrowser()->GetMainFrame(), kCefErrAborted, "Operation was cancelled",
+                           address);
+    const std::string text = waitForErrorPage(address);
+    EXPECT_NE(text.find("Failed to load URL " + address), std::string::npos) << text;
+    EXPECT_NE(text.find("(-202)."), std::string::npos) << text;
+    EXPECT_TRUE(tls->userAgentsFor("/").empty()) << "the check sends no request";
 }
 
 TEST(ShellWindow, ADownloadOfTheSessionServerLandsUnderASafeFreeName)
