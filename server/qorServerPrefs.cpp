@@ -150,7 +150,9 @@ std::vector<qorPrintProcess> qorServerPrefs::parsePrintProcesses(const std::stri
         if (!proofXml::isElement(node, "process") || list.size() >= kMaxProcesses)
             continue;
         qorPrintProcess process;
-        process.mName = proofXml::stringProp(node, "name", "");
+        // The server's text: what no XML document can hold is read as U+FFFD, so that the
+        // list this program writes back is a document that reads whole again.
+        process.mName = xmlCharactersOnly(proofXml::stringProp(node, "name", ""));
         if (process.mName == qorPrintProcess::projectDefaultPrintProcess) {
             process.mIsDefault = true;
             process.mName = defaultName;
@@ -160,10 +162,10 @@ std::vector<qorPrintProcess> qorServerPrefs::parsePrintProcesses(const std::stri
         for (xmlNodePtr ch = node->children; ch; ch = ch->next) {
             if (!proofXml::isElement(ch, "channel"))
                 continue;
-            const std::string id = proofXml::stringProp(ch, "id", "unknown");
+            const std::string id = xmlCharactersOnly(proofXml::stringProp(ch, "id", "unknown"));
             if (!process.mCurves.count(id) && process.mCurves.size() >= kMaxChannelsPerProcess)
                 continue;
-            process.mCurves[id] = proofXml::stringProp(ch, "curve", "");
+            process.mCurves[id] = xmlCharactersOnly(proofXml::stringProp(ch, "curve", ""));
             process.mOpacities[id] = opacityOf(ch);
         }
         // Lists written before the read-only mark was left out of the stored form still
@@ -205,7 +207,7 @@ std::string qorServerPrefs::printProcesses2String64(const std::vector<qorPrintPr
         if (!written.insert(p.mName).second)
             continue;
         const std::string& name = p.mIsDefault ? qorPrintProcess::projectDefaultPrintProcess : p.mName;
-        xml += "<process name='" + xmlEscape(name) + "'>";
+        xml += "<process name='" + xmlEscape(xmlCharactersOnly(name)) + "'>";
         const auto all = p.mCurves.find("All");
         const std::string allCurve = all == p.mCurves.end() ? std::string() : all->second;
         for (const auto& [channel, curve] : p.mCurves) {
@@ -213,8 +215,8 @@ std::string qorServerPrefs::printProcesses2String64(const std::vector<qorPrintPr
                 continue;
             std::string opacity;
             printProcessText::appendNumber(opacity, p.getOpacity4Channel(channel));
-            xml +=
-                "<channel id='" + xmlEscape(channel) + "' curve='" + xmlEscape(curve) + "' opacity='" + opacity + "'/>";
+            xml += "<channel id='" + xmlEscape(xmlCharactersOnly(channel)) + "' curve='" +
+                   xmlEscape(xmlCharactersOnly(curve)) + "' opacity='" + opacity + "'/>";
         }
         xml += "</process>";
     }

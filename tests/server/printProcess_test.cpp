@@ -4,6 +4,7 @@
 #include "server/qorServerPrefs.h"
 
 #include "foundation/Base64.h"
+#include "foundation/myXmlDoc.h"
 
 #include <gtest/gtest.h>
 
@@ -250,6 +251,26 @@ TEST(PrintProcessList, StoredFormReadAndWritten)
               "<process name='Empty'></process>"
               "<process name='NoAll'><channel id='K' curve='3|3|' opacity='1'/></process></root>");
     EXPECT_EQ(qorServerPrefs::printProcesses2String64({}), Base64::encode("<root></root>"));
+}
+
+// A stored list is the server's text: a process name or channel that is no well-formed text
+// (bytes that are not UTF-8, control characters) is read as U+FFFD in their place, and the
+// list written again reads back whole, every process after it included.
+TEST(PrintProcessList, ANameThatIsNoTextIsReadAsReplacementCharactersAndTheListStaysWhole)
+{
+    qorServerPrefs prefs;
+    const std::string stored = list64("<process name='Flex\xf5\xb9] \xc8'><channel id='C\xf5' curve='1|1|'/></process>"
+                                      "<process name='After'/>");
+    const auto list = prefs.parsePrintProcesses(stored, "");
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].mName, xmlCharactersOnly(list[0].mName));
+    EXPECT_EQ(list[0].mName.rfind("Flex", 0), 0u) << list[0].mName;
+    EXPECT_EQ(list[1].mName, "After");
+    const auto again = prefs.parsePrintProcesses(qorServerPrefs::printProcesses2String64(list), "");
+    ASSERT_EQ(again.size(), 2u);
+    EXPECT_EQ(again[0].mName, list[0].mName);
+    EXPECT_EQ(again[0].mCurves, list[0].mCurves);
+    EXPECT_EQ(again[1].mName, "After");
 }
 
 TEST(PrintProcessList, NamesLookupsAndEdits)
