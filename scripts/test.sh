@@ -33,9 +33,6 @@ printf '{"version": {"major": 1, "minor": 0}, "local": [{"desktops": [{"id": "0"
   "$desktops" >"$spec"
 # The test X server never resets: a reset (when its last client leaves) can refuse the
 # connection of a test that starts at that moment, which then finds no X display.
-# One job more than the cores: the program tests spend a share of their time waiting on their
-# programs' pages, servers and X servers (a two-core run kept its cores 86 % busy with one job
-# a core), and the spare job fills it with the short tests.
-(cd "$build" && xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" ctest --output-on-failure -j "$((cores + 1))" \
+(cd "$build" && xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" ctest --output-on-failure -j "$cores" \
   --resource-spec-file "$spec" "$@")
 LUMIVANE_SKIP_BUILD=1 "$top/scripts/fuzz.sh"
