@@ -6,7 +6,8 @@
 # (enough for the sanitizers' stacks) sharing one precompiled header of the standard
 # library's headers, the build-time generators at -O2 uninstrumented, the test programs
 # themselves at -O0 sharing one precompiled header (GoogleTest and system headers), each
-# library's files compiled in batches (a unity build), lld, no benchmarks. Arguments name the targets to build (default: all).
+# library's files compiled in batches (a unity build), lld, no benchmarks. Arguments name
+# the targets to build (default: all).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${LUMIVANE_CHECKED_BUILD_DIR:-$top/build-checked}
