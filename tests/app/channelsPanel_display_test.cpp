@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <chrono>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -69,54 +68,27 @@ std::vector<std::string> callsOf(ProgramSession& session, const std::string& op)
     return recordedCalls(session, "ws", op);
 }
 
-// The read-out box at the panel's top, below the header's line and its shadow: its lines of
-// 13-pixel white text on the box's 20 % grey, the total ink (with the print process right of
-// it) over the Lab under the pointer.
-constexpr Box kReadOutBox{5, 84, 445, 122};
+// The read-out box's first line, the total ink, ends left of the print process beside it.
 constexpr int kTotalInkRight = 148;
-constexpr Rgb kReadOutGround{51, 51, 51}, kReadOutInk{255, 255, 255};
 
 struct ReadOutLines {
     std::string total, lab;
 };
 
-// The box's two lines as the screen shows them: the bands of rows with ink at the box's left,
-// each read on its own.
+// The box's two lines as the screen shows them, each read on its own.
 ReadOutLines readOutLines(const Screenshot& s, const ShownText& font)
 {
     const int left = s.width - kPanelWidth;
-    std::vector<std::pair<int, int>> bands;
-    for (int y = kReadOutBox.top; y < kReadOutBox.bottom && y < s.height; ++y) {
-        bool inked = false;
-        for (int x = left + kReadOutBox.left; x < left + kTotalInkRight && !inked; ++x)
-            inked = std::min({s.at(x, y).r, s.at(x, y).g, s.at(x, y).b}) > 110;
-        if (!inked)
-            continue;
-        if (!bands.empty() && bands.back().second == y)
-            bands.back().second = y + 1;
-        else
-            bands.push_back({y, y + 1});
-    }
+    const Box box{left + kReadOutBox.left, kReadOutBox.top, left + kReadOutBox.right, kReadOutBox.bottom};
+    const auto bands = inkBands(s, box, left + kTotalInkRight);
     ReadOutLines lines;
     if (bands.size() != 2)
         return lines;
-    lines.total =
-        font.read(s, {left + kReadOutBox.left, bands[0].first - 1, left + kTotalInkRight, bands[0].second + 1},
-                  "Total Ink:0123456789", kReadOutGround, kReadOutInk);
-    lines.lab =
-        font.read(s, {left + kReadOutBox.left, bands[1].first - 1, left + kReadOutBox.right, bands[1].second + 1},
-                  "Lab:LAB()0123456789.-DeltaE=", kReadOutGround, kReadOutInk);
+    lines.total = font.read(s, {box.left, bands[0].first - 1, left + kTotalInkRight, bands[0].second + 1},
+                            "Total Ink:0123456789", kReadOutGround, kReadOutInk);
+    lines.lab = font.read(s, {box.left, bands[1].first - 1, box.right, bands[1].second + 1}, kLabLineAlphabet,
+                          kReadOutGround, kReadOutInk);
     return lines;
-}
-
-// The L*, a* and b* of a Lab line ("Lab: L(66.9) A(-21.5) B(-43.3)"); nullopt for another text.
-std::optional<cmsCIELab> labOf(const std::string& line)
-{
-    static const std::regex form(R"(^Lab: L\((-?[0-9.]+)\) A\((-?[0-9.]+)\) B\((-?[0-9.]+)\))");
-    std::smatch m;
-    if (!std::regex_search(line, m, form))
-        return std::nullopt;
-    return cmsCIELab{std::stod(m[1]), std::stod(m[2]), std::stod(m[3])};
 }
 
 class ChannelsPanelEndToEnd : public ::testing::Test {
@@ -208,7 +180,7 @@ protected:
             std::optional<cmsCIELab> read;
             const bool close = screenShows([&](const Screenshot& s) {
                 lines = readOutLines(s, font);
-                read = labOf(lines.lab);
+                read = labOfLine(lines.lab);
                 return read && lumivane_test::deltaE2000(*read, want) <= 2.0;
             });
             EXPECT_TRUE(close) << "the Lab line shows \"" << lines.lab << "\" over a patch shown as L " << want.L

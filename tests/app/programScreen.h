@@ -24,6 +24,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace screen_test {
@@ -1393,5 +1394,20 @@ private:
     std::map<char, Glyph> mGlyphs;
     int mAscent = 0, mDescent = 0; // the most any glyph reaches above and below the baseline
 };
+
+// The read-out box at the top of the channels and measurement panels (from the panel's left
+// edge), below the header's line and its shadow: lines of 13-pixel white text on the box's
+// 20 % grey. The Lab under the pointer is its line "Lab: L(…) A(…) B(…)".
+constexpr Box kReadOutBox{5, 84, 445, 122};
+constexpr Rgb kReadOutGround{51, 51, 51}, kReadOutInk{255, 255, 255};
+inline constexpr const char* kLabLineAlphabet = "Lab:LAB()0123456789.-DeltaE=";
+
+// The bands of rows of the box that hold light ink between its left and `right`, top to
+// bottom: one for each line of text there.
+std::vector<std::pair<int, int>> inkBands(const Screenshot& shot, const Box& box, int right);
+
+// The L*, a* and b* of a Lab line ("Lab: L(66.9) A(-21.5) B(-43.3)", a ΔE after it or not);
+// nullopt for another text.
+std::optional<cmsCIELab> labOfLine(const std::string& line);
 
 } // namespace screen_test

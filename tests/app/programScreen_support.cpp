@@ -2218,4 +2218,30 @@ std::string ShownText::read(const Screenshot& shot, const Box& area, const std::
     return text;
 }
 
+std::vector<std::pair<int, int>> inkBands(const Screenshot& shot, const Box& box, int right)
+{
+    std::vector<std::pair<int, int>> bands;
+    for (int y = std::max(box.top, 0); y < box.bottom && y < shot.height; ++y) {
+        bool inked = false;
+        for (int x = std::max(box.left, 0); x < right && x < shot.width && !inked; ++x)
+            inked = std::min({shot.at(x, y).r, shot.at(x, y).g, shot.at(x, y).b}) > 110;
+        if (!inked)
+            continue;
+        if (!bands.empty() && bands.back().second == y)
+            bands.back().second = y + 1;
+        else
+            bands.push_back({y, y + 1});
+    }
+    return bands;
+}
+
+std::optional<cmsCIELab> labOfLine(const std::string& line)
+{
+    static const std::regex form(R"(^Lab: L\((-?[0-9.]+)\) A\((-?[0-9.]+)\) B\((-?[0-9.]+)\))");
+    std::smatch m;
+    if (!std::regex_search(line, m, form))
+        return std::nullopt;
+    return cmsCIELab{std::stod(m[1]), std::stod(m[2]), std::stod(m[3])};
+}
+
 } // namespace screen_test
