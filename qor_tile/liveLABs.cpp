@@ -85,7 +85,13 @@ void liveLABs::readPoints(int32_t size)
         Bitmap raster;
         raster.setData(size, size, 3, 8, nullptr, true);
         init(mDisplayId);
-        glReadBuffer(GL_FRONT);
+        // The buffer the frame is being drawn into: in a double-buffered window the back
+        // buffer, which holds the images just drawn and is what the swap shows next. Such a
+        // window's front buffer is not the picture the user sees: read there, every point
+        // came back black.
+        GLint drawn = GL_BACK;
+        glGetIntegerv(GL_DRAW_BUFFER, &drawn);
+        glReadBuffer(GLenum(drawn));
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         // Rows come bottom first, packed: the raster's rows are exactly size x 3 bytes.
         std::vector<uint8_t> pixels(size_t(size) * size_t(size) * 3);

@@ -22,8 +22,9 @@ public:
     // Prepares the conversion from the display's profile to Lab, unless it is prepared
     // for that profile already.
     void init(int32_t displayId);
-    // Reads every pending point as a block of size x size pixels from the front buffer of
-    // the current GL context, then forgets the points. Nothing happens without points.
+    // Reads every pending point as a block of size x size pixels from the buffer the current
+    // GL context draws into (a double-buffered window's back buffer, read after the images
+    // are drawn and before the swap), then forgets the points. Nothing happens without points.
     void readPoints(int32_t size);
     // One display colour (0..255 per channel) in L*a*b* through the prepared conversion.
     qorVector3 rgb2lab(qorVector3 rgb);

@@ -1,6 +1,9 @@
 // The channels panel in the real program, driven with the mouse: the five-channel spot
 // sample (CMYK and a spot whose name carries its Lab) opened from the sample link, the side
 // panel header's channels button pressed, and the panel's five rows read from the screen.
+// With the pointer over four patches of the picture, the read-out box's lines are read from
+// the screen: the total ink of the patch, and the Lab of the colour the screen shows there
+// (the shown pixel through the display profile) from the second move over it on.
 // A click on a row's show/hide box reaches the test proof server as the channel's new
 // visibility; a failed update ("failure", or the HTML error page of a broken server) brings
 // the error toast, an update the server never answers ("silent") brings none and blocks
@@ -65,6 +68,29 @@ std::vector<std::string> callsOf(ProgramSession& session, const std::string& op)
     return recordedCalls(session, "ws", op);
 }
 
+// The read-out box's first line, the total ink, ends left of the print process beside it.
+constexpr int kTotalInkRight = 148;
+
+struct ReadOutLines {
+    std::string total, lab;
+};
+
+// The box's two lines as the screen shows them, each read on its own.
+ReadOutLines readOutLines(const Screenshot& s, const ShownText& font)
+{
+    const int left = s.width - kPanelWidth;
+    const Box box{left + kReadOutBox.left, kReadOutBox.top, left + kReadOutBox.right, kReadOutBox.bottom};
+    const auto bands = inkBands(s, box, left + kTotalInkRight);
+    ReadOutLines lines;
+    if (bands.size() != 2)
+        return lines;
+    lines.total = font.read(s, {box.left, bands[0].first - 1, left + kTotalInkRight, bands[0].second + 1},
+                            "Total Ink:0123456789", kReadOutGround, kReadOutInk);
+    lines.lab = font.read(s, {box.left, bands[1].first - 1, box.right, bands[1].second + 1}, kLabLineAlphabet,
+                          kReadOutGround, kReadOutInk);
+    return lines;
+}
+
 class ChannelsPanelEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
@@ -72,7 +98,7 @@ protected:
         sample = sampleLayout();
         ASSERT_FALSE(sample.patches.empty()) << "tests/proofserver/sample.py did not describe its patches";
         ProgramStart how;
-        how.displayProfile = wideGamutDisplayProfile();
+        how.displayProfile = displayProfile;
         // The five-channel sample is the proof's first image, the one the viewer opens.
         how.serverConfig = R"({"list_lab_spot_image": "first"})";
         ASSERT_TRUE(session.prepare(how));
@@ -111,14 +137,67 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    // The read-outs under the pointer over the sample's patches, each visited with two moves.
+    void expectReadOutsOverPatches()
+    {
+        const ShownText font(kInterfaceFace, 13);
+        ASSERT_TRUE(font.ok()) << "the interface's face did not load";
+        const Colorimetry colours(session.proofProfilePath(), displayProfile);
+        ASSERT_TRUE(colours.ok());
+        const double aspect = double(sample.width) / sample.height;
+        std::optional<Box> frame;
+        ASSERT_TRUE(screenShows([&](const Screenshot& s) {
+            frame = findFrame(s, isSampleFrame, aspect, sample.width / 4, s.width);
+            return frame.has_value();
+        })) << "no picture beside the panel";
+        struct Case {
+            const char* patch;
+            int totalInk;
+        };
+        // In this order each patch's total differs from the one before: the total shown is the
+        // sign that a frame after the first move has been drawn, and so read its point.
+        const Case cases[] = {{"C100", 100}, {"C20_M60_Y80", 160}, {"K100", 100}, {"Paper", 0}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.patch);
+            const auto patch = std::find_if(sample.patches.begin(), sample.patches.end(),
+                                            [&](const SamplePatch& p) { return p.name == c.patch; });
+            ASSERT_NE(patch, sample.patches.end());
+            const Box box = patchBox(*frame, sample.width, patch->x, patch->y, patch->width, patch->height);
+            const int x = (box.left + box.right) / 2, y = (box.top + box.bottom) / 2;
+            ASSERT_TRUE(pointer.moveTo(viewerWindow(), x, y));
+            const std::string total = "Total Ink: " + std::to_string(c.totalInk);
+            ReadOutLines lines;
+            ASSERT_TRUE(screenShows([&](const Screenshot& s) {
+                lines = readOutLines(s, font);
+                return lines.total == total;
+            })) << "the total line shows \""
+                << lines.total << "\", not \"" << total << "\"";
+            const Sample shown = sampleMiddle(*shot, box);
+            ASSERT_TRUE(shown.flat) << "the patch is not flat on the screen";
+            const cmsCIELab want = colours.lab(shown.r, shown.g, shown.b);
+            // The second move: the line shows the reading the first one asked for.
+            ASSERT_TRUE(pointer.moveTo(viewerWindow(), x + 1, y));
+            std::optional<cmsCIELab> read;
+            const bool close = screenShows([&](const Screenshot& s) {
+                lines = readOutLines(s, font);
+                read = labOfLine(lines.lab);
+                return read && lumivane_test::deltaE2000(*read, want) <= 2.0;
+            });
+            EXPECT_TRUE(close) << "the Lab line shows \"" << lines.lab << "\" over a patch shown as L " << want.L
+                               << " a " << want.a << " b " << want.b << " (display RGB " << shown.r << " " << shown.g
+                               << " " << shown.b << ")";
+        }
+    }
+
     CaseClock clock{kCaseLimit};
+    const std::vector<uint8_t> displayProfile = wideGamutDisplayProfile();
     ProgramSession session{"channelsPanel"};
     ScreenPointer pointer;
     SampleLayout sample;
     std::optional<Screenshot> shot;
 };
 
-TEST_F(ChannelsPanelEndToEnd, TheHeaderButtonShowsTheRowsAndAVisibilityClickReachesTheServer)
+TEST_F(ChannelsPanelEndToEnd, TheHeaderButtonShowsTheRowsAndReadOutsAndAVisibilityClickReachesTheServer)
 {
     session.startClient();
     ASSERT_TRUE(session.waitForViewerWindow(clock.remaining())) << session.clientErrors();
@@ -141,6 +220,8 @@ TEST_F(ChannelsPanelEndToEnd, TheHeaderButtonShowsTheRowsAndAVisibilityClickReac
     for (const ShownRow& row : rows)
         hues.push_back(hueOf(row.swatch));
     EXPECT_EQ(hues, (std::vector<std::string>{"cyan", "magenta", "yellow", "black", "orange"}));
+
+    expectReadOutsOverPatches();
 
     // Hiding the first channel tells the server, with the proof, the image and the ticket.
     ASSERT_TRUE(clickShowBox(rows[0]));

@@ -1,7 +1,7 @@
 // The measurement panel in the real program: the sample proof opened from the sample link,
 // the side panel header's measurement button pressed (it sends "togglePanel(meas)"), and
-// the panel read from the screen: its live Lab read-out band under the header and its
-// Measured box in the left column. Then a certification run: the program loads the
+// the panel read from the screen: its live Lab read-out band under the header (over C100, the
+// Lab of the colour shown there) and its Measured box in the left column. Then a certification run: the program loads the
 // simulated colorimeter in place of the vendor's library, which reads the measuring tile
 // off the screen through the simulated display whose profile is on the root window; the
 // sensor and the built-in set are chosen in the panel's lists, the sensor calibrated, the
@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdlib>
@@ -74,6 +75,45 @@ TEST(MeasPanelEndToEnd, TheHeaderButtonOpensThePanel)
         for (int x = left + 20; x < left + 430; ++x)
             light += shot->at(x, y).g > 200 ? 1 : 0;
     EXPECT_GT(light, 40) << "no mode labels in the panel";
+
+    // The live Lab read-out under the pointer over the C100 patch: the Lab of the colour the
+    // screen shows there (the shown pixel through the display profile). A move shows the
+    // reading the move before it asked for, so the pointer goes to and fro inside the patch
+    // until the line shows one.
+    const ShownText font(kInterfaceFace, 13);
+    ASSERT_TRUE(font.ok()) << "the interface's face did not load";
+    const Colorimetry colours(session.proofProfilePath(), how.displayProfile);
+    ASSERT_TRUE(colours.ok());
+    const auto frame = findFrame(*shot, isSampleFrame, aspect, sample.width / 4, shot->width);
+    ASSERT_TRUE(frame) << "no picture beside the panel";
+    const auto cyan = std::find_if(sample.patches.begin(), sample.patches.end(),
+                                   [](const SamplePatch& p) { return p.name == "C100"; });
+    ASSERT_NE(cyan, sample.patches.end());
+    const Box patch = patchBox(*frame, sample.width, cyan->x, cyan->y, cyan->width, cyan->height);
+    const Sample shown = sampleMiddle(*shot, patch);
+    ASSERT_TRUE(shown.flat) << "the patch is not flat on the screen";
+    const cmsCIELab want = colours.lab(shown.r, shown.g, shown.b);
+    const Box readOut{left + kReadOutBox.left, kReadOutBox.top, left + kReadOutBox.right, kReadOutBox.bottom};
+    std::string line;
+    int nudge = 0;
+    const bool close = shell_test::waitUntil(
+        [&] {
+            nudge ^= 1;
+            pointer.moveTo(viewerWindow(), (patch.left + patch.right) / 2 + nudge, (patch.top + patch.bottom) / 2);
+            shot = session.screenshot();
+            if (!shot)
+                return !session.clientRunning();
+            const auto bands = inkBands(*shot, readOut, readOut.right);
+            line = bands.size() == 1
+                       ? font.read(*shot, {readOut.left, bands[0].first - 1, readOut.right, bands[0].second + 1},
+                                   kLabLineAlphabet, kReadOutGround, kReadOutInk)
+                       : std::string();
+            const std::optional<cmsCIELab> read = labOfLine(line);
+            return (read && lumivane_test::deltaE2000(*read, want) <= 2.0) || !session.clientRunning();
+        },
+        std::min<std::chrono::milliseconds>(60s, clock.remaining()));
+    EXPECT_TRUE(close && session.clientRunning()) << "the Lab line shows \"" << line << "\" over C100 shown as L "
+                                                  << want.L << " a " << want.a << " b " << want.b;
 }
 
 // ---- certifying over the simulated colorimeter ----

@@ -24,6 +24,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace screen_test {
@@ -1363,5 +1364,50 @@ private:
 };
 
 } // namespace notes
+
+// ---- text the program drew ----
+
+// The face the program draws its interface text with, as its font set-up names it for a
+// program that is not the calibrator's client; its file is found as the program finds it.
+inline constexpr const char* kInterfaceFace = "Arial Unicode.ttf";
+
+// Lines of the interface's text read back from a screenshot. The interface draws its text with
+// a pixmap font of a face at a size (the em in pixels, as a description's fontSize gives it),
+// each glyph as FreeType renders it unhinted, placed at the whole pixel nearest to its pen.
+// The same renderings are made here; along the line, each next glyph is the character of the
+// alphabet whose rendering, at its place or a pixel beside it, best explains the ink.
+class ShownText {
+public:
+    ShownText(const std::string& face, int size);
+    bool ok() const { return !mGlyphs.empty(); }
+    // The text of the line in the box (one line, light ink on a flat ground), read with the
+    // characters of `alphabet` and spaces; empty when the box holds no ink.
+    std::string read(const Screenshot& shot, const Box& box, const std::string& alphabet, const Rgb& ground,
+                     const Rgb& ink) const;
+
+private:
+    struct Glyph {
+        int left = 0, top = 0, width = 0, rows = 0;
+        double advance = 0;
+        std::vector<float> coverage; // rows × width, the top row first
+    };
+    std::map<char, Glyph> mGlyphs;
+    int mAscent = 0, mDescent = 0; // the most any glyph reaches above and below the baseline
+};
+
+// The read-out box at the top of the channels and measurement panels (from the panel's left
+// edge), below the header's line and its shadow: lines of 13-pixel white text on the box's
+// 20 % grey. The Lab under the pointer is its line "Lab: L(…) A(…) B(…)".
+constexpr Box kReadOutBox{5, 84, 445, 122};
+constexpr Rgb kReadOutGround{51, 51, 51}, kReadOutInk{255, 255, 255};
+inline constexpr const char* kLabLineAlphabet = "Lab:LAB()0123456789.-DeltaE=";
+
+// The bands of rows of the box that hold light ink between its left and `right`, top to
+// bottom: one for each line of text there.
+std::vector<std::pair<int, int>> inkBands(const Screenshot& shot, const Box& box, int right);
+
+// The L*, a* and b* of a Lab line ("Lab: L(66.9) A(-21.5) B(-43.3)", a ΔE after it or not);
+// nullopt for another text.
+std::optional<cmsCIELab> labOfLine(const std::string& line);
 
 } // namespace screen_test

@@ -5,6 +5,7 @@
 #include "foundation/HandyServices.h"
 #include "platform/x11screens/x11Gamma.h"
 #include "qor_2D/Bitmap.h"
+#include "qor_overdraw/qor_uitext.h"
 #include "qor_viewer/QORImageProvider.h"
 #include "support/clipboardTestSupport.h"
 #include "support/waitUntil.h"
@@ -13,6 +14,8 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include <signal.h>
 
@@ -2079,5 +2082,166 @@ std::optional<Box> patchOnScreen(const Screenshot& root)
 }
 
 } // namespace calib
+
+// ---- text the program drew ----
+
+ShownText::ShownText(const std::string& faceName, int size)
+{
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0)
+        return;
+    FT_Face face = nullptr;
+    // The pixmap font loads its glyphs unhinted, without embedded bitmaps, at 72 dots per inch,
+    // and moves its pen by their advances unrounded.
+    if (FT_New_Face(library, findPath4Font(faceName).c_str(), 0, &face) == 0 &&
+        FT_Set_Char_Size(face, 0, FT_F26Dot6(size) * 64, 72, 72) == 0) {
+        for (int c = 32; c < 127; ++c) {
+            if (FT_Load_Char(face, FT_ULong(c), FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 ||
+                FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0)
+                continue;
+            const FT_GlyphSlot slot = face->glyph;
+            Glyph g;
+            g.left = slot->bitmap_left;
+            g.top = slot->bitmap_top;
+            g.width = int(slot->bitmap.width);
+            g.rows = int(slot->bitmap.rows);
+            g.advance = slot->advance.x / 64.0;
+            for (int y = 0; y < g.rows; ++y)
+                for (int x = 0; x < g.width; ++x)
+                    g.coverage.push_back(slot->bitmap.buffer[y * slot->bitmap.pitch + x] / 255.0f);
+            mAscent = std::max(mAscent, g.top);
+            mDescent = std::max(mDescent, g.rows - g.top);
+            mGlyphs[char(c)] = std::move(g);
+        }
+    }
+    if (face)
+        FT_Done_Face(face);
+    FT_Done_FreeType(library);
+}
+
+std::string ShownText::read(const Screenshot& shot, const Box& area, const std::string& alphabet, const Rgb& ground,
+                            const Rgb& ink) const
+{
+    const Box box{std::max(area.left, 0), std::max(area.top, 0), std::min(area.right, shot.width),
+                  std::min(area.bottom, shot.height)};
+    if (!ok() || box.width() <= 0 || box.height() <= 0)
+        return {};
+    // How much of the ink each pixel holds, 0 outside the box.
+    const auto level = [](const Rgb& p) { return (p.r + p.g + p.b) / 3.0f; };
+    const float from = level(ground), span = level(ink) - from;
+    if (std::abs(span) < 1)
+        return {};
+    std::vector<float> cover(size_t(box.width()) * size_t(box.height()));
+    for (int y = box.top; y < box.bottom; ++y)
+        for (int x = box.left; x < box.right; ++x)
+            cover[size_t(y - box.top) * size_t(box.width()) + size_t(x - box.left)] =
+                std::clamp((level(shot.at(x, y)) - from) / span, 0.0f, 1.0f);
+    const auto at = [&](int x, int y) {
+        return x < box.left || y < box.top || x >= box.right || y >= box.bottom
+                   ? 0.0f
+                   : cover[size_t(y - box.top) * size_t(box.width()) + size_t(x - box.left)];
+    };
+    const auto inkFrom = [&](int x0) {
+        for (int x = std::max(x0, box.left); x < box.right; ++x)
+            for (int y = box.top; y < box.bottom; ++y)
+                if (at(x, y) > 0.25f)
+                    return x;
+        return box.right;
+    };
+    // The squared difference between the ink and a glyph placed at (x, baseline), over the
+    // glyph's own pixels and the rest of its advance, down all the box's rows (a glyph placed
+    // off the line explains none of the ink there).
+    const auto misfit = [&](const Glyph& g, int place, int baseline) {
+        const int x0 = std::min(place, place + g.left);
+        const int x1 = std::max(place + int(std::ceil(g.advance)), place + g.left + g.width);
+        double sum = 0;
+        for (int y = std::min(box.top, baseline - mAscent); y < std::max(box.bottom, baseline + mDescent); ++y)
+            for (int x = x0; x < x1; ++x) {
+                const int gx = x - place - g.left, gy = y - (baseline - g.top);
+                const float want = gx >= 0 && gy >= 0 && gx < g.width && gy < g.rows
+                                       ? g.coverage[size_t(gy) * size_t(g.width) + size_t(gx)]
+                                       : 0.0f;
+                const float d = at(x, y) - want;
+                sum += d * d;
+            }
+        return sum;
+    };
+    const int first = inkFrom(box.left);
+    if (first >= box.right)
+        return {};
+    struct Choice {
+        char c = 0;
+        int place = 0, baseline = 0;
+        double misfit = 1e30;
+    };
+    // The first glyph fixes the baseline: its leftmost ink is the line's.
+    Choice best;
+    for (char c : alphabet) {
+        const auto g = mGlyphs.find(c);
+        if (c == ' ' || g == mGlyphs.end())
+            continue;
+        for (int baseline = box.top; baseline <= box.bottom + mDescent; ++baseline)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int place = first - g->second.left + dx;
+                if (const double m = misfit(g->second, place, baseline); m < best.misfit)
+                    best = {c, place, baseline, m};
+            }
+    }
+    if (!best.c)
+        return {};
+    std::string text(1, best.c);
+    // The pen moves by unrounded advances; each glyph lands on the pixel nearest to it.
+    double pen = best.place + mGlyphs.at(best.c).advance;
+    const std::string candidates = alphabet + " ";
+    const auto space = mGlyphs.find(' ');
+    const double spaceAdvance = space == mGlyphs.end() ? 0 : space->second.advance;
+    while (inkFrom(int(std::lround(pen))) < box.right && text.size() < 200) {
+        // A space's columns are blank, give or take the pixel the pen's rounding moves it; the
+        // few blank columns of a glyph's side bearing are not a space, though a space placed
+        // there would explain them as well.
+        const bool blank = inkFrom(int(std::lround(pen))) >= int(std::lround(pen)) + int(spaceAdvance) - 1;
+        Choice next;
+        for (char c : candidates) {
+            const auto g = mGlyphs.find(c);
+            if (g == mGlyphs.end() || (c == ' ' && !blank))
+                continue;
+            // On a tie (a space in blank columns fits anywhere) the glyph stays where the pen is.
+            for (int dx : {0, -1, 1})
+                if (const double m = misfit(g->second, int(std::lround(pen)) + dx, best.baseline); m < next.misfit)
+                    next = {c, int(std::lround(pen)) + dx, best.baseline, m};
+        }
+        if (!next.c)
+            break;
+        text += next.c;
+        pen += next.place - std::lround(pen) + mGlyphs.at(next.c).advance;
+    }
+    return text;
+}
+
+std::vector<std::pair<int, int>> inkBands(const Screenshot& shot, const Box& box, int right)
+{
+    std::vector<std::pair<int, int>> bands;
+    for (int y = std::max(box.top, 0); y < box.bottom && y < shot.height; ++y) {
+        bool inked = false;
+        for (int x = std::max(box.left, 0); x < right && x < shot.width && !inked; ++x)
+            inked = std::min({shot.at(x, y).r, shot.at(x, y).g, shot.at(x, y).b}) > 110;
+        if (!inked)
+            continue;
+        if (!bands.empty() && bands.back().second == y)
+            bands.back().second = y + 1;
+        else
+            bands.push_back({y, y + 1});
+    }
+    return bands;
+}
+
+std::optional<cmsCIELab> labOfLine(const std::string& line)
+{
+    static const std::regex form(R"(^Lab: L\((-?[0-9.]+)\) A\((-?[0-9.]+)\) B\((-?[0-9.]+)\))");
+    std::smatch m;
+    if (!std::regex_search(line, m, form))
+        return std::nullopt;
+    return cmsCIELab{std::stod(m[1]), std::stod(m[2]), std::stod(m[3])};
+}
 
 } // namespace screen_test

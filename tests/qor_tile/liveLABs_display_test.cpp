@@ -1,6 +1,7 @@
-// The live Lab read-out on a real X server: a known colour drawn in a GL window is read
-// back at three points and converted through the profile on the root window; the text of
-// a reading, and the text that reaches the X CLIPBOARD selection.
+// The live Lab read-out on a real X server: a known colour drawn in a GL window, single- or
+// double-buffered (the frame drawn and not yet swapped), is read back at three points and
+// converted through the profile on the root window; the text of a reading, and the text that
+// reaches the X CLIPBOARD selection.
 #include "qor_tile/liveLABs.h"
 #include "foundation/HandyServices.h"
 #include "platform/x11screens/x11Gamma.h"
@@ -25,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -68,7 +70,16 @@ std::vector<uint8_t> displayProfileBytes()
     return bytes;
 }
 
-class LiveLabScreen : public ::testing::Test {
+// The window kinds a read-out is taken in: the program's own windows are double-buffered,
+// and there the frame being drawn is in the back buffer until the swap shows it.
+struct WindowKind {
+    const char* name;
+    bool doubleBuffered;
+};
+void PrintTo(const WindowKind& k, std::ostream* out) { *out << k.name; }
+const WindowKind kWindowKinds[] = {{"SingleBuffered", false}, {"DoubleBuffered", true}};
+
+class LiveLabScreen : public ::testing::TestWithParam<WindowKind> {
 protected:
     void SetUp() override
     {
@@ -91,9 +102,12 @@ protected:
             .write(reinterpret_cast<const char*>(mProfile.data()), std::streamsize(mProfile.size()));
         ASSERT_TRUE(x11screens::setScreenIccProfile(0, mProfile));
 
-        int attributes[] = {GLX_RGBA, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, None};
-        XVisualInfo* visual = glXChooseVisual(mDisplay, DefaultScreen(mDisplay), attributes);
-        ASSERT_NE(visual, nullptr) << "no single-buffered RGB visual";
+        std::vector<int> attributes = {GLX_RGBA, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8};
+        if (GetParam().doubleBuffered)
+            attributes.push_back(GLX_DOUBLEBUFFER);
+        attributes.push_back(None);
+        XVisualInfo* visual = glXChooseVisual(mDisplay, DefaultScreen(mDisplay), attributes.data());
+        ASSERT_NE(visual, nullptr) << "no " << GetParam().name << " RGB visual";
         XSetWindowAttributes wa{};
         wa.colormap = XCreateColormap(mDisplay, RootWindow(mDisplay, visual->screen), visual->visual, AllocNone);
         wa.event_mask = StructureNotifyMask | ExposureMask;
@@ -124,9 +138,17 @@ protected:
             setenv("XDG_DATA_HOME", mSavedData.c_str(), 1);
     }
 
+    // Draws a frame of one colour, as the canvas does before it reads its points. In a
+    // double-buffered window another colour is shown first (drawn and swapped), so that the
+    // screen and the frame being drawn differ.
     void draw(uint8_t r, uint8_t g, uint8_t b)
     {
         glViewport(0, 0, 64, 64);
+        if (GetParam().doubleBuffered) {
+            glClearColor(1.0f - r / 255.0f, 1.0f - g / 255.0f, 1.0f - b / 255.0f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glXSwapBuffers(mDisplay, mWindow);
+        }
         glClearColor(r / 255.0f, g / 255.0f, b / 255.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
         glFinish();
@@ -150,7 +172,7 @@ protected:
     GLXContext mContext = nullptr;
 };
 
-TEST_F(LiveLabScreen, DrawnColourReadBackThroughTheDisplayProfile)
+TEST_P(LiveLabScreen, DrawnColourReadBackThroughTheDisplayProfile)
 {
     const uint8_t r = 51, g = 153, b = 102;
     draw(r, g, b);
@@ -203,5 +225,8 @@ TEST_F(LiveLabScreen, DrawnColourReadBackThroughTheDisplayProfile)
     store.writeToClipboard();
     EXPECT_EQ(lumivane_test::clipboardText(mDisplay, mWindow, "LIVE_LAB_TEST"), info);
 }
+
+INSTANTIATE_TEST_SUITE_P(WindowKinds, LiveLabScreen, ::testing::ValuesIn(kWindowKinds),
+                         [](const ::testing::TestParamInfo<WindowKind>& info) { return std::string(info.param.name); });
 
 } // namespace
