@@ -40,4 +40,5 @@ set(SUITE_OWN_X_SERVER
   print_display_test
   userDay_display_test
   calibrationDialog_display_test
-  viewerAlerts_display_test)
+  viewerAlerts_display_test
+  bestFit_display_test)
