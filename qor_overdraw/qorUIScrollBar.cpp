@@ -204,7 +204,7 @@ void qorUIScrollBar::renderScrollBar()
     thumb.w *= f;
     if (mDrawingBox) {
         if (mBody == "box")
-            mDrawingBox->renderBox(mBox.mAbsolute, fill, edge, 0.75f * fill.w, 0, 2, 7);
+            mDrawingBox->renderBox(mBox.mAbsolute, fill, edge, 0.75f * fill.w, 0, kBoxShadowSize, 7);
         else
             mDrawingBox->renderBoxBorder(mTrackRect, edge, 0, mDrawingBox->mBorderWidth);
     }

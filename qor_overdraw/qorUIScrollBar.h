@@ -39,6 +39,10 @@ public:
 
     virtual void init() {}
     virtual void renderScrollBar();
+    // A bar drawn as a box casts a shadow this many pixels past the box's right and bottom
+    // edges: what lies there is covered as much as by the box.
+    static constexpr float kBoxShadowSize = 2;
+    float drawnShadowSize() const { return mBody == "box" ? kBoxShadowSize : 0; }
     virtual void startDragging();
     virtual void stopDragging();
     virtual bool isDragged();

@@ -1410,4 +1410,44 @@ std::vector<std::pair<int, int>> inkBands(const Screenshot& shot, const Box& box
 // nullopt for another text.
 std::optional<cmsCIELab> labOfLine(const std::string& line);
 
+// ---- the program's alerts, of any size, read off the screen ----
+
+namespace alerts {
+
+// An alert as the screen shows it: its box (white border included), its button strip along
+// the bottom (opaque 10 % grey, 36 high) and the boxes of its message lines' light text,
+// top to bottom (the title bar, 28 high, is left out).
+struct ShownAlert {
+    Box box, strip;
+    std::vector<Box> lines;
+    // The OK button, the strip's right-hand one: 95 x 20, 5 in from the right, 6 below the
+    // strip's top.
+    Box okButton() const { return {box.right - 100, strip.top + 6, box.right - 5, strip.top + 26}; }
+    // CANCEL, left of OK.
+    Box cancelButton() const { return {box.right - 200, strip.top + 6, box.right - 105, strip.top + 26}; }
+};
+// The lowest alert above the tool bar (the window's bottom 40 rows); nullopt without one.
+std::optional<ShownAlert> findAlert(const Screenshot& shot);
+// The width in pixels a message line takes in the alerts' face and size.
+int lineWidth(const std::string& text);
+// Whether a shown line is that text: its light pixels span the text's width, less at most
+// the first and last glyphs' bearings (a glyph more, such as a line feed's box, is wider).
+inline bool showsLineOf(const Box& line, const std::string& text)
+{
+    const int width = lineWidth(text);
+    return width > 0 && line.width() <= width + 2 && line.width() >= width - 4;
+}
+
+// The image context menu's switches: green ones are on (the menu's rows 1, 2, 3, 5 and 6
+// with one image), in the switch column 4 to 34 pixels right of the menu's left edge, which
+// lies at the right press; rows are 26 pixels apart from 1 below the menu's top.
+int menuSwitchPixels(const Screenshot& shot, int pressX, int pressY);
+inline bool menuShownAt(const Screenshot& shot, int pressX, int pressY)
+{
+    return menuSwitchPixels(shot, pressX, pressY) > 60;
+}
+inline int menuRowY(int pressY, int row) { return pressY + 1 + 26 * row + 12; }
+
+} // namespace alerts
+
 } // namespace screen_test

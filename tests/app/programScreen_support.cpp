@@ -5,6 +5,7 @@
 #include "foundation/HandyServices.h"
 #include "platform/x11screens/x11Gamma.h"
 #include "qor_2D/Bitmap.h"
+#include "qor_overdraw/qor_uihelpers.h"
 #include "qor_overdraw/qor_uitext.h"
 #include "qor_viewer/QORImageProvider.h"
 #include "support/clipboardTestSupport.h"
@@ -2243,5 +2244,111 @@ std::optional<cmsCIELab> labOfLine(const std::string& line)
         return std::nullopt;
     return cmsCIELab{std::stod(m[1]), std::stod(m[2]), std::stod(m[3])};
 }
+
+// ---- the program's alerts, of any size, read off the screen ----
+
+namespace alerts {
+
+namespace {
+
+bool isStripGrey(const Rgb& p) { return std::abs(p.r - 26) <= 2 && std::abs(p.g - 26) <= 2 && std::abs(p.b - 26) <= 2; }
+
+// The longest run of strip grey along a row: its left and right (exclusive) ends.
+std::pair<int, int> longestStripRun(const Screenshot& shot, int y)
+{
+    std::pair<int, int> best{0, 0};
+    for (int x = 0; x < shot.width;) {
+        if (!isStripGrey(shot.at(x, y))) {
+            ++x;
+            continue;
+        }
+        int end = x;
+        while (end < shot.width && isStripGrey(shot.at(end, y)))
+            ++end;
+        if (end - x > best.second - best.first)
+            best = {x, end};
+        x = end;
+    }
+    return best;
+}
+
+} // namespace
+
+std::optional<ShownAlert> findAlert(const Screenshot& shot)
+{
+    constexpr int kToolBar = 40, kStripHeight = 36, kTitleBar = 28, kMinWidth = 150;
+    // The strip's bottom row: the lowest long run of its grey above the tool bar (which is
+    // of the same grey, across the whole window).
+    for (int y = shot.height - kToolBar - 1; y >= kStripHeight; --y) {
+        const auto [left, right] = longestStripRun(shot, y);
+        if (right - left < kMinWidth)
+            continue;
+        // Up the strip's left column to its top row, which runs over the whole strip (the
+        // buttons lie lower).
+        int top = y;
+        while (top > 0 && isStripGrey(shot.at(left + 2, top - 1)))
+            --top;
+        if (y + 1 - top < kStripHeight - 2)
+            return std::nullopt;
+        const auto [stripLeft, stripRight] = longestStripRun(shot, top);
+        ShownAlert alert;
+        alert.strip = {stripLeft, top, stripRight, y + 1};
+        // Up from the strip, inside the box's left edge, to its white top border.
+        int boxTop = top - 1;
+        while (boxTop > 0 && std::min({shot.at(stripLeft + 3, boxTop).r, shot.at(stripLeft + 3, boxTop).g,
+                                       shot.at(stripLeft + 3, boxTop).b}) < 200)
+            --boxTop;
+        if (top - boxTop < kTitleBar + 10)
+            return std::nullopt;
+        alert.box = {stripLeft - 1, boxTop, stripRight + 1, y + 2};
+        // The message's light text, row band by row band.
+        const auto light = [](const Rgb& p) { return std::min({p.r, p.g, p.b}) >= 150; };
+        std::optional<Box> line;
+        for (int row = boxTop + kTitleBar + 1; row < top; ++row) {
+            int first = -1, last = -1;
+            for (int x = stripLeft + 5; x < stripRight - 5; ++x)
+                if (light(shot.at(x, row))) {
+                    first = first < 0 ? x : first;
+                    last = x;
+                }
+            if (first < 0) {
+                if (line)
+                    alert.lines.push_back(*line);
+                line.reset();
+                continue;
+            }
+            if (!line)
+                line = Box{first, row, last + 1, row + 1};
+            line->left = std::min(line->left, first);
+            line->right = std::max(line->right, last + 1);
+            line->bottom = row + 1;
+        }
+        if (line)
+            alert.lines.push_back(*line);
+        return alert;
+    }
+    return std::nullopt;
+}
+
+int lineWidth(const std::string& text)
+{
+    // The alerts draw their message in the text fields' face at 12 pixels.
+    FTPixmapFont* font = qorFont::selectFont(12, false, false);
+    return font ? static_cast<int>(std::lround(getStringLengthW(font, text, false))) : 0;
+}
+
+int menuSwitchPixels(const Screenshot& shot, int pressX, int pressY)
+{
+    const Box column{pressX + 4, pressY + 1, pressX + 34, pressY + 1 + 26 * 7};
+    int green = 0;
+    for (int y = std::max(column.top, 0); y < std::min(column.bottom, shot.height); ++y)
+        for (int x = std::max(column.left, 0); x < std::min(column.right, shot.width); ++x) {
+            const Rgb& p = shot.at(x, y);
+            green += p.g > 140 && p.g > p.r + 60 && p.g > p.b + 40 ? 1 : 0;
+        }
+    return green;
+}
+
+} // namespace alerts
 
 } // namespace screen_test

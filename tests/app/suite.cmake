@@ -39,4 +39,6 @@ set(SUITE_OWN_X_SERVER
   fxNotes_display_test
   print_display_test
   userDay_display_test
-  calibrationDialog_display_test)
+  calibrationDialog_display_test
+  viewerAlerts_display_test
+  bestFit_display_test)

@@ -234,6 +234,12 @@ class ProofState:
             name="sample_labspot.tif", description="Generated separation with one Lab-named spot ink",
             imageLocation="/" + sample.LAB_SPOT_IMAGE_FOLDER + "/", samplesPerPixel=5,
             numChannels=5)
+        # The portrait page (CMYK, taller than wide). Listed only when a test asks for it.
+        self.portrait_image = dict(
+            self.images[0], imageID=3005, proofImageID=2005, parentFileID=4005,
+            name="sample_portrait.tif", description="Generated portrait page",
+            imageLocation="/" + sample.PORTRAIT_IMAGE_FOLDER + "/", width=sample.PORTRAIT_WIDTH,
+            height=sample.PORTRAIT_HEIGHT)
         note_common = {"ObjectID": 2001, "Username": USERNAME, "uid": 11, "firstName": "Pat",
                        "lastName": "Prepress", "deleted": 0, "pageNumber": 1,
                        "lockObjectForUser": 0, "fileVersion": 1, "fileName": "sample_cmyk.tif"}
@@ -411,6 +417,17 @@ class ProofState:
                 self.images.insert(0, dict(self.lab_spot_image))
             elif where:
                 self.images.append(dict(self.lab_spot_image))
+
+    def list_portrait_image(self, where):
+        """Puts the portrait page in the proof's image list, as list_spot_image does for the
+        six-channel sample."""
+        with self.lock:
+            self.images = [i for i in self.images
+                           if i["proofImageID"] != self.portrait_image["proofImageID"]]
+            if where == "first":
+                self.images.insert(0, dict(self.portrait_image))
+            elif where:
+                self.images.append(dict(self.portrait_image))
 
     def _notes_xml(self, proof_image_id):
         return "<notes>" + "".join(self._note_xml(n) for n in self.notes.get(proof_image_id, [])) \

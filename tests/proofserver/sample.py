@@ -31,6 +31,10 @@ SPOT_IMAGE_FOLDER = "ProofImages/101/sample_spots.tiles"
 # A five-channel separation: CMYK and one spot ink whose name ends in its solid's Lab
 # ("Lumi Orange L a b"), with its definition beside the tiles.
 LAB_SPOT_IMAGE_FOLDER = "ProofImages/101/sample_labspot.tiles"
+# A portrait page (taller than wide) in CMYK: the sample's ink ramps turned upright.
+PORTRAIT_IMAGE_FOLDER = "ProofImages/101/sample_portrait.tiles"
+PORTRAIT_WIDTH = 400
+PORTRAIT_HEIGHT = 600
 ICON_SIZE = (150, 100)
 IMAGE_WIDTH = 600
 IMAGE_HEIGHT = 400
@@ -161,12 +165,12 @@ def md5_file(path):
         return hashlib.md5(f.read()).hexdigest()
 
 
-def image_properties(profile_name, fingerprint, rgb=False):
+def image_properties(profile_name, fingerprint, rgb=False, width=IMAGE_WIDTH, height=IMAGE_HEIGHT):
     tiles = 0
-    for level in range(level_count(IMAGE_WIDTH, IMAGE_HEIGHT, TILE_SIZE)):
-        w, h = IMAGE_WIDTH >> level, IMAGE_HEIGHT >> level
+    for level in range(level_count(width, height, TILE_SIZE)):
+        w, h = width >> level, height >> level
         tiles += ((w + TILE_SIZE - 1) // TILE_SIZE) * ((h + TILE_SIZE - 1) // TILE_SIZE)
-    attrs = [("WIDTH", IMAGE_WIDTH), ("HEIGHT", IMAGE_HEIGHT), ("NUMTILES", tiles),
+    attrs = [("WIDTH", width), ("HEIGHT", height), ("NUMTILES", tiles),
              ("NUMIMAGES", 1), ("VERSION", "0.999"), ("TILESIZE", TILE_SIZE), ("SPP", 3 if rgb else 4),
              ("BPS", 8), ("ISCMYK", 0 if rgb else 1), ("ISNCOLOR", 0), ("DPI", IMAGE_DPI),
              ("CHANNELNAMES", "" if rgb else ",".join(CHANNEL_NAMES)),
@@ -401,6 +405,26 @@ def _five_channel_rows(level_width, level_height, x0, y0, w, h):
     return bytes(b for p in range(w * h) for b in six[p * 6:p * 6 + 5])
 
 
+def _portrait_rows(level_width, level_height, x0, y0, w, h):
+    """CMYK pixels of a tile of the portrait page: the four ink ramps as upright bands, one
+    per ink from left to right, each ramp running down the page, and a black frame four
+    pixels wide at level 0 (its edges stay whole where a fitted page's last column or row
+    falls between two screen pixels)."""
+    edge = max(2, (4 * level_width) // PORTRAIT_WIDTH)
+    rows = []
+    for y in range(y0, y0 + h):
+        row = bytearray(w * 4)
+        for i, x in enumerate(range(x0, x0 + w)):
+            p = i * 4
+            if x < edge or y < edge or x >= level_width - edge or y >= level_height - edge:
+                row[p + 3] = 255
+            else:
+                band = min(3, (x * 4) // level_width)
+                row[p + band] = (y * 255) // max(1, level_height - 1)
+        rows.append(bytes(row))
+    return b"".join(rows)
+
+
 # A test run makes the sample in many processes (one per test case); with this variable
 # naming a folder, the first of them writes it there and the others copy it, byte for byte.
 CACHE_VARIABLE = "LUMIVANE_SAMPLE_CACHE"
@@ -531,6 +555,26 @@ def _write_sample(out):
     lw, lh = IMAGE_WIDTH >> (levels - 1), IMAGE_HEIGHT >> (levels - 1)
     put(LAB_SPOT_IMAGE_FOLDER + "/TIF/L99_Q0_Y00000_X00000.tif",
         tiff.encode(lw, lh, 5, _five_channel_rows(lw, lh, 0, 0, lw, lh), dpi=IMAGE_DPI, cmyk=True, icc=cmyk_icc))
+
+    # The portrait page.
+    pw, ph = PORTRAIT_WIDTH, PORTRAIT_HEIGHT
+    portrait_levels = level_count(pw, ph, TILE_SIZE)
+    put(PORTRAIT_IMAGE_FOLDER + "/ImageProperties.xml",
+        image_properties(PROFILES[0]["name"], hashlib.md5(cmyk_icc).hexdigest(), width=pw, height=ph))
+    put(PORTRAIT_IMAGE_FOLDER + "/SpotDefinitions.CIE", SPOT_DEFINITIONS)
+    put(PORTRAIT_IMAGE_FOLDER + "/icon.jpg", jpeg_bytes(ih * 2 // 3, ih, rgb_of(
+        _portrait_rows(ih * 2 // 3, ih, 0, 0, ih * 2 // 3, ih))))
+    for level in range(portrait_levels):
+        lw, lh = pw >> level, ph >> level
+        for y in range(0, lh, TILE_SIZE):
+            for x in range(0, lw, TILE_SIZE):
+                w, h = min(TILE_SIZE, lw - x), min(TILE_SIZE, lh - y)
+                put(PORTRAIT_IMAGE_FOLDER + "/TIF/" + tile_name(level, x, y),
+                    tiff.encode(w, h, 4, _portrait_rows(lw, lh, x, y, w, h), dpi=IMAGE_DPI, cmyk=True,
+                                icc=cmyk_icc if (x, y) == (0, 0) else None))
+    lw, lh = pw >> (portrait_levels - 1), ph >> (portrait_levels - 1)
+    put(PORTRAIT_IMAGE_FOLDER + "/TIF/L99_Q0_Y00000_X00000.tif",
+        tiff.encode(lw, lh, 4, _portrait_rows(lw, lh, 0, 0, lw, lh), dpi=IMAGE_DPI, cmyk=True, icc=cmyk_icc))
 
     put("UsersIcon/default.png", png_bytes(32, 32, (90, 120, 160)))
     put("ZevozOdidir/images/Empty Folder.png", png_bytes(16, 16, (230, 230, 230)))

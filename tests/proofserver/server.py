@@ -498,6 +498,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     app.state.note_shapes(str(body["note_shapes"] or ""))
                 if "list_lab_spot_image" in body:
                     app.state.list_lab_spot_image(body["list_lab_spot_image"])
+                if "list_portrait_image" in body:
+                    app.state.list_portrait_image(body["list_portrait_image"])
                 if "view_booth" in body or "booth_connection" in body:
                     app.state.set_booth(body.get("view_booth"), body.get("booth_connection"))
                 if "download4print" in body:

@@ -352,6 +352,20 @@ TEST_F(AlertsTest, AlertDescriptionsMakeTheirGroupAndObjects)
          "RETRY",
          std::string("cancelAlert(a6)"),
          "T"},
+        {"a line feed inside a given line breaks it; one ending a line starts no empty line",
+         [](qorViewer& v) {
+             v.createOKCancelAlert("a7",
+                                   std::vector<std::string>{"A D65 profile is needed for this operation.\n",
+                                                            "Would you like to create\nthis profile now ?"},
+                                   "calibrate()", "", "T", 300, 150, 10, 10, "OK");
+         },
+         "a7",
+         {10, 10, 160, 310},
+         Lines{"A D65 profile is needed for this operation.", "Would you like to create", "this profile now ?"},
+         "calibrate()",
+         "OK",
+         std::string("cancelAlert(a7)"),
+         "T"},
         {"texts holding markup characters are shown as they are",
          [](qorViewer& v) {
              v.createOKCancelAlert("a5", std::vector<std::string>{"<b>\"Tom\" & 'Jerry'</b>", "a < b"}, "say('hi')",
@@ -467,9 +481,10 @@ TEST_F(AlertsTest, TheAlertTakesThePointerAndItsButtonsCloseItOnTheNextPass)
 {
     viewer->createOKCancelAlert("q", "Delete the note?", "deleteNote()", "", "Question", 300, 120, 100, 100, "OK");
     ASSERT_TRUE(layer->findUIGroup("q"));
-    // Far from the box, the full-view box takes the press.
-    EXPECT_TRUE(master->manageMouseEvent(0, 900, 550));
-    EXPECT_TRUE(master->manageMouseEvent(1, 900, 550));
+    // Far from the box, the full-view box takes the presses of either button and the moves:
+    // nothing under a modal alert answers the mouse.
+    for (const int event : {0, 1, 2, 4})
+        EXPECT_TRUE(master->manageMouseEvent(event, 900, 550)) << "event " << event;
     master->clearDelayedActions();
 
     const qorRect cancel = object("msgCancelButton_q")->getRect(false);
@@ -492,7 +507,8 @@ TEST_F(AlertsTest, TheAlertTakesThePointerAndItsButtonsCloseItOnTheNextPass)
     EXPECT_TRUE(layer->findUIGroup("q")) << "still open while the closing action runs";
     master->performDelayedActionsMainThread();
     EXPECT_FALSE(layer->findUIGroup("q"));
-    EXPECT_FALSE(master->manageMouseEvent(0, 900, 550)) << "the pointer is free again";
+    for (const int event : {0, 2, 4})
+        EXPECT_FALSE(master->manageMouseEvent(event, 900, 550)) << "the pointer is free again, event " << event;
 }
 
 // ---- Tooltips -----------------------------------------------------------------------------

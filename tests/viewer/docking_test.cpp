@@ -156,4 +156,7 @@ TEST_F(Docking, TheImagesStartBelowTheStripsScrollBar)
     const qorRect box = bar->box()->mAbsolute;
     ASSERT_GT(box.bottom - box.top, bar->mTrackRect.bottom - bar->mTrackRect.top);
     EXPECT_GE(offsets().top, box.bottom) << "the bar covers no row of the images";
+    // Nor does the shadow it casts below its box.
+    ASSERT_GT(bar->drawnShadowSize(), 0);
+    EXPECT_GE(offsets().top, box.bottom + bar->drawnShadowSize()) << "the bar's shadow covers rows of the images";
 }

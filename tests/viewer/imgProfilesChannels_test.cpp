@@ -719,3 +719,41 @@ TEST(ImageItemChannels, ExchangeAndCurvesReachTheView)
     delete renderer;
     item.mView.reset();
 }
+
+// The alert about spots not drawn from the image's definitions shows three lines at most:
+// every spot is named on them, whatever the problems the completion reported.
+TEST(ImageItemChannels, TheSpotProblemsAlertNamesEverySpotInThreeLines)
+{
+    using Lines = std::vector<std::string>;
+    const std::string head = "Spot colours of this image not shown from their definitions";
+    struct Case {
+        const char* what;
+        Lines problems;
+        Lines lines;
+    };
+    const Case cases[] = {
+        {"the file lacks two spots",
+         {"Lumi Orange: not in SpotDefinitions.CIE, drawn from its channel colour cmyk(0,60,100,0)",
+          "Lumi Green: not in SpotDefinitions.CIE, drawn from its channel colour cmyk(80,0,100,0)"},
+         {head + ":", "drawn from their channel colours: Lumi Orange, Lumi Green"}},
+        {"no file: its problem first, then one spot",
+         {"SpotDefinitions.CIE is missing", "Lumi Orange: drawn from its channel colour cmyk(0,60,100,0)"},
+         {head + " (SpotDefinitions.CIE is missing):", "drawn from its channel colour: Lumi Orange"}},
+        {"a spot without a usable colour among others",
+         {"SpotDefinitions.CIE could not be read (error 7005)", "Lumi Orange: drawn from its channel colour lab(1,2,3)",
+          "Lumi Blue: no definition and no usable channel colour (\"hsv(1,2,3)\")",
+          "Lumi Green: drawn from its channel colour cmyk(80,0,100,0)",
+          "Lumi Red: its channel colour lab(0,0,0) is black"},
+         {head + " (SpotDefinitions.CIE could not be read (error 7005)):",
+          "drawn from their channel colours: Lumi Orange, Lumi Green", "not drawn: Lumi Blue, Lumi Red"}},
+        {"the completed file not written: nothing is drawn from the colours",
+         {"Lumi Orange: not in SpotDefinitions.CIE, drawn from its channel colour cmyk(0,60,100,0)",
+          "the definitions could not be written to /cache/ChannelColors/SpotDefinitions.CIE"},
+         {head + " (the definitions could not be written to /cache/ChannelColors/SpotDefinitions.CIE):",
+          "not drawn: Lumi Orange"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(qorImg::spotProblemsMessage(c.problems), c.lines);
+    }
+}

@@ -5,22 +5,31 @@
 
 #include <cstring>
 
-namespace {
-
-// The pointer in view pixels, as render elements take it.
-} // namespace
-
 qorAlertDialog::~qorAlertDialog() = default;
 
-bool qorAlertDialog::mousePressed(bool pressed, const qorTransformVector& point)
+bool qorAlertDialog::covers(const qorTransformVector& point)
 {
-    if (qorUIGroupDialog::mousePressed(pressed, point))
-        return true;
     if (!passesGate())
         return false;
     const qorRect r = hitRect();
     const qorViewPoint p = viewPointOf(point);
     return r.left <= p.x && p.x < r.right && r.top <= p.y && p.y < r.bottom;
+}
+
+bool qorAlertDialog::mousePressed(bool pressed, const qorTransformVector& point)
+{
+    return qorUIGroupDialog::mousePressed(pressed, point) || covers(point);
+}
+
+bool qorAlertDialog::mouseRightPressed(bool pressed, const qorTransformVector& point)
+{
+    return qorUIGroupDialog::mouseRightPressed(pressed, point) || covers(point);
+}
+
+bool qorAlertDialog::mouseMoved(const qorTransformVector& point)
+{
+    // The alert's own buttons still light up under the pointer.
+    return qorUIGroupDialog::mouseMoved(point) || covers(point);
 }
 
 qorUIObjectTitle::qorUIObjectTitle(std::shared_ptr<qorLayerMaster> master, std::shared_ptr<qorUIObject> parent)

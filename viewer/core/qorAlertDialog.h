@@ -10,14 +10,21 @@
 
 class qorUITitleBar;
 
-// A dialog group that is modal: while it is open, every press inside its box (the whole
-// view) stays with it, so nothing under the alert can be clicked.
+// A dialog group that is modal: while it is open, every press of either button and every
+// move inside its box (the whole view) stays with it, so nothing under the alert answers
+// the mouse (no context menu opens, no image pans, no read-out follows the pointer).
 class qorAlertDialog : public qorUIGroupDialog {
 public:
     explicit qorAlertDialog(const std::shared_ptr<qorLayerMaster>& master) : qorUIGroupDialog(master) {}
     ~qorAlertDialog() override;
 
     bool mousePressed(bool pressed, const qorTransformVector& point) override;
+    bool mouseRightPressed(bool pressed, const qorTransformVector& point) override;
+    bool mouseMoved(const qorTransformVector& point) override;
+
+private:
+    // Whether the point lies in the box that takes all input while the alert is open.
+    bool covers(const qorTransformVector& point);
 };
 
 // A box object whose description may carry a title bar ("titleBar" element), drawn over

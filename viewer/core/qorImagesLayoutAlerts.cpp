@@ -5,6 +5,7 @@
 #include "foundation/ApplicationServices.h"
 #include "foundation/Base64.h"
 #include "foundation/myXmlDoc.h"
+#include "foundation/utils.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "qor_overdraw/qor_uihelpers.h"
@@ -145,11 +146,20 @@ void qorImagesLayout::renderQuickNotifications()
 
 // ---- Alerts -------------------------------------------------------------------------
 
-int qorImagesLayout::createOKCancelAlert(const std::string& id, const std::vector<std::string>& lines,
+int qorImagesLayout::createOKCancelAlert(const std::string& id, const std::vector<std::string>& messageLines,
                                          const std::string& okAction, const std::string& cancelAction,
                                          const std::string& title, int width, int height, int x, int y,
                                          const std::string& okLabel)
 {
+    // A line feed inside a line breaks it (a text field would draw it as a glyph of its
+    // own); one that ends a line starts no empty line after it.
+    std::vector<std::string> lines;
+    for (const std::string& line : messageLines) {
+        if (line.empty())
+            lines.push_back(line);
+        else
+            uiUtils::split(line, '\n', lines);
+    }
     const bool withCancel = cancelAction != "?";
     const std::string closing = "cancelAlert(" + id + ")";
     const std::string ok = okAction.empty() ? closing : okAction;

@@ -104,10 +104,11 @@ void qorViewer::refreshDockedStatus()
         if (strip && thumbnailStripShown() && mConfig.thumbnailsBarEnabled) {
             const qorRect r = strip->getRect();
             top += int32_t(r.bottom - r.top);
-            // The scroll bar under the strip is drawn as its whole box, not just its track.
+            // The scroll bar under the strip is drawn as its whole box, not just its track,
+            // and its shadow below the box covers the rows under it too.
             if (auto bar = strip->mHorizontalScrollBar; bar && bar->isVisible()) {
                 const qorRect b = bar->box()->mAbsolute;
-                top += int32_t(b.bottom - b.top);
+                top += int32_t(b.bottom - b.top) + int32_t(std::ceil(bar->drawnShadowSize()));
             }
         }
         bottom = propertyNumber(getGroupProperty("toolbar", "height"));

@@ -207,6 +207,9 @@ public:
     // Tells the user, once per image, which spots could not be drawn from the image's spot
     // definitions and what they are drawn from instead (the proof image's spot problems).
     void showSpotProblems();
+    // The alert's lines for the spot problems (each "spot: why", or a problem of the
+    // definitions file itself): at most three, as an alert shows them, naming every spot.
+    static std::vector<std::string> spotProblemsMessage(const std::vector<std::string>& problems);
     void checkNeedsToGetColors();
     virtual void isBeingUnselected();
     void unselectNotesShapes();

@@ -22,6 +22,47 @@
 #include <cmath>
 #include <cstdio>
 
+std::vector<std::string> qorImg::spotProblemsMessage(const std::vector<std::string>& problems)
+{
+    // An alert shows three lines: the spots are named on one line for those drawn from their
+    // channel colours and one for those not drawn at all; what went wrong with the file
+    // itself goes on the first. The tile log keeps each problem in full.
+    std::vector<std::string> drawn, notDrawn, fileProblems;
+    bool notWritten = false;
+    for (const std::string& problem : problems) {
+        const size_t colon = problem.find(": ");
+        if (colon == std::string::npos || colon == 0) {
+            fileProblems.push_back(problem);
+            notWritten = notWritten || problem.rfind("the definitions could not be written", 0) == 0;
+            continue;
+        }
+        const std::string spot = problem.substr(0, colon);
+        (problem.find("drawn from its channel colour", colon) != std::string::npos ? drawn : notDrawn).push_back(spot);
+    }
+    // Without the completed file nothing is drawn from the channel colours either.
+    if (notWritten) {
+        notDrawn.insert(notDrawn.end(), drawn.begin(), drawn.end());
+        drawn.clear();
+    }
+    const auto joined = [](const std::vector<std::string>& parts, const char* separator) {
+        std::string text;
+        for (const std::string& part : parts)
+            text += (text.empty() ? "" : separator) + part;
+        return text;
+    };
+    std::string first = "Spot colours of this image not shown from their definitions";
+    if (!fileProblems.empty())
+        first += " (" + joined(fileProblems, "; ") + ")";
+    std::vector<std::string> lines{first + ":"};
+    if (!drawn.empty())
+        lines.push_back(
+            std::string(drawn.size() == 1 ? "drawn from its channel colour: " : "drawn from their channel colours: ") +
+            joined(drawn, ", "));
+    if (!notDrawn.empty())
+        lines.push_back("not drawn: " + joined(notDrawn, ", "));
+    return lines;
+}
+
 void qorImg::showSpotProblems()
 {
     QORImage* image = getImage();
@@ -29,16 +70,11 @@ void qorImg::showSpotProblems()
     if (mSpotProblemsShown || !image || !layout || image->spotProblems().empty())
         return;
     mSpotProblemsShown = true;
-    // The alert does not wrap its lines: each problem goes on lines of its own, broken after
-    // its commas.
-    std::string text = "Spot colours of this image not shown\nfrom their definitions:";
-    for (const std::string& problem : image->spotProblems()) {
-        std::string line = problem;
-        for (size_t at = line.find(", "); at != std::string::npos; at = line.find(", ", at))
-            line.replace(at, 2, ",\n   ");
-        text += "\n" + line;
-    }
-    layout->createOKAlert(text, "Lumivane", 480, 220, -1, -1, "OK", "");
+    const std::vector<std::string> lines = spotProblemsMessage(image->spotProblems());
+    std::string text;
+    for (const std::string& line : lines)
+        text += (text.empty() ? "" : "\n") + line;
+    layout->createOKAlert(text, "Lumivane", 480, 100, -1, -1, "OK", "");
 }
 
 std::string qorImg::displayProfilePath()
