@@ -68,7 +68,8 @@ std::optional<LeftEdge> leftEdge(const Screenshot& shot, int least)
 TEST(BestFitEndToEnd, APortraitPageIsFittedBelowTheThumbnailStrip)
 {
     const CaseClock clock(kCaseLimit);
-    const auto [width, height] = portraitSize();
+    const std::pair<int, int> size = portraitSize();
+    const int width = size.first, height = size.second;
     ASSERT_GT(height, width) << "tests/proofserver/sample.py gave no portrait page";
     ProgramSession session("bestFit");
     ProgramStart how;
