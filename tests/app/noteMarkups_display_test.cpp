@@ -3,7 +3,8 @@
 // mid-grey patch, while the rest of that patch shows the patch alone; the rectangle's red
 // outline runs along the edges the note gives it, around the cyan patch. A new note's
 // pencil stroke, drawn with the button held down and moved as a hand moves it, shows on
-// the picture and reaches the server with the note.
+// the picture and reaches the server with the note; once DONE ends the editing, no markup
+// shows its delete icon.
 #include "app/programScreen.h"
 
 #include "support/waitUntil.h"
@@ -115,7 +116,7 @@ TEST(NoteMarkupsOnScreen, APinAndARectangleOfANoteShowWhereTheNotePlacesThem)
 }
 
 
-TEST(NoteMarkupsOnScreen, APencilStrokeIsDrawnAndSent)
+TEST(NoteMarkupsOnScreen, APencilStrokeIsDrawnAndSentAndDoneLeavesNoDeleteIcon)
 {
     const CaseClock clock(400s);
     const auto step = [&] { return std::min<std::chrono::milliseconds>(150s, clock.remaining()); };
@@ -194,6 +195,23 @@ TEST(NoteMarkupsOnScreen, APencilStrokeIsDrawnAndSent)
         step()))
         << "the server never held the note's pencil shape: " << record;
     checkPencil(recordField(record, "markupXML"), "the server's note");
+
+    // Editing over, the strip goes, and where the stroke's delete icon was (right of its
+    // top right corner) the picture shows as it did before the stroke, the pointer still
+    // on DONE: the icon does not wait for the pointer's next move over the picture.
+    const Box icon{stroke.right + 20, stroke.top - 20, stroke.right + 110, stroke.top + 70};
+    int changed = 0;
+    EXPECT_TRUE(shell_test::waitUntil(
+        [&] {
+            shot = session.screenshot();
+            if (!shot || !session.clientRunning())
+                return !session.clientRunning();
+            changed = pixelsChanged(*before, *shot, icon);
+            return !notes::noteStrip(*shot) && changed < 40;
+        },
+        step()))
+        << (shot && notes::noteStrip(*shot) ? "the strip stayed after DONE" : "a delete icon shows after DONE: ")
+        << changed << " pixels changed where it goes";
 }
 
 } // namespace
