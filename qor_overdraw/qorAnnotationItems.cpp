@@ -1,5 +1,6 @@
 // The markup items: the base with its highlight mask, the pin and the densitometer point,
 // and the pencil. The two-corner shapes are in qorAnnotationShapes.cpp.
+#define GL_GLEXT_PROTOTYPES 1
 #include "qor_overdraw/qorAnnotationsLayer.h"
 
 #include "qor_overdraw/qorAnnotationPaint.h"
@@ -8,6 +9,7 @@
 #include "qor_overdraw/qorTooltip.h"
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 
 #include <algorithm>
 #include <climits>
@@ -361,10 +363,19 @@ void qorAnnotationPencil::renderInViewport()
     }
     if (vertices.empty())
         return;
+    // The array is read from our memory only while no vertex buffer is bound: with one
+    // left bound by another drawer (the program's frames have one), the pointer would be
+    // taken as an offset into that buffer and the stroke would not show.
+    GLint boundBuffer = 0;
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &boundBuffer);
+    if (boundBuffer != 0)
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(2, GL_FLOAT, 0, vertices.data());
     glDrawArrays(GL_LINES, 0, GLsizei(vertices.size() / 2));
     glDisableClientState(GL_VERTEX_ARRAY);
+    if (boundBuffer != 0)
+        glBindBuffer(GL_ARRAY_BUFFER, GLuint(boundBuffer));
 }
 
 void qorAnnotationPencil::onPaintOpenGLContext()

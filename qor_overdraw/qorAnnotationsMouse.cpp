@@ -101,8 +101,13 @@ bool qorAnnotationsLayer::mousePressed(bool pressed, const qorTransformVector& p
             item->creationComplete();
             item->makeBoundingRect(false);
             item->setJustUnselected();
+            // A stroke let go is finished: ending the editing or the tool before the
+            // pointer next crosses the picture must keep it, not drop it as a markup
+            // whose drawing never ended.
             if (tooSmall(item))
                 node->destroyAnnotation(item);
+            else if (released)
+                item->mWaitingForPlacement = false;
             if (auto pencil = mPencilInProgress) {
                 pencil->mReleaseTime = getTimeInMilliseconds();
                 pencil->mPressed = false;

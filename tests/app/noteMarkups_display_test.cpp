@@ -1,7 +1,10 @@
 // The real program against the test proof server, whose sample image carries a note with a
 // pin and a rectangle: the pin shows on the picture where the note places it, on the
 // mid-grey patch, while the rest of that patch shows the patch alone; the rectangle's red
-// outline runs along the edges the note gives it, around the cyan patch.
+// outline runs along the edges the note gives it, around the cyan patch. A new note's
+// pencil stroke, drawn with the button held down and moved as a hand moves it, shows on
+// the picture and reaches the server with the note; once DONE ends the editing, no markup
+// shows its delete icon.
 #include "app/programScreen.h"
 
 #include "support/waitUntil.h"
@@ -11,8 +14,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace std::chrono_literals;
 using namespace screen_test;
@@ -106,6 +113,105 @@ TEST(NoteMarkupsOnScreen, APinAndARectangleOfANoteShowWhereTheNotePlacesThem)
     EXPECT_LE(plainPixels, pinArea.width() * pinArea.height() / 50);
     // The rectangle is an outline: its middle shows the patch.
     EXPECT_EQ(read.inside, 0);
+}
+
+
+TEST(NoteMarkupsOnScreen, APencilStrokeIsDrawnAndSentAndDoneLeavesNoDeleteIcon)
+{
+    const CaseClock clock(400s);
+    const auto step = [&] { return std::min<std::chrono::milliseconds>(150s, clock.remaining()); };
+    ProgramSession session("notePencil");
+    ProgramStart how;
+    how.displayProfile = wideGamutDisplayProfile();
+    ASSERT_TRUE(session.prepare(how));
+    const auto configs = session.root() / "data" / "lumivane" / "RUV" / "Configs";
+    std::filesystem::create_directories(configs);
+    std::ofstream(configs / "viewer.cfg") << "viewerState:panelSelected=notes\nviewerState:panelLocked=1\n";
+    session.startClient();
+    ASSERT_TRUE(session.waitForViewerWindow(clock.remaining()));
+    ScreenPointer pointer;
+    ASSERT_TRUE(pointer.ok()) << "no X display with XTest";
+
+    // The panel with the sample's notes and the picture; the header's "+" is drawn.
+    const SampleLayout sample = sampleLayout();
+    std::optional<Screenshot> shot;
+    std::optional<Box> image;
+    ASSERT_TRUE(shell_test::waitUntil(
+                    [&] {
+                        shot = session.screenshot();
+                        image = shot ? findFrame(*shot, isSampleFrame, double(sample.width) / sample.height,
+                                                 sample.width / 8, shot->width)
+                                     : std::nullopt;
+                        return (image && notes::notesRows(*shot) == 3) || !session.clientRunning();
+                    },
+                    step()) &&
+                image)
+        << "no picture or no notes\n"
+        << session.clientErrors();
+    EXPECT_TRUE(panelHeader::addButtonDrawn(*shot)) << "no \"+\" in the notes panel's header";
+
+    notes::NotesPanel panel(session, pointer, clock, 150s);
+    ASSERT_TRUE(panel.newNote());
+    ASSERT_TRUE(panel.type("Pencil"));
+
+    // A zigzag over the cyan band's left part, one point every 16 pixels.
+    const int y = image->top + image->height() * 9 / 100;
+    std::vector<std::pair<int, int>> path;
+    for (int i = 0; i <= 14; ++i)
+        path.emplace_back(image->left + image->width() / 10 + 16 * i, y + (i % 2 ? 12 : -12));
+    const std::optional<Screenshot> before = session.screenshot();
+    ASSERT_TRUE(before);
+    ASSERT_TRUE(notes::drawPencilStroke(session, pointer, panel.strip(), path, step())) << session.clientErrors();
+    // The stroke shows in the markup colour along its path.
+    const Box stroke{path.front().first, y - 14, path.back().first + 1, y + 15};
+    shot = session.screenshot();
+    ASSERT_TRUE(shot);
+    EXPECT_GT(share(*shot, stroke, notes::isMarkupYellow), 0.02) << "no stroke in the markup colour";
+
+    ASSERT_TRUE(panel.done(notes::kNoteRowX));
+    const auto updates = recordedCalls(session, "page", "updateImageNote");
+    ASSERT_EQ(updates.size(), 1u) << "DONE sends the note once";
+    const std::optional<notes::SentNote> sent = notes::sentNote(updates[0]);
+    ASSERT_TRUE(sent && !sent->noteId.empty()) << updates[0];
+    // The pencil shape holds the stroke: a segment between each two points the moves gave
+    // (the press begins the stroke, each move adds its point), spanning them in the
+    // picture's full-size pixels.
+    const double scale = double(sample.width) / image->width();
+    const auto checkPencil = [&](const std::string& markup, const std::string& where) {
+        const std::optional<notes::PencilShape> pencil = notes::markupPencil(markup);
+        ASSERT_TRUE(pencil) << "no pencil shape in " << where << ": " << markup;
+        EXPECT_GE(pencil->segments, 4) << where << ": " << markup;
+        EXPECT_NEAR(pencil->right - pencil->left, (path.back().first - path[1].first) * scale, 4 * scale)
+            << where << ": " << markup;
+        EXPECT_NEAR(pencil->bottom - pencil->top, 24 * scale, 4 * scale) << where << ": " << markup;
+    };
+    checkPencil(sent->markup, "the note sent");
+    std::string record;
+    ASSERT_TRUE(shell_test::waitUntil(
+        [&] {
+            record = notes::serverNote(session, sent->noteId);
+            return recordField(record, "markupXML").find("pen") != std::string::npos || !session.clientRunning();
+        },
+        step()))
+        << "the server never held the note's pencil shape: " << record;
+    checkPencil(recordField(record, "markupXML"), "the server's note");
+
+    // Editing over, the strip goes, and where the stroke's delete icon was (right of its
+    // top right corner) the picture shows as it did before the stroke, the pointer still
+    // on DONE: the icon does not wait for the pointer's next move over the picture.
+    const Box icon{stroke.right + 20, stroke.top - 20, stroke.right + 110, stroke.top + 70};
+    int changed = 0;
+    EXPECT_TRUE(shell_test::waitUntil(
+        [&] {
+            shot = session.screenshot();
+            if (!shot || !session.clientRunning())
+                return !session.clientRunning();
+            changed = pixelsChanged(*before, *shot, icon);
+            return !notes::noteStrip(*shot) && changed < 40;
+        },
+        step()))
+        << (shot && notes::noteStrip(*shot) ? "the strip stayed after DONE" : "a delete icon shows after DONE: ")
+        << changed << " pixels changed where it goes";
 }
 
 } // namespace

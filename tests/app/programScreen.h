@@ -1450,4 +1450,34 @@ inline int menuRowY(int pressY, int row) { return pressY + 1 + 26 * row + 12; }
 
 } // namespace alerts
 
+// ---- markups drawn by hand, and the panels' "+" ----
+
+namespace notes {
+
+// The strip's pencil (its fifth tool) chosen and shown pressed; then the button pressed at
+// the path's first point (window pixels), the pointer moved through each point in turn, as
+// a hand moves it, and released at the last once the screen over the path has changed.
+::testing::AssertionResult drawPencilStroke(ProgramSession& session, ScreenPointer& pointer, const NoteStrip& strip,
+                                            const std::vector<std::pair<int, int>>& path,
+                                            std::chrono::milliseconds limit);
+
+// A markup's first pencil shape: its strokes' segments ("line" children), in the image's
+// full-size pixels; nullopt when the markup holds no pencil shape.
+struct PencilShape {
+    int segments = 0;
+    float left = 0, top = 0, right = 0, bottom = 0; // the segments' bounds
+};
+std::optional<PencilShape> markupPencil(const std::string& markup);
+
+} // namespace notes
+
+namespace panelHeader {
+
+// Whether a side panel's header shows its "+" (the notes' New Note, the sign-offs' new
+// sign-off): the light picture drawn over the header's dark grey where the button sits, 10
+// to 42 across from the panel's left edge and 84 to 116 down.
+bool addButtonDrawn(const Screenshot& shot);
+
+} // namespace panelHeader
+
 } // namespace screen_test

@@ -21,6 +21,7 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <lcms2.h>
@@ -2350,5 +2351,112 @@ int menuSwitchPixels(const Screenshot& shot, int pressX, int pressY)
 }
 
 } // namespace alerts
+
+// ---- markups drawn by hand, and the panels' "+" ----
+
+namespace notes {
+
+::testing::AssertionResult drawPencilStroke(ProgramSession& session, ScreenPointer& pointer, const NoteStrip& strip,
+                                            const std::vector<std::pair<int, int>>& path,
+                                            std::chrono::milliseconds limit)
+{
+    if (strip.tools.size() != 6)
+        return ::testing::AssertionFailure() << "the strip shows " << strip.tools.size() << " tools, not six";
+    if (path.size() < 2)
+        return ::testing::AssertionFailure() << "a stroke needs two points";
+    const std::string window = viewerWindow();
+    const int pencil = strip.tools[4];
+    // As with the rectangle: the press on the picture waits until the tool shows pressed,
+    // or it would come before the tool is armed. One click only: the tool is a toggle, and
+    // a second click before the first one's command ran would release it again.
+    const Box tool{pencil - 16, strip.top, pencil + 16, strip.bottom};
+    const auto yellow = [](const Rgb& p) { return p.r > 180 && p.g > 150 && p.b < 100; };
+    std::optional<Screenshot> shot;
+    if (!pointer.click(window, pencil, strip.middle))
+        return ::testing::AssertionFailure() << "no viewer window for the pencil";
+    const bool armed = shell_test::waitUntil(
+        [&] {
+            shot = session.screenshot();
+            return (shot && share(*shot, tool, yellow) > 0.02) || !session.clientRunning();
+        },
+        limit);
+    if (!armed || !session.clientRunning())
+        return ::testing::AssertionFailure() << "the pencil never showed pressed";
+    const std::optional<Screenshot> before = session.screenshot();
+    if (!before)
+        return ::testing::AssertionFailure() << "no screenshot before the stroke";
+    Box bounds{path[0].first, path[0].second, path[0].first + 1, path[0].second + 1};
+    for (const auto& [x, y] : path)
+        bounds = {std::min(bounds.left, x), std::min(bounds.top, y), std::max(bounds.right, x + 1),
+                  std::max(bounds.bottom, y + 1)};
+    if (!pointer.press(window, path[0].first, path[0].second, true))
+        return ::testing::AssertionFailure() << "no viewer window for the press";
+    // One move a point, each after a screenshot: the program gets the moves one by one, as
+    // a hand makes them, not merged into one jump.
+    for (size_t i = 1; i < path.size(); ++i) {
+        session.screenshot();
+        pointer.moveTo(window, path[i].first, path[i].second);
+    }
+    const auto [lastX, lastY] = path.back();
+    int nudge = 0;
+    const bool drawn = shell_test::waitUntil(
+        [&] {
+            nudge ^= 1;
+            shot = session.screenshot();
+            pointer.moveTo(window, lastX + nudge, lastY);
+            return (shot && pixelsChanged(*before, *shot, bounds) > bounds.width()) || !session.clientRunning();
+        },
+        limit);
+    pointer.press(window, lastX, lastY, false);
+    return drawn && session.clientRunning() ? ::testing::AssertionSuccess()
+                                            : ::testing::AssertionFailure() << "no stroke drawn along the path";
+}
+
+std::optional<PencilShape> markupPencil(const std::string& markup)
+{
+    size_t at = markup.find("<shape type=\"pen\"");
+    if (at == std::string::npos)
+        at = markup.find("<shape type='pen'");
+    if (at == std::string::npos)
+        return std::nullopt;
+    const size_t end = markup.find("</shape>", at);
+    const std::string shape = markup.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    PencilShape pencil;
+    bool first = true;
+    for (size_t line = shape.find("<line"); line != std::string::npos; line = shape.find("<line", line + 1)) {
+        const std::string segment = shape.substr(line, shape.find('>', line) - line);
+        for (const auto& [xName, yName] : {std::pair{"x1", "y1"}, std::pair{"x2", "y2"}}) {
+            const auto x = attribute(segment, xName), y = attribute(segment, yName);
+            if (!x || !y)
+                continue;
+            const float px = std::strtof(x->c_str(), nullptr), py = std::strtof(y->c_str(), nullptr);
+            if (first) {
+                pencil.left = pencil.right = px;
+                pencil.top = pencil.bottom = py;
+                first = false;
+            }
+            pencil.left = std::min(pencil.left, px);
+            pencil.right = std::max(pencil.right, px);
+            pencil.top = std::min(pencil.top, py);
+            pencil.bottom = std::max(pencil.bottom, py);
+        }
+        ++pencil.segments;
+    }
+    return pencil;
+}
+
+} // namespace notes
+
+namespace panelHeader {
+
+bool addButtonDrawn(const Screenshot& shot)
+{
+    const int left = shot.width - kSidePanelWidth;
+    return share(shot, {left + 12, 86, left + 38, 114}, [](const Rgb& p) {
+               return std::min({p.r, p.g, p.b}) > 150;
+           }) > 0.08;
+}
+
+} // namespace panelHeader
 
 } // namespace screen_test

@@ -63,6 +63,18 @@ TEST_P(SignoffsPanelOnScreen, AnApprovalFromTheFormReachesTheServer)
     ScreenPointer pointer;
     ASSERT_TRUE(pointer.ok()) << "no X display with XTest";
 
+    // The header draws its "+" over the dark grey: the button is seen before it is used.
+    std::optional<Screenshot> shot;
+    EXPECT_TRUE(shell_test::waitUntil(
+                    [&] {
+                        shot = session.screenshot();
+                        return (shot && panelHeader::addButtonDrawn(*shot)) || !session.clientRunning();
+                    },
+                    clock.remaining()) &&
+                shot && panelHeader::addButtonDrawn(*shot))
+        << "no \"+\" in the sign-offs panel's header\n"
+        << session.clientErrors();
+
     SignoffForm form(session, pointer, clock);
     ASSERT_TRUE(form.fill(kComment, kUserPassword)) << session.clientErrors();
     // Done, again while nothing arrives: a click the panel missed is made good.

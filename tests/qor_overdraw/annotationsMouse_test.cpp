@@ -296,3 +296,39 @@ TEST(AnnotationsMouse, PenStrokesContinueUntilAPauseEndsThem)
     ASSERT_EQ(m.layer->getMarkupByID("n1")->mItems.size(), 1u);
     EXPECT_EQ(pencil->mLines[1].size(), 1u);
 }
+
+// A stroke let go is the user's markup even when the drawing ends before the pointer next
+// crosses the picture (DONE pressed straight after the stroke, the pointer going from the
+// picture to the panel): ending it drops only a pencil that drew nothing.
+TEST(AnnotationsMouse, AReleasedStrokeOutlivesTheEndOfTheDrawing)
+{
+    struct Row {
+        const char* name;
+        std::vector<std::tuple<int, int, int>> steps;
+        size_t kept;
+    };
+    const Row rows[] = {
+        {"a stroke released", {{Press, 100, 100}, {Move, 200, 100}, {Move, 300, 140}, {Release, 300, 140}}, 1},
+        {"a stroke still held", {{Press, 100, 100}, {Move, 200, 100}, {Move, 300, 140}}, 0},
+        {"the pencil only moved over the picture", {{Move, 200, 100}, {Move, 300, 140}}, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Markups m;
+        zoom2(m);
+        m.master->startDrawAnnotation("n1", "pen", {0, 0, 1}, 2);
+        for (const auto& [kind, x, y] : row.steps)
+            m.master->manageMouseEvent(kind, x, y);
+        // As the notes panel ends a note's editing: the unfinished markup dropped, then
+        // the tool released.
+        m.master->suspendDrawAnnotation(true);
+        m.master->endDrawAnnotation();
+        ASSERT_EQ(itemsOf(m, "n1"), row.kept);
+        if (row.kept) {
+            auto pencil = std::dynamic_pointer_cast<qorAnnotationPencil>(m.layer->getMarkupByID("n1")->mItems[0]);
+            ASSERT_NE(pencil, nullptr);
+            ASSERT_EQ(pencil->mLines.size(), 1u);
+            EXPECT_EQ(pencil->mLines[0].size(), 2u);
+        }
+    }
+}

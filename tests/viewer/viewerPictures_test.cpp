@@ -1,6 +1,8 @@
 // The pictures the build draws for the viewer: each one the side-panel header, the thumbnail
 // tiles and bar, the context menu and the channels panel's rows load is in the build tree's
-// resources folder, decodes, and has the size the viewer draws it at.
+// resources folder, decodes, and has the size the viewer draws it at; and every picture a
+// panel, bar, dialog or widget description of the program's code names is in the built
+// resources, so that no button goes undrawn for a file the build never made.
 #include "qor_2D/JPEGInput.h"
 #include "qor_2D/PNGInput.h"
 #include "support/testSupport.h"
@@ -10,10 +12,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <regex>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -56,6 +62,9 @@ const Expected kPictures[] = {
     {"toolbar/but_clear_down.png", 16, 16, "toolbar/but_clear.png"},
     {"toolbar/but_copy.png", 16, 16, nullptr},
     {"toolbar/but_copy_down.png", 16, 16, "toolbar/but_copy.png"},
+    // The notes and sign-offs panels' "+", and its pressed form.
+    {"toolbar/but_add.png", 32, 32, nullptr},
+    {"toolbar/but_add_down.png", 32, 32, "toolbar/but_add.png"},
     // The monitor status dialog's identify icon and its desktop configuration button.
     {"toolbar/small_but_info.png", 22, 22, nullptr},
     {"toolbar/small_but_info_down.png", 22, 22, "toolbar/small_but_info.png"},
@@ -200,7 +209,132 @@ void checkPicture(const fs::path& assets, const Expected& e)
     }
 }
 
+// The texts of a C++ source's string literals (raw ones too), comments left out, each with
+// its line and whether a "+" stands before it: the tail of a name built in the code.
+struct Literal {
+    std::string text;
+    int line = 0;
+    bool appended = false;
+};
+
+std::vector<Literal> stringLiterals(const std::string& code)
+{
+    std::vector<Literal> out;
+    int line = 1;
+    char lastCode = 0; // the last character outside literals and comments, blanks skipped
+    for (size_t i = 0; i < code.size(); ++i) {
+        const char c = code[i];
+        if (c == '\n') {
+            ++line;
+            continue;
+        }
+        if (code.compare(i, 2, "//") == 0) {
+            i = code.find('\n', i);
+            if (i == std::string::npos)
+                break;
+            --i;
+            continue;
+        }
+        if (code.compare(i, 2, "/*") == 0) {
+            const size_t end = code.find("*/", i + 2);
+            line +=
+                int(std::count(code.begin() + i, code.begin() + (end == std::string::npos ? code.size() : end), '\n'));
+            i = end == std::string::npos ? code.size() : end + 1;
+            continue;
+        }
+        if (c == '\'') { // a character literal
+            for (++i; i < code.size() && code[i] != '\''; ++i)
+                if (code[i] == '\\')
+                    ++i;
+            lastCode = '\'';
+            continue;
+        }
+        if (c == 'R' && i + 1 < code.size() && code[i + 1] == '"' && (i == 0 || !std::isalnum(code[i - 1]))) {
+            const size_t open = code.find('(', i + 2);
+            const std::string close = ")" + code.substr(i + 2, open - i - 2) + "\"";
+            const size_t end = code.find(close, open);
+            Literal literal{code.substr(open + 1, end - open - 1), line, lastCode == '+'};
+            line += int(std::count(literal.text.begin(), literal.text.end(), '\n'));
+            out.push_back(std::move(literal));
+            i = end + close.size() - 1;
+            lastCode = '"';
+            continue;
+        }
+        if (c == '"') {
+            Literal literal{{}, line, lastCode == '+'};
+            for (++i; i < code.size() && code[i] != '"'; ++i) {
+                if (code[i] == '\\')
+                    ++i;
+                literal.text += code[i];
+            }
+            out.push_back(std::move(literal));
+            lastCode = '"';
+            continue;
+        }
+        if (!std::isspace(static_cast<unsigned char>(c)))
+            lastCode = c;
+    }
+    return out;
+}
+
+// Pictures a description names that are not the program's resources: a folder's picture
+// and an image's miniature come with the proof from the server, an environment's light
+// maps from its installed folder.
+const std::set<std::string> kNotResources = {"icon.jpg", "navigationThumbnail.tif", "Specular.tif"};
+
+// The picture files named in the program's description code (the viewer, its panels,
+// widgets and overlay, the image views and the shell, the build's generators left out),
+// each with where it is named. A whole name in a literal or in an attribute of one counts;
+// the tail of a name built in the code ("+" before the literal, or a state picture's
+// suffix, "_up.tif") and paths on the server (any other leading "/") do not.
+std::map<std::string, std::vector<std::string>> picturesNamedInDescriptions(const fs::path& sources)
+{
+    static const std::regex kName(
+        R"((?:^|[='"])((?:/assets/)?(?:toolbar/)?[A-Za-z0-9-][A-Za-z0-9_-]*\.(?:png|jpg|tif))(?=$|['"]))");
+    std::map<std::string, std::vector<std::string>> named;
+    for (const char* folder : {"viewer", "widgets", "qor_overdraw", "qor_viewer", "app"})
+        for (const auto& entry : fs::recursive_directory_iterator(sources / folder)) {
+            const fs::path& path = entry.path();
+            if (!entry.is_regular_file() || (path.extension() != ".cpp" && path.extension() != ".h") ||
+                path.parent_path().filename() == "generators")
+                continue;
+            for (const Literal& literal : stringLiterals(readFile(path)))
+                for (std::sregex_iterator m(literal.text.begin(), literal.text.end(), kName), end; m != end; ++m) {
+                    std::string name = (*m)[1];
+                    const bool wholeLiteral = size_t(m->position(1)) == 0;
+                    if (wholeLiteral && literal.appended && !name.starts_with("/assets/"))
+                        continue;
+                    if (name.starts_with("/assets/"))
+                        name.erase(0, 8);
+                    if (kNotResources.count(name))
+                        continue;
+                    named[name].push_back(fs::relative(path, sources).string() + ":" + std::to_string(literal.line));
+                }
+        }
+    return named;
+}
+
 } // namespace
+
+TEST(ViewerPictures, EveryPictureADescriptionNamesIsInTheBuiltResources)
+{
+    const fs::path sources = lumivane_test::testDataDir().parent_path().parent_path();
+    const auto named = picturesNamedInDescriptions(sources);
+    // The scan finds the panels' own buttons: a scan that found nothing would pass blind.
+    ASSERT_TRUE(named.count("toolbar/but_add.png")) << "the notes and sign-offs panels' \"+\" not found in " << sources;
+    ASSERT_TRUE(named.count("toolbar/shownotes.png"));
+    ASSERT_TRUE(named.count("delete.tif"));
+    const fs::path assets = assetsFolder();
+    std::ostringstream missing;
+    for (const auto& [name, places] : named)
+        if (!fs::is_regular_file(assets / name)) {
+            missing << "\n  " << name << " (named at";
+            for (const std::string& place : places)
+                missing << " " << place;
+            missing << ")";
+        }
+    EXPECT_TRUE(missing.str().empty()) << "pictures missing from " << assets << ":" << missing.str();
+}
 
 TEST(ViewerPictures, EveryPictureTheViewerLoadsDecodesAtItsSize)
 {

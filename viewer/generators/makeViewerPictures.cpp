@@ -7,7 +7,10 @@
 // full-opacity switches, the scroll bar's up arrow) and its simulated-channel warning
 // ("warning.tif"), the radio buttons' marks and the lightness slider's thumb of the panes
 // under a row, and "toolbar/missing_icon.jpg", the grey picture that stands in for a
-// thumbnail the server did not deliver.
+// thumbnail the server did not deliver; also the notes and sign-offs panels' "+", the
+// floating bar's and title bar's window buttons, the validation's report button, the
+// measurement strip's cursor frames, the window icon, a new row's banner, and the measuring
+// window's lights and its USB warning.
 #include "qor_overdraw/generators/pngWriter.h"
 #include "qor_overdraw/generators/tiffWriter.h"
 
@@ -18,6 +21,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <jpeglib.h>
@@ -589,6 +593,79 @@ void drawPageOrientation(Canvas& c, Colour ink, bool landscape)
         c.fill(segment({left + 4, y}, {right - 4, y}, 1.5f), ink);
 }
 
+// ---- buttons and marks of the panels, bars and dialogs ----
+
+// The notes and sign-offs panels' "+", 32 x 32: a ring with a plus across it.
+void drawAdd(Canvas& c, Colour ink)
+{
+    c.fill(unite({ring(16, 16, 12, 2.5f), segment({16, 9}, {16, 23}, 3), segment({9, 16}, {23, 16}, 3)}), ink);
+}
+
+// The floating bar's window buttons and the title bar's minimise button, 16 x 16.
+void drawClose(Canvas& c, Colour ink)
+{
+    c.fill(unite({segment({4, 4}, {12, 12}, 2), segment({12, 4}, {4, 12}, 2)}), ink);
+}
+
+void drawMinimize(Canvas& c, Colour ink) { c.fill(segment({4, 11}, {12, 11}, 2), ink); }
+
+void drawFullscreen(Canvas& c, Colour ink) { c.fill(roundRectOutline(3, 3, 13, 13, 1, 1.8f), ink); }
+
+// The validation's report button, 34 x 34: a sheet with lines of text.
+void drawReport(Canvas& c, Colour ink)
+{
+    c.fill(roundRectOutline(9, 5, 25, 29, 1.5f, 2), ink);
+    for (float y = 11; y < 26; y += 4)
+        c.fill(segment({12.5f, y}, {21.5f, y}, 1.5f), ink);
+}
+
+// The measurement strip's cursor frames, stretched over the chosen swatch: an outline only.
+void drawSwatchFrame(Canvas& c, Colour ink) { c.fill(roundRectOutline(0, 0, 32, 32, 0, 3), ink); }
+
+// The window's icon, 64 x 64: a proof sheet with a colour wedge across it.
+void drawWindowIcon(Canvas& c)
+{
+    c.fill(roundRect(6, 4, 58, 60, 6), grey(235));
+    const Colour wedge[] = {{0, 170, 230}, {230, 0, 130}, {250, 220, 0}, {30, 30, 30}};
+    for (int i = 0; i < 4; ++i)
+        c.fill(roundRect(12 + 10.5f * i, 36, 21 + 10.5f * i, 52, 1), wedge[i]);
+    c.fill(disc(32, 20, 9), Colour{255, 190, 60});
+}
+
+// The corner banner of a new row, 32 x 32: a red triangle in the top right corner.
+void drawNewBanner(Canvas& c)
+{
+    c.fill(polygon({{8, 0}, {32, 0}, {32, 24}}), Colour{220, 50, 40});
+    c.fill(disc(25, 7, 2.5f), grey(255));
+}
+
+// The measuring window's state lights, 16 x 16.
+void drawLed(Canvas& c, Colour light)
+{
+    c.fill(disc(8, 8, 6.5f), grey(40));
+    c.fill(disc(8, 8, 5), light);
+    c.fill(disc(6.5f, 6.5f, 1.5f), grey(255, 140));
+}
+
+// The measuring window's warning that the instrument's USB link is gone, 700 x 200: a plug
+// with its cable cut, under a warning sign; the window writes the words below it.
+void drawUsbWarning(Canvas& c)
+{
+    const Colour ink = grey(90);
+    c.fill(roundRect(250, 85, 330, 125, 6), ink);
+    c.fill(roundRect(330, 95, 360, 100, 0), ink);
+    c.fill(roundRect(330, 110, 360, 115, 0), ink);
+    c.fill(segment({120, 105}, {235, 105}, 8), ink);
+    c.fill(segment({460, 105}, {580, 105}, 8), ink);
+    c.fill(roundRect(440, 80, 460, 130, 3), ink);
+    c.fill(polygon({{405, 55}, {440, 150}, {370, 150}}), Colour{245, 175, 30});
+    c.fill(segment({405, 85}, {405, 120}, 8), grey(20));
+    c.fill(disc(405, 136, 5), grey(20));
+}
+
+// The title bar's hide button, 16 x 16: a chevron pointing up.
+void drawHide(Canvas& c, Colour ink) { c.fill(polyline({{4, 10}, {8, 6}, {12, 10}}, 2), ink); }
+
 struct Picture {
     std::string name; // below the assets folder
     int width, height;
@@ -889,6 +966,28 @@ std::vector<Picture> pictures()
         {"toolbar/OMI.png", 16, 16, [](Canvas& c) { c.fill(ring(8, 8, 5.5f, 2.5f), Colour{60, 200, 90}); }},
         {"toolbar/forbid.png", 16, 16,
          [](Canvas& c) { c.fill(unite({ring(8, 8, 6, 2), segment({4, 12}, {12, 4}, 2)}), Colour{220, 50, 40}); }},
+        tool("toolbar/but_add.png", drawAdd, kButton),
+        tool("toolbar/but_add_down.png", drawAdd, kLit),
+        small("toolbar/close_over.png", drawClose, grey(200)),
+        small("toolbar/close_down.png", drawClose, kLit),
+        small("toolbar/minimize_over.png", drawMinimize, grey(200)),
+        small("toolbar/minimize_down.png", drawMinimize, kLit),
+        small("toolbar/fullscreen.png", drawFullscreen, grey(200)),
+        small("toolbar/fullscreen_down.png", drawFullscreen, kLit),
+        small("toolbar/disabled.png", drawFullscreen, grey(200, 70)),
+        small("toolbar/but_remove.png", drawMinimize, grey(200)),
+        {"toolbar/but_report.png", 34, 34, [](Canvas& c) { drawReport(c, kButton); }},
+        {"toolbar/but_report_selected.png", 34, 34, [](Canvas& c) { drawReport(c, kLit); }},
+        {"toolbar/but_report_disabled.png", 34, 34, [](Canvas& c) { drawReport(c, kButtonGrayed); }},
+        {"toolbar/icon-frame.png", 32, 32, [](Canvas& c) { drawSwatchFrame(c, grey(245)); }},
+        {"toolbar/icon-frame2.png", 32, 32, [](Canvas& c) { drawSwatchFrame(c, kLit); }},
+        {"toolbar/icon.png", 64, 64, drawWindowIcon},
+        {"toolbar/new_banner.png", 32, 32, drawNewBanner},
+        {"led_off.png", 16, 16, [](Canvas& c) { drawLed(c, grey(110)); }},
+        {"led_on.png", 16, 16, [](Canvas& c) { drawLed(c, Colour{60, 210, 80}); }},
+        {"led_white.png", 16, 16, [](Canvas& c) { drawLed(c, grey(250)); }},
+        {"led_red.png", 16, 16, [](Canvas& c) { drawLed(c, Colour{230, 50, 40}); }},
+        {"pic_popup_warning_usb.png", 700, 200, drawUsbWarning},
     };
     addToolbarButtons(all);
     return all;
@@ -966,6 +1065,17 @@ int main(int argc, char** argv)
     if (!generators::writeTIFF(folder / "warning.tif", warning.width(), warning.height(), warning.rgba8())) {
         std::fprintf(stderr, "makeViewerPictures: cannot write %s\n", (folder / "warning.tif").c_str());
         return 1;
+    }
+    // The title bar's hide button, read with its state pictures as the overlay's TIFFs.
+    const std::pair<const char*, Colour> hideStates[] = {
+        {"hide_up.tif", grey(200)}, {"hide_over.tif", grey(250)}, {"hide_down.tif", kLit}};
+    for (const auto& [name, ink] : hideStates) {
+        Canvas hide(16, 16);
+        drawHide(hide, ink);
+        if (!generators::writeTIFF(folder / name, hide.width(), hide.height(), hide.rgba8())) {
+            std::fprintf(stderr, "makeViewerPictures: cannot write %s\n", (folder / name).c_str());
+            return 1;
+        }
     }
     const std::filesystem::path missing = folder / "toolbar/missing_icon.jpg";
     const Canvas canvas = missingPicture();

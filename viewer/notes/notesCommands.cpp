@@ -457,8 +457,14 @@ void qorViewer::doneEditingNote(const std::string& noteId)
     auto panel = getNotesPanel();
     if (panel)
         panel->dismissLastToggledNote();
-    if (auto markups = master->findAnnotations())
+    if (auto markups = master->findAnnotations()) {
         markups->unselectAllMarkups();
+        // The markup's editing ends with its row's: its items let go of their delete icons
+        // now, not at the pointer's next move over the picture.
+        markups->setEnableMarkupEditing(noteId, false);
+        master->setNeedsDisplay();
+        setNeedsDisplay();
+    }
     auto row = findNote(noteId);
     // Clearing the selections ends the editing of a selected row, which saves a changed
     // note: that row is not sent a second time.
