@@ -236,8 +236,9 @@ class ProofState:
             imageLocation="/" + sample.LAB_SPOT_IMAGE_FOLDER + "/", samplesPerPixel=5,
             numChannels=5)
         # Proofs made by other programs, each shown through its own profile: a CMYK chart
-        # for Ghostscript's version 4 perceptual-only press profile, an RGB JPEG with its
-        # sRGB profile. Listed, first, with their profile only when a test asks.
+        # for Ghostscript's version 4 perceptual-only press profile (its source profile), an
+        # RGB JPEG with its sRGB profile as the data's own (scanner and output-intent
+        # profile, no source profile). Listed, first, with their profile only when a test asks.
         self.photo_images = {
             "pscmyk": dict(
                 self.images[0], imageID=3005, proofImageID=2005, parentFileID=4005, name="photo_pscmyk.tif",
@@ -246,7 +247,8 @@ class ProofState:
             "srgb": dict(
                 self.images[0], imageID=3006, proofImageID=2006, parentFileID=4006, name="photo_srgb.jpg",
                 description="RGB JPEG with its sRGB profile", imageLocation="/" + photos.RGB_FOLDER + "/",
-                samplesPerPixel=3, numChannels=3, srcProfID=photos.RGB_PROFILE_ID),
+                samplesPerPixel=3, numChannels=3, srcProfID=0, customProfID=photos.RGB_PROFILE_ID,
+                outputIntent=photos.RGB_PROFILE_NAME),
         }
         self.photo_profiles = {
             "pscmyk": {"id": photos.CMYK_PROFILE_ID, "name": photos.CMYK_PROFILE_NAME},

@@ -368,6 +368,10 @@ public:
     // the default profile for the data's colour space takes its place. True when the
     // source profile stays.
     bool checkSourceProfileSuitsData();
+    // The profile the picture is drawn through: the source profile; for RGB data without
+    // one, the RGB profile the data came with (its scanner or output-intent profile), so
+    // that a proof's own RGB profile is never passed over for the build's default.
+    std::string drawingProfilePath() const;
     // The default profile for CMYK data (the proof's own default CMYK profile among the
     // resources when it names one) or for RGB data.
     std::string defaultProfileForData(bool cmyk) const;

@@ -204,6 +204,16 @@ std::string qorImg::defaultProfileForData(bool cmyk) const
     return profileServices::getDefaultCMYKProfilePath();
 }
 
+std::string qorImg::drawingProfilePath() const
+{
+    if (!mSourceProfilePath.empty())
+        return mSourceProfilePath;
+    const bool rgbData = mProvider && !mProvider->isCMYK() && mProvider->spp() == 3;
+    if (rgbData && !mScanProfilePath.empty() && headerColorSpace(mScanProfilePath) == kRGBSpace)
+        return mScanProfilePath;
+    return "";
+}
+
 bool qorImg::checkSourceProfileSuitsData()
 {
     if (mSourceProfilePath.empty() || !mProvider)
