@@ -303,6 +303,9 @@ public:
     bool mHasExtraChannels = false, mIsRGBSource = false;
     std::string mSourceProfilePath, mScanProfilePath, mEmbeddedProfilePath, mDownloadedSourceProfilePath,
         mSimulationProfilePath;
+    // The description of the profile the picture is drawn with in place of a source
+    // profile that cannot draw it (the user was told); "" while the source profile draws it.
+    std::string mSourceProfileUsedInstead;
     bool mShowFx = false;
     std::string mChannelOrder;
     std::vector<int32_t> mProfileChannelIndices, mProfileInserts;

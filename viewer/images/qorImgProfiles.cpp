@@ -43,14 +43,18 @@ uint32_t headerColorSpace(const std::string& path)
     return profile.colorSpace();
 }
 
-// How the user knows a profile: its description in quotes, else its file name; cut to
-// fit a line of the alert.
-std::string profileName(const std::string& path)
+// How the user knows a profile: its description, else its file name.
+std::string profileDescription(const std::string& path)
 {
     lcms_direct profile;
     std::string name = profile.read(path.c_str()) ? profile.getProfileDesc() : std::string();
-    if (name.empty())
-        name = qorFileInfo(path).fileName();
+    return name.empty() ? qorFileInfo(path).fileName() : name;
+}
+
+// The same in quotes, cut to fit a line of the alert.
+std::string profileName(const std::string& path)
+{
+    std::string name = profileDescription(path);
     constexpr size_t kLongest = 30;
     if (name.size() > kLongest) {
         size_t cut = kLongest - 3;
@@ -171,6 +175,7 @@ bool qorImg::setupProviderAndImage_setupDownloadProfiles()
         // the ICC rules and Little CMS do; only a profile with neither is replaced.
         const bool hasTable =
             profile.getA2BxNumGridPoints(mRenderingIntent) != 0 || profile.getA2BxNumGridPoints(0) != 0;
+        mSourceProfileUsedInstead.clear();
         if (cmsChannelsOfColorSpace(space) > 3 && !hasTable && fileExists(fallback)) {
             static logz log("qorImgProfiles");
             log.printfOrange("Source profile is non compatible so swap with default CMYK profile: %s\n",
@@ -181,6 +186,7 @@ bool qorImg::setupProviderAndImage_setupDownloadProfiles()
             sourcePath = copy;
             showProfileNotice("The source profile " + profileName(source) + "\nhas no colour table for this image:\n" +
                               profileName(fallback) + " is used instead.");
+            mSourceProfileUsedInstead = profileDescription(fallback);
         }
     }
     collectChannelNamesFromProfile(sourcePath);
@@ -230,6 +236,12 @@ bool qorImg::checkSourceProfileSuitsData()
     mSourceProfilePath = fileExists(fallback) ? fallback : std::string();
     if (mView)
         mView->mSourceProfilePath = mSourceProfilePath;
+    mSourceProfileUsedInstead = mSourceProfilePath.empty()
+                                    ? ApplicationServices::translate("the image's default profile")
+                                    : profileDescription(mSourceProfilePath);
+    // The info panel names the profile the picture is drawn with.
+    if (auto viewer = std::dynamic_pointer_cast<qorViewer>(getParentLayout()))
+        viewer->updateProfileCombos();
     showProfileNotice(
         "The source profile " + refusedName + "\nis " + (space == kRGBSpace ? "an RGB" : "a grey") +
         " profile and this image is " + (cmyk ? "CMYK" : "RGB") + ":\n" +
