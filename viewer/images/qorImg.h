@@ -375,6 +375,9 @@ public:
     // one, the RGB profile the data came with (its scanner or output-intent profile), so
     // that a proof's own RGB profile is never passed over for the build's default.
     std::string drawingProfilePath() const;
+    // Names the profile the picture is drawn with for the info panel when it is not the
+    // source profile (an RGB proof drawn through the profile it came with).
+    void noteDrawingProfile(const std::string& drawn);
     // The default profile for CMYK data (the proof's own default CMYK profile among the
     // resources when it names one) or for RGB data.
     std::string defaultProfileForData(bool cmyk) const;

@@ -220,6 +220,15 @@ std::string qorImg::drawingProfilePath() const
     return "";
 }
 
+void qorImg::noteDrawingProfile(const std::string& drawn)
+{
+    if (drawn.empty() || drawn == mSourceProfilePath)
+        return;
+    mSourceProfileUsedInstead = profileDescription(drawn);
+    if (auto viewer = std::dynamic_pointer_cast<qorViewer>(getParentLayout()))
+        viewer->updateProfileCombos();
+}
+
 bool qorImg::checkSourceProfileSuitsData()
 {
     if (mSourceProfilePath.empty() || !mProvider)

@@ -522,6 +522,7 @@ bool qorImg::setupProviderAndImage_setProfile()
     if (renderer)
         renderer->mChannelOpacities = mChannelOpacity;
     const std::string drawn = drawingProfilePath();
+    noteDrawingProfile(drawn);
     if (!drawn.empty()) {
         const char* simulation = mSimulationProfilePath.empty() ? nullptr : mSimulationProfilePath.c_str();
         mView->setProfileAndSimulationProfile(drawn, simulation, mRenderingIntent);
