@@ -364,8 +364,8 @@ void qorUIObjectComboBox::paintLabel(const qorRect& labelBox)
         const std::string text = row->getText();
         if (!text.empty()) {
             if (!mPlaceholderItemText.empty() && text == mPlaceholderItemText) {
-                // Fitted to the box as a row's text is.
-                setLabel(mPlaceholderLabel);
+                if (mLabelField->text() != mPlaceholderLabel)
+                    mLabelField->setText(mPlaceholderLabel);
             } else {
                 setLabel(text);
             }

@@ -294,13 +294,13 @@ TEST(ImageItemProfiles, TheSourceProfileIsUsedWhenItFitsTheImageElseTheUserIsTol
         const std::string expected = c.drawnWith.empty() ? local : c.drawnWith == "copy" ? copy : c.drawnWith;
         EXPECT_EQ(item.mSourceProfilePath, expected);
         EXPECT_EQ(kept, c.drawnWith.empty() || c.drawnWith == "copy");
-        // The profile drawn in place of the proof's is named as the user was told it (the
-        // alert cuts a long name to its line).
+        // The profile drawn in place of the proof's is named as the user was told it.
         if (c.drawnWith.empty()) {
             EXPECT_EQ(item.mSourceProfileUsedInstead, "");
         } else {
             ASSERT_FALSE(item.mSourceProfileUsedInstead.empty());
-            EXPECT_NE(item.notices.at(0).find("\"" + item.mSourceProfileUsedInstead.substr(0, 20)), std::string::npos)
+            EXPECT_NE(item.notices.at(0).find("\"" + item.mSourceProfileUsedInstead + "\" is used instead"),
+                      std::string::npos)
                 << item.mSourceProfileUsedInstead;
         }
         if (c.told.empty()) {

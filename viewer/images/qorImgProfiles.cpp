@@ -43,18 +43,14 @@ uint32_t headerColorSpace(const std::string& path)
     return profile.colorSpace();
 }
 
-// How the user knows a profile: its description, else its file name.
+// How the user knows a profile: its description, else its file name; cut to fit a line of
+// the alert or a combo's label.
 std::string profileDescription(const std::string& path)
 {
     lcms_direct profile;
     std::string name = profile.read(path.c_str()) ? profile.getProfileDesc() : std::string();
-    return name.empty() ? qorFileInfo(path).fileName() : name;
-}
-
-// The same in quotes, cut to fit a line of the alert.
-std::string profileName(const std::string& path)
-{
-    std::string name = profileDescription(path);
+    if (name.empty())
+        name = qorFileInfo(path).fileName();
     constexpr size_t kLongest = 30;
     if (name.size() > kLongest) {
         size_t cut = kLongest - 3;
@@ -62,8 +58,11 @@ std::string profileName(const std::string& path)
             --cut;
         name = name.substr(0, cut) + "...";
     }
-    return "\"" + name + "\"";
+    return name;
 }
+
+// The same in quotes, as the alert names it.
+std::string profileName(const std::string& path) { return "\"" + profileDescription(path) + "\""; }
 
 } // namespace
 
