@@ -18,6 +18,8 @@ typedef uint16_t Samples4 __attribute__((vector_size(8)));
 typedef uint8_t Bytes4 __attribute__((vector_size(4)));
 typedef int32_t Ints4 __attribute__((vector_size(16)));
 
+// The single-channel view reads its ramp a little inside full ink; colour conversions read
+// full ink at the map's last node, as the profile gives it.
 constexpr float kVisible = 0.996f;
 constexpr float kXYZScale = 2.0f * 1.01833f;
 constexpr int32_t kSpotRowsPerInk = 35;
@@ -805,8 +807,9 @@ bool TileRenderer_CPU::convertTileWithIDIntoBitmap(const char* tileID, Bitmap** 
         for (int32_t i = 0; i < 4; ++i)
             factors[i] = kind != 6 && visible(i) ? 1.0f : 0.0f;
     }
-    for (float& f : factors)
-        f *= kVisible;
+    if (single)
+        for (float& f : factors)
+            f *= kVisible;
 
     // Channel planes.
     const bool interleaved = channels == tile.samplesPerPixel;

@@ -18,6 +18,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -27,6 +28,23 @@ logz& colourLog()
 {
     static logz log("QORImageViewGLColour");
     return log;
+}
+
+// The print process's tables hold a curve's levels times 256, full ink at 255 x 256; the
+// renderers read a table's 16-bit samples as device values, full ink at 65535. Without the
+// rescaling every image drawn through a print process lost 0.4 % of each full ink, which
+// lightens the shadows of a profile whose black falls steeply towards full ink.
+Bitmap fullScaleProcessTable(const Bitmap& table)
+{
+    Bitmap scaled(table);
+    if (scaled.bitsPerSample != 16 || !scaled.data)
+        return scaled;
+    for (int32_t y = 0; y < scaled.height; ++y) {
+        auto* row = reinterpret_cast<uint16_t*>(scaled.data + size_t(y) * size_t(scaled.rowBytes));
+        for (int32_t i = 0; i < scaled.width * scaled.samplesPerPixel; ++i)
+            row[i] = uint16_t(std::min<uint32_t>(65535u, (uint32_t(row[i]) * 65535u + 32640u) / 65280u));
+    }
+    return scaled;
 }
 
 // What the renderer calls while it renders tiles for print: the view's overlay hook, with
@@ -155,7 +173,7 @@ bool QORImageViewGL::setTransferCurves(const Bitmap& curves, bool spot)
         result = renderer->setSpotTransformMap(curves);
         renderer->deleteOutputCaches();
     } else {
-        result = renderer->setCMYKTransformMap(curves);
+        result = renderer->setCMYKTransformMap(fullScaleProcessTable(curves));
     }
     setNeedsDisplay();
     return result;

@@ -34,7 +34,7 @@ uniform float maxTotalInkCoverage;
 void main()
 {
     vec4 device = texture2DRect(decalMap, decalCoord);
-    vec4 v = transferred(device) * channelSelector * kVisible;
+    vec4 v = transferred(device) * channelSelector;
     float n = float(XYZLutCellSize);
     vec4 i, r;
     gridPosition(v, n, i, r);

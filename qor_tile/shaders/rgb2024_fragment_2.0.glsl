@@ -29,7 +29,7 @@ uniform int wantsTransferLUT;
 
 void main()
 {
-    vec4 v = transferred(texture2DRect(decalMap, decalCoord)) * channelSelector * kVisible;
+    vec4 v = transferred(texture2DRect(decalMap, decalCoord)) * channelSelector;
     float n = float(XYZLutCellSize);
     vec4 i, r;
     gridPosition(v, n, i, r);

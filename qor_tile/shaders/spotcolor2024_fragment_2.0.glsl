@@ -97,7 +97,7 @@ void main()
 {
     float n = float(XYZLutCellSize);
     vec4 device = texture2DRect(decalMap, decalCoord);
-    vec4 v = transferred(device) * CMYKChannelSelector * kVisible;
+    vec4 v = transferred(device) * CMYKChannelSelector;
     vec4 i, r;
     gridPosition(v, n, i, r);
     float column = i.z * n + i.w;

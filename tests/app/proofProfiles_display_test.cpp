@@ -3,7 +3,10 @@
 // patches as Little CMS converts them through the profile the ICC rules give. A CMYK
 // profile that carries only its perceptual table is used for the proof's relative intent;
 // an RGB profile on the CMYK image is refused for the default press profile, and the user
-// is told. Once with the renderer the program chooses, once with the CPU renderer.
+// is told. Proofs made by other programs (a CMYK chart for Ghostscript's version 4
+// perceptual-only profile, an RGB JPEG with its sRGB profile) show every patch as Little
+// CMS converts it from their own profile. Once with the renderer the program chooses, once
+// with the CPU renderer.
 #include "app/programScreen.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +18,7 @@
 #include <cstdio>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -205,5 +209,158 @@ INSTANTIATE_TEST_SUITE_P(
                       ProfileCase{"RGBOnCMYKChosenRenderer", rgbProfile, true, false},
                       ProfileCase{"RGBOnCMYKCPURenderer", rgbProfile, true, true}),
     [](const ::testing::TestParamInfo<ProfileCase>& info) { return std::string(info.param.name); });
+
+// ---- proofs made by other programs, drawn through their own profiles ----
+
+// A chart the proof server's photo generator (tests/proofserver/photos.py) made: its size,
+// its profile's id and each patch's device values as the tiles hold them.
+struct PhotoPatch {
+    std::string name;
+    std::vector<uint8_t> device;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+struct PhotoChart {
+    int width = 0, height = 0, profileId = 0;
+    std::vector<PhotoPatch> patches;
+};
+
+PhotoChart photoChart(const std::string& which)
+{
+    const std::string folder = (lumivane_test::testDataDir().parent_path() / "proofserver").string();
+    const std::string script =
+        "import sys; sys.dont_write_bytecode = True; sys.path.insert(0, sys.argv[1]); import photos;"
+        "cmyk = sys.argv[2] == 'pscmyk';"
+        "values = photos.cmyk_values() if cmyk else photos.rgb_patch_values(photos.rgb_jpeg()[2]);"
+        "print(photos.WIDTH, photos.HEIGHT, photos.CMYK_PROFILE_ID if cmyk else photos.RGB_PROFILE_ID, len(values[0]));"
+        "[print(n, *v, *r) for (n, r), v in zip(photos.patch_rects(), values)]";
+    const auto run = lumivane_test::runProcess({"/usr/bin/python3", "-c", script, folder, which});
+    PhotoChart chart;
+    std::istringstream in(run.out);
+    int samples = 0;
+    in >> chart.width >> chart.height >> chart.profileId >> samples;
+    for (PhotoPatch patch; in >> patch.name;) {
+        patch.device.clear();
+        for (int i = 0, v = 0; i < samples && in >> v; ++i)
+            patch.device.push_back(uint8_t(v));
+        if (!(in >> patch.x >> patch.y >> patch.width >> patch.height))
+            break;
+        chart.patches.push_back(patch);
+    }
+    return chart;
+}
+
+struct PhotoCase {
+    const char* name;
+    const char* which; // the proof server's photo
+    bool rgb;
+    bool forceCPU;
+};
+
+void PrintTo(const PhotoCase& c, std::ostream* out) { *out << c.name; }
+
+class ForeignProofEndToEnd : public ::testing::TestWithParam<PhotoCase> {
+protected:
+    void SetUp() override
+    {
+        chart = photoChart(GetParam().which);
+        ASSERT_EQ(chart.patches.size(), 60u) << "tests/proofserver/photos.py did not describe its chart";
+        displayProfile = wideGamutDisplayProfile();
+        ProgramStart how;
+        how.forceCPU = GetParam().forceCPU;
+        how.displayProfile = displayProfile;
+        how.serverConfig = std::string(R"({"list_photo_image": ")") + GetParam().which + "\"}";
+        ASSERT_TRUE(session.prepare(how));
+    }
+
+    ProgramSession session{std::string("foreignProof-") + GetParam().name};
+    PhotoChart chart;
+    std::vector<uint8_t> displayProfile;
+};
+
+// Every patch of the chart as Little CMS converts its device values from the image's own
+// profile to the display (relative colorimetric, no black-point compensation), judged in the
+// display's CIELAB: the whole chart within a mean ΔE2000 of 1 and its 95th percentile
+// within 3, the way a photo's colours are judged together.
+TEST_P(ForeignProofEndToEnd, ThePictureShowsItsOwnProfilesColours)
+{
+    const CaseClock clock(kCaseLimit);
+    const auto remaining = [&] { return clock.remaining(); };
+    session.startClient();
+    ASSERT_TRUE(session.waitForViewerWindow(remaining()));
+
+    const std::string profilePath =
+        session.server().dataDir() + "/root/Profiles/" + std::to_string(chart.profileId) + ".icc";
+    cmsHPROFILE proof = cmsOpenProfileFromFile(profilePath.c_str(), "r");
+    cmsHPROFILE display =
+        cmsOpenProfileFromMem(displayProfile.data(), static_cast<cmsUInt32Number>(displayProfile.size()));
+    ASSERT_TRUE(proof && display) << profilePath;
+    cmsHTRANSFORM toDisplay = cmsCreateTransform(proof, GetParam().rgb ? TYPE_RGB_8 : TYPE_CMYK_8, display, TYPE_RGB_8,
+                                                 INTENT_RELATIVE_COLORIMETRIC, 0);
+    lumivane_test::LabOracle displayLab(display, TYPE_RGB_DBL);
+    ASSERT_TRUE(toDisplay && displayLab);
+    const auto lab = [&](double r, double g, double b) {
+        const double rgb[3] = {r / 255.0, g / 255.0, b / 255.0};
+        return displayLab.lab(rgb);
+    };
+    std::vector<Rgb> expected;
+    for (const PhotoPatch& patch : chart.patches) {
+        uint8_t out[3] = {0, 0, 0};
+        cmsDoTransform(toDisplay, patch.device.data(), out, 1);
+        expected.push_back({out[0], out[1], out[2]});
+    }
+    cmsDeleteTransform(toDisplay);
+    cmsCloseProfile(proof);
+    cmsCloseProfile(display);
+
+    const double aspect = double(chart.width) / chart.height;
+    std::optional<Screenshot> shot;
+    std::optional<Box> image;
+    std::vector<Sample> shown;
+    std::vector<double> deltaEs;
+    double mean = 1e9, p95 = 1e9;
+    const auto chartShown = [&] {
+        shot = session.screenshot();
+        image = shot ? findFrame(*shot, isSampleFrame, aspect, chart.width / 4, shot->width) : std::nullopt;
+        shown.clear();
+        deltaEs.clear();
+        if (!image)
+            return !session.clientRunning();
+        bool flat = true;
+        for (size_t i = 0; i < chart.patches.size(); ++i) {
+            const PhotoPatch& p = chart.patches[i];
+            shown.push_back(sampleMiddle(*shot, patchBox(*image, chart.width, p.x, p.y, p.width, p.height)));
+            flat = flat && shown.back().flat;
+            deltaEs.push_back(lumivane_test::deltaE2000(lab(expected[i].r, expected[i].g, expected[i].b),
+                                                        lab(shown.back().r, shown.back().g, shown.back().b)));
+        }
+        std::vector<double> sorted = deltaEs;
+        std::sort(sorted.begin(), sorted.end());
+        mean = 0;
+        for (double d : sorted)
+            mean += d / double(sorted.size());
+        p95 = sorted[std::min(sorted.size() - 1, size_t(std::ceil(0.95 * double(sorted.size()))) - 1)];
+        return (flat && mean <= 1.0 && p95 <= 3.0) || !session.clientRunning();
+    };
+    shell_test::waitUntil(chartShown, remaining());
+    ASSERT_TRUE(shot) << "xwd gave no screenshot";
+    ASSERT_TRUE(image) << "no picture with the chart's black frame on the screen\n" << session.clientErrors();
+    for (size_t i = 0; i < shown.size(); ++i)
+        std::printf("%-6s expected %3d %3d %3d shown %5.1f %5.1f %5.1f dE2000 %.2f%s\n", chart.patches[i].name.c_str(),
+                    expected[i].r, expected[i].g, expected[i].b, shown[i].r, shown[i].g, shown[i].b, deltaEs[i],
+                    shown[i].flat ? "" : " (not flat)");
+    std::printf("%s: mean dE2000 %.2f, 95th percentile %.2f\n", GetParam().name, mean, p95);
+    for (size_t i = 0; i < shown.size(); ++i)
+        EXPECT_TRUE(shown[i].flat) << chart.patches[i].name;
+    EXPECT_LE(mean, 1.0);
+    EXPECT_LE(p95, 3.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Photos, ForeignProofEndToEnd,
+                         ::testing::Values(PhotoCase{"PerceptualOnlyV4CMYKChosenRenderer", "pscmyk", false, false},
+                                           PhotoCase{"PerceptualOnlyV4CMYKCPURenderer", "pscmyk", false, true},
+                                           PhotoCase{"SRGBJpegChosenRenderer", "srgb", true, false},
+                                           PhotoCase{"SRGBJpegCPURenderer", "srgb", true, true}),
+                         [](const ::testing::TestParamInfo<PhotoCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -10,6 +10,7 @@ import threading
 import xml.etree.ElementTree as ET
 from xml.sax.saxutils import escape
 
+import photos
 import sample
 
 TICKET = "TEST-TICKET-0001"
@@ -236,10 +237,29 @@ class ProofState:
             numChannels=5)
         # The portrait page (CMYK, taller than wide). Listed only when a test asks for it.
         self.portrait_image = dict(
-            self.images[0], imageID=3005, proofImageID=2005, parentFileID=4005,
+            self.images[0], imageID=3007, proofImageID=2007, parentFileID=4007,
             name="sample_portrait.tif", description="Generated portrait page",
             imageLocation="/" + sample.PORTRAIT_IMAGE_FOLDER + "/", width=sample.PORTRAIT_WIDTH,
             height=sample.PORTRAIT_HEIGHT)
+        # Proofs made by other programs, each shown through its own profile: a CMYK chart
+        # for Ghostscript's version 4 perceptual-only press profile (its source profile), an
+        # RGB JPEG with its sRGB profile as the data's own (scanner and output-intent
+        # profile, no source profile). Listed, first, with their profile only when a test asks.
+        self.photo_images = {
+            "pscmyk": dict(
+                self.images[0], imageID=3005, proofImageID=2005, parentFileID=4005, name="photo_pscmyk.tif",
+                description="CMYK chart for a version 4 perceptual-only profile",
+                imageLocation="/" + photos.CMYK_FOLDER + "/", srcProfID=photos.CMYK_PROFILE_ID),
+            "srgb": dict(
+                self.images[0], imageID=3006, proofImageID=2006, parentFileID=4006, name="photo_srgb.jpg",
+                description="RGB JPEG with its sRGB profile", imageLocation="/" + photos.RGB_FOLDER + "/",
+                samplesPerPixel=3, numChannels=3, srcProfID=0, customProfID=photos.RGB_PROFILE_ID,
+                outputIntent=photos.RGB_PROFILE_NAME),
+        }
+        self.photo_profiles = {
+            "pscmyk": {"id": photos.CMYK_PROFILE_ID, "name": photos.CMYK_PROFILE_NAME},
+            "srgb": {"id": photos.RGB_PROFILE_ID, "name": photos.RGB_PROFILE_NAME},
+        }
         note_common = {"ObjectID": 2001, "Username": USERNAME, "uid": 11, "firstName": "Pat",
                        "lastName": "Prepress", "deleted": 0, "pageNumber": 1,
                        "lockObjectForUser": 0, "fileVersion": 1, "fileName": "sample_cmyk.tif"}
@@ -428,6 +448,20 @@ class ProofState:
                 self.images.insert(0, dict(self.portrait_image))
             elif where:
                 self.images.append(dict(self.portrait_image))
+    def list_photo_image(self, which):
+        """Puts the photo named `which` ("pscmyk" or "srgb") first in the proof's image list
+        and its profile in the proof's profiles; any other value takes both photos out."""
+        ids = [i["proofImageID"] for i in self.photo_images.values()]
+        profile_ids = [p["id"] for p in self.photo_profiles.values()]
+        with self.lock:
+            self.images = [i for i in self.images if i["proofImageID"] not in ids]
+            self.profiles = [p for p in self.profiles if p["id"] not in profile_ids]
+            if which in self.photo_images:
+                self.images.insert(0, dict(self.photo_images[which]))
+                record = self.photo_profiles[which]
+                path = os.path.join(self.data_dir, "root", "Profiles", "%d.icc" % record["id"])
+                self.profiles.append(dict(record, fingerprint=sample.md5_file(path), favorite=True,
+                                          companies="0"))
 
     def _notes_xml(self, proof_image_id):
         return "<notes>" + "".join(self._note_xml(n) for n in self.notes.get(proof_image_id, [])) \

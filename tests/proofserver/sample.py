@@ -15,6 +15,7 @@ import zlib
 
 sys.dont_write_bytecode = True  # keep the source folder clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import photos  # noqa: E402
 import tiff  # noqa: E402
 
 CMYK_PROFILE = "/usr/share/color/icc/ghostscript/default_cmyk.icc"
@@ -436,7 +437,7 @@ def _cache_key():
     digest = hashlib.sha256()
     here = os.path.dirname(os.path.abspath(__file__))
     sources = [os.path.join(here, "sample.py"), os.path.join(here, "tiff.py"), CMYK_PROFILE, RGB_PROFILE]
-    for path in sources + [profile["source"] for profile in PROFILES]:
+    for path in sources + [profile["source"] for profile in PROFILES] + photos.sources():
         with open(path, "rb") as f:
             digest.update(path.encode("utf-8") + b"\0" + f.read())
     return digest.hexdigest()[:20]
@@ -575,6 +576,8 @@ def _write_sample(out):
     lw, lh = pw >> (portrait_levels - 1), ph >> (portrait_levels - 1)
     put(PORTRAIT_IMAGE_FOLDER + "/TIF/L99_Q0_Y00000_X00000.tif",
         tiff.encode(lw, lh, 4, _portrait_rows(lw, lh, 0, 0, lw, lh), dpi=IMAGE_DPI, cmyk=True, icc=cmyk_icc))
+    # Proofs made by other programs, each with its own profile.
+    photos.write(put, sys.modules[__name__], tiff)
 
     put("UsersIcon/default.png", png_bytes(32, 32, (90, 120, 160)))
     put("ZevozOdidir/images/Empty Folder.png", png_bytes(16, 16, (230, 230, 230)))

@@ -494,6 +494,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     app.state.list_rgb_image(bool(body["list_rgb_image"]))
                 if "list_spot_image" in body:
                     app.state.list_spot_image(body["list_spot_image"])
+                if "list_photo_image" in body:
+                    app.state.list_photo_image(body["list_photo_image"])
                 if "note_shapes" in body:
                     app.state.note_shapes(str(body["note_shapes"] or ""))
                 if "list_lab_spot_image" in body:

@@ -294,6 +294,15 @@ TEST(ImageItemProfiles, TheSourceProfileIsUsedWhenItFitsTheImageElseTheUserIsTol
         const std::string expected = c.drawnWith.empty() ? local : c.drawnWith == "copy" ? copy : c.drawnWith;
         EXPECT_EQ(item.mSourceProfilePath, expected);
         EXPECT_EQ(kept, c.drawnWith.empty() || c.drawnWith == "copy");
+        // The profile drawn in place of the proof's is named as the user was told it.
+        if (c.drawnWith.empty()) {
+            EXPECT_EQ(item.mSourceProfileUsedInstead, "");
+        } else {
+            ASSERT_FALSE(item.mSourceProfileUsedInstead.empty());
+            EXPECT_NE(item.notices.at(0).find("\"" + item.mSourceProfileUsedInstead + "\" is used instead"),
+                      std::string::npos)
+                << item.mSourceProfileUsedInstead;
+        }
         if (c.told.empty()) {
             EXPECT_TRUE(item.notices.empty()) << item.notices.front();
         } else {

@@ -583,6 +583,31 @@ TEST_F(InfoPanelPaint, RowLabelsAndComboTextsLieInsideTheirBoxes)
     }
 }
 
+// The source row names the profile the picture is drawn with: the proof's own while it
+// draws the image, the one drawn in its place once the image refused it.
+TEST_F(InfoPanelPaint, TheSourceRowNamesTheProfileThePictureIsDrawnWith)
+{
+    proof->srcProfID = 5;
+    const struct {
+        const char* usedInstead;
+        const char* shown;
+    } cases[] = {{"", "Coated FOGRA39"}, {"CGATS21 CRPC6 coated press", "CGATS21 CRPC6 coated press"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        img->mSourceProfileUsedInstead = c.usedInstead;
+        auto panel = openPanel();
+        ASSERT_TRUE(panel);
+        panel->onPaintOpenGLContext();
+        auto source = combo(panel, "sourceProfilesCombo");
+        ASSERT_TRUE(source && source->mLabelField);
+        const auto glyphs = drawn(*source->mLabelField);
+        ASSERT_TRUE(glyphs) << "no text drawn";
+        EXPECT_EQ(glyphs->shown, c.shown);
+        EXPECT_EQ(selectedData(source), "5") << "the proof's choice stays chosen";
+        viewer->removeGroup("infos");
+    }
+}
+
 TEST_F(InfoPanelPaint, TheBackgroundIsOpaqueWhilePanelsAreLockedWhateverTheFade)
 {
     // Half faded in: unlocked, the background shows at the group's opacity; locked, at full

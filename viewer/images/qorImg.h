@@ -306,6 +306,9 @@ public:
     bool mHasExtraChannels = false, mIsRGBSource = false;
     std::string mSourceProfilePath, mScanProfilePath, mEmbeddedProfilePath, mDownloadedSourceProfilePath,
         mSimulationProfilePath;
+    // The description of the profile the picture is drawn with in place of a source
+    // profile that cannot draw it (the user was told); "" while the source profile draws it.
+    std::string mSourceProfileUsedInstead;
     bool mShowFx = false;
     std::string mChannelOrder;
     std::vector<int32_t> mProfileChannelIndices, mProfileInserts;
@@ -371,6 +374,13 @@ public:
     // the default profile for the data's colour space takes its place. True when the
     // source profile stays.
     bool checkSourceProfileSuitsData();
+    // The profile the picture is drawn through: the source profile; for RGB data without
+    // one, the RGB profile the data came with (its scanner or output-intent profile), so
+    // that a proof's own RGB profile is never passed over for the build's default.
+    std::string drawingProfilePath() const;
+    // Names the profile the picture is drawn with for the info panel when it is not the
+    // source profile (an RGB proof drawn through the profile it came with).
+    void noteDrawingProfile(const std::string& drawn);
     // The default profile for CMYK data (the proof's own default CMYK profile among the
     // resources when it names one) or for RGB data.
     std::string defaultProfileForData(bool cmyk) const;

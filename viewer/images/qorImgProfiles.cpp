@@ -43,9 +43,9 @@ uint32_t headerColorSpace(const std::string& path)
     return profile.colorSpace();
 }
 
-// How the user knows a profile: its description in quotes, else its file name; cut to
-// fit a line of the alert.
-std::string profileName(const std::string& path)
+// How the user knows a profile: its description, else its file name; cut to fit a line of
+// the alert or a combo's label.
+std::string profileDescription(const std::string& path)
 {
     lcms_direct profile;
     std::string name = profile.read(path.c_str()) ? profile.getProfileDesc() : std::string();
@@ -58,8 +58,11 @@ std::string profileName(const std::string& path)
             --cut;
         name = name.substr(0, cut) + "...";
     }
-    return "\"" + name + "\"";
+    return name;
 }
+
+// The same in quotes, as the alert names it.
+std::string profileName(const std::string& path) { return "\"" + profileDescription(path) + "\""; }
 
 } // namespace
 
@@ -171,6 +174,7 @@ bool qorImg::setupProviderAndImage_setupDownloadProfiles()
         // the ICC rules and Little CMS do; only a profile with neither is replaced.
         const bool hasTable =
             profile.getA2BxNumGridPoints(mRenderingIntent) != 0 || profile.getA2BxNumGridPoints(0) != 0;
+        mSourceProfileUsedInstead.clear();
         if (cmsChannelsOfColorSpace(space) > 3 && !hasTable && fileExists(fallback)) {
             static logz log("qorImgProfiles");
             log.printfOrange("Source profile is non compatible so swap with default CMYK profile: %s\n",
@@ -181,6 +185,7 @@ bool qorImg::setupProviderAndImage_setupDownloadProfiles()
             sourcePath = copy;
             showProfileNotice("The source profile " + profileName(source) + "\nhas no colour table for this image:\n" +
                               profileName(fallback) + " is used instead.");
+            mSourceProfileUsedInstead = profileDescription(fallback);
         }
     }
     collectChannelNamesFromProfile(sourcePath);
@@ -204,6 +209,25 @@ std::string qorImg::defaultProfileForData(bool cmyk) const
     return profileServices::getDefaultCMYKProfilePath();
 }
 
+std::string qorImg::drawingProfilePath() const
+{
+    if (!mSourceProfilePath.empty())
+        return mSourceProfilePath;
+    const bool rgbData = mProvider && !mProvider->isCMYK() && mProvider->spp() == 3;
+    if (rgbData && !mScanProfilePath.empty() && headerColorSpace(mScanProfilePath) == kRGBSpace)
+        return mScanProfilePath;
+    return "";
+}
+
+void qorImg::noteDrawingProfile(const std::string& drawn)
+{
+    if (drawn.empty() || drawn == mSourceProfilePath)
+        return;
+    mSourceProfileUsedInstead = profileDescription(drawn);
+    if (auto viewer = std::dynamic_pointer_cast<qorViewer>(getParentLayout()))
+        viewer->updateProfileCombos();
+}
+
 bool qorImg::checkSourceProfileSuitsData()
 {
     if (mSourceProfilePath.empty() || !mProvider)
@@ -220,6 +244,12 @@ bool qorImg::checkSourceProfileSuitsData()
     mSourceProfilePath = fileExists(fallback) ? fallback : std::string();
     if (mView)
         mView->mSourceProfilePath = mSourceProfilePath;
+    mSourceProfileUsedInstead = mSourceProfilePath.empty()
+                                    ? ApplicationServices::translate("the image's default profile")
+                                    : profileDescription(mSourceProfilePath);
+    // The info panel names the profile the picture is drawn with.
+    if (auto viewer = std::dynamic_pointer_cast<qorViewer>(getParentLayout()))
+        viewer->updateProfileCombos();
     showProfileNotice(
         "The source profile " + refusedName + "\nis " + (space == kRGBSpace ? "an RGB" : "a grey") +
         " profile and this image is " + (cmyk ? "CMYK" : "RGB") + ":\n" +

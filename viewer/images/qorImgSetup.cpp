@@ -521,12 +521,14 @@ bool qorImg::setupProviderAndImage_setProfile()
     }
     if (renderer)
         renderer->mChannelOpacities = mChannelOpacity;
-    if (!mSourceProfilePath.empty()) {
+    const std::string drawn = drawingProfilePath();
+    noteDrawingProfile(drawn);
+    if (!drawn.empty()) {
         const char* simulation = mSimulationProfilePath.empty() ? nullptr : mSimulationProfilePath.c_str();
-        mView->setProfileAndSimulationProfile(mSourceProfilePath, simulation, mRenderingIntent);
+        mView->setProfileAndSimulationProfile(drawn, simulation, mRenderingIntent);
         // The 3-D view converts its decal with the printing condition's profile.
         if (mObjectView)
-            mObjectView->setProfileAndSimulationProfile(mSourceProfilePath, simulation, mRenderingIntent);
+            mObjectView->setProfileAndSimulationProfile(drawn, simulation, mRenderingIntent);
     }
     // Without a source profile set (none, or one the image refused) the default profile
     // keeps serving: its spots are set up now.

@@ -55,8 +55,16 @@ void qorViewer::updateProfileCombos()
                 scan = profile->profileID;
                 break;
             }
-    if (auto combo = comboOf(group, "sourceProfilesCombo"))
+    if (auto combo = comboOf(group, "sourceProfilesCombo")) {
         lister->updateCombo(combo, image ? image->srcProfID : 0, 20, false);
+        // A source profile that cannot draw the image (the user was told) is not what the
+        // picture shows: its row reads as the profile drawn in its place.
+        const auto item = selectedImg();
+        const std::string instead = item ? item->mSourceProfileUsedInstead : std::string();
+        const auto chosen = combo->getSelectedItem();
+        combo->mPlaceholderItemText = instead.empty() || !chosen ? std::string() : chosen->getText();
+        combo->mPlaceholderLabel = instead;
+    }
     if (auto combo = comboOf(group, "scanProfilesCombo"))
         lister->updateCombo(combo, scan, 20, false);
     if (auto combo = comboOf(group, "simProfilesCombo"))

@@ -2,6 +2,8 @@
 // Device values to display colour exactly as the CPU renderer does it: the transfer table,
 // the visible channels, the profile's XYZ map read at grid nodes and interpolated, the
 // display matrix, the gamut warning and the display's correction curves.
+// The single-channel view reads its ramp a little inside full ink; colour conversions read
+// full ink at the map's last node, as the profile gives it.
 const float kVisible = 0.996;
 const float kXYZScale = 2.0 * 1.01833;
 // The display's correction curves have this many entries.
