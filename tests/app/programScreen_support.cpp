@@ -2397,7 +2397,7 @@ namespace notes {
         session.screenshot();
         pointer.moveTo(window, path[i].first, path[i].second);
     }
-    const auto [lastX, lastY] = path.back();
+    const int lastX = path.back().first, lastY = path.back().second;
     int nudge = 0;
     const bool drawn = shell_test::waitUntil(
         [&] {
