@@ -1,7 +1,10 @@
-// The ink-characteristics pane in the real program, driven with the mouse: on the
-// five-channel spot sample the spot row's name is clicked, "Custom" chosen (the curve grid
-// shows) and SAVE pressed; the proof server then holds an image update with the image's
-// print-process list, and the pane has closed.
+// The panes under the channel rows in the real program, driven with the mouse, on the
+// five-channel spot sample. The ink-characteristics pane: the spot row's name is clicked,
+// "Custom" chosen (the curve grid shows) and SAVE pressed; the proof server then holds an
+// image update with the image's print-process list, and the pane has closed. The colour
+// edit area: a swatch's click opens it, a pick in its wheel previews the colour in the
+// swatch, CANCEL closes it and puts the colour back, SAVE closes it and keeps the colour;
+// closed, it answers no click meant for the rows it covered when open.
 #include "app/programScreen.h"
 
 #include "foundation/Base64.h"
@@ -32,8 +35,14 @@ bool near(const Rgb& p, int v, int tolerance = 8)
     return std::abs(p.r - v) < tolerance && std::abs(p.g - v) < tolerance && std::abs(p.b - v) < tolerance;
 }
 
+bool magenta(const Rgb& p) { return p.r > p.g + 60 && p.b > p.g + 30; }
+bool green(const Rgb& p) { return p.g > p.r + 50 && p.g > p.b + 30; }
+
 // The image's line when its print-process digest changes and its rendered tiles go.
 constexpr const char* kDigestChanged = "clearing image optimized cache after print process change";
+// The line of each new image item: after a print-process change the image is made anew,
+// with the channels panel.
+constexpr const char* kNewImage = "in new Img enableOverdraw";
 
 // The print-process lists of the image updates the page was given, decoded.
 std::vector<std::string> processUpdates(ProgramSession& session)
@@ -90,7 +99,7 @@ protected:
     std::optional<Screenshot> shot;
 };
 
-TEST_F(ChannelPanesEndToEnd, ACustomCurveTypedInTheInkPaneReachesTheServer)
+TEST_F(ChannelPanesEndToEnd, TheInkPanesCustomCurveReachesTheServerAndTheColourAreaClosesByCancelAndSave)
 {
     session.startClient();
     ASSERT_TRUE(session.waitForViewerWindow(clock.remaining())) << session.clientErrors();
@@ -136,6 +145,7 @@ TEST_F(ChannelPanesEndToEnd, ACustomCurveTypedInTheInkPaneReachesTheServer)
     ASSERT_TRUE(shell_test::waitUntil([&] { return pointer.windowUnderPointer() != input; }, stepLimit()))
         << "the cell's edit field stayed open";
     const size_t digestChangesBefore = countOf(errors(), kDigestChanged);
+    const size_t imagesBefore = countOf(errors(), kNewImage);
 
     // SAVE sits 2 below the grid's 132 pixels, 4 into the bar, 100 left of the panel's edge.
     const int saveY = paneTop + 110 + 132 + 2 + 4 + 10;
@@ -165,6 +175,65 @@ TEST_F(ChannelPanesEndToEnd, ACustomCurveTypedInTheInkPaneReachesTheServer)
     // The pane has closed: its header's grey is gone from under the row.
     EXPECT_TRUE(screenShows([&](const Screenshot& s) { return !near(s.at(left + 20, paneTop + 20), 64); }))
         << "the pane stayed open";
+
+    // The colour edit area opens under the first row's place, the edited row shifted there:
+    // the wheel 55 pixels in, the buttons 362 down (APPLY, SAVE, CANCEL), its dark strip
+    // showing left of APPLY. It is opened on the panel of the image made anew.
+    ASSERT_TRUE(
+        shell_test::waitUntil([&] { return countOf(errors(), kNewImage) > imagesBefore || !session.clientRunning(); },
+                              stepLimit()) &&
+        session.clientRunning())
+        << "the image was not made anew after its print-process change\n"
+        << session.clientErrors();
+    ASSERT_TRUE(screenShows([&](const Screenshot& s) {
+        rows = channelRows(s);
+        return rows.size() >= 5;
+    })) << rows.size()
+        << " rows after the ink pane\n"
+        << session.clientErrors();
+    const int areaTop = rows[0].bottom + 4 + 2, rowZero = rows[0].middle();
+    const auto areaOpen = [&](const Screenshot& s) { return near(s.at(left + 20, areaTop + 380), 26); };
+    const auto swatchAt = [&](const Screenshot& s, int y) { return s.at(left + 24, y); };
+    const int magentaRow = rows[1].middle(), underTheArea = rows[2].middle();
+    struct Close {
+        const char* button;
+        int x;
+        bool keepsThePick;
+    };
+    for (const Close& close : {Close{"CANCEL", 350, false}, Close{"SAVE", 245, true}}) {
+        SCOPED_TRACE(close.button);
+        // A click in the middle of the swatch. Closed before (by CANCEL, for the second
+        // round), the area is opened again by the same swatch, which lies under where its
+        // sample column was.
+        ASSERT_TRUE(pointer.click(viewerWindow(), left + 45, magentaRow));
+        ASSERT_TRUE(screenShows([&](const Screenshot& s) { return areaOpen(s) && magenta(swatchAt(s, rowZero)); }))
+            << "no colour edit area for the magenta row\n"
+            << session.clientErrors();
+        // A pick in the wheel's green shows in the edited row's swatch at once.
+        ASSERT_TRUE(pointer.click(viewerWindow(), left + 55 + 330, areaTop + 80));
+        ASSERT_TRUE(screenShows([&](const Screenshot& s) { return green(swatchAt(s, rowZero)); }))
+            << "the pick did not reach the swatch";
+        ASSERT_TRUE(pointer.click(viewerWindow(), left + close.x, areaTop + 362 + 11));
+        ASSERT_TRUE(screenShows([&](const Screenshot& s) { return !areaOpen(s); })) << "the area stayed open";
+        // The rows stand in their places again, the magenta row with the colour the button
+        // leaves it.
+        EXPECT_TRUE(screenShows([&](const Screenshot& s) {
+            const Rgb p = swatchAt(s, magentaRow);
+            return close.keepsThePick ? green(p) : magenta(p);
+        })) << "the magenta row's swatch after "
+            << close.button;
+    }
+    // A show/hide box the open area covered answers again once the area is closed.
+    const size_t before = recordedCalls(session, "ws", "S_setChannelVisibility").size();
+    ASSERT_TRUE(pointer.click(viewerWindow(), shot->width - panelHeader::kShowBox, underTheArea));
+    EXPECT_TRUE(shell_test::waitUntil(
+                    [&] {
+                        return recordedCalls(session, "ws", "S_setChannelVisibility").size() > before ||
+                               !session.clientRunning();
+                    },
+                    stepLimit()) &&
+                session.clientRunning())
+        << "the closed area took the show/hide box's click";
 }
 
 } // namespace

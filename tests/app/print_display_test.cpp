@@ -89,10 +89,10 @@ TEST(PrintOnScreen, ThePrintButtonsDialogPrintsBothPagesAndOpensTheReport)
 }
 
 // The real program on the test proof server, which has the page's file for print ready at the
-// second check: the tool bar's download-for-print button opens its dialog, DOWNLOAD asks the
-// page, the program asks again from its timer until the address comes, keeps the file under
-// its name in "Lumivane" in the downloads folder, and hands the folder and then the file to
-// the desktop's opener.
+// second check: the tool bar's download-for-print button opens its dialog with its profile
+// combo in its row, DOWNLOAD asks the page, the program asks again from its timer until the
+// address comes, keeps the file under its name in "Lumivane" in the downloads folder, and
+// hands the folder and then the file to the desktop's opener.
 TEST(PrintOnScreen, DownloadForPrintKeepsThePreparedFileAndOpensIt)
 {
     const CaseClock clock(kCaseLimit);
@@ -139,6 +139,38 @@ TEST(PrintOnScreen, DownloadForPrintKeepsThePreparedFileAndOpensIt)
     ASSERT_TRUE(dialog && session.clientRunning())
         << presses << " presses on download for print at x " << download.middle() << "\n"
         << session.clientErrors();
+
+    // The profile combo stands in its row, right of "ICC Profile:", in its grey; nothing of
+    // it is left at the window's top left, over the thumbnail strip.
+    struct Spot {
+        const char* what;
+        int x, y;
+        bool comboGrey;
+    };
+    const Spot spots[] = {{"the combo's left end", dialog->x + 133, dialog->y + 48, true},
+                          {"the combo's lower left", dialog->x + 133, dialog->y + 64, true},
+                          {"the combo's right part", dialog->x + 300, dialog->y + 48, true},
+                          {"the window's top left", 5, 5, false},
+                          {"the strip right of it", 120, 12, false}};
+    const auto grey = [](const Rgb& p) {
+        return std::abs(p.r - 128) < 8 && std::abs(p.g - 128) < 8 && std::abs(p.b - 128) < 8;
+    };
+    const auto comboInItsRow = [&](const Screenshot& s) {
+        return std::all_of(std::begin(spots), std::end(spots),
+                           [&](const Spot& spot) { return grey(s.at(spot.x, spot.y)) == spot.comboGrey; });
+    };
+    shell_test::waitUntil(
+        [&] {
+            shot = session.screenshot();
+            return !session.clientRunning() || (shot && comboInItsRow(*shot));
+        },
+        std::min<std::chrono::milliseconds>(30s, clock.remaining()));
+    ASSERT_TRUE(shot && session.clientRunning()) << session.clientErrors();
+    for (const Spot& spot : spots) {
+        const Rgb p = shot->at(spot.x, spot.y);
+        EXPECT_EQ(grey(p), spot.comboGrey) << spot.what << " at " << spot.x << "," << spot.y << " is rgb(" << int(p.r)
+                                           << "," << int(p.g) << "," << int(p.b) << ")";
+    }
 
     // DOWNLOAD; the page has the file at its second check, 4 s after the first.
     ASSERT_TRUE(pointer.click(viewerWindow(), dialog->x + 415, dialog->y + 104));

@@ -629,7 +629,12 @@ bool qorChannelsPanel::mousePressed(bool pressed, const qorTransformVector& poin
         return false;
     if (mHeader && mHeader->mousePressed(pressed, point))
         return true;
-    if (mEditColorArea && mEditColorArea->mousePressed(pressed, point))
+    // The area's description lets it take the mouse while hidden, as every built group may;
+    // closed, its wheel, sample column and buttons would still answer over the rows below.
+    // Open, it covers the rows shifted under it: a press on it that none of its controls
+    // takes (the wheel's, for one) goes no further.
+    if (editColorAreaShows() &&
+        (mEditColorArea->mousePressed(pressed, point) || insideRect(mEditColorArea->getRect(), viewPointOf(point))))
         return true;
     bool taken = qorUIGroup::mousePressed(pressed, point);
     if (!(pressed && taken))
@@ -648,7 +653,7 @@ bool qorChannelsPanel::mousePressed(bool pressed, const qorTransformVector& poin
 bool qorChannelsPanel::mouseMoved(const qorTransformVector& point)
 {
     const bool h = mHeader && mHeader->mouseMoved(point);
-    if (mEditColorArea && mEditColorArea->mouseMoved(point))
+    if (editColorAreaShows() && mEditColorArea->mouseMoved(point))
         return true;
     return h || qorUIGroup::mouseMoved(point);
 }

@@ -20,6 +20,7 @@
 #include "viewer/core/qorViewer.h"
 #include "viewer/images/qorImg.h"
 #include "viewer/printing/printRules.h"
+#include "widgets/profilesListWidget.h"
 
 #include <cstdio>
 
@@ -84,22 +85,13 @@ void qorViewer::updateProfileCombos4Print()
     auto group = findGroup(kGroup);
     auto combo = group ? std::dynamic_pointer_cast<qorUIObjectComboBox>(group->findUIObject(kCombo)) : nullptr;
     if (combo) {
-        // The proof's profiles, their ids as the items' data, then the entry that lets the
-        // user add profiles of their own.
-        std::vector<std::string> texts, data;
+        // Only the items are filled in: a whole combo description would carry a box of its
+        // own and move the combo out of its row. The lister gets no layer master, as it ends
+        // its master when it goes, and this one goes with the call.
+        auto lister = std::make_shared<profilesListWidget>(viewerInstance());
         if (mViewerParams)
-            for (const auto& profile : mViewerParams->profiles)
-                if (profile) {
-                    texts.push_back(profile->name);
-                    data.push_back(std::to_string(profile->profileID));
-                }
-        texts.emplace_back("[Choose Profile...]");
-        data.emplace_back("0");
-        uiBuilder builder;
-        combo->setData(builder.buildComboBoxObject(kCombo, kGroup, "0", "0", "250", "300", 20, 20, "rgb(50%,50%,50%)",
-                                                   "rgb(50%,50%,50%)", "black", "white", texts, data, {}, false, false,
-                                                   false, "sourceProfiles4DownloadCombo.changedTo", "rgb(35%,35%,35%)",
-                                                   "rgb(25%,25%,25%)", 12, 12, "white", true));
+            lister->setProfiles(mViewerParams->profiles);
+        lister->updateCombo(combo, 0, 20, false);
     }
     setNeedsDisplay();
 }
