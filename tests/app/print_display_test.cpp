@@ -99,14 +99,19 @@ TEST(PrintOnScreen, ThePrintButtonsDialogPrintsBothPagesAndOpensTheReport)
     ASSERT_TRUE(printAllPages(session, pointer, clock, opener, folder));
     // The page not shown was set up and fitted for printing: the bar still shows the shown
     // picture's magnification, the field's digits and the slider's knob where they were.
+    int changed = -1;
     EXPECT_TRUE(shell_test::waitUntil(
                     [&] {
+                        if (!session.clientRunning())
+                            return true;
                         shot = session.screenshot();
-                        return !shot || !session.clientRunning() || pixelsChanged(fitted, *shot, *zoomBand) == 0;
+                        changed = shot ? pixelsChanged(fitted, *shot, *zoomBand) : -1;
+                        return changed == 0;
                     },
                     clock.remaining()) &&
-                session.clientRunning() && shot && pixelsChanged(fitted, *shot, *zoomBand) == 0)
-        << "the zoom field or slider changed after printing";
+                changed == 0)
+        << changed << " pixels of the zoom field and slider changed after printing\n"
+        << session.clientErrors();
     EXPECT_EQ(opener.calls(), std::vector<std::string>{"1\t" + (folder / "print.html").string()});
     // One picture per page, each named in the report. The RGB-delivered page's files are not
     // fetched before printing starts (the viewer shows the first page): its item downloads
