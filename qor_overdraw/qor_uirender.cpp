@@ -35,8 +35,17 @@ void qorApplyViewport(const qorViewport& viewport)
     if (viewport.mHold)
         return;
     const qorRect& r = viewport.mViewport;
-    glViewport(static_cast<GLint>(r.left), static_cast<GLint>(r.top), static_cast<GLsizei>(r.right - r.left),
-               static_cast<GLsizei>(r.bottom - r.top));
+    // A viewport inside its view (an image's cell below the strip) lies at GL's bottom-up
+    // place in the window: taken as it stands, text drawn in it lands above the cell, where
+    // the strip covers it. A record without a container keeps its rectangle as GL's.
+    if (viewport.mContainer.right - viewport.mContainer.left == 0) {
+        glViewport(static_cast<GLint>(r.left), static_cast<GLint>(r.top), static_cast<GLsizei>(r.right - r.left),
+                   static_cast<GLsizei>(r.bottom - r.top));
+        return;
+    }
+    int gl[4];
+    viewport.glRectFor(r, gl);
+    glViewport(gl[0], gl[1], gl[2], gl[3]);
 }
 
 namespace {

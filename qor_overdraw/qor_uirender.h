@@ -127,5 +127,6 @@ protected:
     std::string mClickParameter;
 };
 
-// Applies the viewport's rectangle as the GL viewport unless it is held.
+// Applies the viewport's rectangle as the GL viewport, at its bottom-up place in the
+// container, unless it is held.
 void qorApplyViewport(const qorViewport& viewport);

@@ -2,7 +2,7 @@
 // tool bar's print button opens the print dialog; "All Files and Pages" and PRINT, clicked
 // as a user clicks them, write the report "print.html" naming both pages and their JPEG
 // pictures into the user's print folder, and the report is handed to the desktop's opener
-// (a recording stand-in first in PATH). The CMYK sample's picture shows its flat patches in the display's
+// (a recording stand-in first in PATH); the tool bar's zoom field and slider read as before. The CMYK sample's picture shows its flat patches in the display's
 // colours, as Little CMS converts them.
 #include "app/programScreen.h"
 
@@ -30,6 +30,36 @@ namespace {
 // Two pages rendered at the sanitizers' pace, on top of the program's start.
 constexpr auto kCaseLimit = 300s;
 
+// Whether the picture is drawn: its frame found and each patch flat, and not white where it
+// holds cyan or black (its tiles still coming).
+bool pictureDrawn(const Screenshot& shot, const SampleLayout& sample)
+{
+    const auto frame =
+        findFrame(shot, isSampleFrame, double(sample.width) / sample.height, sample.width / 4, shot.width);
+    if (!frame)
+        return false;
+    return std::all_of(sample.patches.begin(), sample.patches.end(), [&](const SamplePatch& patch) {
+        const Sample shown =
+            sampleMiddle(shot, patchBox(*frame, sample.width, patch.x, patch.y, patch.width, patch.height));
+        return shown.flat && !(shown.r > 240 && shown.g > 240 && shown.b > 240 && patch.cmyk[3] + patch.cmyk[0] > 0);
+    });
+}
+
+// The tool bar's band from the zoom slider's left end to the calibrate button: the slider
+// with its knob, the plus and the magnification field; nullopt while the bar is not drawn.
+std::optional<Box> zoomFieldAndSlider(const Screenshot& shot)
+{
+    const std::vector<GlyphRun> all = glyphRuns(shot, 0, shot.width);
+    const auto slider = std::find_if(all.begin(), all.end(), [](const GlyphRun& r) { return r.right - r.left > 100; });
+    const std::vector<GlyphRun> right = barButtonsRightOfSlider(shot);
+    if (slider == all.end() || right.size() < 7)
+        return std::nullopt;
+    // Right of the slider: the plus, the field's digits and its "%", then calibrate and the
+    // six others.
+    const GlyphRun& calibrate = right[right.size() - 7];
+    return Box{slider->left, shot.height - kBarHeight, calibrate.left - 2, shot.height};
+}
+
 TEST(PrintOnScreen, ThePrintButtonsDialogPrintsBothPagesAndOpensTheReport)
 {
     const CaseClock clock(kCaseLimit);
@@ -48,8 +78,40 @@ TEST(PrintOnScreen, ThePrintButtonsDialogPrintsBothPagesAndOpensTheReport)
     ScreenPointer pointer;
     ASSERT_TRUE(pointer.ok()) << "no X display with XTest";
 
+    // The tool bar's zoom field and slider with the picture fitted, once the page's answer to
+    // the viewed mark (it builds the bar again) has been set up and drawn: the bar shows the
+    // image's magnification from when the image is ready.
+    ASSERT_TRUE(viewedMarkSetUp(session, clock.remaining()));
+    std::optional<Screenshot> shot;
+    std::optional<Box> zoomBand;
+    ASSERT_TRUE(shell_test::waitUntil(
+                    [&] {
+                        shot = session.screenshot();
+                        zoomBand = shot && pictureDrawn(*shot, sample) ? zoomFieldAndSlider(*shot) : std::nullopt;
+                        return zoomBand || !session.clientRunning();
+                    },
+                    clock.remaining()) &&
+                session.clientRunning())
+        << session.clientErrors();
+    const Screenshot fitted = *shot;
+
     fs::path folder;
     ASSERT_TRUE(printAllPages(session, pointer, clock, opener, folder));
+    // The page not shown was set up and fitted for printing: the bar still shows the shown
+    // picture's magnification, the field's digits and the slider's knob where they were.
+    int changed = -1;
+    EXPECT_TRUE(shell_test::waitUntil(
+                    [&] {
+                        if (!session.clientRunning())
+                            return true;
+                        shot = session.screenshot();
+                        changed = shot ? pixelsChanged(fitted, *shot, *zoomBand) : -1;
+                        return changed == 0;
+                    },
+                    clock.remaining()) &&
+                changed == 0)
+        << changed << " pixels of the zoom field and slider changed after printing\n"
+        << session.clientErrors();
     EXPECT_EQ(opener.calls(), std::vector<std::string>{"1\t" + (folder / "print.html").string()});
     // One picture per page, each named in the report. The RGB-delivered page's files are not
     // fetched before printing starts (the viewer shows the first page): its item downloads

@@ -1,9 +1,11 @@
 // The viewer's window driven as a user drives it, with XTest on the real program against
 // the test proof server (two images in the folder "Cover"): a click and a double click on
 // a folder tile of the strip open the folder and its image tiles show their pictures, a
-// click on the other image's tile shows that image, a right click on the picture opens the
-// context menu, the menu's full-screen entry fills the screen and Escape brings the
-// floating window back. Each step is judged by what the screen shows.
+// click on the other image's tile shows that image and the strip keeps the folder, a right
+// click on the picture opens the context menu, the menu's full-screen entry fills the screen
+// and Escape brings the floating window back; zoomed in, the navigation window shows the miniature, the frame of
+// the visible part (a drag on it moves the view) and the magnification. Each step is judged
+// by what the screen shows.
 #include "app/programScreen.h"
 
 #include <X11/Xlib.h>
@@ -15,6 +17,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 using namespace std::chrono_literals;
 using namespace screen_test;
@@ -56,6 +59,41 @@ Strip stripState(const Screenshot& shot)
     if (folderIcon(0) && folderIcon(1))
         return Strip::root;
     return Strip::unknown;
+}
+
+// The navigation window's frame of the visible part: the bounding box of its green lines
+// below the strip (whose selected tile has a green frame of its own), left of the side
+// panel; nullopt while there is none.
+std::optional<Box> navigatorFrame(const Screenshot& shot)
+{
+    Box box{shot.width, shot.height, 0, 0};
+    int green = 0;
+    for (int y = kStripHeight + 30; y < shot.height - 40; ++y)
+        for (int x = 0; x < shot.width - kSidePanelWidth; ++x)
+            if (isSelectionGreen(shot.at(x, y))) {
+                ++green;
+                box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
+                       std::max(box.bottom, y + 1)};
+            }
+    if (green < 60 || box.width() < 20 || box.height() < 15)
+        return std::nullopt;
+    return box;
+}
+
+// The sample's inks as the miniature shows them: strongly coloured pixels.
+bool isMiniatureInk(const Rgb& p) { return std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) > 60; }
+
+// The light glyphs of the title above the miniature (the magnification in its light grey on
+// the dark title strip): light neutral pixels in the rows above the frame, below the strip.
+int titleTextPixels(const Screenshot& shot, const Box& frame)
+{
+    int light = 0;
+    for (int y = std::max(kStripHeight + 23, frame.top - 80); y < frame.top - 20; ++y)
+        for (int x = std::max(0, frame.left - 30); x < std::min(shot.width, frame.left + 60); ++x) {
+            const Rgb& p = shot.at(x, y);
+            light += std::min({p.r, p.g, p.b}) > 190 && std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) < 25;
+        }
+    return light;
 }
 
 class ViewerInputEndToEnd : public ::testing::Test {
@@ -229,6 +267,25 @@ TEST_F(ViewerInputEndToEnd, FolderTilesImageTilesContextMenuAndEscapeAnswerTheMo
                std::abs(now->r - before->r) + std::abs(now->g - before->g) + std::abs(now->b - before->b) > 30;
     })) << "the other image is not shown";
 
+    // Showing it marks it viewed, which the page answers with the proof again: the strip is
+    // built anew and still shows the folder, the other image's tile framed as selected.
+    const auto answered = [&] {
+        const size_t updates = recordedCalls(session, "page", "updateProofImage").size();
+        const ProofLoads loads = proofLoads(session);
+        return updates >= 2 && loads.proofs >= updates && loads.setUpsSinceLastProof > 0;
+    };
+    ASSERT_TRUE(shell_test::waitUntil([&] { return answered() || !session.clientRunning(); }, stepLimit()) &&
+                session.clientRunning())
+        << "the second image's viewed mark was not answered with the proof\n"
+        << session.clientErrors();
+    const Box otherTile{tileCentreX(1) - kTileWidth / 2, 0, tileCentreX(1) + kTileWidth / 2, kStripHeight};
+    // The strip fades in under the pointer: it is moved over the strip, a pixel to and fro.
+    int nudge = 0;
+    EXPECT_TRUE(screenShows([&](const Screenshot& s) {
+        moveTo(tileCentreX(1) + (nudge ^= 1), 60);
+        return stripState(s) == Strip::folder && share(s, otherTile, isSelectionGreen) > 0.01;
+    })) << "the strip left the folder after the image switch";
+
     // A right click on the picture opens the context menu there: a white list of entries
     // over the picture, below and right of the pointer.
     const auto image = picture(*shot);
@@ -278,6 +335,48 @@ TEST_F(ViewerInputEndToEnd, FolderTilesImageTilesContextMenuAndEscapeAnswerTheMo
     release("Escape");
     EXPECT_TRUE(restored) << "Escape did not leave full screen";
     EXPECT_TRUE(screenShows([&](const Screenshot& s) { return s.width == floating->width && picture(s); }));
+
+    // Zoomed in with the tool bar's plus (the first glyph right of the zoom slider), the
+    // navigation window shows over the picture: the image's miniature with the frame of the
+    // visible part on it, and the magnification in its title.
+    std::vector<toolbar::GlyphRun> right;
+    ASSERT_TRUE(screenShows([&](const Screenshot& s) {
+        right = toolbar::barButtonsRightOfSlider(s);
+        return !right.empty();
+    })) << "no zoom slider on the tool bar";
+    int presses = 0;
+    std::optional<Box> frame;
+    const bool shown = screenShows([&](const Screenshot& s) {
+        frame = navigatorFrame(s);
+        if (!frame && presses == 0)
+            presses += 1, click(right.front().middle(), s.height - toolbar::kBarHeight / 2);
+        return frame.has_value();
+    });
+    ASSERT_TRUE(shown) << "no frame of the visible part after " << presses << " presses on the plus at x "
+                       << right.front().middle();
+    EXPECT_GT(share(*shot, *frame, isMiniatureInk), 0.2) << "no miniature of the picture inside the frame";
+    EXPECT_GE(titleTextPixels(*shot, *frame), 15) << "no magnification in the navigation window's title";
+
+    // A drag from the frame's middle moves the frame and the view with it.
+    const Screenshot zoomed = *shot;
+    const Box cell{0, kStripHeight + 30, shot->width - kSidePanelWidth, shot->height - toolbar::kBarHeight};
+    const int fromX = (frame->left + frame->right) / 2, fromY = (frame->top + frame->bottom) / 2;
+    ScreenPointer pointer;
+    ASSERT_TRUE(pointer.ok());
+    const bool moved = dragTo(
+        pointer, viewerWindow(), fromX, fromY, fromX + 25, fromY + 15,
+        [&] {
+            shot = session.screenshot();
+            const auto now = shot ? navigatorFrame(*shot) : std::nullopt;
+            return now && std::abs(now->left - frame->left) + std::abs(now->top - frame->top) >= 10;
+        },
+        stepLimit());
+    EXPECT_TRUE(moved) << "a drag in the navigation window did not move its frame";
+    EXPECT_TRUE(screenShows([&](const Screenshot& s) {
+        Box outside = cell;
+        outside.left = frame->right + 40; // the picture right of the navigation window
+        return fx::changedShare(zoomed, s, outside) > 0.1;
+    })) << "the view did not follow the frame";
 }
 
 } // namespace

@@ -452,6 +452,27 @@ TEST_F(TextImages, KeptWhileTheLineMovesByWholePixelsAndDeletedOnceUnused)
     EXPECT_FALSE(glIsTexture(other));
 }
 
+// A viewport in the lower part of its view (an image's cell under the strip): the line is
+// drawn where its box is in the view, inside the viewport, not as far above it as the
+// viewport's top lies below the view's.
+TEST_F(TextImages, DrawnInAViewportBelowTheTopOfTheView)
+{
+    master->mOwnViewport.mViewport = {60, 0, 160, 320};
+    auto f = field("text='Hello' x='10' y='2' width='100' height='30'", {60, 0, 160, 320});
+    clear();
+    f->render();
+    const auto shown = screen();
+    const auto inkIn = [&](int top, int bottom) {
+        size_t n = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < ctx.width(); ++x)
+                n += shown[size_t(y) * size_t(ctx.width()) + size_t(x)].a > 0;
+        return n;
+    };
+    EXPECT_GT(inkIn(60, 95), 20u);
+    EXPECT_EQ(inkIn(0, 58), 0u);
+}
+
 TEST(LayerMasterPasses, NextLoopRepaintComesOnePassLater)
 {
     struct View : qorViewerObject {

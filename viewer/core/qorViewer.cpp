@@ -33,6 +33,7 @@
 #include "viewer/core/kxSplashLogo.h"
 #include "viewer/core/qorLayoutViewDesktop.h"
 #include "viewer/patch/qorColorPatch.h"
+#include "viewer/images/qorThumbnailBar.h"
 #include "viewer/images/qorUIObjectThumb.h"
 #include "viewer/notes/noteMarkups.h"
 
@@ -322,6 +323,10 @@ void qorViewer::selectImg(std::shared_ptr<qorImg> img)
         mCurrentProofImage = proofImages::getProofImageByID(mViewerParams.get(), img->proofImageId());
         if (!mCurrentProofImage)
             return;
+        // The strip shows the selected image's folder: a strip built anew (a proof update)
+        // starts at the root, and the user would have to open the folder again.
+        if (auto bar = thumbnailsBar(); bar && bar->mCurrentFolder != mCurrentProofImage->folderID)
+            bar->selectFolder(mCurrentProofImage->folderID);
     }
     qorImagesLayoutPositions::selectImg(img);
     checkEnableNavigationButtons(-1, -1);

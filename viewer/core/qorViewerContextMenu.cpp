@@ -20,6 +20,7 @@
 #include "server/qorProofImage.h"
 #include "server/qorViewerParams.h"
 #include "viewer/images/qorUIObjectThumb.h"
+#include "viewer/images/thumbDescriptions.h"
 
 #include <algorithm>
 
@@ -176,7 +177,9 @@ void qorViewer::toggleNavigationFromMenu()
         if (wasOn)
             layer->destroyNavigationObject();
         else
-            layer->createNavigationObject(img->localFolder() + "/icon.jpg");
+            // The miniature is the image folder's picture, as the image makes its window:
+            // fetched when it is not kept yet (a local copy may never have been downloaded).
+            layer->createNavigationObject(folderIconAddress(img->remoteFolder()));
     }
     mConfig.navigationObjectEnabled = !wasOn;
 }

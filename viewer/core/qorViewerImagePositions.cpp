@@ -87,6 +87,10 @@ void qorViewer::loadImagePosition(std::shared_ptr<qorImg> img)
     mSelectedImg = img;
     (this->*apply)();
     mSelectedImg = previous;
+    // The tool bar was set for the image just placed (a page being printed, say): it shows
+    // the selected image's magnification again.
+    if (previous.lock() != img)
+        updateZoomSlider();
 }
 
 void qorViewer::saveImagePosition(std::shared_ptr<qorImg> img)

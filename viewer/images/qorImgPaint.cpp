@@ -4,6 +4,7 @@
 // checkerboard is here too.
 #include "viewer/images/qorImg.h"
 #include "viewer/images/qorImgCallbacks.h"
+#include "viewer/images/thumbDescriptions.h"
 
 #include "app/qorViewerInstance.h"
 #include "app/qorViewerRun.h"
@@ -141,7 +142,7 @@ void qorImg::enableNavigationObject(bool on)
     if (!mView || !layer)
         return;
     if (on)
-        layer->createNavigationObject(tileBaseURL + "/icon.jpg");
+        layer->createNavigationObject(folderIconAddress(tileBaseURL));
     else
         layer->destroyNavigationObject();
 }

@@ -3,6 +3,11 @@
 
 #include "foundation/ApplicationServices.h"
 
+std::string folderIconAddress(const std::string& folder)
+{
+    return folder + (!folder.empty() && folder.back() == '/' ? "icon.jpg" : "/icon.jpg");
+}
+
 std::string buildFloatingThumbObject(uiBuilder& builder, const std::string& url, int32_t x, int32_t y, int32_t width,
                                      int32_t height)
 {
@@ -104,9 +109,7 @@ std::string buildThumbObject(uiBuilder& builder, const std::string& url, const s
     icon.y = "0";
     icon.width = uiBuilder::int2String(width - 30);
     icon.height = uiBuilder::int2String(height - kPictureClearance);
-    // Image addresses name their folder with a closing "/": the picture's address keeps one
-    // separator, or it would have no place in the download cache and never be fetched.
-    icon.source = url + (!url.empty() && url.back() == '/' ? "icon.jpg" : "/icon.jpg");
+    icon.source = folderIconAddress(url);
     icon.align = "center";
     icon.margin = 2;
     icon.preserveRatio = true;

@@ -8,6 +8,11 @@
 #include <cstdint>
 #include <string>
 
+// The picture of an image folder, "icon.jpg" in it. Image addresses name their folder with
+// a closing "/": the picture's address keeps one separator, or it would have no place in
+// the download cache and never be fetched.
+std::string folderIconAddress(const std::string& folder);
+
 // The floating thumbnail of the picture at `url` (draggable, with a shadow).
 std::string buildFloatingThumbObject(uiBuilder& builder, const std::string& url, int32_t x, int32_t y, int32_t width,
                                      int32_t height);

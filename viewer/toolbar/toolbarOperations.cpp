@@ -85,6 +85,10 @@ void setMagnificationField(qorViewer& viewer, float zoom)
 
 void qorViewer::updateZoomSlider()
 {
+    // An image still setting up has no magnification yet: the bar keeps the one it shows
+    // (the image's own comes once it is ready) instead of reading 0 %.
+    if (!isSelectedImageReady())
+        return;
     const float zoom = getZoomFactorRelativeToActualSize();
     setObjectProperty("zoomSlider", "value", floatText(calcSliderZoom(zoom)));
     setMagnificationField(*this, zoom);
