@@ -329,30 +329,7 @@ const FullDiskCase kFullDiskCases[] = {
     {"NoRoomForAPagePicture", 16 * 1024, "the picture of page 1 of \"sample page 1\" could not be written"},
 };
 
-// The file size limit for as long as it lives; writes past it fail with EFBIG instead of
-// ending the process.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t room)
-    {
-        getrlimit(RLIMIT_FSIZE, &mSaved);
-        mSavedSignal = signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = mSaved;
-        limit.rlim_cur = room;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &mSaved);
-        signal(SIGXFSZ, mSavedSignal);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit mSaved{};
-    sighandler_t mSavedSignal = SIG_DFL;
-};
+using lumivane_test::FileSizeLimit;
 
 // The alert's three message lines.
 std::string alertMessage(qorViewer& viewer)
