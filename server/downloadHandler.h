@@ -58,6 +58,10 @@ public:
     std::string family;
     std::string URL;
     std::string localPath;
+    // An answer that came but could not be written down: the folder and errno, for the
+    // owner to tell the user (0 while nothing of the kind happened).
+    std::string notKeptFolder;
+    int notKeptError = 0;
     int64_t startTime = 0;
 
 private:

@@ -85,7 +85,9 @@ bool deliverToImageItem(qorBrowserDownloadObject& object, const std::string& url
     if (!received) // reported apart from the browser's answer: the layout ends the object itself
         downloader().removeObject(&object);
     if (nothing) {
-        if (kind == "tile")
+        if (kind == "tile" && object.notKeptError != 0)
+            item->tileArrivedNotKept(url, object.notKeptFolder, object.notKeptError);
+        else if (kind == "tile")
             item->tileDownloaded(url, "", true, nullptr);
         else if (kind == "profile")
             item->profileDownloaded(url, "", true);
@@ -182,7 +184,7 @@ bool qorImg::tileDownloaded(const std::string& url, const std::string& downloade
     if (targetOut)
         *targetOut = stored;
     if (const int error = accept ? lastTileStoreError() : 0; error != 0) {
-        tileNotKept(stored, error);
+        tileNotKept(stored, std::filesystem::path(stored).parent_path().string(), error);
     } else if (accept) {
         mTilesNotKept.erase(stored);
         if (delivered)
@@ -199,6 +201,19 @@ bool qorImg::tileDownloaded(const std::string& url, const std::string& downloade
     if (auto layout = getParentLayout())
         layout->setNeedsDisplay();
     return answer;
+}
+
+void qorImg::tileArrivedNotKept(const std::string& url, const std::string& folder, int error)
+{
+    std::string stored;
+    fileDownloader::tileDownloaded(url, "", true, &stored);
+    // The server answered: tiles that failed for want of an answer get their attempts back,
+    // and this one is asked for again like an unreadable one.
+    if (mTileRetries.outcome(stored, true, sClock()) > 0)
+        mServerSilenceShown = false;
+    tileNotKept(stored, folder, error);
+    if (auto layout = getParentLayout())
+        layout->setNeedsDisplay();
 }
 
 bool qorImg::isTileFailed(const std::string& localTilePath) const { return mTileRetries.hasFailed(localTilePath); }
@@ -220,10 +235,9 @@ std::string qorImg::tilesNotKeptMessage(const std::string& imageName, const std:
 
 // A tile that came but could not be kept: the user is told once, with the folder and the
 // cause, until a tile is kept again; the tile is asked for again like an unreadable one.
-void qorImg::tileNotKept(const std::string& localTilePath, int error)
+void qorImg::tileNotKept(const std::string& localTilePath, const std::string& folder, int error)
 {
     mTilesNotKept.insert(localTilePath);
-    const std::string folder = std::filesystem::path(localTilePath).parent_path().string();
     layoutLog().printf("tile %s of %s could not be kept in %s: %s\n", qorFileInfo(localTilePath).fileName().c_str(),
                        imageNameForMessages().c_str(), folder.c_str(), std::strerror(error));
     if (mTilesNotKeptShown)
