@@ -98,6 +98,25 @@ void streamAsFile(const char* id, const char* url, const char* path)
     registry.removeObject(key);
 }
 
+void downloadNotKept(const char* id, const char* url, const char* folder, int error)
+{
+    kxDownloadRegistryLink& registry = *kxLinks().downloads;
+    if (registry.isSuspended())
+        return;
+    const std::string key = text(id);
+    kxDownloadEntry* object = registry.findObjectById(key);
+    if (!object)
+        return;
+    const std::string family = object->family();
+    if (family == "renderer")
+        object->streamToRenderer(text(url), "");
+    else if (family == "widget")
+        object->streamToWidget(text(url), "");
+    else
+        object->notKeptToLayout(text(url), text(folder), error);
+    registry.removeObject(key);
+}
+
 void urlNotify(const char* id, const char* url, int /*reason*/)
 {
     kxDownloadRegistryLink& registry = *kxLinks().downloads;

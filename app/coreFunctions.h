@@ -13,6 +13,9 @@ extern "C" {
 
 // ---- downloads ----
 void streamAsFile(const char* id, const char* url, const char* path);
+// A download whose answer came but could not be written to `folder` (errno `error`): a
+// layout's tile learns why; every other download ends as one that brought no file.
+void downloadNotKept(const char* id, const char* url, const char* folder, int error);
 void urlNotify(const char* id, const char* url, int reason);
 
 // ---- page callbacks forwarded to the open viewer ----

@@ -8,7 +8,10 @@
 
 #include <cstdint>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 
 static logz gDownloadLog("kxDownloadRequest");
 
@@ -58,19 +61,24 @@ void kxDownloadRequest::OnRequestComplete(CefRefPtr<CefURLRequest> request)
         reason = "the server answered \"Error 404\"";
     }
     std::string path;
+    int notKept = 0;
     if (ok) {
         ++fileId;
         path = commonFolders::getUserTmpPath(std::to_string(fileId) + ".bin", true);
         // A file that could not be written whole (full disk) is not handed on as if it were.
         if (mData.size() > UINT32_MAX ||
             !ApplicationServices::writeBinaryFile(path.c_str(), mData.data(), static_cast<uint32_t>(mData.size()))) {
+            notKept = mData.size() > UINT32_MAX ? EFBIG : (errno != 0 ? errno : EIO);
             ok = false;
-            reason = "the file could not be written to " + path;
-            path.clear();
+            reason = "the file could not be written to " + path + ": " + std::strerror(notKept);
         }
     }
     if (ok) {
         sendToClient(mIdentifier, mAddress, path, 0);
+    } else if (notKept != 0) {
+        logz("downloads").log("download of %s failed: %s\n", mAddress.c_str(), reason.c_str());
+        gDownloadLog.printf("download of %s failed: %s\n", mAddress.c_str(), reason.c_str());
+        sendNotKeptToClient(mIdentifier, mAddress, std::filesystem::path(path).parent_path().string(), notKept);
     } else {
         fprintf(stderr,
                 "OnRequestComplete error:\n---------------------------------------\nCode:%d\n"
@@ -87,6 +95,19 @@ void kxDownloadRequest::sendToClient(const std::string& identifier, const std::s
                                      int status)
 {
     sendDownloadedMessageToClient(identifier, address, path, status);
+}
+
+void kxDownloadRequest::sendNotKeptToClient(const std::string& identifier, const std::string& address,
+                                            const std::string& folder, int error)
+{
+    sendNotKeptMessageToClient(identifier, address, folder, error);
+}
+
+void sendNotKeptMessageToClient(const std::string& identifier, const std::string& address, const std::string& folder,
+                                int error)
+{
+    if (viewerObj.browserObject())
+        viewerObj.downloadNotKept(identifier.c_str(), address.c_str(), folder.c_str(), error);
 }
 
 void sendDownloadedMessageToClient(const std::string& identifier, const std::string& address, const std::string& path,

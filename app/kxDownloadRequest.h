@@ -24,6 +24,10 @@ public:
     // Delivers a finished request: the file path is empty and the status 1 for a failure.
     virtual void sendToClient(const std::string& identifier, const std::string& address, const std::string& path,
                               int status);
+    // Delivers a request whose answer came but could not be written to `folder` (errno
+    // `error`): a full disk is not a server that does not answer.
+    virtual void sendNotKeptToClient(const std::string& identifier, const std::string& address,
+                                     const std::string& folder, int error);
 
     const std::string& identifier() const { return mIdentifier; }
     const std::string& address() const { return mAddress; }
@@ -49,6 +53,10 @@ void kxBrowserDownload(const std::string& identifier, const std::string& address
 // Hands the file to the facade and deletes it; nothing (the file stays) without a browser.
 void sendDownloadedMessageToClient(const std::string& identifier, const std::string& address, const std::string& path,
                                    int status);
+
+// Tells the facade that the answer came but could not be kept in `folder` (errno `error`).
+void sendNotKeptMessageToClient(const std::string& identifier, const std::string& address, const std::string& folder,
+                                int error);
 
 // The number of the last temporary file; starts at 1000.
 extern int fileId;

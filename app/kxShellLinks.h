@@ -107,6 +107,12 @@ public:
     virtual bool streamToRenderer(const std::string& url, const std::string& path) = 0;
     virtual bool streamToWidget(const std::string& url, const std::string& path) = 0;
     virtual bool streamToLayout(const std::string& url, const std::string& path) = 0;
+    // The answer came but could not be written to `folder` (errno `error`); by default the
+    // layout gets a download without a file.
+    virtual bool notKeptToLayout(const std::string& url, const std::string& /*folder*/, int /*error*/)
+    {
+        return streamToLayout(url, "");
+    }
     // The layout's notification of a download without a file (the report flag false);
     // false when the object has no live layout. The layout then ends the object.
     virtual bool notifyLayout(const std::string& url) = 0;

@@ -109,6 +109,14 @@ public:
     {
         return object && routeLayoutDownload(*object, url, path, true);
     }
+    bool notKeptToLayout(const std::string& url, const std::string& folder, int error) override
+    {
+        if (!object)
+            return false;
+        object->notKeptFolder = folder;
+        object->notKeptError = error;
+        return routeLayoutDownload(*object, url, "", true);
+    }
     bool notifyLayout(const std::string& url) override
     {
         if (!object || !routeLayoutDownload(*object, url, "", false))

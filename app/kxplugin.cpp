@@ -202,6 +202,11 @@ void kxViewer::download4PrintURLReady(const std::string& url)
 
 void kxViewer::streamAsFile(const char* id, const char* url, const char* path) { ::streamAsFile(id, url, path); }
 
+void kxViewer::downloadNotKept(const char* id, const char* url, const char* folder, int error)
+{
+    ::downloadNotKept(id, url, folder, error);
+}
+
 void kxViewer::urlNotify(const char* id, const char* url, int status)
 {
     mLog.printf("urlNotify\n");

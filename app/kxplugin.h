@@ -64,6 +64,7 @@ public:
     void calculateSignoffCallback(const std::vector<std::string>& statuses);
     void download4PrintURLReady(const std::string& url);
     void streamAsFile(const char* id, const char* url, const char* path);
+    void downloadNotKept(const char* id, const char* url, const char* folder, int error);
     void urlNotify(const char* id, const char* url, int status);
     std::vector<std::string> displayPlugins();
     std::vector<std::string> sensorPlugins();

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -162,8 +163,12 @@ bool ApplicationServices::writeBinaryFile(const char* path, const void* bytes, u
     if (!bytes && length != 0)
         return false;
     const bool ok = replaceFile(path, [&](FILE* f) { return writeAll(f, bytes, length); });
-    if (!ok)
+    if (!ok) {
+        // The caller may tell the user why: the log line must not change errno.
+        const int cause = errno;
         gAppServicesLogs.printf("ApplicationServices::writeBinaryFile file cannot be written: %s\n", path ? path : "");
+        errno = cause;
+    }
     return ok;
 }
 

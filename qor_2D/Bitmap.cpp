@@ -71,6 +71,24 @@ bool Bitmap::fitsLimits(int64_t w, int64_t h, int64_t spp, int64_t bits, uint64_
     return true;
 }
 
+std::string Bitmap::limitsProblem(int64_t w, int64_t h, int64_t spp, int64_t bits)
+{
+    const std::string size = std::to_string(w) + " x " + std::to_string(h) + " pixels";
+    if (w < 1 || h < 1)
+        return "its size of " + size + " is empty";
+    if (w > kMaxSide || h > kMaxSide)
+        return "its size of " + size + " is beyond " + std::to_string(kMaxSide) + " on a side";
+    if (spp < 1 || spp > kMaxSamplesPerPixel)
+        return "its " + std::to_string(spp) + " samples per pixel are beyond 1 to " +
+               std::to_string(kMaxSamplesPerPixel);
+    if (bits != 8 && bits != 16 && bits != 32)
+        return "its " + std::to_string(bits) + " bits per sample are not 8, 16 or 32";
+    if (!fitsLimits(w, h, spp, bits))
+        return "its size of " + size + " with " + std::to_string(spp) + " samples of " + std::to_string(bits) +
+               " bits is beyond " + std::to_string(kMaxBufferBytes >> 20) + " MB in memory";
+    return {};
+}
+
 uint8_t* Bitmap::allocateOrQuit(uint64_t bytes, int32_t w, int32_t h, int32_t bpp, int32_t ppr)
 {
     void* p = bytes <= SIZE_MAX ? std::malloc(size_t(std::max<uint64_t>(bytes, 1))) : nullptr;

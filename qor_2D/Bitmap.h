@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Thrown by the same-size copy when the two bitmaps differ in size.
 class NotImplementedException {};
@@ -36,6 +37,9 @@ public:
     // size of its buffer with the spare rows. Depths other than 8, 16 and 32 bits are refused.
     static bool fitsLimits(int64_t width, int64_t height, int64_t samplesPerPixel, int64_t bitsPerSample,
                            uint64_t* bytes = nullptr);
+    // What keeps a raster of this shape beyond the limits, in words for the user ("its size of
+    // 0 x 10 pixels is empty"); empty when fitsLimits takes it.
+    static std::string limitsProblem(int64_t width, int64_t height, int64_t samplesPerPixel, int64_t bitsPerSample);
 
     // A 1 x 1 bitmap of four 8-bit samples with its own buffer.
     Bitmap();

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -32,6 +33,37 @@ uint32_t be32(const uint8_t* p)
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
 }
 
+// Keeps libtiff's first error on the reader that met it, so that a refusal can say what was
+// wrong; the global handler still prints it.
+int noteError(TIFF*, void* user, const char*, const char* format, va_list args)
+{
+    // The module (a libtiff routine or the path) means nothing to the user; the text says it.
+    std::string& problem = static_cast<TIFFInput*>(user)->problem;
+    if (problem.empty()) {
+        char text[512];
+        std::vsnprintf(text, sizeof text, format, args);
+        problem = text;
+    }
+    return 0;
+}
+
+TIFF* openNoting(TIFFInput* reader, const std::string& path, const char* mode)
+{
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetErrorHandlerExtR(options, noteError, reader);
+    TIFF* tif = TIFFOpenExt(path.c_str(), mode, options);
+    TIFFOpenOptionsFree(options);
+    return tif;
+}
+
+std::string tileProblem(uint32_t width, uint32_t length, uint16_t samples, uint16_t bits)
+{
+    return "its tiles of " + std::to_string(width) + " x " + std::to_string(length) + " pixels with " +
+           std::to_string(samples) + " samples of " + std::to_string(bits) + " bits are empty or beyond " +
+           std::to_string(TIFFInput::kMaxTileSide) + " on a side or " + std::to_string(TIFFInput::kMaxTileBytes >> 20) +
+           " MB";
+}
+
 } // namespace
 
 TIFFInput::TIFFInput(const std::string& p) : path(p)
@@ -52,9 +84,10 @@ bool TIFFInput::open(bool cached)
     if (tif)
         return true;
     const char* mode = cached ? "rc" : "rcu";
-    tif = TIFFOpen(path.c_str(), mode);
+    problem.clear();
+    tif = openNoting(this, path, mode);
     if (!tif && path.size() >= 3)
-        tif = TIFFOpen(path.substr(0, path.size() - 1).c_str(), mode);
+        tif = openNoting(this, path.substr(0, path.size() - 1), mode);
     return tif != nullptr;
 }
 
@@ -144,11 +177,25 @@ void TIFFInput::readHeader()
 
     // Everything here comes from outside: sizes beyond what a raster may hold are refused
     // before any buffer is made from them.
-    if (width > uint32_t(Bitmap::kMaxSide) || height > uint32_t(Bitmap::kMaxSide) ||
-        samplesPerPixel > Bitmap::kMaxSamplesPerPixel || bitsPerSample > 32 ||
-        (tiled && (tileWidth == 0 || tileLength == 0 || tileWidth > kMaxTileSide || tileLength > kMaxTileSide ||
-                   uint64_t(tileWidth) * tileLength * samplesPerPixel * ((bitsPerSample + 7) / 8) > kMaxTileBytes)))
+    if (width > uint32_t(Bitmap::kMaxSide) || height > uint32_t(Bitmap::kMaxSide)) {
+        problem = "its size of " + std::to_string(width) + " x " + std::to_string(height) + " pixels is beyond " +
+                  std::to_string(Bitmap::kMaxSide) + " on a side";
         throw TIFFInputException();
+    }
+    if (samplesPerPixel > Bitmap::kMaxSamplesPerPixel) {
+        problem = "its " + std::to_string(samplesPerPixel) + " samples per pixel are beyond " +
+                  std::to_string(Bitmap::kMaxSamplesPerPixel);
+        throw TIFFInputException();
+    }
+    if (bitsPerSample > 32) {
+        problem = "its " + std::to_string(bitsPerSample) + " bits per sample are beyond 32";
+        throw TIFFInputException();
+    }
+    if (tiled && (tileWidth == 0 || tileLength == 0 || tileWidth > kMaxTileSide || tileLength > kMaxTileSide ||
+                  uint64_t(tileWidth) * tileLength * samplesPerPixel * ((bitsPerSample + 7) / 8) > kMaxTileBytes)) {
+        problem = tileProblem(tileWidth, tileLength, samplesPerPixel, bitsPerSample);
+        throw TIFFInputException();
+    }
 
     readInks();
 }
@@ -466,25 +513,39 @@ Bitmap* TIFFInput::newBitmapRaw(uint16_t index)
 {
     Bitmap* bitmap = nullptr;
     try {
-        if (!open(true))
+        if (!open(true)) {
+            problem = "it is not a TIFF file libtiff can open" + (problem.empty() ? "" : ": " + problem);
             return nullptr;
+        }
         if (!setImageIndex(index)) {
+            problem = "it has no image " + std::to_string(index) + (problem.empty() ? "" : ": " + problem);
             close();
             return nullptr;
         }
+        problem.clear();
         readHeader();
-        if (Bitmap::fitsLimits(width, height, samplesPerPixel, bitsPerSample)) {
+        if (const std::string beyond = Bitmap::limitsProblem(width, height, samplesPerPixel, bitsPerSample);
+            !beyond.empty()) {
+            problem = beyond;
+        } else if (!TIFFIsCODECConfigured(compression)) {
+            problem = "its compression " + std::to_string(compression) + " is not one this program reads";
+        } else {
             bitmap = new Bitmap();
             bitmap->setData(int32_t(width), int32_t(height), samplesPerPixel, bitsPerSample, nullptr, true);
             if (readDataIntoBuffer(bitmap->data, 0, 0)) {
                 bitmap->colorType = colorTypeFor(photometric, samplesPerPixel);
             } else {
                 // A damaged strip or tile: no bitmap, so that the caller fetches it again.
+                problem = "its pixels are cut short or damaged" + (problem.empty() ? "" : ": " + problem);
                 delete bitmap;
                 bitmap = nullptr;
             }
         }
     } catch (const TIFFInputException&) {
+        if (problem.empty())
+            problem = "its pixels could not be read";
+        else if (bitmap)
+            problem = "its pixels are cut short or damaged: " + problem;
         delete bitmap;
         bitmap = nullptr;
     }

@@ -39,14 +39,15 @@ public:
     uint16_t getImageCount();
 
     // Reads the current directory's tags. Throws for a closed file and for sizes beyond the
-    // raster limits.
+    // raster limits (`problem` then says which).
     void readHeader();
     // Rows start .. start + count - 1 (count 0: to the bottom). False when any strip or tile
     // failed to decode (what did decode is kept) or the request cannot be served.
     bool readDataIntoBuffer(void* buffer, uint32_t startRow = 0, uint32_t rowCount = 0);
     bool readTileAt(uint32_t x, uint32_t y, void* buffer);
 
-    // The whole directory as a new bitmap; empty when the file cannot be read completely.
+    // The whole directory as a new bitmap; empty when the file cannot be read completely, and
+    // `problem` then says why.
     std::shared_ptr<Bitmap> newBitmap(uint16_t index = 0);
     Bitmap* newBitmapRaw(uint16_t index = 0);
 
@@ -78,6 +79,10 @@ public:
     std::vector<uint8_t> iccCopy;
     std::vector<std::string> inkNames;
     std::vector<std::string> inkColors;
+    // What was found wrong with the file, in words for the user: the first error libtiff
+    // gave since the last open or whole read, or the limit a header broke. Empty when nothing
+    // was.
+    std::string problem;
 
     // Spot-colour name to "c,m,y,k" fractions, loaded once per process from the library file.
     static std::map<std::string, std::string> spotCMYKEquivalents;

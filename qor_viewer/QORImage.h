@@ -104,6 +104,9 @@ public:
     // path). The counts, when asked, receive the tiles of the level and the missing ones.
     bool renderIntoFile(const std::string& path, int32_t maxWidth, int32_t maxHeight, int32_t* tileCount = nullptr,
                         int32_t* missingCount = nullptr);
+    // The cause (an errno value) of the last renderIntoFile's failure to write its file; 0
+    // when it wrote the file or failed before writing (a missing tile, no renderer).
+    int renderWriteError() const { return mRenderWriteError; }
 
     // --- Substrate (paper) tiles ---
     void setSubstrateURL(const std::string& url);
@@ -133,6 +136,7 @@ public:
     QORImageProvider* mProvider = nullptr;
     int32_t mWidth = 0;
     int32_t mHeight = 0;
+    int mRenderWriteError = 0;
     TileRenderer* mRenderer = nullptr;
     int32_t mViewportOrigin[2] = {0, 0};
     QORImageProvider* mSubstrateProvider = nullptr;

@@ -79,6 +79,17 @@ bool QORImageProvider::imageWithinLimits(int64_t width, int64_t height, int64_t 
     return true;
 }
 
+std::string QORImageProvider::imageLimitsProblem(int64_t width, int64_t height, int64_t samples, int64_t bits)
+{
+    if (samples > kMaxSamplesPerPixel && width >= 1 && height >= 1 && width <= kMaxImageSide && height <= kMaxImageSide)
+        return "its " + std::to_string(samples) + " samples per pixel are beyond " +
+               std::to_string(kMaxSamplesPerPixel);
+    std::string problem = Bitmap::limitsProblem(width, height, samples, bits);
+    if (problem.empty() && !imageWithinLimits(width, height, samples, bits))
+        problem = "its size of " + std::to_string(width) + " x " + std::to_string(height) + " pixels is beyond memory";
+    return problem;
+}
+
 bool QORImageProvider::tileWithinLimits(int64_t width, int64_t height, int64_t samples, int64_t bits)
 {
     return width <= kMaxTileSide && height <= kMaxTileSide && imageWithinLimits(width, height, samples, bits);

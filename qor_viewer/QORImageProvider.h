@@ -33,6 +33,8 @@ public:
     // `bytes` (optional) receives the raster's size.
     static bool imageWithinLimits(int64_t width, int64_t height, int64_t samples, int64_t bits,
                                   uint64_t* bytes = nullptr);
+    // What keeps a shape beyond those limits, in words for the user; empty when within them.
+    static std::string imageLimitsProblem(int64_t width, int64_t height, int64_t samples, int64_t bits);
     // The same for one tile, whose sides are at most kMaxTileSide.
     static bool tileWithinLimits(int64_t width, int64_t height, int64_t samples, int64_t bits);
     // Whether `bitmap` has a buffer laid out as width x height pixels of `samples` samples of

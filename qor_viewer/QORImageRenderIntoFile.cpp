@@ -4,6 +4,7 @@
 // read a few tiles ahead on a thread of their own while the renderer converts on this one,
 // and a JPEG is compressed on another as the rows of tiles are finished.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
@@ -159,8 +160,11 @@ public:
                 mChanged.wait(lock, [&] { return mAbandoned || mRows >= needed; });
                 return mAbandoned ? -1 : mRows;
             });
+            // errno is the writing thread's own: its cause is handed over with the result.
+            const int cause = written ? 0 : errno;
             std::lock_guard<std::mutex> lock(mMutex);
             mWritten = written;
+            mError = cause;
         });
     }
     ~StreamedJPEG() { finish(false); }
@@ -195,11 +199,19 @@ public:
         return complete && mWritten;
     }
 
+    // Why the file was not written (an errno value; 0 when it was, or when it was abandoned).
+    int error()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mAbandoned ? 0 : mError;
+    }
+
 private:
     std::mutex mMutex;
     std::condition_variable mChanged;
     int32_t mRows = 0;
     bool mAbandoned = false, mWritten = false;
+    int mError = 0;
     std::thread mThread;
 };
 
@@ -212,6 +224,7 @@ constexpr size_t kTilesReadAhead = 4;
 bool QORImage::renderIntoFile(const std::string& path, int32_t maxWidth, int32_t maxHeight, int32_t* tileCount,
                               int32_t* missingCount)
 {
+    mRenderWriteError = 0;
     if (!mProvider || !mRenderer)
         return false;
     finishProfileSetUp();
@@ -340,12 +353,18 @@ bool QORImage::renderIntoFile(const std::string& path, int32_t maxWidth, int32_t
             const auto* names = mProvider->getChannelNames();
             if (names && names->size() == 3)
                 writer.inkNames = names;
+            errno = 0;
             written = writer.writeBitmapToFile(picture, 5, dpi, false);
+            if (!written)
+                mRenderWriteError = errno ? errno : EIO;
         } else {
             written = jpegFile->finish(true);
+            if (!written)
+                mRenderWriteError = jpegFile->error() ? jpegFile->error() : EIO;
         }
         if (!written) {
-            std::fprintf(stderr, "renderIntoFile: cannot write %s\n", path.c_str());
+            std::fprintf(stderr, "renderIntoFile: cannot write %s: %s\n", path.c_str(),
+                         std::strerror(mRenderWriteError));
             failed = true;
         }
     }

@@ -205,6 +205,8 @@ public:
     // Renders the whole image with its overlay into a picture file. `failedPercent`, when
     // given, receives the share of tiles left undone.
     bool renderIntoFile(const std::string& path, int width, int height, int* failedPercent);
+    // Why the last renderIntoFile could not write its file (an errno value), 0 otherwise.
+    int renderWriteError() const;
     // The share of undone tiles in percent, truncated; 0 without tiles.
     static int failedTilesPercent(int tiles, int done);
 

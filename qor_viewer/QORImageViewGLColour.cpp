@@ -335,6 +335,8 @@ int QORImageViewGL::failedTilesPercent(int tiles, int done)
     return int(std::trunc(double(tiles - done) / double(tiles) * 100.0));
 }
 
+int QORImageViewGL::renderWriteError() const { return mImage ? mImage->renderWriteError() : 0; }
+
 bool QORImageViewGL::renderIntoFile(const std::string& path, int width, int height, int* failedPercent)
 {
     TileRenderer* renderer = mImage ? mImage->renderer() : nullptr;

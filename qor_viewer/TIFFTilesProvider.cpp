@@ -8,6 +8,13 @@
 
 #include "qor_viewer/ProviderTiles.h"
 
+namespace {
+
+// A reason's explanation after its fixed words, when there is one.
+std::string detail(const std::string& problem) { return problem.empty() ? std::string() : ": " + problem; }
+
+} // namespace
+
 TIFFTilesProvider::~TIFFTilesProvider() = default;
 
 void TIFFTilesProvider::discard()
@@ -36,22 +43,32 @@ bool TIFFTilesProvider::initWithContentsOfFile(const std::string& path, int32_t 
     mReader = std::make_unique<TIFFInput>(path);
     try {
         if (!mReader->open()) {
-            mReason = "File could not be opened: " + path;
+            mReason = "File could not be opened: " + path + detail(mReader->problem);
             mReader.reset();
             return false;
         }
         mReader->setResourceLocation(mResourceLocation);
-        if (!mReader->setImageIndex(0))
+        if (!mReader->setImageIndex(0)) {
+            if (mReader->problem.empty())
+                mReader->problem = "its first image cannot be read";
             throw TIFFInputException();
+        }
         mReader->readHeader();
     } catch (const TIFFInputException&) {
         // Sizes the reader refuses outright, or a directory it cannot read.
-        mReason = kIncorrectMetaDataReason;
+        mReason = kIncorrectMetaDataReason + detail(mReader->problem);
         mReader.reset();
         return false;
     }
     if (!currentDirectoryUsable(mReader->samplesPerPixel, mReader->bitsPerSample)) {
-        mReason = kIncorrectMetaDataReason;
+        const TIFFInput& r = *mReader;
+        std::string problem = imageLimitsProblem(r.width, r.height, r.samplesPerPixel, r.bitsPerSample);
+        if (problem.empty() && r.tiled)
+            problem = imageLimitsProblem(r.tileWidth, r.tileLength, r.samplesPerPixel, r.bitsPerSample);
+        if (problem.empty() && r.tiled)
+            problem = "its tiles of " + std::to_string(r.tileWidth) + " x " + std::to_string(r.tileLength) +
+                      " pixels are beyond " + std::to_string(kMaxTileSide) + " on a side";
+        mReason = kIncorrectMetaDataReason + detail(problem);
         mReader.reset();
         return false;
     }
@@ -63,8 +80,10 @@ bool TIFFTilesProvider::initWithContentsOfFile(const std::string& path, int32_t 
     TIFFInput whole(path);
     whole.setResourceLocation(mResourceLocation);
     Bitmap* bitmap = whole.newBitmapRaw(0);
-    if (!bitmap)
+    if (!bitmap) {
+        mReason = "Image has problems" + detail(whole.problem.empty() ? "its pixels could not be read" : whole.problem);
         return false;
+    }
     mMipmap = std::make_unique<Mipmap>(bitmap, kMipmapTileSize);
     return true;
 }

@@ -33,15 +33,20 @@ bool WholeImageTilesProvider::initWithContentsOfFile(const std::string& path, in
     // refused before either is made.
     if (!imageWithinLimits(layout.width, layout.height, layout.storedSamples, layout.bits) ||
         !imageWithinLimits(layout.width, layout.height, servedSamples(), layout.bits)) {
-        mReason = kIncorrectMetaDataReason;
+        std::string problem = imageLimitsProblem(layout.width, layout.height, layout.storedSamples, layout.bits);
+        if (problem.empty())
+            problem = imageLimitsProblem(layout.width, layout.height, servedSamples(), layout.bits);
+        mReason = kIncorrectMetaDataReason + (problem.empty() ? std::string() : ": " + problem);
         dropReader();
         mLayout = Layout();
         return false;
     }
     if (layout.width > maxWidth || layout.height > maxHeight) {
         Bitmap* whole = readStoredBitmap();
-        if (!whole)
+        if (!whole) {
+            mReason = "Image has problems: its pixels are cut short or damaged";
             return false;
+        }
         mMipmap = std::make_unique<Mipmap>(prepareForPyramid(whole), kMipmapTileSize);
     }
     buildChannelNames(mChannelNames);

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -346,10 +347,16 @@ bool fileDownloader::tileDownloaded(const std::string& url, const std::string& d
         const std::string tileFolder = tilesFolder + TIFFfolderName();
         makeFolder(tileFolder);
         target = tileFolder + "/" + qorFileInfo(url).fileName();
+        bool kept = true;
         if (errorPage)
-            copyFile(target, placeholderFolder + "/missing_tile.tif");
+            kept = copyFile(target, placeholderFolder + "/missing_tile.tif");
         else if (fileExists(downloadedPath))
-            copyFile(target, downloadedPath);
+            kept = copyFile(target, downloadedPath);
+        // A copy the disk did not take leaves no tile behind: the caller must know why
+        // rather than find the tile missing when it reads it.
+        mTileStoreError = kept ? 0 : (errno != 0 ? errno : EIO);
+    } else {
+        mTileStoreError = 0;
     }
     if (targetOut)
         *targetOut = target;
@@ -438,12 +445,13 @@ bool fileDownloader::copyFile(const std::string& target, const std::string& sour
 {
     if (target == source)
         return true;
+    errno = 0;
     std::ifstream in(source, std::ios::binary);
     if (!in)
         return false;
     // The copy takes the target's name only once it is whole: a reader of the cache, or a
     // copy cut short by a crash, never meets half a tile under the tile's name.
-    return writeFileAtomically(target, [&in](FILE* out) {
+    const bool copied = writeFileAtomically(target, [&in](FILE* out) {
         std::vector<char> block(1048576);
         while (in) {
             in.read(block.data(), static_cast<std::streamsize>(block.size()));
@@ -453,4 +461,8 @@ bool fileDownloader::copyFile(const std::string& target, const std::string& sour
         }
         return !in.bad();
     });
+    const int cause = errno;
+    in.close();
+    errno = cause;
+    return copied;
 }

@@ -58,6 +58,10 @@ public:
     std::string family;
     std::string URL;
     std::string localPath;
+    // An answer that came but could not be written down: the folder and errno, for the
+    // owner to tell the user (0 while nothing of the kind happened).
+    std::string notKeptFolder;
+    int notKeptError = 0;
     int64_t startTime = 0;
 
 private:
@@ -174,11 +178,17 @@ public:
     // it is in flight already.
     virtual bool requestFileTo(const std::string& url, const std::string& localPath);
 
+    // Why the last tile placed by tileDownloaded could not be kept in the tile folder (an
+    // errno value: a full disk, a folder that cannot be written); 0 when it was kept or
+    // nothing was to be kept.
+    int lastTileStoreError() const { return mTileStoreError; }
+
     // Downloads in flight, of every kind.
     size_t countTilesDownloading();
     bool isPending(const std::string& key);
     // Copies in blocks of 1 MiB through the atomic writer: the target is the old file or the
-    // whole copy, never part of it. The same path as source and target copies nothing.
+    // whole copy, never part of it. The same path as source and target copies nothing. On
+    // failure errno tells the cause.
     static bool copyFile(const std::string& target, const std::string& source);
     // A URL's file name with its blanks as "%20", as a whole path: the key of the actions.
     static std::string normalisedURL(const std::string& url);
@@ -198,6 +208,7 @@ protected:
 
     qorMutex downloadMutex{""};
     std::set<std::string> pendingSet;
+    int mTileStoreError = 0;
     qorMutex actionMutex{""};
     std::map<std::string, std::string> actionMap;
 };

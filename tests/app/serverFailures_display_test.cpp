@@ -1,14 +1,15 @@
 // What the real program shows when the proof server fails it, one case per failure: an
 // image folder without spot definitions, a server that stops answering for the image's
-// tiles (and answers again later), a tile that comes cut short, and a session page that
-// never comes. Each case must end in what the user is told (the screen, and the program's
-// log where the screen's text cannot be read) within a bound, with a bounded number of
-// requests as the test proof server counts them.
+// tiles (and answers again later), a tile that comes cut short, a session page that never
+// comes, and a disk with no room for the tiles. Each case must end in what the user is
+// told (the screen, and the program's log where the screen's text cannot be read) within
+// a bound, with a bounded number of requests as the test proof server counts them.
 #include "app/programScreen.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -89,6 +90,9 @@ struct FailureCase {
     // After the end: the setting taken back, the image must come back (with this log line).
     std::string comeBackConfig = "";
     std::string comeBackMessage = "";
+    // The program may write no file past this many bytes, as on a disk with that much
+    // room left (0: no limit).
+    uint64_t clientFileBytes = 0;
 };
 
 void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
@@ -105,6 +109,9 @@ const FailureCase kCases[] = {
      "could not be read after 4 downloads", true, false, "L00_Q0_Y00000_X00256.tif", 5},
     {"SessionPageNeverComes", R"({"silent_paths": ["/ZevozOdidir/direct.html"]})", "did not load", false, false,
      "/ZevozOdidir/direct.html", 4, true},
+    // Room for the largest profile (183 KB) but not for a tile (256 KB): the tiles come and
+    // cannot be written down. Four attempts a tile, some sent twice by the network layer.
+    {"DiskFullForTiles", "", "The disk is full: tiles of", true, false, "/TIF/L0", 60, false, "", "", 224 * 1024},
 };
 
 class ServerFailures : public ::testing::TestWithParam<FailureCase> {};
@@ -118,7 +125,13 @@ TEST_P(ServerFailures, EndInTheirMessageWithBoundedRequests)
     how.serverConfig = c.serverConfig;
     ASSERT_TRUE(session.prepare(how));
     const auto started = std::chrono::steady_clock::now();
-    session.startClient();
+    {
+        // The program keeps the limit it starts with; this process drops it at once.
+        std::optional<lumivane_test::FileSizeLimit> room;
+        if (c.clientFileBytes != 0)
+            room.emplace(c.clientFileBytes);
+        session.startClient();
+    }
 
     std::optional<Screenshot> shot;
     const double aspect = 600.0 / 400.0;

@@ -435,6 +435,107 @@ TEST(TIFFTilesProvider, LevelsAreDirectoriesOfTheFirstSampleLayout)
     EXPECT_EQ(p.imageWidth(), 64);
 }
 
+namespace {
+
+struct TIFFTag {
+    uint16_t tag, type;
+    uint32_t value;
+};
+
+// A little-endian TIFF of one directory: `pixels` right after the header, then the tags, each
+// with one value. The caller gives every tag, so a case can leave out or bend any of them.
+std::string craftedTIFF(std::vector<TIFFTag> tags, const std::string& pixels)
+{
+    std::sort(tags.begin(), tags.end(), [](const TIFFTag& a, const TIFFTag& b) { return a.tag < b.tag; });
+    std::string f = "II";
+    le16(f, 42);
+    le32(f, uint32_t(8 + pixels.size()));
+    f += pixels;
+    le16(f, uint32_t(tags.size()));
+    for (const TIFFTag& t : tags) {
+        le16(f, t.tag);
+        le16(f, t.type);
+        le32(f, 1);
+        if (t.type == 3) {
+            le16(f, t.value);
+            le16(f, 0);
+        } else {
+            le32(f, t.value);
+        }
+    }
+    le32(f, 0);
+    return f;
+}
+
+// One grey strip of width x height 8-bit pixels whose data starts at offset 8 and claims
+// `bytes` bytes; `change` bends the tags for a case (a value of 0 under a tag leaves it out).
+std::string greyStripTIFF(uint32_t width, uint32_t height, uint32_t bytes, const std::vector<TIFFTag>& change,
+                          const std::string& pixels)
+{
+    std::vector<TIFFTag> tags = {{256, 4, width}, {257, 4, height}, {258, 3, 8},      {259, 3, 1},     {262, 3, 1},
+                                 {273, 4, 8},     {277, 3, 1},      {278, 4, height}, {279, 4, bytes}, {284, 3, 1}};
+    for (const TIFFTag& c : change) {
+        auto at = std::find_if(tags.begin(), tags.end(), [&](const TIFFTag& t) { return t.tag == c.tag; });
+        if (at != tags.end())
+            tags.erase(at);
+        if (c.type != 0)
+            tags.push_back(c);
+    }
+    return craftedTIFF(tags, pixels);
+}
+
+} // namespace
+
+// Every file the provider refuses comes with a reason that says what was wrong with it, so
+// that the user's message names the fault instead of only that the image did not open.
+TEST(TIFFTilesProvider, EveryRefusalNamesWhatWasWrong)
+{
+    TempDir dir;
+    const std::string few(64, '\x40');
+    // 3000 pixels a side is beyond the 2048 the viewer keeps as one tile: the file is read whole.
+    const uint32_t big = 3000, full = big * big;
+    const struct Case {
+        const char* name;
+        std::string file;
+        const char* says; // a part of the reason naming the fault
+    } cases[] = {
+        {"width beyond any raster", greyStripTIFF(0x7FFFFFFF, 1, 64, {}, few), "2147483647 x 1 pixels is beyond"},
+        {"300 samples a pixel", greyStripTIFF(16, 16, 64, {{277, 3, 300}}, few), "300 samples per pixel"},
+        {"40 samples a pixel", greyStripTIFF(16, 16, 64, {{277, 3, 40}}, few), "40 samples per pixel"},
+        {"12 bits a sample", greyStripTIFF(big, big, full, {{258, 3, 12}}, few), "12 bits per sample"},
+        {"float raster beyond memory", greyStripTIFF(200000, 200000, 64, {{258, 3, 32}, {277, 3, 4}, {339, 3, 3}}, few),
+         "MB in memory"},
+        {"tiles of 16384 pixels",
+         craftedTIFF({{256, 4, 16384},
+                      {257, 4, 16384},
+                      {258, 3, 8},
+                      {259, 3, 1},
+                      {262, 3, 1},
+                      {277, 3, 1},
+                      {284, 3, 1},
+                      {322, 4, 16384},
+                      {323, 4, 16384},
+                      {324, 4, 8},
+                      {325, 4, 64}},
+                     few),
+         "tiles of 16384 x 16384"},
+        {"no strip offsets", greyStripTIFF(big, big, full, {{273, 0, 0}}, few), "StripOffsets"},
+        {"no width", greyStripTIFF(big, big, full, {{256, 0, 0}}, few), "scanline size is zero"},
+        {"unknown compression", greyStripTIFF(big, big, 64, {{259, 3, 34999}}, few), "compression 34999"},
+        {"strip cut short", greyStripTIFF(big, big, full, {}, few), "cut short"},
+        {"strip past the end of the file", greyStripTIFF(big, big, full, {{273, 4, 50000000}}, few), "cut short"},
+        {"LZW strip of noise", greyStripTIFF(big, big, 64, {{259, 3, 5}}, std::string(64, '\xFF')), "damaged"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.write("crafted.tif", c.file).string();
+        TIFFTilesProvider p;
+        EXPECT_FALSE(p.initWithContentsOfFile(path, 2048, 2048));
+        const std::string reason = p.reasonForInitFailure();
+        EXPECT_NE(reason.find(c.says), std::string::npos) << "reason: \"" << reason << "\"";
+    }
+}
+
 TEST(TIFFTilesProvider, MissingAndUnreadableFiles)
 {
     TempDir dir;
@@ -444,7 +545,10 @@ TEST(TIFFTilesProvider, MissingAndUnreadableFiles)
     EXPECT_EQ(p.reasonForInitFailure(), "File not found: " + missing);
     const std::string text = dir.write("notes.tif", "just some text\n").string();
     EXPECT_FALSE(p.initWithContentsOfFile(text, 2048, 2048));
-    EXPECT_EQ(p.reasonForInitFailure(), "File could not be opened: " + text);
+    // The words before the colon stay; after it, libtiff's account of what the file is not.
+    EXPECT_EQ(p.reasonForInitFailure().rfind("File could not be opened: " + text + ": ", 0), 0u)
+        << p.reasonForInitFailure();
+    EXPECT_NE(p.reasonForInitFailure().find("magic number"), std::string::npos) << p.reasonForInitFailure();
     EXPECT_EQ(p.imageWidth(), 0);
     EXPECT_EQ(p.levelCount(), 0);
     EXPECT_EQ(p.getChannelNames(), nullptr);

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -178,6 +179,25 @@ bool underCi()
 const char* missingNeedPrefix()
 {
     return underCi() ? "LUMIVANE_CI is set, and this test cannot run without what is missing here: " : "";
+}
+
+FileSizeLimit::FileSizeLimit(uint64_t bytes)
+{
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    mSavedCurrent = limit.rlim_cur;
+    mSavedSignal = signal(SIGXFSZ, SIG_IGN);
+    limit.rlim_cur = rlim_t(bytes);
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = rlim_t(mSavedCurrent);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    signal(SIGXFSZ, mSavedSignal);
 }
 
 ChildMemoryCap::ChildMemoryCap(uint64_t megabytes) : mMegabytes(megabytes)

@@ -75,6 +75,20 @@ private:
     std::string mSavedOptions;
 };
 
+// The file size limit of this process for as long as it lives: writes past `bytes` fail
+// with EFBIG (SIGXFSZ is ignored meanwhile) as they would on a disk with that much room.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(uint64_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    uint64_t mSavedCurrent = 0;
+    void (*mSavedSignal)(int) = nullptr;
+};
+
 // A fresh folder under the system temporary folder, removed with everything in it
 // when the object goes away.
 class TempDir {

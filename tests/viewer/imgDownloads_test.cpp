@@ -13,6 +13,7 @@
 #include <lcms2.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -356,6 +357,73 @@ TEST(ImageItemDownloads, RequestsAreSentOnce)
     qorBrowserDownloadObject* object = downloader().findObjectById(browser.starts[1].first);
     EXPECT_FALSE(routeLayoutDownload(*object, object->URL, dir.write("got", "x").string(), true));
     EXPECT_TRUE(item.pending(item.plainFileFolder + "/SpotDefinitions.CIE"));
+}
+
+// A tile that comes but cannot be kept in the tile folder is told as what it is, once until
+// a tile is kept again: a full disk (here a file size limit) as a full disk, another cause
+// by its name, both with the folder; never as a tile the server sent unreadable.
+TEST(ImageItemDownloads, ATileThatCannotBeKeptIsToldWithItsCauseAndFolder)
+{
+    const struct Case {
+        const char* name;
+        bool sizeLimit;     // the process may write no file past 16 KB
+        bool folderIsAFile; // a file stands where the tile folder goes
+        const char* told;
+    } cases[] = {
+        {"full disk", true, false, "The disk is full: tiles of \"a.tiles\" cannot be kept in "},
+        {"folder not writable", false, true, "Tiles of \"a.tiles\" cannot be kept in "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lumivane_test::TempDir dir;
+        ItemInLayout in;
+        TestImg& item = *in.item;
+        placeIn(item, dir.path() / "cache");
+        item.baseURL = "https://proofs.example/ProofImages/101/a.tiles";
+        const std::string folder = item.tilesFolder + item.TIFFfolderName();
+        if (c.folderIsAFile)
+            dir.write("cache" + item.TIFFfolderName(), "in the way");
+        const std::string url = item.baseURL + "/TIF/L00_Q0_Y00000_X00000.tif";
+        const std::string tile = folder + "/L00_Q0_Y00000_X00000.tif";
+        const std::string got = dir.write("got.bin", std::string(64 * 1024, 'x')).string();
+        const int expectedError = c.sizeLimit ? EFBIG : ENOTDIR;
+        const std::string told = c.told + folder + " (" + std::strerror(expectedError) + ")";
+
+        auto deliverTwice = [&] {
+            testing::internal::CaptureStderr();
+            {
+                std::unique_ptr<lumivane_test::FileSizeLimit> limit;
+                if (c.sizeLimit)
+                    limit = std::make_unique<lumivane_test::FileSizeLimit>(16 * 1024);
+                for (int i = 0; i < 2; ++i) {
+                    item.tileDownloaded(url, got, true);
+                    EXPECT_EQ(item.lastTileStoreError(), expectedError);
+                }
+            }
+            return testing::internal::GetCapturedStderr();
+        };
+        std::string errors = deliverTwice();
+        EXPECT_FALSE(fs::exists(tile));
+        size_t times = 0;
+        for (size_t at = errors.find(told); at != std::string::npos; at = errors.find(told, at + 1))
+            ++times;
+        EXPECT_EQ(times, 1u) << errors;
+        EXPECT_EQ(errors.find("could not be read"), std::string::npos) << errors;
+
+        // Kept again once there is room: the next failure is told again.
+        if (c.folderIsAFile) {
+            fs::remove(folder);
+        }
+        item.tileDownloaded(url, got, true);
+        EXPECT_EQ(item.lastTileStoreError(), 0);
+        EXPECT_TRUE(fs::exists(tile));
+        if (c.folderIsAFile) {
+            fs::remove_all(folder);
+            dir.write("cache" + item.TIFFfolderName(), "in the way");
+        }
+        errors = deliverTwice();
+        EXPECT_NE(errors.find(told), std::string::npos) << errors;
+    }
 }
 
 // The RGB sample against the test proof server: its description arrives and is kept as

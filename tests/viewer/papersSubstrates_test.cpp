@@ -161,19 +161,22 @@ TEST(PapersAndSubstrates, PaperLibrariesPapersAndLookups)
     }
 
     // The combo: headings as branches, papers under their heading, the last "White"
-    // selected, names intact through the description and the Base64 data.
+    // selected, names intact in the rows' entries and the Base64 data.
     const listComboFill fill = papersComboFill(defs, "White");
     EXPECT_EQ(fill.selected, 7);
     EXPECT_EQ(papersComboFill(defs, "Nowhere").selected, 0);
-    const ParsedXml combo(fill.description);
-    ASSERT_TRUE(combo.parsed()) << fill.description;
-    EXPECT_EQ(combo.attr("listItem", "parentBranch", 0), "");
-    EXPECT_EQ(combo.attr("listItem", "branch", 1), "true");
-    EXPECT_EQ(combo.attr("listItem", "text", 1), "[Shared & 'Co']");
-    EXPECT_EQ(combo.attr("listItem", "parentBranch", 3), "[Shared & 'Co']");
-    EXPECT_EQ(combo.attr("listItem", "text", 3), "    Bob's & Co");
-    EXPECT_EQ(Base64::decode(combo.attr("listItem", "data", 3).value_or("")), "Bob's & Co");
-    EXPECT_EQ(Base64::decode(combo.attr("listItem", "data", 1).value_or("")), "[]");
+    ASSERT_EQ(fill.entries.size(), defs.size());
+    EXPECT_EQ(fill.entries[0].parentBranch, "");
+    EXPECT_TRUE(fill.entries[1].branch);
+    EXPECT_EQ(fill.entries[1].text, "[Shared & 'Co']");
+    EXPECT_EQ(fill.entries[1].textColor, "cyan");
+    EXPECT_FALSE(fill.entries[3].branch);
+    EXPECT_EQ(fill.entries[3].parentBranch, "[Shared & 'Co']");
+    EXPECT_EQ(fill.entries[3].text, "    Bob's & Co");
+    EXPECT_EQ(fill.entries[3].textColor, "white");
+    EXPECT_EQ(fill.entries[3].pitch, 22);
+    EXPECT_EQ(Base64::decode(fill.entries[3].data), "Bob's & Co");
+    EXPECT_EQ(Base64::decode(fill.entries[1].data), "[]");
 }
 
 TEST(PapersAndSubstrates, LabAnswersIntoColourData)

@@ -13,6 +13,7 @@
 #include "foundation/MiscServices.h"
 #include "qor_2D/Bitmap.h"
 #include "qor_overdraw/qorUIObjectRect.h"
+#include "qor_overdraw/qor_uitext.h"
 #include "qor_viewer/QORImageProvider.h"
 #include "server/downloadHandler.h"
 #include "server/qorProofImage.h"
@@ -21,9 +22,13 @@
 #include "viewer/core/qorViewer.h"
 
 #include <GL/gl.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <array>
+#include <set>
+#include <cstring>
 #include <sstream>
 
 using namespace imgtest;
@@ -306,4 +311,106 @@ TEST_P(PrintChain, TheToolBarsPrintRendersEveryPageAndOpensTheReport)
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, PrintChain, ::testing::ValuesIn(kRendererCases),
+                         [](const ::testing::TestParamInfo<RendererCase>& info) { return info.param.name; });
+
+namespace {
+
+// A disk with this much room for one file (the process's file size limit stands in for a
+// full disk: a write past it fails as one past the disk's end does). The report of two
+// pages is about 2 KB; a page picture is tens of KB.
+struct FullDiskCase {
+    const char* name;
+    rlim_t room;
+    // What the user is told failed.
+    const char* failed;
+};
+const FullDiskCase kFullDiskCases[] = {
+    {"NoRoomForTheReport", 0, "the report could not be written"},
+    {"NoRoomForAPagePicture", 16 * 1024, "the picture of page 1 of \"sample page 1\" could not be written"},
+};
+
+using lumivane_test::FileSizeLimit;
+
+// The alert's three message lines.
+std::string alertMessage(qorViewer& viewer)
+{
+    auto group = viewer.findGroup("alertDialogLast");
+    if (!group)
+        return "(no alert)";
+    std::string text;
+    for (const char* box : {"msgBox_alertDialogLast", "msgBoxAlt_alertDialogLast", "msgBoxThird_alertDialogLast"})
+        if (auto rect = group->findUIObjectRect(box))
+            if (auto field = rect->getTextField(0))
+                text += field->text() + "\n";
+    return text;
+}
+
+std::set<fs::path> filesIn(const fs::path& folder)
+{
+    std::set<fs::path> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename());
+    return names;
+}
+
+// The writing is the same whatever renders the pages: the renderer the viewer chooses runs it.
+class PrintOnAFullDisk : public PrintChain {};
+
+} // namespace
+
+// A print job on a disk that takes neither its report nor a page's picture whole ends
+// without opening anything: the report of the job before is still there as it was, no
+// picture is left half written, and the user is told that printing failed, what could not
+// be written where, and why.
+TEST_P(PrintOnAFullDisk, APrintThatTheDiskDoesNotTakeKeepsThePreviousReportAndSaysWhy)
+{
+    const fs::path folder = qorViewer::printFolder();
+    viewer->mPrintOptions.mAllPages = true;
+    viewer->mPrintOptions.mPaper = "210:297";
+    viewer->mPrintOptions.mFasterPrinting = false;
+    // A job that went through first: its report is the one to keep, and what the pages'
+    // set-up writes besides (profiles) is written while there is room.
+    const auto print = [&] {
+        master->addDelayedAction("openPrintDialog()");
+        master->performDelayedActionsMainThread();
+        ASSERT_TRUE(viewer->findGroup("printDialog"));
+        master->addDelayedAction("printJob()");
+        // The main loop's passes until the job has ended one way or the other.
+        ASSERT_TRUE(lumivane_test::waitUntil(
+            [&] {
+                master->performDelayedActionsMainThread();
+                viewer->makeCurrentContextGL();
+                return !opened().empty() || viewer->findGroup("alertDialogLast");
+            },
+            std::chrono::seconds(120)));
+    };
+    ASSERT_NO_FATAL_FAILURE(print());
+    ASSERT_EQ(opened().size(), 1u) << alertMessage(*viewer);
+    const std::string previous = fileText(folder / "print.html");
+    fs::remove(bin.path() / "opened.txt");
+    for (const FullDiskCase& c : kFullDiskCases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& image : viewer->mViewerParams->images)
+            fs::remove(folder / (MiscServices::getMD5DigestFor(image->imageLocation, false) + ".jpg"));
+        const std::set<fs::path> before = filesIn(folder);
+        viewer->removeGroup("alertDialogLast", true);
+        {
+            const FileSizeLimit full(c.room);
+            ASSERT_NO_FATAL_FAILURE(print());
+        }
+        // Whatever is still queued runs with room on the disk again: nothing opens.
+        for (int pass = 0; pass < 4; ++pass)
+            master->performDelayedActionsMainThread();
+        EXPECT_TRUE(opened().empty()) << "the report was opened";
+        EXPECT_FALSE(viewer->findGroup("printBar"));
+        const std::string message = alertMessage(*viewer);
+        EXPECT_EQ(message.rfind("Printing failed: ", 0), 0u) << message;
+        EXPECT_NE(message.find(c.failed), std::string::npos) << message;
+        EXPECT_NE(message.find(std::strerror(EFBIG)), std::string::npos) << message;
+        EXPECT_EQ(fileText(folder / "print.html"), previous);
+        EXPECT_EQ(filesIn(folder), before) << "a picture or a second report is left behind";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderer, PrintOnAFullDisk, ::testing::Values(kRendererCases[0]),
                          [](const ::testing::TestParamInfo<RendererCase>& info) { return info.param.name; });

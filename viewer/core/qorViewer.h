@@ -172,6 +172,11 @@ public:
     void readyPrint(int32_t index);
     void printPageDone(int32_t index);
     void releasePrintImg();
+    // A job whose report or page picture cannot be written ends without opening anything:
+    // the report of the job before is put back, and the user told what failed and why.
+    void printWriteFailed(const std::string& what, const std::string& path, int cause, bool reportReplaced);
+    // The job's pictures are all written: the report of the job before is let go.
+    static void dropPreviousPrintReport();
     // Download for print (download4Print.cpp).
     void download4Print();
     void updateProfileCombos4Print();

@@ -475,6 +475,11 @@ public:
     const downloadRetries& tileRetries() const { return mTileRetries; }
     // The alert's text while the server does not answer.
     static std::string serverSilentMessage(const std::string& imageName);
+    // A tile whose answer came but could not be written to `folder` before it reached the
+    // tile folder (errno `error`).
+    void tileArrivedNotKept(const std::string& url, const std::string& folder, int error);
+    // The alert's text when tiles cannot be kept in `folder` for the errno `error`.
+    static std::string tilesNotKeptMessage(const std::string& imageName, const std::string& folder, int error);
     // (end of profiles, downloads and channels)
 
 private:
@@ -487,6 +492,11 @@ private:
     // Whether the user was told that the server does not answer, since it last did.
     bool mServerSilenceShown = false;
     void tileGaveUp(const std::string& localTilePath);
+    // Tiles that came but could not be kept in the tile folder, and whether the user was
+    // told, since a tile was last kept.
+    std::set<std::string> mTilesNotKept;
+    bool mTilesNotKeptShown = false;
+    void tileNotKept(const std::string& localTilePath, const std::string& folder, int error);
     // The image's name for messages: its tile folder's name on the server.
     std::string imageNameForMessages() const;
     // Retries of a failed set-up: how many failed, and when the next may start.

@@ -14,6 +14,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -82,7 +85,9 @@ bool deliverToImageItem(qorBrowserDownloadObject& object, const std::string& url
     if (!received) // reported apart from the browser's answer: the layout ends the object itself
         downloader().removeObject(&object);
     if (nothing) {
-        if (kind == "tile")
+        if (kind == "tile" && object.notKeptError != 0)
+            item->tileArrivedNotKept(url, object.notKeptFolder, object.notKeptError);
+        else if (kind == "tile")
             item->tileDownloaded(url, "", true, nullptr);
         else if (kind == "profile")
             item->profileDownloaded(url, "", true);
@@ -178,8 +183,15 @@ bool qorImg::tileDownloaded(const std::string& url, const std::string& downloade
     const bool answer = fileDownloader::tileDownloaded(url, downloadedPath, accept, &stored);
     if (targetOut)
         *targetOut = stored;
-    if (delivered && mScanColorSpace == 2 && (mSourceColorSpace == 4 || mSourceColorSpace == 5))
-        convertRGBTileCMYK(stored);
+    if (const int error = accept ? lastTileStoreError() : 0; error != 0) {
+        tileNotKept(stored, std::filesystem::path(stored).parent_path().string(), error);
+    } else if (accept) {
+        mTilesNotKept.erase(stored);
+        if (delivered)
+            mTilesNotKeptShown = false;
+        if (delivered && mScanColorSpace == 2 && (mSourceColorSpace == 4 || mSourceColorSpace == 5))
+            convertRGBTileCMYK(stored);
+    }
     if (const size_t back = mTileRetries.outcome(stored, delivered, sClock()); back > 0 || delivered) {
         if (back > 0)
             layoutLog().printf("the proof server answers again: %zu missing tiles of %s are loaded again\n", back,
@@ -191,12 +203,53 @@ bool qorImg::tileDownloaded(const std::string& url, const std::string& downloade
     return answer;
 }
 
+void qorImg::tileArrivedNotKept(const std::string& url, const std::string& folder, int error)
+{
+    std::string stored;
+    fileDownloader::tileDownloaded(url, "", true, &stored);
+    // The server answered: tiles that failed for want of an answer get their attempts back,
+    // and this one is asked for again like an unreadable one.
+    if (mTileRetries.outcome(stored, true, sClock()) > 0)
+        mServerSilenceShown = false;
+    tileNotKept(stored, folder, error);
+    if (auto layout = getParentLayout())
+        layout->setNeedsDisplay();
+}
+
 bool qorImg::isTileFailed(const std::string& localTilePath) const { return mTileRetries.hasFailed(localTilePath); }
 
 std::string qorImg::serverSilentMessage(const std::string& imageName)
 {
     return "The proof server does not answer.\nParts of " + imageName +
            " are shown as missing\nuntil it answers again.";
+}
+
+std::string qorImg::tilesNotKeptMessage(const std::string& imageName, const std::string& folder, int error)
+{
+    // A file size limit is a full disk as far as the user can act on it.
+    const bool full = error == ENOSPC || error == EDQUOT || error == EFBIG;
+    return std::string(full ? "The disk is full: tiles of " : "Tiles of ") + imageName + " cannot be kept in\n" +
+           folder + " (" + std::strerror(error) + ").\nThey are shown as missing" +
+           (full ? " until there is room." : ".");
+}
+
+// A tile that came but could not be kept: the user is told once, with the folder and the
+// cause, until a tile is kept again; the tile is asked for again like an unreadable one.
+void qorImg::tileNotKept(const std::string& localTilePath, const std::string& folder, int error)
+{
+    mTilesNotKept.insert(localTilePath);
+    layoutLog().printf("tile %s of %s could not be kept in %s: %s\n", qorFileInfo(localTilePath).fileName().c_str(),
+                       imageNameForMessages().c_str(), folder.c_str(), std::strerror(error));
+    if (mTilesNotKeptShown)
+        return;
+    mTilesNotKeptShown = true;
+    const std::string message = tilesNotKeptMessage(imageNameForMessages(), folder, error);
+    std::string line = message;
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    layoutLog().printf("%s\n", line.c_str());
+    layoutLog().log("%s\n", line.c_str());
+    if (auto layout = getParentLayout())
+        layout->createOKAlert(message, "Lumivane", 520, 120, -1, -1, "OK", "");
 }
 
 std::string qorImg::imageNameForMessages() const
@@ -217,7 +270,11 @@ void qorImg::tileGaveUp(const std::string& localTilePath)
 {
     const std::string name = imageNameForMessages();
     const int attempts = mTileRetries.limits().attempts;
-    if (mTileRetries.failure(localTilePath) == downloadRetries::Failure::unreadable) {
+    if (mTilesNotKept.count(localTilePath) != 0) {
+        // Told already when it could not be kept; the line names that cause, not the file.
+        layoutLog().printf("tile %s of %s could not be kept after %d downloads: it is shown as missing\n",
+                           qorFileInfo(localTilePath).fileName().c_str(), name.c_str(), attempts);
+    } else if (mTileRetries.failure(localTilePath) == downloadRetries::Failure::unreadable) {
         layoutLog().printf("tile %s of %s could not be read after %d downloads: it is shown as missing\n",
                            qorFileInfo(localTilePath).fileName().c_str(), name.c_str(), attempts);
         layoutLog().log("tile %s of %s could not be read after %d downloads: it is shown as missing\n",

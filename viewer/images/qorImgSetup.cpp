@@ -380,6 +380,8 @@ bool qorImg::setupProviderAndImage_createProvider()
     // The new provider's tiles get their attempts afresh.
     mTileRetries.clear();
     mServerSilenceShown = false;
+    mTilesNotKept.clear();
+    mTilesNotKeptShown = false;
     mProvider = QORImageProvider::newBestProviderForFile(tilesFolder);
     mSetupFailureReason = "no reader takes its files";
     if (mProvider) {

@@ -55,10 +55,15 @@ std::string currentPaperName(const std::shared_ptr<qorProofImage>& image)
     return image && !image->paperColorName.empty() ? image->paperColorName : std::string("None");
 }
 
-// Fills the combo from a description and selects, quietly, the entry at the index.
+// Fills the combo from a description or its entries and selects, quietly, the entry at
+// the index.
 void fillCombo(const std::shared_ptr<qorUIObjectComboBox>& combo, const listComboFill& fill, const std::string& shown)
 {
     combo->setData(fill.description);
+    if (!fill.entries.empty()) {
+        combo->appendItemEntries(fill.entries);
+        combo->checkEnableScrollbar();
+    }
     combo->selectItem(fill.selected, false);
     if (!combo->isEnabled())
         combo->setSelectionTextOnDisabled(shown);

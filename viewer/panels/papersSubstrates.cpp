@@ -172,20 +172,22 @@ size_t appendPaperLibrary(std::vector<paperDef>& defs, const std::string& path, 
 listComboFill papersComboFill(const std::vector<paperDef>& defs, const std::string& current)
 {
     listComboFill fill;
-    fill.description = "<root>";
+    fill.entries.reserve(defs.size());
     std::string branch;
     for (const auto& def : defs) {
+        qorListItemEntry& entry = fill.entries.emplace_back();
+        entry.pitch = 22;
+        entry.data = Base64::encode(def.data);
         if (def.isLibrary) {
             branch = "[" + colorsListWidget::libraryName4UI(def.name) + "]";
-            fill.description += "<listItem color='white' height='22' branch='true' text='" + attr(branch) +
-                                "' weight='bold' textColor='cyan' data='" + attr(Base64::encode(def.data)) + "'/>";
+            entry.branch = true;
+            entry.text = branch;
+            entry.textColor = "cyan";
             continue;
         }
-        fill.description += "<listItem color='dark grey' height='22' parentBranch='" + attr(branch) + "' text='" +
-                            attr("    " + def.name) + "' textColor='white' data='" + attr(Base64::encode(def.data)) +
-                            "'/>";
+        entry.parentBranch = branch;
+        entry.text = "    " + def.name;
     }
-    fill.description += "</root>";
     fill.selected = lastNamed(defs, current);
     return fill;
 }

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "qor_overdraw/qorListRowRecipe.h"
+
 // One entry of the paper list: a paper, or the heading of the library whose papers follow.
 struct paperDef {
     std::string name;     // the paper's name; the library's for a heading
@@ -28,9 +30,11 @@ struct substrateDef {
     std::string folder; // below the server's substrate root: "0/…" or "<company>/…"; "Default" first
 };
 
-// What a combo is given: its list description and the index to select.
+// What a combo is given: its list description, or its rows as entries, and the index to
+// select.
 struct listComboFill {
     std::string description;
+    std::vector<qorListItemEntry> entries;
     int32_t selected = 0;
 };
 
@@ -58,8 +62,10 @@ paperLibraryList readPaperLibraryList(const std::string& serverFolder, bool supp
 // adds nothing. Returns the number of papers added.
 size_t appendPaperLibrary(std::vector<paperDef>& defs, const std::string& path, const std::string& library);
 
-// The papers combo: headings as branches, papers under the heading last written ("None"
-// under none); the last entry named `current` is selected, 0 when none is.
+// The papers combo as row entries (a library holds up to a hundred thousand papers: a
+// description of each would be written and parsed again, and kept whole meanwhile):
+// headings as branches, papers under the heading last written ("None" under none); the
+// last entry named `current` is selected, 0 when none is.
 listComboFill papersComboFill(const std::vector<paperDef>& defs, const std::string& current);
 
 // The colour of the first paper of that name; "" when none.

@@ -223,6 +223,7 @@ void qorViewer::readyPrint(int32_t index)
     if (index < 0 || index >= static_cast<int32_t>(mPrintList.size())) {
         releasePrintImg();
         removeGroup("printBar", true);
+        dropPreviousPrintReport();
         addDelayedAction("openPrintFile()", 0);
         return;
     }
@@ -284,6 +285,15 @@ void qorViewer::readyPrint(int32_t index)
         qorUIObjectNavigator::sDisableRender = false;
         // The thumbnail shows how much of the page was rendered.
         setThumbProgress(index, failed < 0 ? (rendered ? 100 : 0) : 100 - failed);
+        if (const int cause = rendered ? 0 : mPrintImg->mView->renderWriteError()) {
+            // A picture the disk does not take is not taken on another try either: the job
+            // ends here rather than open a report without it.
+            releasePrintImg();
+            removeGroup("printBar", true);
+            printWriteFailed("the picture of page " + std::to_string(image->pageNumber) + " of \"" + image->name + "\"",
+                             path, cause, true);
+            return;
+        }
         if (!rendered && withinLimit()) {
             again();
             return;

@@ -1,6 +1,7 @@
 // The print job: the print list, the self-printing report "print.html" with its image
 // pages, annotations and approvals, and its opening in the desktop's browser.
 #include "foundation/ApplicationServices.h"
+#include "foundation/atomicFile.h"
 #include "foundation/HandyServices.h"
 #include "foundation/MiscServices.h"
 #include "foundation/OSXServices.h"
@@ -9,7 +10,11 @@
 #include "viewer/core/qorViewer.h"
 #include "viewer/printing/printRules.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 using printRules::html;
 
@@ -32,7 +37,36 @@ const char* const kStyle = "table.report { width: 100%; font-family: Arial; font
 
 std::string cell(const std::string& text) { return "<td>" + html(text) + "</td>"; }
 
+std::string reportPath() { return qorViewer::printFolder() + "print.html"; }
+
+// The report of the job before, under a second name while this job's pictures are written:
+// a job that cannot write them all puts it back, so the report is never one whose pictures
+// are missing.
+std::string previousReportPath() { return qorViewer::printFolder() + ".print.html.previous"; }
+
 } // namespace
+
+void qorViewer::dropPreviousPrintReport() { ::unlink(previousReportPath().c_str()); }
+
+void qorViewer::printWriteFailed(const std::string& what, const std::string& path, int cause, bool reportReplaced)
+{
+    if (reportReplaced) {
+        // Renaming needs no room on the disk: the report before comes back whole, and
+        // without one the new report, whose pictures are not all there, goes.
+        const std::string report = reportPath();
+        if (::rename(previousReportPath().c_str(), report.c_str()) != 0)
+            ::unlink(report.c_str());
+    } else {
+        dropPreviousPrintReport();
+    }
+    const std::string why = cause ? std::strerror(cause) : "the write failed";
+    std::fprintf(stderr, "printing failed: %s could not be written to %s: %s\n", what.c_str(), path.c_str(),
+                 why.c_str());
+    // The alert shows three lines: what, where, why.
+    createOKAlert("Printing failed: " + what + " could not be written to\n" + path + "\n(" + why +
+                      "). The report was not opened.",
+                  "Print Images", 460, 110, -1, -1, "OK", "");
+}
 
 std::string qorViewer::printFolder() { return commonFolders::getUserTmpPath("print", false); }
 
@@ -156,17 +190,15 @@ void qorViewer::exportPrintableHTML()
                      "</head><body onload=\"printPage()\">" +
                      header + pages + annotations + approvals + "</body></html>";
 
-    // A report that cannot be written is told, and nothing is rendered or opened: the
-    // browser would show the previous job's report.
-    const std::string path = printFolder() + "print.html";
-    FILE* file = std::fopen(path.c_str(), "w");
-    bool written = file != nullptr;
-    if (file) {
-        written = std::fputs(mPrintableHTML.c_str(), file) >= 0 && std::fputc('\n', file) != EOF;
-        written = std::fclose(file) == 0 && written;
-    }
-    if (!written) {
-        createOKAlert("The print report could not be written to\n" + path, "Print Images", 400, 110, -1, -1, "OK", "");
+    // The report is written whole or not at all; one that cannot be written is told, and
+    // nothing is rendered or opened: the browser would show the previous job's report.
+    const std::string path = reportPath();
+    dropPreviousPrintReport();
+    if (o.mPrintImages)
+        ::link(path.c_str(), previousReportPath().c_str());
+    const std::string text = mPrintableHTML + "\n";
+    if (!writeFileAtomically(path, text.data(), text.size())) {
+        printWriteFailed("the report", path, errno, false);
         return;
     }
     if (!o.mPrintImages) {
