@@ -966,8 +966,10 @@ inline bool isPanelGrey(const Rgb& p)
 {
     if (!isNeutral(p))
         return false;
+    // The ground's 51 is matched closely: a black swatch through the display profile comes
+    // out a few levels lighter than it.
     const int v = p.g;
-    return std::abs(v - 51) < 6 || std::abs(v - 76) < 6 || std::abs(v - 128) < 6 || v >= 245 || v < 12;
+    return std::abs(v - 51) < 3 || std::abs(v - 76) < 6 || std::abs(v - 128) < 6 || v >= 245 || v < 12;
 }
 
 // The rows down the panel's swatch column: runs of swatch colour (black included) between

@@ -38,27 +38,36 @@ TEST(ViewerSessionOutput, ANormalSessionWritesNoTerminalCodesNorForeignResourceP
     session.startClient();
     ASSERT_TRUE(session.waitForViewerWindow(remaining()));
 
-    // The strip's first tile is one of the proof's folders: a dark box at the window's
-    // top left, its picture, then its name and its item count, each line whole. Its two
-    // text lines, lowest first, as [first, last] rows; none while no such tile shows.
+    // The strip opens on the shown image's folder: its tiles are dark boxes along the
+    // window's top, each with its picture, then its name and a second line (the file's
+    // version, or a folder's item count), each line whole; the selected image's tile is
+    // framed green. The first unframed tile's two text lines, lowest first, as [first,
+    // last] rows; none while no such tile shows.
     const auto dark = [](const Rgb& p) { return std::max({p.r, p.g, p.b}) < 60; };
     const auto text = [](const Rgb& p) { return std::max({p.r, p.g, p.b}) > 110; };
-    int tileRight = 2, tileBottom = 2;
+    int tileLeft = 2, tileRight = 2, tileBottom = 2;
     const auto folderTileLines = [&](const Screenshot& shot, const Box& image) {
         std::vector<std::pair<int, int>> lines;
-        tileRight = 2;
-        while (tileRight < shot.width && dark(shot.at(tileRight, 2)))
-            ++tileRight;
+        // The first run of dark along the strip's top row that is a tile's width.
+        tileLeft = tileRight = 2;
+        while (tileRight - tileLeft <= 60 && tileRight < shot.width / 3) {
+            tileLeft = tileRight;
+            while (tileLeft < shot.width / 3 && !dark(shot.at(tileLeft, 2)))
+                ++tileLeft;
+            tileRight = tileLeft;
+            while (tileRight < shot.width && dark(shot.at(tileRight, 2)))
+                ++tileRight;
+        }
         // A tile is a box of the strip, not a backdrop across the window.
-        if (tileRight <= 60 || tileRight > shot.width / 3)
+        if (tileRight - tileLeft <= 60 || tileRight > shot.width / 3)
             return lines;
         tileBottom = 2;
-        while (tileBottom < image.top && dark(shot.at(2, tileBottom)))
+        while (tileBottom < image.top && dark(shot.at(tileLeft + 2, tileBottom)))
             ++tileBottom;
         // The rows holding text, from the tile's bottom up to the picture above the lines.
         std::vector<bool> textRow(size_t(tileBottom), false);
         for (int y = 0; y < tileBottom; ++y)
-            for (int x = 2; x < tileRight - 2 && !textRow[size_t(y)]; ++x)
+            for (int x = tileLeft + 2; x < tileRight - 2 && !textRow[size_t(y)]; ++x)
                 textRow[size_t(y)] = text(shot.at(x, y));
         for (int y = tileBottom - 1; y >= 0 && lines.size() < 2;) {
             if (!textRow[size_t(y)]) {
@@ -88,12 +97,12 @@ TEST(ViewerSessionOutput, ANormalSessionWritesNoTerminalCodesNorForeignResourceP
         },
         remaining());
     ASSERT_TRUE(image) << session.clientErrors();
-    ASSERT_GT(tileRight, 60) << "no folder tile at the strip's start";
+    ASSERT_GT(tileRight - tileLeft, 60) << "no tile in the strip";
     ASSERT_EQ(lines.size(), 2u);
-    std::printf("folder tile: right %d, bottom %d, name rows %d-%d, item count rows %d-%d\n", tileRight, tileBottom,
-                lines[1].first, lines[1].second, lines[0].first, lines[0].second);
-    EXPECT_LT(lines[0].second, tileBottom - 1) << "the item count ends inside the tile";
-    EXPECT_GE(lines[0].second - lines[0].first, 6) << "the item count is a whole line, not its top";
+    std::printf("strip tile: left %d, right %d, bottom %d, name rows %d-%d, second line rows %d-%d\n", tileLeft,
+                tileRight, tileBottom, lines[1].first, lines[1].second, lines[0].first, lines[0].second);
+    EXPECT_LT(lines[0].second, tileBottom - 1) << "the second line ends inside the tile";
+    EXPECT_GE(lines[0].second - lines[0].first, 6) << "the second line is a whole line, not its top";
     EXPECT_GE(lines[1].second - lines[1].first, 6) << "the name is a line of its own";
     session.client().signal(SIGTERM);
     session.client().wait(15s);

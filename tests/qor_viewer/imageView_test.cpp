@@ -23,6 +23,8 @@
 #include "support/glTestSupport.h"
 #include "support/testSupport.h"
 
+#include <algorithm>
+
 namespace fs = std::filesystem;
 using lumivane_test::TempDir;
 using namespace view_test;
@@ -649,7 +651,16 @@ TEST_F(ImageView, TransferCurvesAndChecksReachTheRenderer)
     ASSERT_TRUE(view.setTransferCurves(curves, false));
     ASSERT_NE(renderer->mCMYKTransformMap, nullptr);
     EXPECT_EQ(renderer->mCMYKTransformMap->height, 4);
-    EXPECT_EQ(std::memcmp(renderer->mCMYKTransformMap->data, curves.data, 256 * 4 * 2), 0);
+    // The process tables hold levels times 256 (full ink 255 x 256); the renderer gets them on
+    // its full 16-bit scale, so that full ink stays full ink.
+    const auto* sent = reinterpret_cast<const uint16_t*>(renderer->mCMYKTransformMap->data);
+    const auto* given = reinterpret_cast<const uint16_t*>(curves.data);
+    int rescaledWrong = 0;
+    for (int i = 0; i < 256 * 4; ++i) {
+        const uint32_t expected = std::min<uint32_t>(65535u, (uint32_t(given[i]) * 65535u + 32640u) / 65280u);
+        rescaledWrong += sent[i] == expected ? 0 : 1;
+    }
+    EXPECT_EQ(rescaledWrong, 0);
     EXPECT_EQ(renderer->mSpotTransformMap, nullptr);
     EXPECT_EQ(renderer->outputCacheDeletions, 0);
 

@@ -248,15 +248,17 @@ TEST_F(WhitePoint, AMissingProfileTurnsTheSimulationOffAndOffersTheCalibration)
         const char* secondLine;
         const char* okAction;
     };
+    // The first line's text ends in a line feed; the alert shows it as a line of its own,
+    // without a character for the feed.
     const Case cases[] = {
         {"D50 proof without a D65 profile", 4, Profile::VideoTable, Profile::None,
-         "A D65 profile is needed for this operation.\n", "Would you like to create this profile now ?",
+         "A D65 profile is needed for this operation.", "Would you like to create this profile now ?",
          "toggleSwitchProofWhitePointAndStartCalibration()"},
         {"D65 proof without a D50 profile", 6, Profile::None, Profile::NoVideoTable,
-         "A D50 profile is needed for this operation.\n", "Would you like to create this profile now ?",
+         "A D50 profile is needed for this operation.", "Would you like to create this profile now ?",
          "toggleSwitchProofWhitePointAndStartCalibration()"},
         {"an unreadable other profile", 4, Profile::NoVideoTable, Profile::Garbage,
-         "A D65 profile is needed for this operation.\n", "Would you like to create this profile now ?",
+         "A D65 profile is needed for this operation.", "Would you like to create this profile now ?",
          "toggleSwitchProofWhitePointAndStartCalibration()"},
         // The profile of a kelvin target is not named after the illuminant: nothing to offer.
         {"kelvin target", 7, Profile::VideoTable, Profile::VideoTable, "", "",
