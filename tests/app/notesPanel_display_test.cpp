@@ -40,12 +40,9 @@ TEST(NotesPanelOnScreen, OpensWithTheSampleNotesAndARebuildFollowsANotesUpdate)
     ProgramStart how;
     how.displayProfile = wideGamutDisplayProfile();
     how.serverConfig = R"({"push_calls": true, "note_markups": true})";
+    // The notes panel opens with the proof, locked, so that it shows without the pointer near it.
+    how.lockedPanel = "notes";
     ASSERT_TRUE(session.prepare(how));
-    // The notes panel is the side panel the viewer remembers, so that it opens with the
-    // proof; panels locked, so that it shows without the pointer near it.
-    const auto configs = session.root() / "data" / "lumivane" / "RUV" / "Configs";
-    std::filesystem::create_directories(configs);
-    std::ofstream(configs / "viewer.cfg") << "viewerState:panelSelected=notes\nviewerState:panelLocked=1\n";
     session.startClient();
     ASSERT_TRUE(session.waitForViewerWindow(clock.remaining()));
 
@@ -83,10 +80,8 @@ TEST(NotesPanelOnScreen, ALongListShowsEveryRowInView)
     ProgramStart how;
     how.displayProfile = wideGamutDisplayProfile();
     how.serverConfig = R"({"push_calls": true})";
+    how.lockedPanel = "notes";
     ASSERT_TRUE(session.prepare(how));
-    const auto configs = session.root() / "data" / "lumivane" / "RUV" / "Configs";
-    std::filesystem::create_directories(configs);
-    std::ofstream(configs / "viewer.cfg") << "viewerState:panelSelected=notes\nviewerState:panelLocked=1\n";
     session.startClient();
     ASSERT_TRUE(session.waitForViewerWindow(clock.remaining()));
 
@@ -167,10 +162,8 @@ TEST(NotesPanelOnScreen, NewNoteOpensItsRowWithTheMarkupStripAndDoneSendsTextAnd
     ProgramSession session("noteMade");
     ProgramStart how;
     how.displayProfile = wideGamutDisplayProfile();
+    how.lockedPanel = "notes";
     ASSERT_TRUE(session.prepare(how));
-    const auto configs = session.root() / "data" / "lumivane" / "RUV" / "Configs";
-    std::filesystem::create_directories(configs);
-    std::ofstream(configs / "viewer.cfg") << "viewerState:panelSelected=notes\nviewerState:panelLocked=1\n";
     session.startClient();
     ASSERT_TRUE(session.waitForViewerWindow(clock.remaining()));
     ScreenPointer pointer;

@@ -379,6 +379,9 @@ struct ProgramStart {
     // Settings given to the proof server's /__test/config before the program starts, as
     // a JSON object text; none when empty.
     std::string serverConfig;
+    // The side panel the viewer opens with, kept open as its stored state keeps it (e.g.
+    // "notes", "signoffs"); the viewer's own choice when empty.
+    std::string lockedPanel;
 };
 
 // One run of the program: a temporary root, an X server of its own (an Xvfb with the

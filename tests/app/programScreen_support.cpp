@@ -500,6 +500,12 @@ ProgramSession::ProgramSession(std::string name) : mName(std::move(name)) {}
     }
     if (how.forceCPU)
         std::ofstream(commonFolders::getSharedSupportPath("CPU.txt", true)) << "1";
+    if (!how.lockedPanel.empty()) {
+        const fs::path configs = root() / "data" / "lumivane" / "RUV" / "Configs";
+        fs::create_directories(configs);
+        std::ofstream(configs / "viewer.cfg")
+            << "viewerState:panelSelected=" << how.lockedPanel << "\nviewerState:panelLocked=1\n";
+    }
     fs::create_directories(root() / "server");
     mServer = std::make_unique<shell_test::ProofServer>((root() / "server").string());
     if (!mServer->ready())

@@ -54,10 +54,8 @@ TEST_P(SignoffsPanelOnScreen, AnApprovalFromTheFormReachesTheServer)
     ProgramStart how;
     how.displayProfile = wideGamutDisplayProfile();
     how.serverConfig = passwordConfig(GetParam().serverConfig);
+    how.lockedPanel = "signoffs";
     ASSERT_TRUE(session.prepare(how));
-    const auto configs = session.root() / "data" / "lumivane" / "RUV" / "Configs";
-    std::filesystem::create_directories(configs);
-    std::ofstream(configs / "viewer.cfg") << "viewerState:panelSelected=signoffs\nviewerState:panelLocked=1\n";
     session.startClient();
     ASSERT_TRUE(session.waitForViewerWindow(clock.remaining()));
     ScreenPointer pointer;
@@ -125,10 +123,8 @@ TEST(SignoffsPanelOnScreenPassword, AWrongPasswordIsRefusedAndNothingSent)
     ProgramStart how;
     how.displayProfile = wideGamutDisplayProfile();
     how.serverConfig = passwordConfig("");
+    how.lockedPanel = "signoffs";
     ASSERT_TRUE(session.prepare(how));
-    const auto configs = session.root() / "data" / "lumivane" / "RUV" / "Configs";
-    std::filesystem::create_directories(configs);
-    std::ofstream(configs / "viewer.cfg") << "viewerState:panelSelected=signoffs\nviewerState:panelLocked=1\n";
     session.startClient();
     ASSERT_TRUE(session.waitForViewerWindow(clock.remaining()));
     ScreenPointer pointer;
@@ -183,15 +179,13 @@ TEST_P(SignoffLockCheck, TheCheckAfterTheIdDecidesTheNextPlus)
     ProgramStart how;
     how.displayProfile = wideGamutDisplayProfile();
     how.serverConfig = passwordConfig("");
+    how.lockedPanel = "signoffs";
     ASSERT_TRUE(session.prepare(how));
     if (GetParam().checkAnswer)
         ASSERT_FALSE(session.server()
                          .post("/__test/override", std::string(R"({"op": "checkImageIsLocked", "outcome": ")") +
                                                        GetParam().checkAnswer + "\"}")
                          .empty());
-    const auto configs = session.root() / "data" / "lumivane" / "RUV" / "Configs";
-    std::filesystem::create_directories(configs);
-    std::ofstream(configs / "viewer.cfg") << "viewerState:panelSelected=signoffs\nviewerState:panelLocked=1\n";
     session.startClient();
     ASSERT_TRUE(session.waitForViewerWindow(clock.remaining()));
     ScreenPointer pointer;
@@ -281,11 +275,9 @@ TEST_P(SignoffIdNeverComes, TheViewerGivesUpAfterTheTimeOut)
     ProgramSession session("signoffsNoId");
     ProgramStart how;
     how.displayProfile = wideGamutDisplayProfile();
+    how.lockedPanel = "signoffs";
     ASSERT_TRUE(session.prepare(how));
     ASSERT_FALSE(session.server().post("/__test/override", overrideFor(GetParam())).empty());
-    const auto configs = session.root() / "data" / "lumivane" / "RUV" / "Configs";
-    std::filesystem::create_directories(configs);
-    std::ofstream(configs / "viewer.cfg") << "viewerState:panelSelected=signoffs\nviewerState:panelLocked=1\n";
     session.startClient();
     ASSERT_TRUE(session.waitForViewerWindow(clock.remaining()));
     ScreenPointer pointer;

@@ -497,6 +497,8 @@ private:
     std::set<std::string> mTilesNotKept;
     bool mTilesNotKeptShown = false;
     void tileNotKept(const std::string& localTilePath, const std::string& folder, int error);
+    // A download problem the user is told of: the message in an alert, on one line in the log.
+    void alertDownloadProblem(const std::string& message);
     // The image's name for messages: its tile folder's name on the server.
     std::string imageNameForMessages() const;
     // Retries of a failed set-up: how many failed, and when the next may start.

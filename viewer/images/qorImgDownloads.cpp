@@ -243,7 +243,11 @@ void qorImg::tileNotKept(const std::string& localTilePath, const std::string& fo
     if (mTilesNotKeptShown)
         return;
     mTilesNotKeptShown = true;
-    const std::string message = tilesNotKeptMessage(imageNameForMessages(), folder, error);
+    alertDownloadProblem(tilesNotKeptMessage(imageNameForMessages(), folder, error));
+}
+
+void qorImg::alertDownloadProblem(const std::string& message)
+{
     std::string line = message;
     std::replace(line.begin(), line.end(), '\n', ' ');
     layoutLog().printf("%s\n", line.c_str());
@@ -281,13 +285,7 @@ void qorImg::tileGaveUp(const std::string& localTilePath)
                         qorFileInfo(localTilePath).fileName().c_str(), name.c_str(), attempts);
     } else if (!mServerSilenceShown) {
         mServerSilenceShown = true;
-        const std::string message = serverSilentMessage(name);
-        std::string line = message;
-        std::replace(line.begin(), line.end(), '\n', ' ');
-        layoutLog().printf("%s\n", line.c_str());
-        layoutLog().log("%s\n", line.c_str());
-        if (auto layout = getParentLayout())
-            layout->createOKAlert(message, "Lumivane", 520, 120, -1, -1, "OK", "");
+        alertDownloadProblem(serverSilentMessage(name));
     }
     if (auto layout = getParentLayout())
         layout->setNeedsDisplay();
