@@ -3,12 +3,14 @@
 // tiles (and answers again later), a tile that comes cut short, and a session page that
 // never comes. Each case must end in what the user is told (the screen, and the program's
 // log where the screen's text cannot be read) within a bound, with a bounded number of
-// requests as the test proof server counts them.
+// requests as the test proof server counts them. And a request to end the program while
+// a message box is up.
 #include "app/programScreen.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -175,5 +177,57 @@ INSTANTIATE_TEST_SUITE_P(Cases, ServerFailures, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<FailureCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// A message box waits for its answer in a loop of its own. A request to end the program
+// (SIGTERM, as the desktop sends at logout) ends it all the same, as it does without a box:
+// the box is closed unanswered. Each case puts its box up through the page's own call.
+struct BoxCase {
+    const char* name;
+    const char* title;
+    // The call names the page's own server (else another, which is refused).
+    bool ownServer;
+    const char* description;
+};
+
+void PrintTo(const BoxCase& c, std::ostream* out) { *out << c.name; }
+
+const BoxCase kBoxCases[] = {
+    {"ForeignServerRefused", "The proof could not be opened", false, "<proof/>"},
+    {"UnreadableDescription", "The proof could not be opened", true, "not xml at all"},
+};
+
+class TerminateWithBox : public ::testing::TestWithParam<BoxCase> {};
+
+TEST_P(TerminateWithBox, EndsTheProgram)
+{
+    const BoxCase& c = GetParam();
+    ProgramSession session(std::string("terminateWithBox-") + c.name);
+    ProgramStart how;
+    how.serverConfig = R"({"launch": "none", "push_calls": true})";
+    ASSERT_TRUE(session.prepare(how));
+    session.startClient();
+    const std::string server = c.ownServer ? session.server().info("url") : "https://elsewhere.example.test";
+    const std::string push =
+        R"({"calls": [["viewer_startDesktopViewer", ")" + server + R"(", 2001, ")" + c.description + R"(", "", ""]]})";
+    ASSERT_FALSE(session.server().post("/__test/push", push).empty());
+
+    std::string box;
+    ASSERT_TRUE(shell_test::waitUntil(
+        [&] {
+            box = windowNamed(c.title);
+            return !box.empty() || !session.clientRunning();
+        },
+        150s))
+        << "no box came\n"
+        << session.clientErrors();
+    ASSERT_FALSE(box.empty()) << "the program ended\n" << session.clientErrors();
+
+    session.client().signal(SIGTERM);
+    // Within a bound a loaded machine meets with the sanitizer's leak check at the exit.
+    EXPECT_EQ(session.client().wait(45s), 0) << "the program did not end with its box up\n" << session.clientErrors();
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, TerminateWithBox, ::testing::ValuesIn(kBoxCases),
+                         [](const ::testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
 
 } // namespace
