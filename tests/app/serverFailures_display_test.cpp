@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -231,3 +236,92 @@ INSTANTIATE_TEST_SUITE_P(Boxes, TerminateWithBox, ::testing::ValuesIn(kBoxCases)
                          [](const ::testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// A local port nothing listens on: a connection to it is refused at once.
+int refusingPort()
+{
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    int port = 0;
+    if (s >= 0 && bind(s, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+        getsockname(s, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+        port = ntohs(address.sin_port);
+    if (s >= 0)
+        close(s);
+    return port;
+}
+
+} // namespace
+
+// A link to a proof server that is down, in each of the link forms a session starts from:
+// the connection is refused at once, and the error page says so as soon as the page's
+// load has failed, not when the launch's wait for a viewer runs out. Its log line keeps
+// the error's code.
+struct DeadServerCase {
+    const char* name;
+    const char* linkForm; // the ready file's session link of that form, its port replaced
+};
+
+void PrintTo(const DeadServerCase& c, std::ostream* out) { *out << c.name; }
+
+const DeadServerCase kDeadServerCases[] = {
+    {"ServerInTheLink", "session_links_parameter"},
+    {"TicketInTheLink", "session_links_ticket"},
+    {"PageAddress", "session_links_page"},
+    {"HttpInTheLink", "session_links_http_in_link"},
+};
+
+class DeadServer : public ::testing::TestWithParam<DeadServerCase> {};
+
+TEST_P(DeadServer, ARefusedConnectionShowsTheErrorPageAtOnce)
+{
+    const DeadServerCase& c = GetParam();
+    ProgramSession session(std::string("serverFailures-DeadServer") + c.name);
+    ProgramStart how;
+    ASSERT_TRUE(session.prepare(how));
+    const int port = refusingPort();
+    ASSERT_GT(port, 0);
+    const std::string address = "127.0.0.1:" + std::to_string(port);
+    std::string link = session.server().info(c.linkForm);
+    const std::string served = "127.0.0.1:" + session.server().info("https_port");
+    ASSERT_NE(link.find(served), std::string::npos) << link;
+    link.replace(link.find(served), served.size(), address);
+    // A user's program, which names no test authority to trust.
+    session.startClientOnLink(link, {{"LUMIVANE_TRUST_CA_FILE", ""}});
+
+    // The program asks for the session page once its own start is over (however long a
+    // loaded machine makes that); the wait counts from there.
+    const std::string asked = "---stop timer---";
+    ASSERT_TRUE(shell_test::waitUntil([&] { return errorsSay(session, asked) || !session.clientRunning(); }, 150s))
+        << session.clientErrors();
+    const auto requested = std::chrono::steady_clock::now();
+    const std::string told = "the session page https://" + address + "/";
+    std::optional<Screenshot> shot;
+    EXPECT_TRUE(shell_test::waitUntil(
+        [&] {
+            if (!session.clientRunning() || !errorsSay(session, told))
+                return !session.clientRunning();
+            shot = session.screenshot();
+            return shot && darkPixelsAtTheTop(*shot) > 200;
+        },
+        60s))
+        << session.clientErrors();
+    ASSERT_TRUE(session.clientRunning()) << session.clientErrors();
+    const auto took = std::chrono::steady_clock::now() - requested;
+    std::printf("%s: the error page came %lld ms after the page was asked for\n", c.name,
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+    // Well within the launch's 15 s wait for a viewer, on a loaded machine too.
+    EXPECT_LT(took, 10s) << session.clientErrors();
+    // The page says it in words; the log keeps the refusal's code.
+    EXPECT_TRUE(errorsSay(session, "Connection refused, error -102)")) << session.clientErrors();
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, DeadServer, ::testing::ValuesIn(kDeadServerCases),
+                         [](const ::testing::TestParamInfo<DeadServerCase>& info) {
+                             return std::string(info.param.name);
+                         });
