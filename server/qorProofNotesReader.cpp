@@ -210,7 +210,11 @@ bool parseNotes(qorViewerParams& params, const std::string& xml)
             if (proofXml::isElement(child, "notes"))
                 readNotes(child, collected, count);
     }
-    if (!target || sameNotes(target->notes, collected.notes))
+    if (!target)
+        return false;
+    // A change the server does not have yet stays in its note until it does.
+    target->pendingUpdates().reconcile(target->proofImageID, collected.notes);
+    if (sameNotes(target->notes, collected.notes))
         return false;
     target->notes.swap(collected.notes);
     return true;
