@@ -367,10 +367,10 @@ void qorProofImage::wsUpdateNote(const qorProofNoteBase& item)
 {
     sendNoteUpdate(item.NoteID, item.ObjectID, item.noteType, item.markupXML, item.signoffStatus);
     // The server's notes say whether a note's change arrived; a sign-off's are not in them.
-    const auto* note = dynamic_cast<const qorProofNote*>(&item);
-    if (!note || note->NoteID <= 0)
+    // Told apart by their roots, not their types: the items come from more than one module.
+    if (item.markupRoot == "signoff" || item.NoteID <= 0)
         return;
-    pendingUpdates().sent(proofImageID, *note, mediaClockSeconds());
+    pendingUpdates().sent(proofImageID, item, mediaClockSeconds());
     run("refreshImageNotes(" + std::to_string(proofImageID) + ");");
 }
 
@@ -499,7 +499,7 @@ bool qorProofImage::removeNoteLocally(int32_t id)
 
 // ---- qorPendingUpdates ------------------------------------------------------------------
 
-void qorPendingUpdates::sent(int32_t proofImageID, const qorProofNote& note, double now)
+void qorPendingUpdates::sent(int32_t proofImageID, const qorProofNoteBase& note, double now)
 {
     for (Update& update : mUpdates) {
         if (update.proofImageID == proofImageID && update.noteID == note.NoteID) {

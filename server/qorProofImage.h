@@ -173,7 +173,7 @@ public:
     };
 
     // The change was sent at `now`; it replaces an earlier one of that note still waiting.
-    void sent(int32_t proofImageID, const qorProofNote& note, double now);
+    void sent(int32_t proofImageID, const qorProofNoteBase& note, double now);
     // Compares the server's notes of the image with the changes waiting: one the server has
     // is forgotten; one it lacks is written back into its note; one whose note the server no
     // longer has (deleted) is forgotten.
