@@ -12,6 +12,7 @@
 #include "foundation/logLineText.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/folderRoots.h"
+#include "platform/mainloop/mainLoop.h"
 
 #include <algorithm>
 #include <clocale>
@@ -125,7 +126,7 @@ int kxClientMain(int argc, char** argv)
 
     SimpleAppDelegate delegate(false);
     delegate.setMyApp(app);
-    kxOnTerminateRequest([&delegate] { delegate.tryToTerminateApplication(); });
+    kxOnTerminateRequest([&delegate] { delegate.tryToTerminateApplication(); }, &mainloop::noteTerminationRequest);
     kxListenForHandedLinks([&delegate](const std::string& link) { delegate.handleGetURLEvent(link); });
 
     QORMustQuitSet(false);

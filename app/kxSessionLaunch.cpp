@@ -289,14 +289,15 @@ void loadWhenThePageIsFree(CefRefPtr<CefBrowser> browser, const std::string& add
 }
 } // namespace
 
-void kxSessionPageLoadFailed(const std::string& failedUrl, const std::string& errorText)
+bool kxSessionPageLoadFailed(const std::string& failedUrl, const std::string& errorText, int errorCode)
 {
     if (failedUrl.empty() || failedUrl != sRequestedSessionAddress)
-        return;
+        return false;
     sSessionPageFailed = true;
     // Named without its query: a session's ticket never reaches the log.
-    gLaunchLog.printf("the session page %s did not load (%s): the error page is shown\n",
-                      failedUrl.substr(0, failedUrl.find('?')).c_str(), errorText.c_str());
+    gLaunchLog.printf("the session page %s did not load (%s, error %d): the error page is shown\n",
+                      failedUrl.substr(0, failedUrl.find('?')).c_str(), errorText.c_str(), errorCode);
+    return true;
 }
 
 bool kxSessionShowUnloadedPage(CefRefPtr<CefBrowser> browser)
@@ -316,11 +317,11 @@ bool kxSessionShowUnloadedPage(CefRefPtr<CefBrowser> browser)
     sSessionPageFailed = true;
     // The load given up here must not be started again when it ends cancelled.
     sSessionLoadRetries = kMaxSessionLoadRetries;
-    gLaunchLog.printf("the session page %s did not load (no answer from the server): the error page is shown\n",
-                      address.substr(0, address.find('?')).c_str());
+    gLaunchLog.printf("the session page %s did not load (no answer from the server, error %d): the error page is "
+                      "shown\n",
+                      address.substr(0, address.find('?')).c_str(), kCefErrTimedOut);
     if (frame)
-        frame->LoadURL(
-            kxMakeLoadErrorDataUrl(kxMakeLoadErrorPage(address, "the proof server did not answer", kCefErrTimedOut)));
+        frame->LoadURL(kxMakeLoadErrorDataUrl(kxMakeUnansweredSessionPage(address)));
     return true;
 }
 

@@ -35,8 +35,9 @@ void kxSessionLaunchSuccessTimer(int64_t window, CefRefPtr<CefBrowser> browser);
 // load: its error page then stays (see kxSessionShowUnloadedPage).
 void kxSessionLaunchSuccessTimerCallback(CefRefPtr<CefBrowser> browser, qorTimer4Cef* timer);
 // A load of the session's address failed (the error page names it): noted for the
-// launch check, with a log line.
-void kxSessionPageLoadFailed(const std::string& failedUrl, const std::string& errorText);
+// launch check, with a log line naming the error and its code. True when the address
+// was the session's.
+bool kxSessionPageLoadFailed(const std::string& failedUrl, const std::string& errorText, int errorCode);
 // Whether the session page never came (its load failed, is still waiting for the server,
 // or never started); the browser then shows the error page naming the address, and the
 // program does not end by itself. False without a browser or a session address.

@@ -93,10 +93,41 @@ std::string kxMakeLoadErrorPage(const std::string& failedUrl, const std::string&
            xmlEscape(errorText) + " (" + std::to_string(errorCode) + ").</h2></body></html>";
 }
 
+std::string kxMakeUnansweredSessionPage(const std::string& sessionUrl)
+{
+    const std::string address = xmlEscape(sessionUrl.substr(0, sessionUrl.find_first_of("?#")));
+    const std::string server = xmlEscape(kxUrlOrigin(sessionUrl));
+    return "<html><head><title>The proof server did not answer</title></head><body bgcolor=\"white\">"
+           "<h2>The proof server did not answer</h2>"
+           "<p>The proof could not be opened: the proof server at " +
+           server + " did not answer when its page " + address +
+           " was asked for.</p>"
+           "<p>What to try:</p><ul>"
+           "<li>Check that your computer is connected to the network.</li>"
+           "<li>Open the proof's link again in a few minutes: the server may be starting or busy.</li>"
+           "<li>If it still does not open, tell the proof server's administrator that " +
+           server + " does not answer.</li></ul></body></html>";
+}
+
 std::string kxMakeLoadErrorDataUrl(const std::string& page)
 {
     return "data:text/html;base64," + CefURIEncode(CefBase64Encode(page.data(), page.size()), false);
 }
+
+namespace {
+
+// The session's own page, when its server could not be reached, says so in words; any
+// other failed load (and a refused certificate) names its error.
+void showLoadError(const CefRefPtr<CefFrame>& frame, const std::string& failedUrl, const std::string& errorText,
+                   int errorCode)
+{
+    const bool sessionPage = kxSessionPageLoadFailed(failedUrl, errorText, errorCode);
+    const bool unanswered = sessionPage && errorCode != kCefErrCertAuthorityInvalid;
+    frame->LoadURL(kxMakeLoadErrorDataUrl(unanswered ? kxMakeUnansweredSessionPage(failedUrl)
+                                                     : kxMakeLoadErrorPage(failedUrl, errorText, errorCode)));
+}
+
+} // namespace
 
 void SimpleHandler::OnLoadError(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, int errorCode,
                                 const std::string& errorText, const std::string& failedUrl)
@@ -108,18 +139,21 @@ void SimpleHandler::OnLoadError(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFram
         // cancelled load, without the certificate's error: the certificate is checked here,
         // and a refused page gets the error page of any failed load, unless another load
         // has started or ended meanwhile (a load the user stopped or went past).
+        // A server that could not be reached at all (a refused connection) is such a
+        // failure too, with the connection's own error.
         const std::string shown = frame->GetURL();
-        kxCheckPageCertificate(failedUrl, [browser, frame, failedUrl, shown](bool trusted, const std::string& why) {
-            if (trusted || browser->IsLoading() || frame->GetURL() != shown)
-                return;
-            kxSessionPageLoadFailed(failedUrl, why);
-            frame->LoadURL(kxMakeLoadErrorDataUrl(kxMakeLoadErrorPage(failedUrl, why, kCefErrCertAuthorityInvalid)));
-        });
+        kxCheckPageCertificate(
+            failedUrl, [browser, frame, failedUrl, shown](bool trusted, const std::string& why, int unreached) {
+                if ((trusted && !unreached) || browser->IsLoading() || frame->GetURL() != shown)
+                    return;
+                showLoadError(frame, failedUrl, why, unreached ? unreached : kCefErrCertAuthorityInvalid);
+            });
         return;
     }
-    kxSessionPageLoadFailed(failedUrl, errorText);
     if (frame)
-        frame->LoadURL(kxMakeLoadErrorDataUrl(kxMakeLoadErrorPage(failedUrl, errorText, errorCode)));
+        showLoadError(frame, failedUrl, errorText, errorCode);
+    else
+        kxSessionPageLoadFailed(failedUrl, errorText, errorCode);
 }
 
 std::string SimpleHandler::GetDownloadPath(const std::string& suggestedName)

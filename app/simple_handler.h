@@ -64,4 +64,8 @@ private:
 std::string kxMailtoAddress(const std::string& url);
 // The page shown for a failed load, and the data address that shows it.
 std::string kxMakeLoadErrorPage(const std::string& failedUrl, const std::string& errorText, int errorCode);
+// The page shown in place of a session's page whose server could not be reached: in
+// words, the server's address (never the page's query, which holds the ticket), that it
+// did not answer and what to try. The error itself goes to the log.
+std::string kxMakeUnansweredSessionPage(const std::string& sessionUrl);
 std::string kxMakeLoadErrorDataUrl(const std::string& page);

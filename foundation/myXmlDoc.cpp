@@ -120,7 +120,8 @@ private:
 };
 
 // The parse keeps going past errors; the last one it met is kept for the caller as the reason.
-xmlDocPtr parseXmlText(const std::string& xml, std::string& error, myXmlStartHook* hook = nullptr)
+xmlDocPtr parseXmlText(const std::string& xml, std::string& error, myXmlStartHook* hook = nullptr,
+                       int options = kXmlParseRecoverOptions)
 {
     error.clear();
     if (xml.empty()) {
@@ -139,8 +140,10 @@ xmlDocPtr parseXmlText(const std::string& xml, std::string& error, myXmlStartHoo
     xmlDocPtr doc = nullptr;
     {
         const StartHookScope scope(context, hook);
+        // Entities are never substituted, nor anything fetched, whatever the caller asks.
+        options &= ~(XML_PARSE_NOENT | XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR);
         doc = xmlCtxtReadMemory(context, xml.data(), static_cast<int>(xml.size()), nullptr, "UTF-8",
-                                kXmlParseRecoverOptions);
+                                options | XML_PARSE_NONET);
     }
     if (context->lastError.code != XML_ERR_OK) {
         std::string message = context->lastError.message ? context->lastError.message : "not well formed";
@@ -205,6 +208,15 @@ bool myXmlDoc::load(const std::string& xml, bool keep, myXmlStartHook& hook)
     if (mDoc && !mKeep && !mNodeFreed)
         xmlFreeDoc(mDoc);
     mDoc = parseXmlText(xml, mLastError, &hook);
+    mKeep = keep;
+    return mDoc != nullptr;
+}
+
+bool myXmlDoc::load(const std::string& xml, bool keep, int options, myXmlStartHook* hook)
+{
+    if (mDoc && !mKeep && !mNodeFreed)
+        xmlFreeDoc(mDoc);
+    mDoc = parseXmlText(xml, mLastError, hook, options);
     mKeep = keep;
     return mDoc != nullptr;
 }

@@ -38,6 +38,8 @@ public:
     bool load(const std::string& xml, bool keep);
     // The same parse, with `hook` shown each element's start tag.
     bool load(const std::string& xml, bool keep, myXmlStartHook& hook);
+    // The same parse with other options (kXmlParseRecoverOptions and more); `hook` may be null.
+    bool load(const std::string& xml, bool keep, int options, myXmlStartHook* hook);
     // Why the last parse failed or what it had to repair ("line 3: ..."); empty when the
     // text was well formed.
     const std::string& lastError() const { return mLastError; }
@@ -59,6 +61,10 @@ public:
 // never fetch anything from the network, never expand entities.
 constexpr int kXmlParseRecoverOptions = XML_PARSE_RECOVER | XML_PARSE_NONET;
 constexpr int kXmlParseStrictOptions = XML_PARSE_NONET;
+// For a text whose size the caller has bounded: libxml2's own limits are off. Past its first
+// 10 MB it refuses every attribute value longer than a few hundred bytes ("Huge input
+// lookup"), and any value or text of 10 MB wherever it stands.
+constexpr int kXmlParseBoundedTextOptions = kXmlParseRecoverOptions | XML_PARSE_HUGE;
 
 // Every document from outside (proof descriptions, manifests, CxF files, UI descriptions)
 // is parsed here. Entities are never substituted while parsing, but libxml2 expands them

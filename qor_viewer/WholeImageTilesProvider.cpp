@@ -3,9 +3,31 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+
 #include "qor_viewer/ProviderTiles.h"
 
+namespace {
+
+std::string gibibytes(uint64_t bytes)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f GiB", double(bytes) / double(uint64_t(1) << 30));
+    return text;
+}
+
+} // namespace
+
 WholeImageTilesProvider::~WholeImageTilesProvider() = default;
+
+std::string WholeImageTilesProvider::tooLargeToReadWhole(const Layout& layout, uint64_t bytes)
+{
+    return "Image is too large to open: " + std::to_string(layout.width) + " x " + std::to_string(layout.height) +
+           " pixels of " + std::to_string(layout.storedSamples) + " channels take " + gibibytes(bytes) +
+           " read whole, more than the " + gibibytes(kMaxWholeReadBytes) +
+           " the viewer reads from a file without tiles of its own (a tiled TIFF opens at any size)";
+}
 
 bool WholeImageTilesProvider::initWithContentsOfFile(const std::string& path, int32_t maxWidth, int32_t maxHeight)
 {
@@ -42,6 +64,16 @@ bool WholeImageTilesProvider::initWithContentsOfFile(const std::string& path, in
         return false;
     }
     if (layout.width > maxWidth || layout.height > maxHeight) {
+        // The stored raster is the larger of the two and lives until the pyramid has its base.
+        uint64_t bytes = 0;
+        imageWithinLimits(layout.width, layout.height, std::max(layout.storedSamples, servedSamples()), layout.bits,
+                          &bytes);
+        if (bytes > kMaxWholeReadBytes) {
+            mReason = tooLargeToReadWhole(layout, bytes);
+            dropReader();
+            mLayout = Layout();
+            return false;
+        }
         Bitmap* whole = readStoredBitmap();
         if (!whole) {
             mReason = "Image has problems: its pixels are cut short or damaged";

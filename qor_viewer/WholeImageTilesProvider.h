@@ -14,6 +14,10 @@ class WholeImageTilesProvider : public QORImageProvider {
 public:
     // Tiles cut from an image read whole.
     static constexpr int32_t kMipmapTileSize = 256;
+    // Largest raster an image larger than the caller's size is read whole into. The pyramid
+    // keeps it and adds a third, so opening such a file costs about 1.4 times this at most;
+    // a larger one is refused with its size and this limit (a tiled file opens at any size).
+    static constexpr uint64_t kMaxWholeReadBytes = uint64_t(1) << 30;
 
     ~WholeImageTilesProvider() override;
 
@@ -71,6 +75,8 @@ protected:
     Layout mLayout;
 
 private:
+    // Why an image of that layout, `bytes` read whole, is not opened.
+    static std::string tooLargeToReadWhole(const Layout& layout, uint64_t bytes);
     // A new bitmap of the stored layout holding the whole image, or null.
     Bitmap* readStoredBitmap();
 

@@ -418,9 +418,13 @@ bool readDescription(qorViewerParams& params, const std::string& description, co
 {
     myXmlDoc doc;
     ImageAttributesHook taken;
-    if (!(gProofImagesReadFromParser ? proofXml::load(doc, description, taken, problem)
-                                     : proofXml::load(doc, description, problem)))
+    std::string trimmed;
+    std::vector<std::string> markupsLeftOut;
+    const std::string& text = withoutOversizedMarkups(description, trimmed, markupsLeftOut);
+    if (!(gProofImagesReadFromParser ? proofXml::load(doc, text, taken, problem) : proofXml::load(doc, text, problem)))
         return false;
+    if (problem && !markupsLeftOut.empty())
+        *problem += (problem->empty() ? "" : "; ") + oversizedMarkupsProblem(markupsLeftOut);
     // One walk over the root's children finds the parts; a text holding none of them is
     // refused here when a description is required, before anything is written.
     std::vector<std::pair<DescriptionPart, xmlNodePtr>> parts;

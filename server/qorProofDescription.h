@@ -41,6 +41,19 @@ bool parseProfilesNodeXML(xmlNodePtr profilesNode, std::vector<std::shared_ptr<q
 // image holds; true when it replaced them.
 bool parseNotes(qorViewerParams& params, const std::string& xml);
 
+// Largest markup (a note's or sign-off's `markupXML` as written) read from a description or
+// an update; a longer one is left out of its item, which is read without it, and named. Its
+// drawing (a million pen strokes and more) would cost the viewer more than the image itself.
+constexpr size_t kMaxMarkupBytes = 10u * 1000u * 1000u;
+
+// The text with the value of every `note` or `signoff` element's `markupXML` attribute longer
+// than kMaxMarkupBytes made empty, so that the rest of it reads; `leftOut` takes those items'
+// NoteIDs as written. The text itself, unchanged and not copied, when there is none.
+const std::string& withoutOversizedMarkups(const std::string& text, std::string& trimmed,
+                                           std::vector<std::string>& leftOut);
+// What the user is told of those: "the markup of note 7 is larger than 10 MB and was left out".
+std::string oversizedMarkupsProblem(const std::vector<std::string>& leftOut);
+
 // Reads the `notes` and `signoffs` children of an `image` element into the image.
 void parseImageNotesAndSignoffs(xmlNodePtr imageNode, qorProofImage& image);
 

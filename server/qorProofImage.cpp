@@ -354,13 +354,34 @@ void qorProofImage::wsAddNote(const qorProofNoteBase& item)
     run("appendImageNote(" + std::to_string(proofID) + ",'" + Base64::encode(xml) + "');");
 }
 
+void qorProofImage::sendNoteUpdate(int32_t noteID, int32_t objectID, const std::string& noteType,
+                                   const std::string& markupXML, const std::string& signoffStatus)
+{
+    const std::string xml = "<note NoteID='" + std::to_string(noteID) + "' ObjectID='" + std::to_string(objectID) +
+                            "' noteType='" + xmlEscape(noteType) + "' markupXML='" + Base64::encode(markupXML) +
+                            "' signoffStatus='" + xmlEscape(signoffStatus) + "'/>";
+    run("updateImageNote(" + std::to_string(proofID) + ",'" + Base64::encode(xml) + "');");
+}
+
 void qorProofImage::wsUpdateNote(const qorProofNoteBase& item)
 {
-    const std::string xml = "<note NoteID='" + std::to_string(item.NoteID) + "' ObjectID='" +
-                            std::to_string(item.ObjectID) + "' noteType='" + xmlEscape(item.noteType) +
-                            "' markupXML='" + Base64::encode(item.markupXML) + "' signoffStatus='" +
-                            xmlEscape(item.signoffStatus) + "'/>";
-    run("updateImageNote(" + std::to_string(proofID) + ",'" + Base64::encode(xml) + "');");
+    sendNoteUpdate(item.NoteID, item.ObjectID, item.noteType, item.markupXML, item.signoffStatus);
+    // The server's notes say whether a note's change arrived; a sign-off's are not in them.
+    // Told apart by their roots, not their types: the items come from more than one module.
+    if (item.markupRoot == "signoff" || item.NoteID <= 0)
+        return;
+    pendingUpdates().sent(proofImageID, item, mediaClockSeconds());
+    run("refreshImageNotes(" + std::to_string(proofImageID) + ");");
+}
+
+bool qorProofImage::wsResendNoteUpdate(const qorPendingUpdates::Update& update)
+{
+    const auto note = getProofNoteForID(update.noteID);
+    if (!note)
+        return false;
+    sendNoteUpdate(note->NoteID, note->ObjectID, note->noteType, update.markupXML, note->signoffStatus);
+    run("refreshImageNotes(" + std::to_string(proofImageID) + ");");
+    return true;
 }
 
 void qorProofImage::wsDeleteNoteAndReplies(const qorProofNote& note)
@@ -447,6 +468,18 @@ qorPendingAdditions& qorProofImage::pendingAdditions()
     return *mOwnAdditions;
 }
 
+qorPendingUpdates& qorProofImage::pendingUpdates()
+{
+    if (instance) {
+        if (!instance->mUpdates)
+            instance->mUpdates = std::make_shared<qorPendingUpdates>();
+        return *instance->mUpdates;
+    }
+    if (!mOwnUpdates)
+        mOwnUpdates = std::make_shared<qorPendingUpdates>();
+    return *mOwnUpdates;
+}
+
 bool qorProofImage::removeNoteLocally(int32_t id)
 {
     for (auto it = notes.begin(); it != notes.end(); ++it) {
@@ -462,6 +495,79 @@ bool qorProofImage::removeNoteLocally(int32_t id)
             }
     }
     return false;
+}
+
+// ---- qorPendingUpdates ------------------------------------------------------------------
+
+void qorPendingUpdates::sent(int32_t proofImageID, const qorProofNoteBase& note, double now)
+{
+    for (Update& update : mUpdates) {
+        if (update.proofImageID == proofImageID && update.noteID == note.NoteID) {
+            update.markupXML = note.markupXML;
+            update.sentAt = now;
+            return;
+        }
+    }
+    mUpdates.push_back({proofImageID, note.NoteID, note.markupXML, now, false});
+}
+
+void qorPendingUpdates::reconcile(int32_t proofImageID, const std::vector<std::shared_ptr<qorProofNote>>& serverNotes)
+{
+    const auto find = [&serverNotes](int32_t id) -> std::shared_ptr<qorProofNote> {
+        for (const auto& note : serverNotes) {
+            if (note->NoteID == id)
+                return note;
+            for (const auto& reply : note->replies)
+                if (reply->NoteID == id)
+                    return reply;
+        }
+        return nullptr;
+    };
+    for (auto it = mUpdates.begin(); it != mUpdates.end();) {
+        if (it->proofImageID != proofImageID) {
+            ++it;
+            continue;
+        }
+        const auto note = find(it->noteID);
+        if (note && note->markupXML != it->markupXML) {
+            // Not there yet (or overtaken by an older copy): the user's change stays.
+            note->markupXML = it->markupXML;
+            note->parseFxData();
+            ++it;
+            continue;
+        }
+        if (note && it->toldUnsaved)
+            ++mSavedAfterRetry;
+        it = mUpdates.erase(it);
+    }
+}
+
+std::vector<qorPendingUpdates::Update> qorPendingUpdates::due(double now)
+{
+    std::vector<Update> out;
+    for (Update& update : mUpdates) {
+        if (now - update.sentAt < kAnswerSeconds)
+            continue;
+        out.push_back(update);
+        update.sentAt = now;
+        update.toldUnsaved = true;
+    }
+    return out;
+}
+
+void qorPendingUpdates::forget(int32_t proofImageID, int32_t noteID)
+{
+    mUpdates.erase(
+        std::remove_if(mUpdates.begin(), mUpdates.end(),
+                       [&](const Update& u) { return u.proofImageID == proofImageID && u.noteID == noteID; }),
+        mUpdates.end());
+}
+
+size_t qorPendingUpdates::takeSavedAfterRetry()
+{
+    const size_t saved = mSavedAfterRetry;
+    mSavedAfterRetry = 0;
+    return saved;
 }
 
 // ---- qorPendingAdditions ----------------------------------------------------------------

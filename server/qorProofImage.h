@@ -154,6 +154,45 @@ private:
     std::deque<Entry> mEntries;
 };
 
+// The note changes of one proof sent to the page and not yet seen in the server's copy. The
+// page answers an update with nothing, and a server that stalls or fails with an error page
+// leaves it unsaved without a word: the server's notes, asked for after each update, say
+// whether it arrived. Until they do, the change is kept (a notes update that lacks it gets it
+// back, so the screen keeps the user's text) and is sent again once it has waited
+// kAnswerSeconds, as often as needed.
+class qorPendingUpdates {
+public:
+    static constexpr double kAnswerSeconds = 15.0;
+
+    struct Update {
+        int32_t proofImageID = 0;
+        int32_t noteID = 0;
+        std::string markupXML;
+        double sentAt = 0;
+        bool toldUnsaved = false; // the user has been told it is not saved yet
+    };
+
+    // The change was sent at `now`; it replaces an earlier one of that note still waiting.
+    void sent(int32_t proofImageID, const qorProofNoteBase& note, double now);
+    // Compares the server's notes of the image with the changes waiting: one the server has
+    // is forgotten; one it lacks is written back into its note; one whose note the server no
+    // longer has (deleted) is forgotten.
+    void reconcile(int32_t proofImageID, const std::vector<std::shared_ptr<qorProofNote>>& serverNotes);
+    // The changes that have waited kAnswerSeconds by `now`: each is marked sent again at
+    // `now`; the caller sends them and tells the user.
+    std::vector<Update> due(double now);
+    // How many changes the user was told were not saved have been saved since the last call.
+    size_t takeSavedAfterRetry();
+    // Forgets the change of a note that is gone.
+    void forget(int32_t proofImageID, int32_t noteID);
+    const std::vector<Update>& waiting() const { return mUpdates; }
+    bool empty() const { return mUpdates.empty(); }
+
+private:
+    std::vector<Update> mUpdates;
+    size_t mSavedAfterRetry = 0;
+};
+
 struct qorCompany {
     std::string name;
     int32_t id = 0;
@@ -173,7 +212,11 @@ public:
     void addSignoff(std::shared_ptr<qorProofSignoff> signoff);
 
     void wsAddNote(const qorProofNoteBase& item);
+    // Sends the change of a note or sign-off; a note's is kept until the server's copy shows it
+    // (pendingUpdates), and the server's notes are asked for at once to tell.
     void wsUpdateNote(const qorProofNoteBase& item);
+    // Sends a kept change again, as it was; false when the image no longer has the note.
+    bool wsResendNoteUpdate(const qorPendingUpdates::Update& update);
     void wsDeleteNoteAndReplies(const qorProofNote& note);
     void deleteNoteForID(int32_t id);
     void deleteSignoffForID(int32_t id);
@@ -183,6 +226,9 @@ public:
     void receivedNewNoteIDFromServer(int32_t id);
     // The proof's queue of additions: the link's when there is one, else this image's own.
     qorPendingAdditions& pendingAdditions();
+    // The proof's note changes waiting for the server: the link's when there is one, else this
+    // image's own.
+    qorPendingUpdates& pendingUpdates();
     // Takes a note off this image without telling the page.
     bool removeNoteLocally(int32_t id);
     void setImageLocked(bool flag) { locked = flag; }
@@ -230,6 +276,9 @@ public:
 private:
     void run(const std::string& script);
     std::shared_ptr<qorPendingAdditions> mOwnAdditions;
+    std::shared_ptr<qorPendingUpdates> mOwnUpdates;
+    void sendNoteUpdate(int32_t noteID, int32_t objectID, const std::string& noteType, const std::string& markupXML,
+                        const std::string& signoffStatus);
     static bool listHas(const std::string& list, const std::string& channel);
     static void listSet(std::string& list, const std::string& channel, bool flag);
 };

@@ -9,6 +9,7 @@
 #include <string>
 
 class qorPendingAdditions;
+class qorPendingUpdates;
 class qorProofNote;
 class qorProofSignoff;
 
@@ -35,6 +36,8 @@ public:
     // The notes and sign-offs sent through this proof's page and waiting for their server
     // ids: one queue for every image of the proof, in send order (qorProofImage.h).
     std::shared_ptr<qorPendingAdditions> mAdditions;
+    // The note changes sent through this proof's page and not yet seen in the server's copy.
+    std::shared_ptr<qorPendingUpdates> mUpdates;
 };
 
 // Process-wide values the description reader hands on: the server's build code, the

@@ -36,7 +36,8 @@ bool loadText(myXmlDoc& doc, const std::string& text, myXmlStartHook* hook, std:
         why = "it is larger than " + std::to_string(kMaxDocumentBytes >> 20) + " MiB";
         return false;
     }
-    const bool loaded = (hook ? doc.load(text, false, *hook) : doc.load(text, false)) && root(doc) != nullptr;
+    // The size is bounded above; within it, libxml2's own limits would refuse sound documents.
+    const bool loaded = doc.load(text, false, kXmlParseBoundedTextOptions, hook) && root(doc) != nullptr;
     if (!doc.lastError().empty())
         why = "it is not well-formed (" + doc.lastError() + ")";
     else if (!loaded)

@@ -1,6 +1,8 @@
 // FLTK forms of the alert and the open-file panel.
 #include "platform/fltkdialogs/fltkDialogs.h"
 
+#include "platform/mainloop/mainLoop.h"
+
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
@@ -74,6 +76,9 @@ int runAlert(const std::string& title, const std::string& message, const std::ve
 {
     if (buttons.empty() || !openDisplay())
         return -1;
+    // The program is ending: nobody is left to answer, and the box would hold it up.
+    if (mainloop::terminationRequested())
+        return 0;
 
     const int height = 150;
     Fl_Window window(kAlertWidth, height, title.c_str());
@@ -105,7 +110,8 @@ int runAlert(const std::string& title, const std::string& message, const std::ve
     }
     window.end();
     window.show();
-    while (!state.done && window.shown())
+    // A request to end the program closes the box as its window's close box does.
+    while (!state.done && window.shown() && !mainloop::terminationRequested())
         Fl::wait(kWaitSlice);
     window.hide();
     Fl::check();
@@ -115,7 +121,7 @@ int runAlert(const std::string& title, const std::string& message, const std::ve
 bool runOpenPanel(const std::vector<std::string>& extensions, bool allowSeveral, bool allowFolders,
                   std::vector<std::string>& paths)
 {
-    if (!openDisplay())
+    if (!openDisplay() || mainloop::terminationRequested())
         return false;
 
     std::string filter = "*";
@@ -131,8 +137,12 @@ bool runOpenPanel(const std::vector<std::string>& extensions, bool allowSeveral,
 
     Fl_File_Chooser chooser(nullptr, filter.c_str(), type, "Open");
     chooser.show();
-    while (chooser.shown())
+    while (chooser.shown() && !mainloop::terminationRequested())
         Fl::wait(kWaitSlice);
+    if (mainloop::terminationRequested()) {
+        chooser.hide();
+        return false;
+    }
     if (chooser.count() <= 0 || !chooser.value(1))
         return false;
     paths.clear();

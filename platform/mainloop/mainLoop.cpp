@@ -13,7 +13,10 @@ namespace mainloop {
 
 namespace {
 std::atomic<void (*)()> gExtraPump{nullptr};
-}
+// Lock-free, so a signal handler may set it.
+std::atomic<bool> gTerminationRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+} // namespace
 
 void setExtraPump(void (*pump)()) { gExtraPump = pump; }
 
@@ -30,5 +33,9 @@ bool runOnePass()
         pump();
     return true;
 }
+
+void noteTerminationRequest() { gTerminationRequested.store(true, std::memory_order_relaxed); }
+
+bool terminationRequested() { return gTerminationRequested.load(std::memory_order_relaxed); }
 
 } // namespace mainloop

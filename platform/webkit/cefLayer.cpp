@@ -10,12 +10,17 @@
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
+#include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 struct BrowserImpl {
     int id = 0;
@@ -730,17 +735,54 @@ bool kxOpenURLWithDesktop(const std::string& url)
     return ok;
 }
 
-void kxOnTerminateRequest(std::function<void()> handler)
+namespace {
+
+// The signal is taken by a handler of our own rather than by GLib's signal source: that
+// source runs only in a pass of the GLib loop, and a modal loop (an alert waiting in
+// FLTK's loop, called from a page callback) holds that pass up until it ends. The
+// handler notes the request at once and wakes the GLib loop through a pipe.
+int gTerminatePipe[2] = {-1, -1};
+std::atomic<void (*)()> gAtTerminateSignal{nullptr};
+
+extern "C" void onTerminateSignal(int)
+{
+    const int saved = errno;
+    if (void (*atSignal)() = gAtTerminateSignal.load())
+        atSignal();
+    const char byte = 1;
+    if (write(gTerminatePipe[1], &byte, 1) < 0) {
+        // A full pipe already holds a wake-up.
+    }
+    errno = saved;
+}
+
+} // namespace
+
+void kxOnTerminateRequest(std::function<void()> handler, void (*atSignal)())
 {
     static std::function<void()> sHandler;
     sHandler = std::move(handler);
-    auto onSignal = [](gpointer) -> gboolean {
+    gAtTerminateSignal = atSignal;
+    if (gTerminatePipe[0] >= 0)
+        return;
+    if (pipe2(gTerminatePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        std::perror("Lumivane Client: no pipe for the terminate signals");
+        return;
+    }
+    auto onWake = [](gint fd, GIOCondition, gpointer) -> gboolean {
+        char drained[64];
+        while (read(fd, drained, sizeof drained) > 0) {}
         if (sHandler)
             sHandler();
         return G_SOURCE_CONTINUE;
     };
-    g_unix_signal_add(SIGTERM, onSignal, nullptr);
-    g_unix_signal_add(SIGINT, onSignal, nullptr);
+    g_unix_fd_add(gTerminatePipe[0], G_IO_IN, onWake, nullptr);
+    struct sigaction action {};
+    action.sa_handler = onTerminateSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
 }
 
 std::vector<kxDisplayRect> kxDisplayRects()

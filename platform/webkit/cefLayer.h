@@ -235,8 +235,10 @@ void kxPrintHtml(CefRefPtr<CefBrowser> browser, const std::string& html);
 bool kxOpenURLWithDesktop(const std::string& url);
 
 // Calls the handler on the main thread when the session asks the program to end
-// (SIGTERM, SIGINT): the Linux form of the application's terminate request.
-void kxOnTerminateRequest(std::function<void()> handler);
+// (SIGTERM, SIGINT): the Linux form of the application's terminate request. `atSignal`,
+// when given, runs in the signal handler itself, the moment the signal comes (it must be
+// safe there): it lets a modal loop that keeps the main loop from running end at once.
+void kxOnTerminateRequest(std::function<void()> handler, void (*atSignal)() = nullptr);
 
 struct kxDisplayRect {
     int left, top, right, bottom;

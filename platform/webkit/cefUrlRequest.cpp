@@ -69,6 +69,7 @@ struct CertificateHandshake {
     GTlsCertificate* vouched = nullptr; // the server's certificate, when the CA vouches for it
     std::string failure;
     bool refused = false; // the handshake ended on the certificate
+    int unreached = 0;    // the load-error code of a connection that was never made
     std::vector<std::function<void()>> waiting;
 };
 CertificateHandshake* gHandshake = nullptr;
@@ -95,6 +96,13 @@ void onHandshakeEvent(GSocketClient*, GSocketClientEvent event, GSocketConnectab
         g_signal_connect(connection, "accept-certificate", G_CALLBACK(onHandshakeCertificate), data);
 }
 
+// Notes that the connection was made, whatever the handshake over it meets after.
+void onConnectedEvent(GSocketClient*, GSocketClientEvent event, GSocketConnectable*, GIOStream*, gpointer data)
+{
+    if (event == G_SOCKET_CLIENT_CONNECTED)
+        *static_cast<bool*>(data) = true;
+}
+
 // On the worker thread: connects, shakes hands and closes; only the host and port go out.
 void shakeHands(GTask* task, gpointer, gpointer data, GCancellable*)
 {
@@ -105,6 +113,8 @@ void shakeHands(GTask* task, gpointer, gpointer data, GCancellable*)
     g_signal_connect(client, "event", G_CALLBACK(onHandshakeEvent), handshake);
     GSocketConnectable* server = g_network_address_new(handshake->host.c_str(), handshake->port);
     GError* error = nullptr;
+    bool reachedServer = false;
+    g_signal_connect(client, "event", G_CALLBACK(onConnectedEvent), &reachedServer);
     if (GSocketConnection* connection = g_socket_client_connect(client, server, nullptr, &error)) {
         g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
         g_object_unref(connection);
@@ -112,6 +122,8 @@ void shakeHands(GTask* task, gpointer, gpointer data, GCancellable*)
     if (error) {
         handshake->failure = error->message;
         handshake->refused = error->domain == G_TLS_ERROR;
+        if (!handshake->refused && !handshake->vouched && !reachedServer)
+            handshake->unreached = kxNetErrorCode(error);
         g_error_free(error);
     }
     g_object_unref(server);
@@ -377,11 +389,12 @@ void kxPrepareCertificateForPage(const std::string& url, std::function<void()> t
     startHandshake(handshake, url);
 }
 
-void kxCheckPageCertificate(const std::string& url, std::function<void(bool trusted, const std::string& why)> then)
+void kxCheckPageCertificate(const std::string& url,
+                            std::function<void(bool trusted, const std::string& why, int unreached)> then)
 {
     const std::string host = hostOfUri(url.c_str());
     if (!url.starts_with("https:") || host.empty()) {
-        CefPostTask(TID_UI, [then = std::move(then)] { then(true, ""); });
+        CefPostTask(TID_UI, [then = std::move(then)] { then(true, "", 0); });
         return;
     }
     auto* handshake = new CertificateHandshake;
@@ -389,7 +402,8 @@ void kxCheckPageCertificate(const std::string& url, std::function<void(bool trus
     if (gTrustedCa && host == gTrustedHost)
         handshake->ca = G_TLS_DATABASE(g_object_ref(gTrustedCa));
     handshake->waiting.push_back([handshake, then = std::move(then)] {
-        then(!handshake->refused, handshake->refused ? handshake->failure : std::string());
+        const bool told = handshake->refused || handshake->unreached;
+        then(!handshake->refused, told ? handshake->failure : std::string(), handshake->unreached);
     });
     startHandshake(handshake, url);
 }

@@ -94,7 +94,10 @@ void kxPrepareCertificateForPage(const std::string& url, std::function<void()> t
 // named above for its host), learned by a TLS handshake of its own on a worker thread (no
 // request is sent); without trust, `why` says what the handshake met. A server that does
 // not answer, or an address that is not https, counts as trusted: nothing was refused.
-void kxCheckPageCertificate(const std::string& url, std::function<void(bool trusted, const std::string& why)> then);
+// `unreached` is the load-error code of a connection that could not be made (refused,
+// no such host, timed out), `why` then naming it; 0 when the server was reached.
+void kxCheckPageCertificate(const std::string& url,
+                            std::function<void(bool trusted, const std::string& why, int unreached)> then);
 
 // Internal to the layer: connects a web view to the trust setting above.
 void kxConnectTlsTrust(void* webView);

@@ -271,4 +271,94 @@ TEST(NotesPanelOnScreen, NewNoteOpensItsRowWithTheMarkupStripAndDoneSendsTextAnd
         << "the deleted note's row stayed";
 }
 
+// A note's change that the server did not take (its error page, then no answer at all) stays
+// on the screen, is sent again while the server does not show it, the user told with the red
+// notice that it is not saved yet, and reaches the server once the server answers.
+TEST(NotesPanelOnScreen, AChangeTheServerDidNotTakeIsKeptAndSentAgainUntilItHasIt)
+{
+    const CaseClock clock(400s);
+    const auto step = [&] { return std::min<std::chrono::milliseconds>(150s, clock.remaining()); };
+    ProgramSession session("noteKept");
+    ProgramStart how;
+    how.displayProfile = wideGamutDisplayProfile();
+    ASSERT_TRUE(session.prepare(how));
+    const auto configs = session.root() / "data" / "lumivane" / "RUV" / "Configs";
+    std::filesystem::create_directories(configs);
+    std::ofstream(configs / "viewer.cfg") << "viewerState:panelSelected=notes\nviewerState:panelLocked=1\n";
+    session.startClient();
+    ASSERT_TRUE(session.waitForViewerWindow(clock.remaining()));
+    ScreenPointer pointer;
+    ASSERT_TRUE(pointer.ok()) << "no X display with XTest";
+    std::optional<Screenshot> shot;
+    ASSERT_TRUE(lumivane_test::waitUntil(
+        [&] {
+            shot = session.screenshot();
+            return (shot && notesRows(*shot) == 3) || !session.clientRunning();
+        },
+        step()))
+        << session.clientErrors();
+    const auto pageCalls = [&](const std::string& name) {
+        const std::string calls = session.server().get("/__test/calls?kind=page");
+        size_t n = 0;
+        for (size_t at = calls.find("\"" + name + "\""); at != std::string::npos;
+             at = calls.find("\"" + name + "\"", at + 1))
+            ++n;
+        return n;
+    };
+    // What the server holds: its answer to a notes refresh of the image.
+    const auto serverHas = [&](const std::string& text) {
+        return session.server().post("/__test/page", R"({"name": "refreshImageNotes", "args": [2001]})").find(text) !=
+               std::string::npos;
+    };
+    const SampleLayout sample = sampleLayout();
+    std::optional<Box> image;
+    ASSERT_TRUE(lumivane_test::waitUntil(
+        [&] {
+            shot = session.screenshot();
+            image = shot ? findFrame(*shot, isSampleFrame, double(sample.width) / sample.height, sample.width / 8,
+                                     shot->width)
+                         : std::nullopt;
+            return image.has_value() || !session.clientRunning();
+        },
+        step()))
+        << "no picture\n"
+        << session.clientErrors();
+    const std::string kText = "Stays until saved";
+    notes::NotesPanel panel(session, pointer, clock, 150s);
+    ASSERT_TRUE(panel.newNote());
+    // As a user makes a note: the text, a rectangle on the picture, DONE.
+    ASSERT_TRUE(panel.type(kText));
+    ASSERT_TRUE(panel.drawRectangle(image->left + image->width() / 4, image->top + image->height() / 4, 160, 80));
+    session.server().post("/__test/override", R"({"op": "updateImageNote", "outcome": "html", "times": 1})");
+    ASSERT_TRUE(panel.done(notes::kNoteRowX));
+    session.server().post("/__test/override", R"({"op": "updateImageNote", "outcome": "silent", "times": 1})");
+    EXPECT_FALSE(serverHas(kText)) << "the error page stored the note";
+
+    // Sent again, unanswered this time; the user is told, in the red notice by the pointer.
+    const auto redNotice = [](const Screenshot& s) {
+        return share(s, {0, 0, s.width, s.height}, [](const Rgb& p) {
+                   return p.r > 240 && std::abs(int(p.g) - 102) < 14 && std::abs(int(p.b) - 102) < 14;
+               }) > 0.0005;
+    };
+    bool told = false;
+    ASSERT_TRUE(lumivane_test::waitUntil(
+        [&] {
+            shot = session.screenshot();
+            told = told || (shot && redNotice(*shot));
+            return (told && pageCalls("updateImageNote") >= 2) || !session.clientRunning();
+        },
+        step()))
+        << "not sent again, or the user not told (" << told << ")\n"
+        << session.server().get("/__test/calls?kind=page") << session.clientErrors();
+    EXPECT_FALSE(serverHas(kText)) << "the unanswered update stored the note";
+    EXPECT_EQ(notesRows(*shot), 4) << "the note's row went";
+
+    // The server answers again: the next sending reaches it.
+    ASSERT_TRUE(lumivane_test::waitUntil(
+        [&] { return (pageCalls("updateImageNote") >= 3 && serverHas(kText)) || !session.clientRunning(); }, step()))
+        << "never saved\n"
+        << session.server().get("/__test/calls?kind=page") << session.clientErrors();
+    EXPECT_TRUE(session.clientRunning()) << session.clientErrors();
+}
+
 } // namespace

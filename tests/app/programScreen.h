@@ -405,6 +405,8 @@ public:
     // ("/ZevozOdidir/widget.html?name=info"), the program opens that page of the server
     // instead, through the session link's page form.
     void startClient(const std::map<std::string, std::string>& extraEnv = {}, const std::string& page = {});
+    // The program on a link of the test's own (one naming another server's address).
+    void startClientOnLink(const std::string& link, const std::map<std::string, std::string>& extraEnv = {});
     // Waits until the viewer's window is open (or the program has ended).
     ::testing::AssertionResult waitForViewerWindow(std::chrono::milliseconds limit);
     // A screenshot of the viewer's window, kept as the session's last one.

@@ -559,6 +559,16 @@ ProgramSession::~ProgramSession()
 
 void ProgramSession::startClient(const std::map<std::string, std::string>& extraEnv, const std::string& page)
 {
+    std::string link = mServer->info("session_links_parameter");
+    if (!page.empty()) {
+        link = mServer->info("session_links_page");
+        link = link.substr(0, link.find('/', link.find("://") + 3)) + page;
+    }
+    startClientOnLink(link, extraEnv);
+}
+
+void ProgramSession::startClientOnLink(const std::string& link, const std::map<std::string, std::string>& extraEnv)
+{
     auto env = shell_test::clientProgramEnvironment(root());
     env["LUMIVANE_TRUST_CA_FILE"] = mServer->info("ca");
     // The program draws with the machine's own OpenGL, as a user's would: the slow
@@ -577,11 +587,6 @@ void ProgramSession::startClient(const std::map<std::string, std::string>& extra
     env["NO_AT_BRIDGE"] = "1";
     for (const auto& [name, value] : extraEnv)
         env[name] = value;
-    std::string link = mServer->info("session_links_parameter");
-    if (!page.empty()) {
-        link = mServer->info("session_links_page");
-        link = link.substr(0, link.find('/', link.find("://") + 3)) + page;
-    }
     mClient = std::make_unique<shell_test::BackgroundProcess>(
         std::vector<std::string>{(lumivane_test::binDir() / "lumivane-client").string(), link}, env,
         (root() / "client.err").string());

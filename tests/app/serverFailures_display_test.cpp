@@ -3,14 +3,21 @@
 // tiles (and answers again later), a tile that comes cut short, a session page that never
 // comes, and a disk with no room for the tiles. Each case must end in what the user is
 // told (the screen, and the program's log where the screen's text cannot be read) within
-// a bound, with a bounded number of requests as the test proof server counts them.
+// a bound, with a bounded number of requests as the test proof server counts them. And a
+// request to end the program while a message box is up.
 #include "app/programScreen.h"
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
-#include <optional>
+#include <csignal>
 #include <cstdio>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -189,4 +196,145 @@ INSTANTIATE_TEST_SUITE_P(Cases, ServerFailures, ::testing::ValuesIn(kCases),
                              return std::string(info.param.name);
                          });
 
+// A message box waits for its answer in a loop of its own. A request to end the program
+// (SIGTERM, as the desktop sends at logout) ends it all the same, as it does without a box:
+// the box is closed unanswered. Each case puts its box up through the page's own call.
+struct BoxCase {
+    const char* name;
+    const char* title;
+    // The call names the page's own server (else another, which is refused).
+    bool ownServer;
+    const char* description;
+};
+
+void PrintTo(const BoxCase& c, std::ostream* out) { *out << c.name; }
+
+const BoxCase kBoxCases[] = {
+    {"ForeignServerRefused", "The proof could not be opened", false, "<proof/>"},
+    {"UnreadableDescription", "The proof could not be opened", true, "not xml at all"},
+};
+
+class TerminateWithBox : public ::testing::TestWithParam<BoxCase> {};
+
+TEST_P(TerminateWithBox, EndsTheProgram)
+{
+    const BoxCase& c = GetParam();
+    ProgramSession session(std::string("terminateWithBox-") + c.name);
+    ProgramStart how;
+    how.serverConfig = R"({"launch": "none", "push_calls": true})";
+    ASSERT_TRUE(session.prepare(how));
+    session.startClient();
+    const std::string server = c.ownServer ? session.server().info("url") : "https://elsewhere.example.test";
+    const std::string push =
+        R"({"calls": [["viewer_startDesktopViewer", ")" + server + R"(", 2001, ")" + c.description + R"(", "", ""]]})";
+    ASSERT_FALSE(session.server().post("/__test/push", push).empty());
+
+    std::string box;
+    ASSERT_TRUE(shell_test::waitUntil(
+        [&] {
+            box = windowNamed(c.title);
+            return !box.empty() || !session.clientRunning();
+        },
+        150s))
+        << "no box came\n"
+        << session.clientErrors();
+    ASSERT_FALSE(box.empty()) << "the program ended\n" << session.clientErrors();
+
+    session.client().signal(SIGTERM);
+    // Within a bound a loaded machine meets with the sanitizer's leak check at the exit.
+    EXPECT_EQ(session.client().wait(45s), 0) << "the program did not end with its box up\n" << session.clientErrors();
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, TerminateWithBox, ::testing::ValuesIn(kBoxCases),
+                         [](const ::testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
+
 } // namespace
+
+namespace {
+
+// A local port nothing listens on: a connection to it is refused at once.
+int refusingPort()
+{
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    int port = 0;
+    if (s >= 0 && bind(s, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+        getsockname(s, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+        port = ntohs(address.sin_port);
+    if (s >= 0)
+        close(s);
+    return port;
+}
+
+} // namespace
+
+// A link to a proof server that is down, in each of the link forms a session starts from:
+// the connection is refused at once, and the error page says so as soon as the page's
+// load has failed, not when the launch's wait for a viewer runs out. Its log line keeps
+// the error's code.
+struct DeadServerCase {
+    const char* name;
+    const char* linkForm; // the ready file's session link of that form, its port replaced
+};
+
+void PrintTo(const DeadServerCase& c, std::ostream* out) { *out << c.name; }
+
+const DeadServerCase kDeadServerCases[] = {
+    {"ServerInTheLink", "session_links_parameter"},
+    {"TicketInTheLink", "session_links_ticket"},
+    {"PageAddress", "session_links_page"},
+    {"HttpInTheLink", "session_links_http_in_link"},
+};
+
+class DeadServer : public ::testing::TestWithParam<DeadServerCase> {};
+
+TEST_P(DeadServer, ARefusedConnectionShowsTheErrorPageAtOnce)
+{
+    const DeadServerCase& c = GetParam();
+    ProgramSession session(std::string("serverFailures-DeadServer") + c.name);
+    ProgramStart how;
+    ASSERT_TRUE(session.prepare(how));
+    const int port = refusingPort();
+    ASSERT_GT(port, 0);
+    const std::string address = "127.0.0.1:" + std::to_string(port);
+    std::string link = session.server().info(c.linkForm);
+    const std::string served = "127.0.0.1:" + session.server().info("https_port");
+    ASSERT_NE(link.find(served), std::string::npos) << link;
+    link.replace(link.find(served), served.size(), address);
+    // A user's program, which names no test authority to trust.
+    session.startClientOnLink(link, {{"LUMIVANE_TRUST_CA_FILE", ""}});
+
+    // The program asks for the session page once its own start is over (however long a
+    // loaded machine makes that); the wait counts from there.
+    const std::string asked = "---stop timer---";
+    ASSERT_TRUE(shell_test::waitUntil([&] { return errorsSay(session, asked) || !session.clientRunning(); }, 150s))
+        << session.clientErrors();
+    const auto requested = std::chrono::steady_clock::now();
+    const std::string told = "the session page https://" + address + "/";
+    std::optional<Screenshot> shot;
+    EXPECT_TRUE(shell_test::waitUntil(
+        [&] {
+            if (!session.clientRunning() || !errorsSay(session, told))
+                return !session.clientRunning();
+            shot = session.screenshot();
+            return shot && darkPixelsAtTheTop(*shot) > 200;
+        },
+        60s))
+        << session.clientErrors();
+    ASSERT_TRUE(session.clientRunning()) << session.clientErrors();
+    const auto took = std::chrono::steady_clock::now() - requested;
+    std::printf("%s: the error page came %lld ms after the page was asked for\n", c.name,
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+    // Well within the launch's 15 s wait for a viewer, on a loaded machine too.
+    EXPECT_LT(took, 10s) << session.clientErrors();
+    // The page says it in words; the log keeps the refusal's code.
+    EXPECT_TRUE(errorsSay(session, "Connection refused, error -102)")) << session.clientErrors();
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, DeadServer, ::testing::ValuesIn(kDeadServerCases),
+                         [](const ::testing::TestParamInfo<DeadServerCase>& info) {
+                             return std::string(info.param.name);
+                         });

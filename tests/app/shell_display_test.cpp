@@ -139,9 +139,11 @@ TEST(ShellWindow, SessionPagesStayOutOfTheDiskCache)
     EXPECT_FALSE(pumpUntil(ticketCached, 8s)) << "a record of the session page is in the disk cache";
 }
 
-TEST(ShellWindow, AFailedLoadShowsTheErrorPageWithTheAddress)
+namespace {
+
+// A port that was just free: nothing answers there.
+int freePort()
 {
-    // A port that was just free: nothing answers there.
     int deadPort = 0;
     {
         GSocket* s = g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, nullptr);
@@ -155,6 +157,14 @@ TEST(ShellWindow, AFailedLoadShowsTheErrorPageWithTheAddress)
         g_object_unref(any);
         g_object_unref(s);
     }
+    return deadPort;
+}
+
+} // namespace
+
+TEST(ShellWindow, AFailedLoadShowsTheErrorPageWithTheAddress)
+{
+    const int deadPort = freePort();
     const std::string failing = "http://127.0.0.1:" + std::to_string(deadPort) + "/missing?a=1&b=2";
     mainBrowser()->GetMainFrame()->LoadURL(failing);
     const std::string text = waitForErrorPage(failing);
@@ -206,6 +216,19 @@ TEST(ShellWindow, ARefusedCertificateReportedAsACancelledLoadStillShowsTheErrorP
     EXPECT_NE(text.find("Failed to load URL " + address), std::string::npos) << text;
     EXPECT_NE(text.find("(-202)."), std::string::npos) << text;
     EXPECT_TRUE(tls->userAgentsFor("/").empty()) << "the check sends no request";
+}
+
+// A load reported as cancelled whose server refuses the connection outright is a failed
+// load too: its error page comes at once, naming the connection's error, instead of
+// nothing (the page before staying up as if the load had been stopped).
+TEST(ShellWindow, ARefusedConnectionReportedAsACancelledLoadShowsTheErrorPage)
+{
+    const std::string address = "https://127.0.0.1:" + std::to_string(freePort()) + "/";
+    g_handler->OnLoadError(mainBrowser(), mainBrowser()->GetMainFrame(), kCefErrAborted, "Operation was cancelled",
+                           address);
+    const std::string text = waitForErrorPage(address);
+    EXPECT_NE(text.find("Failed to load URL " + address), std::string::npos) << text;
+    EXPECT_NE(text.find("(-102)."), std::string::npos) << text;
 }
 
 TEST(ShellWindow, ADownloadOfTheSessionServerLandsUnderASafeFreeName)

@@ -121,6 +121,22 @@ TEST(Navigation, MailtoAddressesAreCleanedAndOthersPass)
         EXPECT_EQ(kxMailtoAddress(c.url), c.mailto) << c.url;
 }
 
+// The page for a session whose server could not be reached tells the user in words: the
+// server and the page asked for, that it did not answer, what to try; never the page's
+// query (it holds the ticket), nor an error code (the log keeps that).
+TEST(LoadError, UnansweredSessionPageSaysInWordsWhatHappenedAndWhatToTry)
+{
+    const std::string page =
+        kxMakeUnansweredSessionPage("https://proofs.example.test:8443/ZevozOdidir/direct.html?jobID=1&t=SECRET<");
+    for (const char* words : {"The proof server did not answer", "https://proofs.example.test:8443 did not answer",
+                              "https://proofs.example.test:8443/ZevozOdidir/direct.html", "What to try",
+                              "connected to the network", "administrator"})
+        EXPECT_NE(page.find(words), std::string::npos) << words << "\n" << page;
+    for (const char* absent : {"SECRET", "jobID", "(-"})
+        EXPECT_EQ(page.find(absent), std::string::npos) << absent << "\n" << page;
+    EXPECT_EQ(kxMakeUnansweredSessionPage("https://h/<b>").find("<b>"), std::string::npos);
+}
+
 TEST(LoadError, PageEscapesAddressAndTextAndTravelsAsBase64DataAddress)
 {
     const std::string page = kxMakeLoadErrorPage("http://h/<script>&\"x\"", "Bad <b>", -105);

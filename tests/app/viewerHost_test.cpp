@@ -157,10 +157,17 @@ TEST_F(ViewerHostTest, ADescriptionThatCannotBeReadWholeIsToldToTheUser)
     ASSERT_NE(images, std::string::npos);
     std::string oversized = sample;
     oversized.insert(images, "<padding>" + std::string(proofXml::kMaxDocumentBytes, ' ') + "</padding>");
+    // A long value within the bounded size reads as any other: libxml2's own limits, which
+    // refused it and with it the rest of the description, are not the description's.
     std::string longAttribute = sample;
     longAttribute.insert(images, "<padding value='" + std::string(10 * 1000 * 1000 + 1, 'a') + "'/>");
-    // The part of the message that matters; whether libxml2 recovers a document around the
-    // long attribute is its own affair, so that case only asks for the cause.
+    // A drawing too large to show is left out of its note alone, and the note named.
+    std::string longMarkup = sample;
+    const size_t notes = longMarkup.find("<notes>");
+    ASSERT_NE(notes, std::string::npos);
+    longMarkup.insert(notes + 7, "<note NoteID='5099' ParentNoteID='-1' markupXML='&lt;markup&gt;" +
+                                     std::string(41 * 1000 * 1000, 'a') + "&lt;/markup&gt;'/>");
+    // The part of the message that matters.
     const struct {
         const char* what;
         std::string description;
@@ -170,8 +177,10 @@ TEST_F(ViewerHostTest, ADescriptionThatCannotBeReadWholeIsToldToTheUser)
         {"over 64 MiB", oversized,
          "The proof could not be opened: The description of proof image 2001 from https://proofs.example.test could "
          "not be read: it is larger than 64 MiB."},
-        {"an attribute of 10 MB", longAttribute,
-         "The description of proof image 2001 from https://proofs.example.test could not be read"},
+        {"an attribute of 10 MB", longAttribute, nullptr},
+        {"a markup of 41 MB", longMarkup,
+         "The proof was opened in part: The description of proof image 2001 from https://proofs.example.test could "
+         "not be read whole: the markup of note 5099 is larger than 10 MB and was left out."},
         {"not XML", "not xml at all",
          "The proof could not be opened: The description of proof image 2001 from https://proofs.example.test could "
          "not be read: it is not well-formed (line 1: "},
@@ -187,8 +196,15 @@ TEST_F(ViewerHostTest, ADescriptionThatCannotBeReadWholeIsToldToTheUser)
         }
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_NE(shown[0].find(c.message), std::string::npos) << shown[0];
-        if (std::string(c.what) == "an attribute of 10 MB")
-            EXPECT_NE(shown[0].find("not well-formed"), std::string::npos) << shown[0];
+        if (std::string(c.what) == "a markup of 41 MB") {
+            // The image and its other notes are read; the note stands without its drawing.
+            ASSERT_EQ(params->images.size(), 1u);
+            const auto& imageNotes = params->images[0]->notes;
+            ASSERT_EQ(imageNotes.size(), 3u);
+            EXPECT_EQ(imageNotes[0]->NoteID, 5099);
+            EXPECT_EQ(imageNotes[0]->markupXML, "");
+            EXPECT_EQ(imageNotes[2]->getText(), "Black frame must stay 100 K.");
+        }
     }
     OSXServices::setAlertPresenter(previous);
 }

@@ -737,6 +737,72 @@ TEST(JPEGTilesProvider, CMYKAndRepeatedReads)
     }
 }
 
+// ---- Honest files too large to read whole ----
+
+namespace {
+
+// A CMYK document of one grey, its planes compressed as Photoshop writes them (PackBits, each
+// row's byte count first): a few bytes a row, whatever its width.
+std::string packedPSD(uint32_t width, uint32_t height)
+{
+    std::string f = "8BPS";
+    be16(f, 1);
+    f.append(6, '\0');
+    be16(f, 4);
+    be32(f, height);
+    be32(f, width);
+    be16(f, 8);
+    be16(f, 4);
+    be32(f, 0);
+    be32(f, 0); // no image resources
+    be32(f, 0); // no layers
+    be16(f, 1); // PackBits
+    std::string row;
+    for (uint32_t left = width; left > 0;) {
+        const uint32_t run = std::min<uint32_t>(left, 128);
+        row.push_back(char(257 - run));
+        row.push_back(char(0x80));
+        left -= run;
+    }
+    for (uint32_t i = 0; i < 4 * height; ++i)
+        be16(f, uint32_t(row.size()));
+    f.reserve(f.size() + size_t(4) * height * row.size());
+    for (uint32_t i = 0; i < 4 * height; ++i)
+        f += row;
+    return f;
+}
+
+} // namespace
+
+// A 30000 x 30000 CMYK document is 3.4 GiB of pixels in a 56 MB file: in a child capped far
+// below that, it is refused with its size and the limit, and nothing of that size is made.
+TEST(ProviderLimitsDeathTest, AnHonestDocumentTooLargeToReadWholeIsRefusedWithItsSize)
+{
+    TempDir dir;
+    const std::string path = dir.write("large.psd", packedPSD(30000, 30000)).string();
+    const lumivane_test::ChildMemoryCap cap(512);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            cap.applyInChild();
+            PSDTilesProvider p;
+            const bool opened = p.initWithContentsOfFile(path, 2048, 2048);
+            std::cerr << (opened ? "opened" : p.reasonForInitFailure()) << std::endl;
+            std::exit(opened ? 3 : 0);
+        },
+        testing::ExitedWithCode(0),
+        "Image is too large to open: 30000 x 30000 pixels of 4 channels take 3.4 GiB read whole, more than the 1.0 GiB "
+        "the viewer reads from a file without tiles of its own");
+
+    // Within the limit such a document opens as before, its pyramid served in tiles.
+    const std::string smaller = dir.write("smaller.psd", packedPSD(3000, 2500)).string();
+    PSDTilesProvider p;
+    ASSERT_TRUE(p.initWithContentsOfFile(smaller, 2048, 2048)) << p.reasonForInitFailure();
+    EXPECT_TRUE(p.isImageTiled());
+    EXPECT_EQ(p.imageWidth(), 3000);
+    EXPECT_EQ(p.spp(), 4);
+}
+
 // ---- Hostile headers ----
 
 namespace {

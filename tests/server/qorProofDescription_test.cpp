@@ -372,6 +372,83 @@ TEST_F(DescriptionTest, NotesRepliesAndSignoffs)
     EXPECT_FALSE(image->signoffs[1]->isVoid);
 }
 
+// A markup too long for the parser is left out of its note alone, and named: the image, its
+// other notes and the images after it are read as written.
+TEST_F(DescriptionTest, OversizedMarkupIsLeftOutAndNamed)
+{
+    const auto markupOf = [](size_t bytes) {
+        const std::string open = "&lt;markup&gt;", close = "&lt;/markup&gt;";
+        return open + std::string(bytes - open.size() - close.size(), 'a') + close;
+    };
+    const std::string huge = markupOf(kMaxMarkupBytes + 1);
+    const std::string kept = "&lt;markup&gt;&lt;text&gt;kept&lt;/text&gt;&lt;/markup&gt;";
+    const struct {
+        const char* what;
+        std::string notes, signoffs;
+        std::vector<int> leftOut; // NoteIDs whose markup is gone
+        size_t items;             // notes, replies and sign-offs read
+        const char* problem;
+    } cases[] = {
+        {"a note's, double quotes",
+         "<note NoteID=\"10\" ParentNoteID=\"-1\" markupXML=\"" + huge + "\"/>",
+         "",
+         {10},
+         2,
+         "the markup of note 10 is larger than 10 MB and was left out"},
+        {"before its NoteID, single quotes",
+         "<note\n markupXML = '" + huge + "' NoteID='10' ParentNoteID='-1'/>",
+         "",
+         {10},
+         2,
+         "the markup of note 10 is larger than 10 MB and was left out"},
+        {"a reply's and a sign-off's",
+         "<note NoteID='10' ParentNoteID='-1'/><note NoteID='12' ParentNoteID='10' markupXML='" + huge + "'/>",
+         "<signoff NoteID='20' markupXML='" + huge + "'/>",
+         {12, 20},
+         4,
+         "the markups of notes 12 and 20 are larger than 10 MB and were left out"},
+        {"at the largest size read",
+         "<note NoteID='10' ParentNoteID='-1' markupXML='" + markupOf(kMaxMarkupBytes) + "'/>",
+         "",
+         {},
+         2,
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        qorViewerParams p{link};
+        std::string problem;
+        ASSERT_TRUE(parseViewerParms(p,
+                                     doc("<images><image proofImageID='7' name='a.tif'><notes>" + c.notes +
+                                         "<note NoteID='11' ParentNoteID='-1' markupXML='" + kept + "'/></notes>" +
+                                         "<signoffs>" + c.signoffs + "</signoffs></image>" +
+                                         "<image proofImageID='8' name='b.tif'/></images>"),
+                                     nullptr, nullptr, &problem));
+        EXPECT_EQ(problem, c.problem);
+        ASSERT_EQ(p.images.size(), 2u);
+        const auto& image = p.images[0];
+        std::vector<std::shared_ptr<qorProofNoteBase>> items;
+        for (const auto& note : image->notes) {
+            items.push_back(note);
+            items.insert(items.end(), note->replies.begin(), note->replies.end());
+        }
+        items.insert(items.end(), image->signoffs.begin(), image->signoffs.end());
+        bool keptRead = false;
+        for (const auto& item : items) {
+            const bool gone = std::find(c.leftOut.begin(), c.leftOut.end(), item->NoteID) != c.leftOut.end();
+            if (gone) {
+                EXPECT_EQ(item->markupXML, "") << item->NoteID;
+            } else if (item->NoteID == 10 && c.leftOut.empty()) {
+                // The largest read comes whole, its "&lt;" and "&gt;" read as characters.
+                EXPECT_EQ(item->markupXML.size(), kMaxMarkupBytes - 12);
+            }
+            keptRead |= item->NoteID == 11 && item->markupXML == "<markup><text>kept</text></markup>";
+        }
+        EXPECT_EQ(items.size(), c.items);
+        EXPECT_TRUE(keptRead);
+    }
+}
+
 struct NotesUpdateTest : DescriptionTest {
     void SetUp() override
     {
@@ -433,6 +510,19 @@ TEST_F(NotesUpdateTest, UnknownImageOrUnreadableUpdate)
     const std::string two = "<root><image proofImageID='7'><notes>" + base("", "", "m9") +
                             "</notes></image><image proofImageID='99'/></root>";
     EXPECT_FALSE(parseNotes(params, two));
+}
+
+TEST_F(NotesUpdateTest, AnOversizedMarkupIsLeftOutOfTheUpdateAlone)
+{
+    const std::string huge = "&lt;markup&gt;" + std::string(kMaxMarkupBytes, 'a') + "&lt;/markup&gt;";
+    ASSERT_TRUE(parseNotes(
+        params, update(base("", "", "m2") + noteXml("NoteID='13' ParentNoteID='-1' markupXML='" + huge + "'"))));
+    const auto& notes = params.images.at(0)->notes;
+    ASSERT_EQ(notes.size(), 3u);
+    EXPECT_EQ(notes[0]->modDate, "m2");
+    EXPECT_EQ(notes[0]->markupXML, "<markup/>");
+    EXPECT_EQ(notes[2]->NoteID, 13);
+    EXPECT_EQ(notes[2]->markupXML, "");
 }
 
 TEST_F(NotesUpdateTest, ReplacedNotesStayValidWhileHeld)

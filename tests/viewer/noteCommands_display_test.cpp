@@ -10,12 +10,14 @@
 #include "foundation/ApplicationServices.h"
 #include "foundation/Base64.h"
 #include "foundation/mediaClock.h"
+#include "foundation/myXmlDoc.h"
 #include "qor_overdraw/qorUIObjectComboBox.h"
 #include "qor_overdraw/qorUIObjectControls.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "qor_overdraw/qorUIInputField.h"
 #include "qor_overdraw/qor_uitext.h"
 #include "server/qorPermissions.h"
+#include "server/qorProofDescription.h"
 #include "server/qorProofLink.h"
 #include "support/glTestSupport.h"
 #include "support/testSupport.h"
@@ -431,6 +433,76 @@ TEST_F(NoteCommands, ANoteWithoutItsIdIsGivenUpAndItsLateIdIgnored)
     ASSERT_TRUE(run("newNote"));
     proof->receivedNewNoteIDFromServer(9002);
     EXPECT_NE(panel->getNoteItemForID(9002), nullptr);
+}
+
+// The page answers a note's change with nothing: the server's notes, asked for after it, tell
+// whether it arrived. A change they lack (a stalled call, an error page) stays on screen, is
+// sent again once it has waited, and the user is told; once the server's copy has it, that it
+// is saved, and nothing more is sent.
+TEST_F(NoteCommands, ANoteChangeIsKeptAndSentAgainUntilTheServersNotesShowIt)
+{
+    auto panel = build();
+    ASSERT_NE(panel, nullptr);
+    const std::string original = proof->getProofNoteForID(1)->markupXML;
+    // The server's notes of the image, note 1 carrying `markup`.
+    const auto serverNotes = [&](const std::string& markup) {
+        std::string notes;
+        for (const auto& top : proof->notes) {
+            notes += "<note NoteID='" + std::to_string(top->NoteID) + "' ParentNoteID='-1' markupXML='" +
+                     xmlEscape(top->NoteID == 1 ? markup : top->markupXML) + "'/>";
+            for (const auto& r : top->replies)
+                notes += "<note NoteID='" + std::to_string(r->NoteID) + "' ParentNoteID='" +
+                         std::to_string(top->NoteID) + "' markupXML='" + xmlEscape(r->markupXML) + "'/>";
+        }
+        return "<root><image proofImageID='11'><notes>" + notes + "</notes></image></root>";
+    };
+    ASSERT_TRUE(run("editNote", {"1"}));
+    ASSERT_TRUE(run("updateNoteField", {"1", Base64::encode("kept text")}));
+    ASSERT_TRUE(run("editNote", {"1"}));
+    ASSERT_EQ(link->calls("updateImageNote").size(), 1u);
+    const std::string changed = recordOf(link->calls("updateImageNote").back())["markupXML"];
+    ASSERT_NE(changed.find("kept text"), std::string::npos) << changed;
+    EXPECT_EQ(link->calls("refreshImageNotes").size(), 1u);
+    const double sent = mediaClockSeconds();
+
+    // The server's copy without the change: the text stays.
+    parseNotes(*params, serverNotes(original));
+    EXPECT_EQ(proof->getProofNoteForID(1)->getText(), "kept text");
+    viewer->checkPendingNoteIds(sent + 1);
+    EXPECT_TRUE(notices().empty());
+    EXPECT_EQ(link->calls("updateImageNote").size(), 1u);
+
+    // Unanswered for long enough: sent again as it was, and the user told, once.
+    viewer->checkPendingNoteIds(sent + qorPendingUpdates::kAnswerSeconds + 1);
+    ASSERT_EQ(link->calls("updateImageNote").size(), 2u);
+    EXPECT_EQ(recordOf(link->calls("updateImageNote").back())["markupXML"], changed);
+    EXPECT_EQ(recordOf(link->calls("updateImageNote").back())["NoteID"], "1");
+    EXPECT_EQ(link->calls("refreshImageNotes").size(), 2u);
+    ASSERT_EQ(notices().size(), 1u);
+    EXPECT_EQ(notices().back(), "The note is not saved yet: it is sent again");
+    viewer->checkPendingNoteIds(sent + 2 * qorPendingUpdates::kAnswerSeconds + 2);
+    EXPECT_EQ(link->calls("updateImageNote").size(), 3u);
+    EXPECT_EQ(notices().size(), 1u);
+
+    // The server's copy has it: saved, said so, and sent no more.
+    parseNotes(*params, serverNotes(changed));
+    EXPECT_EQ(proof->getProofNoteForID(1)->getText(), "kept text");
+    viewer->checkPendingNoteIds(sent + 2 * qorPendingUpdates::kAnswerSeconds + 3);
+    ASSERT_EQ(notices().size(), 2u);
+    EXPECT_EQ(notices().back(), "The note is saved");
+    viewer->checkPendingNoteIds(sent + 10 * qorPendingUpdates::kAnswerSeconds);
+    EXPECT_EQ(link->calls("updateImageNote").size(), 3u);
+    EXPECT_TRUE(proof->pendingUpdates().empty());
+
+    // A change of a note deleted meanwhile is given up without a word.
+    ASSERT_TRUE(run("editNote", {"4"}));
+    ASSERT_TRUE(run("updateNoteField", {"4", Base64::encode("bob's, changed")}));
+    ASSERT_TRUE(run("editNote", {"4"}));
+    ASSERT_FALSE(proof->pendingUpdates().empty());
+    proof->removeNoteLocally(4);
+    viewer->checkPendingNoteIds(mediaClockSeconds() + qorPendingUpdates::kAnswerSeconds + 1);
+    EXPECT_TRUE(proof->pendingUpdates().empty());
+    EXPECT_EQ(notices().size(), 2u);
 }
 
 TEST_F(NoteCommands, APickedColourRecoloursOnlyTheUsersOwnMarkups)

@@ -641,15 +641,17 @@ TEST_F(NotesPanel, EditingColoursSavingAndTheDelayedTextInput)
     EXPECT_TRUE(recorder->fields.empty());
     EXPECT_TRUE(same(colourOf(), kNoteSelectedColor));
 
-    // A changed note is saved: its text to the note command, then the note to the page.
+    // A changed note is saved: its text to the note command, then the note to the page, and
+    // the server's notes asked for, which tell whether it arrived.
     row->enableEdit(false);
     row->setText("A, changed", true);
     testing::internal::CaptureStderr();
     row->disableEdit();
     EXPECT_NE(testing::internal::GetCapturedStderr().find("SAVING NOTE\n"), std::string::npos);
     EXPECT_EQ(recorder->fields, std::vector<std::string>{"101:A, changed"});
-    ASSERT_EQ(link->scripts.size(), 1u);
+    ASSERT_EQ(link->scripts.size(), 2u);
     EXPECT_EQ(link->scripts[0].rfind("updateImageNote(42,", 0), 0u);
+    EXPECT_EQ(link->scripts[1].rfind("refreshImageNotes(", 0), 0u) << link->scripts[1];
     EXPECT_FALSE(row->mChanged);
 
     // The text input opens from the main loop 200 ms later; a second request meanwhile

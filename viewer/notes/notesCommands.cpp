@@ -389,7 +389,40 @@ void qorViewer::checkPendingNoteIds(double now)
                              {1, 0.4f, 0.4f, 1}, {0.2f, 0.2f, 0.2f, 1}, 250, 4, 0);
         setNeedsDisplay();
     }
-    if (!pending.waitingNotes() && !pending.waitingSignoffs())
+    // A change the server has not shown for a while is sent again, and the user told (once) that
+    // it is not saved yet; once the server's copy shows one of those, that it is.
+    qorPendingUpdates& updates = any->pendingUpdates();
+    const auto due = updates.due(now);
+    bool told = false;
+    for (const auto& update : due) {
+        bool resent = false;
+        if (mViewerParams)
+            for (const auto& image : mViewerParams->images)
+                if (image && image->proofImageID == update.proofImageID) {
+                    resent = image->wsResendNoteUpdate(update);
+                    break;
+                }
+        if (!resent) {
+            updates.forget(update.proofImageID, update.noteID); // its note was deleted meanwhile
+            continue;
+        }
+        if (!update.toldUnsaved)
+            told = true;
+    }
+    const double x = mLastMousePosition.x, y = mLastMousePosition.y;
+    if (!due.empty())
+        std::fprintf(stderr, "a note change is not in the server's notes: sent again\n");
+    if (told) {
+        addQuickNotification({y - 4, x, y + 20, x + 300}, "The note is not saved yet: it is sent again", 14,
+                             {0.2f, 0.2f, 0.2f, 1}, {1, 0.4f, 0.4f, 1}, {0.2f, 0.2f, 0.2f, 1}, 250, 4, 0);
+        setNeedsDisplay();
+    }
+    if (updates.takeSavedAfterRetry() > 0) {
+        addQuickNotification({y - 4, x, y + 20, x + 260}, "The note is saved", 14, {0.2f, 0.2f, 0.2f, 1},
+                             {0.6f, 1, 0.6f, 1}, {0.2f, 0.2f, 0.2f, 1}, 250, 4, 0);
+        setNeedsDisplay();
+    }
+    if (!pending.waitingNotes() && !pending.waitingSignoffs() && updates.empty())
         mNoteIdsTimer.reset();
 }
 
@@ -599,8 +632,10 @@ void qorViewer::applyColorToCurrentImageMarkups()
             continue;
         row->mColor = c;
         saveAnnotationShapes(row->mProofNote.get());
-        if (mCurrentProofImage)
+        if (mCurrentProofImage) {
             mCurrentProofImage->wsUpdateNote(*row->mProofNote);
+            watchPendingIds();
+        }
     }
 }
 

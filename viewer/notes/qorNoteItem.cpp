@@ -202,8 +202,11 @@ void qorNoteItem::disableEdit()
         v->endDrawAnnotation(mProofNote.get());
         v->saveAnnotationShapes(mProofNote.get());
         if (mProofNote)
-            if (auto image = v->mCurrentProofImage)
+            if (auto image = v->mCurrentProofImage) {
                 image->wsUpdateNote(*mProofNote);
+                // Kept until the server's copy shows it, and sent again if it does not.
+                v->watchPendingIds();
+            }
         mChanged = false;
     }
     if (field)
