@@ -281,10 +281,8 @@ TEST(NotesPanelOnScreen, AChangeTheServerDidNotTakeIsKeptAndSentAgainUntilItHasI
     ProgramSession session("noteKept");
     ProgramStart how;
     how.displayProfile = wideGamutDisplayProfile();
+    how.lockedPanel = "notes";
     ASSERT_TRUE(session.prepare(how));
-    const auto configs = session.root() / "data" / "lumivane" / "RUV" / "Configs";
-    std::filesystem::create_directories(configs);
-    std::ofstream(configs / "viewer.cfg") << "viewerState:panelSelected=notes\nviewerState:panelLocked=1\n";
     session.startClient();
     ASSERT_TRUE(session.waitForViewerWindow(clock.remaining()));
     ScreenPointer pointer;
