@@ -228,6 +228,8 @@ bool handLinkToRunningProgram(ProgramSession& session, const std::string& page)
     env["GALLIUM_DRIVER"] = "";
     env["DRAW_USE_LLVM"] = "";
     env["NO_AT_BRIDGE"] = "1";
+    // As the session's own start: the sanitizers' settings it runs under in a checked build.
+    env["ASAN_OPTIONS"] = "fast_unwind_on_malloc=1:detect_leaks=1";
     shell_test::BackgroundProcess second({(lumivane_test::binDir() / "lumivane-client").string(), link}, env,
                                          (session.root() / "second.err").string());
     return second.wait(60s) == 0;
