@@ -2,6 +2,8 @@
 // "displays" widget; the widget's start-up calls reach the server in their order, and its
 // window is mapped with its panel drawn. The information widget shows its text; a data
 // request the server never answers closes the widget with a message once its wait is over.
+// The four library widgets, their links handed to the program while its viewer is open, draw
+// their lists in their windows, all open at once, and close with their buttons.
 #include "app/programScreen.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include <chrono>
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -197,4 +200,131 @@ TEST(FloatingWidgetsProgram, AnUnansweredDataRequestClosesTheWidgetWithAMessage)
                                       clock.remaining()))
         << "the message box stays";
     EXPECT_TRUE(session.clientRunning()) << session.clientErrors();
+}
+
+namespace {
+
+// A library widget as its page opens it: the page's name, the window's title and size.
+struct LibraryWidget {
+    const char* page;
+    const char* title;
+    int width, height;
+};
+const LibraryWidget kLibraryWidgets[] = {
+    {"colorsOnly", "Colors List", 850, 700},
+    {"profiles", "Profiles List", 550, 600},
+    {"papersOnly", "Papers List", 850, 700},
+    {"whitePoint", "White Point", 850, 700},
+};
+
+// Hands a widget page's link to the program already running, as a second start of the
+// program does when the user follows the link in a browser; true once that start is over.
+bool handLinkToRunningProgram(ProgramSession& session, const std::string& page)
+{
+    std::string link = session.server().info("session_links_page");
+    link = link.substr(0, link.find('/', link.find("://") + 3)) + page;
+    auto env = shell_test::clientProgramEnvironment(session.root());
+    env["LUMIVANE_TRUST_CA_FILE"] = session.server().info("ca");
+    env["GALLIUM_DRIVER"] = "";
+    env["DRAW_USE_LLVM"] = "";
+    env["NO_AT_BRIDGE"] = "1";
+    // As the session's own start: the sanitizers' settings it runs under in a checked build.
+    env["ASAN_OPTIONS"] = "fast_unwind_on_malloc=1:detect_leaks=1";
+    shell_test::BackgroundProcess second({(lumivane_test::binDir() / "lumivane-client").string(), link}, env,
+                                         (session.root() / "second.err").string());
+    return second.wait(60s) == 0;
+}
+
+bool isSelectionBlue(const Rgb& p) { return p.r == 0 && p.g == 0 && p.b == 128; }
+
+// The share of the window's pixels that its most common colour covers: 1 for a window of
+// one flat colour.
+double flatShare(const Screenshot& shot)
+{
+    std::map<uint32_t, size_t> counts;
+    size_t most = 0;
+    for (const Rgb& p : shot.pixels)
+        most = std::max(most, ++counts[(uint32_t(p.r) << 16) | (uint32_t(p.g) << 8) | uint32_t(p.b)]);
+    return shot.pixels.empty() ? 1 : double(most) / double(shot.pixels.size());
+}
+
+// The middle of the rightmost word of white text in the window's bottom bar (its CLOSE;
+// a CANCEL beside it is drawn dimmed while there is nothing to cancel).
+std::optional<std::pair<int, int>> closeButton(const Screenshot& shot)
+{
+    const int top = shot.height - 20, bottom = shot.height - 4;
+    int right = -1, left = -1;
+    for (int x = shot.width - 1; x >= shot.width / 2; --x) {
+        bool ink = false;
+        for (int y = top; y < bottom && !ink; ++y) {
+            const Rgb& p = shot.at(x, y);
+            ink = p.r > 220 && p.g > 220 && p.b > 220;
+        }
+        if (ink) {
+            if (right < 0)
+                right = x;
+            left = x;
+        } else if (right >= 0 && left - x > 12) {
+            break;
+        }
+    }
+    if (right < 0)
+        return std::nullopt;
+    return std::make_pair((left + right) / 2, (top + bottom) / 2);
+}
+
+} // namespace
+
+// The four library widgets opened from their pages while the viewer is open, each through
+// a link handed to the running program: each window draws its list (its selected row's
+// blue, not one flat colour) at its size and stays drawn while the others open over it;
+// with all of them open at once, each closes with its CLOSE and the viewer goes on.
+TEST(FloatingWidgetsProgram, TheLibraryWidgetsAreDrawnBesideTheViewerAndCloseWithTheirButton)
+{
+    ProgramSession session("floatingWidgets-libraries");
+    ASSERT_TRUE(session.prepare({}));
+    const CaseClock clock(400s);
+    const auto step = [&] { return std::min<std::chrono::milliseconds>(60s, clock.remaining()); };
+    session.startClient();
+    ASSERT_TRUE(session.waitForViewerWindow(std::min<std::chrono::milliseconds>(120s, clock.remaining())));
+    ScreenPointer pointer;
+    ASSERT_TRUE(pointer.ok()) << "no X display with XTest";
+
+    std::optional<Screenshot> shot;
+    const auto drawn = [&](const LibraryWidget& widget) {
+        const std::string window = windowNamed(widget.title);
+        if (window.empty())
+            return false;
+        raiseWindow(window);
+        shot = takeWindowScreenshot(window, session.root() / "widget.xwd");
+        return shot && shot->width == widget.width && shot->height == widget.height &&
+               share(*shot, isSelectionBlue) * double(shot->pixels.size()) > 2000 && flatShare(*shot) < 0.9;
+    };
+    const auto why = [&] {
+        return shot ? "blue " + std::to_string(share(*shot, isSelectionBlue)) + ", flat " +
+                          std::to_string(flatShare(*shot)) + ", " + std::to_string(shot->width) + " x " +
+                          std::to_string(shot->height)
+                    : std::string("no window");
+    };
+    for (const LibraryWidget& widget : kLibraryWidgets) {
+        SCOPED_TRACE(widget.page);
+        ASSERT_TRUE(handLinkToRunningProgram(session, std::string("/ZevozOdidir/widget.html?name=") + widget.page))
+            << shell_test::readText((session.root() / "second.err").string());
+        EXPECT_TRUE(shell_test::waitUntil([&] { return drawn(widget) || !session.clientRunning(); }, step()))
+            << why() << "\n"
+            << session.clientErrors();
+        ASSERT_TRUE(session.clientRunning()) << session.clientErrors();
+    }
+    // All open at once: each still drawn, then closed by its button.
+    for (const LibraryWidget& widget : kLibraryWidgets) {
+        SCOPED_TRACE(widget.page);
+        ASSERT_TRUE(shell_test::waitUntil([&] { return drawn(widget); }, step())) << why();
+        const auto close = closeButton(*shot);
+        ASSERT_TRUE(close) << "no CLOSE in the bottom bar";
+        ASSERT_TRUE(pointer.click(windowNamed(widget.title), close->first, close->second));
+        EXPECT_TRUE(shell_test::waitUntil([&] { return windowNamed(widget.title).empty(); }, step()))
+            << "the window stays after its CLOSE";
+    }
+    EXPECT_TRUE(session.clientRunning()) << session.clientErrors();
+    EXPECT_FALSE(viewerWindow().empty()) << "the viewer's window went with the widgets";
 }
