@@ -217,7 +217,10 @@ bool qorLayerMaster::manageMouseEvent(int event, int x, int y)
         if (event == 2)
             taken = ui->mouseMoved(point);
         else if (event == 4)
-            taken = ui->mouseRightPressed(pressed, point);
+            // A right press is a press: the UI's objects open their menus on the down flag
+            // (there is no right release to tell them otherwise). The markups below take it
+            // as a release, so that it draws nothing.
+            taken = ui->mouseRightPressed(true, point);
         else
             taken = ui->mousePressed(pressed, point);
         if (taken)

@@ -71,8 +71,11 @@ void main()
 
     vec3 ink = texture2DRect(decalMap, gl_TexCoord[1].xy).rgb;
     ink = mix(ink, vec3(1.0) - ink, invert);
-    if (mode > 1.5)
-        ink = vec3(1.0); // the substrate alone
+    // How much ink the proof lays down here: next to none on bare paper, all of it under a
+    // solid process colour. The effect target chooses where the gloss and the metal go (both
+    // layers, the inks alone or the substrate alone); the printed colours show whatever it is.
+    float coverage = clamp(1.0 - min(min(ink.r, ink.g), ink.b), 0.0, 1.0);
+    float target = mode > 1.5 ? 1.0 - coverage : (mode > 0.5 ? coverage : 1.0);
     vec3 light = tuneParams.x + tuneParams.y * 0.5 * textureCube(diffuseEnv, normal).rgb;
     vec3 colour = ink * clamp(light, 0.0, 1.5);
 
@@ -81,13 +84,11 @@ void main()
     float fresnel = mix(1.0, 0.04 + 0.96 * pow(1.0 - cosine, 5.0), fresnelMultiplier);
     float sheen = texture2D(fresnelLUT, uv * 4.0).r;
     vec3 shine = glossy(r, (1.0 - gloss) * (numberOfLatLongsMinusOne * 0.5 - 1.0) + glossDefinition);
-    float glossAmount = gloss * glossTransparency * fresnel * (0.5 + 0.5 * sheen) * (1.0 - noGloss);
-    if (mode > 0.5 && mode < 1.5)
-        glossAmount = 0.0; // the inks alone
+    float glossAmount = gloss * glossTransparency * fresnel * (0.5 + 0.5 * sheen) * (1.0 - noGloss) * target;
     colour += (tuneParams.z + tuneParams.w * 0.5 * shine) * glossAmount;
 
     // The spot layer under its mask: a metal reflecting the environment.
-    float metallic = mask * (1.0 - noSE) * (1.0 - noGloss);
+    float metallic = mask * (1.0 - noSE) * (1.0 - noGloss) * target;
     if (metallic > 0.0)
         colour = mix(colour, ink * textureCube(mirrorReflectionEnv, r).rgb * SEcolor, metallic);
 

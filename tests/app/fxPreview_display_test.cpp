@@ -1,7 +1,9 @@
 // The 3-D preview in the real program: the five-channel spot sample opened from the sample
 // link, set up in 2-D, then the tool bar's effects button pressed. Once the label's decal
 // conversion has ended (the preview's second set-up of the object) the image cell shows the
-// lit object, unlike the flat picture before, with the effects panel at the window's right;
+// lit object, unlike the flat picture before, its label the whole proof printed (the process
+// patches of the flat picture on it as well as the spot), with the effects panel at the
+// window's right;
 // "Studio" chosen from the panel's environment list changes the cell; the spot row's metallic
 // switch chooses the spot for metallic editing (its controls enabled, the spot hidden and its
 // show toggle off) and "Spot Opacity" dragged from full to 0 follows the pointer; and a second
@@ -116,6 +118,48 @@ std::vector<std::string> swatchHues(const Screenshot& shot)
     return hues;
 }
 
+// The box of the spot's orange area within `within`: the topmost band of rows that hold a
+// run of orange, and in that band the leftmost band of such columns (the brown patch of the
+// row below is orange-like too; a stray orange pixel of the surroundings widens nothing).
+std::optional<Box> orangeBox(const Screenshot& shot, const Box& within)
+{
+    const auto firstBand = [](const std::vector<int>& counts, int offset) -> std::optional<std::pair<int, int>> {
+        size_t first = 0;
+        while (first < counts.size() && counts[first] < 8)
+            ++first;
+        size_t end = first;
+        while (end < counts.size() && counts[end] >= 8)
+            ++end;
+        if (end - first < 10)
+            return std::nullopt;
+        return std::make_pair(offset + int(first), offset + int(end));
+    };
+    std::vector<int> rows(size_t(std::max(0, within.height())), 0);
+    for (int y = within.top; y < within.bottom; ++y)
+        for (int x = within.left; x < within.right; ++x)
+            rows[size_t(y - within.top)] += isOrange(shot.at(x, y)) ? 1 : 0;
+    const auto down = firstBand(rows, within.top);
+    if (!down)
+        return std::nullopt;
+    std::vector<int> columns(size_t(std::max(0, within.width())), 0);
+    for (int y = down->first; y < down->second; ++y)
+        for (int x = within.left; x < within.right; ++x)
+            columns[size_t(x - within.left)] += isOrange(shot.at(x, y)) ? 1 : 0;
+    const auto across = firstBand(columns, within.left);
+    if (!across)
+        return std::nullopt;
+    return Box{across->first, down->first, across->second, down->second};
+}
+
+// A hue angle in degrees, and the distance between two of them.
+double hueOf(const cmsCIELab& lab) { return std::atan2(lab.b, lab.a) * 180.0 / M_PI; }
+double hueDistance(double a, double b)
+{
+    const double d = std::fmod(std::abs(a - b), 360.0);
+    return std::min(d, 360.0 - d);
+}
+double chromaOf(const cmsCIELab& lab) { return std::hypot(lab.a, lab.b); }
+
 class FxPreviewEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
@@ -123,7 +167,7 @@ protected:
         sample = sampleLayout();
         ASSERT_FALSE(sample.patches.empty()) << "tests/proofserver/sample.py did not describe its patches";
         ProgramStart how;
-        how.displayProfile = wideGamutDisplayProfile();
+        how.displayProfile = displayProfile;
         // The five-channel sample is the proof's first image, the one the viewer opens (the
         // two-spot case puts the six-channel one there).
         how.serverConfig = serverConfig();
@@ -158,6 +202,62 @@ protected:
         EXPECT_TRUE(position && *position < 0.05) << "the spot opacity did not end at 0";
     }
 
+    // The label is the whole proof printed: where the flat picture has a process patch, the
+    // label shows that patch, not its paper; a colour keeps its hue (within 30 degrees), the
+    // grey and the black are told by their lightness. The spot's area on each screen gives
+    // the map from the flat picture onto the label.
+    void expectProcessPatchesOnTheLabel(const Screenshot& flat, const Screenshot& lit, double aspect)
+    {
+        const std::optional<Box> frame =
+            findFrame(flat, isSampleFrame, aspect, sample.width / 4, flat.width - kPanelWidth);
+        ASSERT_TRUE(frame) << "no flat picture";
+        const std::optional<Box> flatSpot = orangeBox(flat, *frame), labelSpot = orangeBox(lit, cellOf(lit));
+        ASSERT_TRUE(flatSpot && labelSpot) << "no spot area on the flat picture or on the label";
+        const double sx = double(labelSpot->width()) / flatSpot->width();
+        const double sy = double(labelSpot->height()) / flatSpot->height();
+        const auto onLabel = [&](const Box& b) {
+            return Box{labelSpot->left + int((b.left - flatSpot->left) * sx),
+                       labelSpot->top + int((b.top - flatSpot->top) * sy),
+                       labelSpot->left + int((b.right - flatSpot->left) * sx),
+                       labelSpot->top + int((b.bottom - flatSpot->top) * sy)};
+        };
+        const Colorimetry colours(session.proofProfilePath(), displayProfile);
+        ASSERT_TRUE(colours.ok());
+        const auto labOf = [&](const Sample& s) { return colours.lab(s.r, s.g, s.b); };
+        struct Reading {
+            std::string name;
+            cmsCIELab flat, label;
+        };
+        std::vector<Reading> readings;
+        std::optional<cmsCIELab> paper;
+        for (const SamplePatch& p : sample.patches) {
+            const Box flatBox = patchBox(*frame, sample.width, p.x, p.y, p.width, p.height);
+            const Reading r{p.name, labOf(sampleMiddle(flat, flatBox)), labOf(sampleMiddle(lit, onLabel(flatBox)))};
+            if (p.name == "Paper")
+                paper = r.label;
+            else
+                readings.push_back(r);
+        }
+        ASSERT_TRUE(paper) << "the sample has no paper patch";
+        std::optional<double> greyL, blackL;
+        for (const Reading& r : readings) {
+            const double fromPaper = lumivane_test::deltaE2000(r.label, *paper);
+            std::printf(
+                "label patch %-12s flat Lab %5.1f %6.1f %6.1f  label %5.1f %6.1f %6.1f  dE2000 from paper %5.1f\n",
+                r.name.c_str(), r.flat.L, r.flat.a, r.flat.b, r.label.L, r.label.a, r.label.b, fromPaper);
+            EXPECT_GT(fromPaper, 10.0) << r.name << " is the label's paper colour";
+            if (chromaOf(r.flat) > 15) {
+                EXPECT_LT(hueDistance(hueOf(r.label), hueOf(r.flat)), 30.0)
+                    << r.name << ": hue " << hueOf(r.label) << " on the label, " << hueOf(r.flat) << " flat";
+            } else {
+                EXPECT_LT(r.label.L, paper->L - 10) << r.name << " is not darker than the paper";
+                (r.name == "K100" ? blackL : greyL) = r.label.L;
+            }
+        }
+        ASSERT_TRUE(greyL && blackL) << "no grey or no black patch";
+        EXPECT_LT(*blackL, *greyL - 10) << "the black is not darker than the grey on the label";
+    }
+
     template <class Condition>
     bool screenShows(Condition condition)
     {
@@ -169,6 +269,7 @@ protected:
     ProgramSession session{"fxPreview"};
     ScreenPointer pointer;
     ScreenWatch watch{session, clock, kStepLimit};
+    std::vector<uint8_t> displayProfile = wideGamutDisplayProfile();
     SampleLayout sample;
     std::optional<Screenshot>& shot = watch.shot;
 };
@@ -200,6 +301,7 @@ TEST_F(FxPreviewEndToEnd,
     const Screenshot lit = *shot;
     const Box cell = cellOf(lit);
     EXPECT_GT(spread(lit, cell), 8.0) << "the cell is blank";
+    expectProcessPatchesOnTheLabel(flat, lit, aspect);
     // The effects panel stands at the right, in place of the panel shown before.
     EXPECT_TRUE(swatchHues(flat).empty());
     EXPECT_EQ(swatchHues(lit), (std::vector<std::string>{"cyan", "magenta", "yellow", "orange"}))

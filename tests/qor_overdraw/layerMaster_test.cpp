@@ -186,7 +186,7 @@ TEST(LayerMasterMouse, PressesOutsideTheViewAreRefusedMovesRouted)
         {0, 110, 350, false, false, {}, {}},            // press at the bottom edge
         {2, 500, 70, false, true, {"move-"}, {"move"}}, // a move there is routed
         {0, 110, 70, false, true, {"press+"}, {"press+"}},
-        {4, 110, 70, false, true, {"right-"}, {"press-"}},
+        {4, 110, 70, false, true, {"right+"}, {"press-"}}, // a right press is a press to the UI
         {1, 110, 70, true, true, {"press-"}, {}},          // the UI layer took it
         {7, 110, 70, false, true, {"press-"}, {"press-"}}, // unknown codes release
     };

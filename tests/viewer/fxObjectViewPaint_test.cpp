@@ -1054,3 +1054,41 @@ TEST_F(FxPaintGL, ATwoDImageStillRendersOnTheGPUAfterAThreeDView)
     EXPECT_LT(p[0], 100) << int(p[0]) << " " << int(p[1]) << " " << int(p[2]);
     EXPECT_GT(p[2], 150) << int(p[0]) << " " << int(p[1]) << " " << int(p[2]);
 }
+
+// The label is the whole proof printed: the process colours of its decal show on it whichever
+// layers the metallic effect is chosen for, as they do in the program, whose layer files hold
+// the process channels in "Image.tif" and each spot as a mask of its own.
+TEST_F(FxPaintGL, TheLabelShowsItsProcessColoursWhateverTheEffectTarget)
+{
+    const fs::path label = labels.path() / "Five" / "FxLabel";
+    fs::create_directories(label);
+    writeLabelImage(label / "Image.tif", 64, 48, 4);
+    fs::copy_file(shippedDatabase() / "Internal" / "QOR SWOP 2004.icc", label / "PrinterProfile.icc");
+    writeMask(label / "Image.s0.tif", 64, 48, 0, 2);
+    auto view = makeView(label);
+    ASSERT_TRUE(view->parseDecalChannelsFromText(
+        "<I CHANNELNAMES=\"Cyan,Magenta,Yellow,Black,Orange\" CHANNELCOLORS=\"a,b,c,d,e\"/>"));
+    // The share of the frame in each process colour's hue, by its strongest primaries.
+    const auto shares = [](const std::vector<Rgba8>& frame) {
+        std::array<double, 3> share{};
+        for (const Rgba8& p : frame) {
+            share[0] += p.b > p.r + 60 && p.g > p.r + 30 ? 1 : 0;
+            share[1] += p.r > p.g + 60 && p.b > p.g + 30 ? 1 : 0;
+            share[2] += p.r > p.b + 80 && p.g > p.b + 80 ? 1 : 0;
+        }
+        for (double& s : share)
+            s /= double(frame.size());
+        return share;
+    };
+    for (const char* target : {"Substrate Only", "Ink Only", "Substrate And Ink"}) {
+        view->setFxEffectTarget(target);
+        testing::internal::CaptureStderr();
+        const std::vector<Rgba8> frame = paint(*view, 2);
+        const std::string log = testing::internal::GetCapturedStderr();
+        const std::array<double, 3> share = shares(frame);
+        std::printf("%s: cyan %.3f magenta %.3f yellow %.3f\n", target, share[0], share[1], share[2]);
+        EXPECT_GT(share[0], 0.02) << target << ": no cyan on the label\n" << log;
+        EXPECT_GT(share[1], 0.02) << target << ": no magenta on the label\n" << log;
+        EXPECT_GT(share[2], 0.02) << target << ": no yellow on the label\n" << log;
+    }
+}
