@@ -59,7 +59,7 @@ std::optional<double> labelLean(const Screenshot& shot)
     const int x1 = cell.width() * 55 / 100, x2 = cell.width() * 90 / 100;
     const auto top = [&](int x) -> std::optional<int> {
         for (int y = 160; y < cell.bottom; ++y)
-            if (std::min({shot.at(x, y).r, shot.at(x, y).g, shot.at(x, y).b}) > 215)
+            if (std::min({shot.at(x, y).r, shot.at(x, y).g, shot.at(x, y).b}) > 180)
                 return y;
         return std::nullopt;
     };
