@@ -211,7 +211,11 @@ protected:
         const std::optional<Box> frame =
             findFrame(flat, isSampleFrame, aspect, sample.width / 4, flat.width - kPanelWidth);
         ASSERT_TRUE(frame) << "no flat picture";
-        const std::optional<Box> flatSpot = orangeBox(flat, *frame), labelSpot = orangeBox(lit, cellOf(lit));
+        // The label is looked for below the thumbnail strip (the rows above 160), whose tiles show
+        // the proof's pictures and their orange too.
+        const Box cell = cellOf(lit);
+        const std::optional<Box> flatSpot = orangeBox(flat, *frame),
+                                 labelSpot = orangeBox(lit, Box{cell.left, 160, cell.right, cell.bottom});
         ASSERT_TRUE(flatSpot && labelSpot) << "no spot area on the flat picture or on the label";
         const double sx = double(labelSpot->width()) / flatSpot->width();
         const double sy = double(labelSpot->height()) / flatSpot->height();
