@@ -318,9 +318,16 @@ TEST(FloatingWidgetsProgram, TheLibraryWidgetsAreDrawnBesideTheViewerAndCloseWit
     // All open at once: each still drawn, then closed by its button.
     for (const LibraryWidget& widget : kLibraryWidgets) {
         SCOPED_TRACE(widget.page);
-        ASSERT_TRUE(shell_test::waitUntil([&] { return drawn(widget); }, step())) << why();
-        const auto close = closeButton(*shot);
-        ASSERT_TRUE(close) << "no CLOSE in the bottom bar";
+        // A window just raised can still lie under another for the moment its picture is taken:
+        // taken again until its own bottom bar shows.
+        std::optional<std::pair<int, int>> close;
+        ASSERT_TRUE(shell_test::waitUntil(
+            [&] {
+                close = drawn(widget) ? closeButton(*shot) : std::nullopt;
+                return close.has_value();
+            },
+            step()))
+            << why() << ", no CLOSE in the bottom bar";
         ASSERT_TRUE(pointer.click(windowNamed(widget.title), close->first, close->second));
         EXPECT_TRUE(shell_test::waitUntil([&] { return windowNamed(widget.title).empty(); }, step()))
             << "the window stays after its CLOSE";
