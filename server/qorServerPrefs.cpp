@@ -92,6 +92,7 @@ qorServerPrefs& qorServerPrefs::operator=(qorServerPrefs&& other) noexcept
     signoffModel = other.signoffModel;
     defaultPrintProcess = other.defaultPrintProcess;
     colorSortMap = other.colorSortMap;
+    receivedProcessesText = other.receivedProcessesText;
     printProcesses = std::move(other.printProcesses);
     other.printProcesses.clear();
     return *this;
@@ -134,6 +135,7 @@ bool qorServerPrefs::parse(const std::string& xml)
     }
     colorSortMap.clear();
     initColorSortedMap(colorSortText);
+    receivedProcessesText = processesText;
     initPrintProcesses(processesText);
     return true;
 }

@@ -74,5 +74,8 @@ public:
     std::string signoffModel = "5.x";
     std::string defaultPrintProcess = "Offset/Gravure";
     std::vector<qorPrintProcess> printProcesses;
+    // The print-process list text exactly as the server's document last held it: a later
+    // document with the same text says nothing new about the list.
+    std::string receivedProcessesText;
     std::map<std::string, std::string> colorSortMap;
 };

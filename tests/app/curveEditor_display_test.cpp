@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -205,6 +206,30 @@ protected:
         return Base64::decode(json.substr(open + 1, close - open - 1));
     }
 
+    // The proof updates the program has taken so far, as its standard error tells them.
+    size_t updatesTaken() const
+    {
+        return countOf(shell_test::readText((session.root() / "client.err").string()), "done with updateFrom\n");
+    }
+    // The closed process combo's text: light ink on the label box's own ground (the box's
+    // commonest colour), the arrow at its right left out.
+    std::string comboText(const Screenshot& s, const ShownText& font) const
+    {
+        const Box box{s.width - kComboLeft + 2, kComboTop + 1, s.width - kComboLeft + kComboWidth - 24, kComboTop + 21};
+        if (box.left < 0 || box.bottom > s.height)
+            return {};
+        std::map<long, int> seen;
+        for (int y = box.top; y < box.bottom; ++y)
+            for (int x = box.left; x < box.right; ++x) {
+                const Rgb p = s.at(x, y);
+                ++seen[(long(p.r) << 16) | (p.g << 8) | p.b];
+            }
+        const auto most = std::max_element(seen.begin(), seen.end(),
+                                           [](const auto& a, const auto& b) { return a.second < b.second; });
+        const Rgb ground{uint8_t(most->first >> 16), uint8_t((most->first >> 8) & 255), uint8_t(most->first & 255)};
+        return font.read(s, box, "ProcesOfsGravuDflt()/#0123456789", ground, Rgb{255, 255, 255});
+    }
+
     CaseClock clock{kCaseLimit};
     ProgramSession session{"curveEditor"};
     SampleLayout sample = sampleLayout();
@@ -329,6 +354,7 @@ TEST_F(CurveEditorEndToEnd, NewProcessOpensTheEditorADraggedNodeFollowsTheMouseA
         << session.clientErrors();
 
     // SAVE, at 240 from the editor's right edge in its button band.
+    const size_t updatesBeforeSave = updatesTaken();
     click(editor->right - 240 + 37, editor->bottom - 25 + 11);
     // The image's process goes to the server under its new name with the dragged node:
     // the mid-tone input of 40 % now gives far more than 40 %.
@@ -355,6 +381,25 @@ TEST_F(CurveEditorEndToEnd, NewProcessOpensTheEditorADraggedNodeFollowsTheMouseA
                                                                  << session.server().get("/__test/calls");
     EXPECT_TRUE(screenShows([&](const Screenshot& s) { return !findEditor(s); }, stepLimit()))
         << "SAVE closes the editor";
+
+    // The page answers the image's update with the proof again, its server preferences read
+    // before the list's write reached the server. Once that proof is taken the image keeps
+    // the saved process, which the combo shows (a process missing from the list would leave
+    // the combo on its first item, the proof's default).
+    EXPECT_TRUE(shell_test::waitUntil([&] { return updatesTaken() > updatesBeforeSave; }, stepLimit()))
+        << "no proof update after SAVE\n"
+        << session.clientErrors();
+    const ShownText font(kInterfaceFace, 12);
+    ASSERT_TRUE(font.ok()) << "no interface face";
+    std::string shown;
+    EXPECT_TRUE(screenShows(
+        [&](const Screenshot& s) {
+            shown = comboText(s, font);
+            return shown == "Process #1";
+        },
+        stepLimit()))
+        << "the combo shows '" << shown << "'\n"
+        << session.server().get("/__test/calls");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The session model's questions about the proof and the merge of a proof update.
 #include "server/qorViewerParams.h"
+#include "server/qorServerPrefs.h"
 
 #include "serverTestSupport.h"
 
@@ -299,4 +300,50 @@ TEST(ViewerParams, AProofUpdateKeepsNotesWaitingForTheirIds)
     freshImage->receivedNewNoteIDFromServer(7100);
     EXPECT_EQ(waiting->NoteID, 7100);
     EXPECT_EQ(freshImage->getProofNoteForID(7100), waiting);
+}
+
+// The live print-process list carries what the session changed (a process made in the editor
+// and not saved yet, a list uploaded that the server writes only after the description was
+// made): a proof update whose server list text is the one last received keeps it; a list the
+// server changed comes in whole.
+TEST(ViewerParams, AProofUpdateKeepsTheSessionsProcessListUntilTheServersListChanges)
+{
+    const auto prefsWith = [](const std::vector<std::string>& names) {
+        std::vector<qorPrintProcess> list;
+        for (const auto& name : names) {
+            qorPrintProcess process;
+            process.mName = name;
+            process.mCurves["All"] = "0|0|100|100";
+            list.push_back(process);
+        }
+        return "<xmlPrefs><defaultProcessesV6>" + qorServerPrefs::printProcesses2String64(list) +
+               "</defaultProcessesV6></xmlPrefs>";
+    };
+    const std::string received = prefsWith({"Newsprint"});
+    struct Case {
+        const char* what;
+        std::string freshPrefs;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"the server's list as last received", received, {"Newsprint", "Offset/Gravure", "Flexo/InkJet", "Process #1"}},
+        {"a list the server changed",
+         prefsWith({"Newsprint", "Coated"}),
+         {"Newsprint", "Coated", "Offset/Gravure", "Flexo/InkJet"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qorViewerParams live;
+        live.serverPrefs.parse(received);
+        qorPrintProcess made;
+        made.mName = "Newsprint";
+        live.serverPrefs.addPrintProcess(made, "Process #1");
+        qorViewerParams fresh;
+        fresh.serverPrefs.parse(c.freshPrefs);
+        live.updateFrom(fresh);
+        std::vector<std::string> names;
+        for (const auto& process : live.serverPrefs.printProcesses)
+            names.push_back(process.mName);
+        EXPECT_EQ(names, c.expected);
+    }
 }
