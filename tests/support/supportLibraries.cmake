@@ -7,7 +7,8 @@ find_package(GTest REQUIRED)
 set(support_dir "${PROJECT_SOURCE_DIR}/tests/support")
 
 add_library(lumivane_testsupport STATIC ${support_dir}/testSupport.cpp ${support_dir}/privateXvfb.cpp
-                                        ${support_dir}/xServerProcess.cpp)
+                                        ${support_dir}/xServerProcess.cpp
+                                        ${support_dir}/colordService.cpp)
 target_include_directories(lumivane_testsupport PUBLIC "${PROJECT_SOURCE_DIR}/tests")
 target_link_libraries(lumivane_testsupport PUBLIC GTest::gtest)
 target_compile_options(lumivane_testsupport PRIVATE ${LUMIVANE_TEST_OPTIONS})
