@@ -323,6 +323,18 @@ void qorProofImage::addNewSignoff(std::shared_ptr<qorProofSignoff> signoff)
     wsAddNote(*signoff);
 }
 
+void qorProofImage::sendNoteAgain(const std::shared_ptr<qorProofNote>& note, double now)
+{
+    pendingAdditions().addNote(note, now, true);
+    wsAddNote(*note);
+}
+
+void qorProofImage::sendSignoffAgain(const std::shared_ptr<qorProofSignoff>& signoff, double now)
+{
+    pendingAdditions().addSignoff(signoff, now, true);
+    wsAddNote(*signoff);
+}
+
 void qorProofImage::addNote(std::shared_ptr<qorProofNote> note)
 {
     if (!note)
@@ -572,16 +584,17 @@ size_t qorPendingUpdates::takeSavedAfterRetry()
 
 // ---- qorPendingAdditions ----------------------------------------------------------------
 
-void qorPendingAdditions::addNote(const std::shared_ptr<qorProofNote>& note, double sentAt)
+void qorPendingAdditions::addNote(const std::shared_ptr<qorProofNote>& note, double sentAt, bool toldUnsaved)
 {
-    forgetOldPlaces(sentAt);
-    mEntries.push_back({note, {}, false, sentAt, false});
+    takeOutPastPlaces(sentAt);
+    mEntries.push_back({note, {}, false, sentAt, false, toldUnsaved});
 }
 
-void qorPendingAdditions::addSignoff(const std::shared_ptr<qorProofSignoff>& signoff, double sentAt)
+void qorPendingAdditions::addSignoff(const std::shared_ptr<qorProofSignoff>& signoff, double sentAt,
+                                     bool toldUnsaved)
 {
-    forgetOldPlaces(sentAt);
-    mEntries.push_back({{}, signoff, true, sentAt, false});
+    takeOutPastPlaces(sentAt);
+    mEntries.push_back({{}, signoff, true, sentAt, false, toldUnsaved});
 }
 
 qorPendingAdditions::Answer qorPendingAdditions::take()
@@ -592,72 +605,99 @@ qorPendingAdditions::Answer qorPendingAdditions::take()
     const Entry entry = mEntries.front();
     mEntries.pop_front();
     answer.forSignoff = entry.forSignoff;
-    if (entry.givenUp)
-        return answer;
+    answer.late = entry.told;
     answer.note = entry.note.lock();
     answer.signoff = entry.signoff.lock();
+    if (answer.late && answer.note)
+        ++mSavedLateNotes;
+    if (answer.late && answer.signoff)
+        ++mSavedLateSignoffs;
     return answer;
 }
 
-std::vector<std::shared_ptr<qorProofNote>> qorPendingAdditions::expire(double now)
+qorPendingAdditions::Items qorPendingAdditions::overdue(double now)
 {
-    std::vector<std::shared_ptr<qorProofNote>> dropped;
+    Items items;
     for (Entry& entry : mEntries) {
-        if (entry.forSignoff || entry.givenUp || now - entry.sentAt < kIdTimeoutSeconds)
+        if (entry.overdue || now - entry.sentAt < kIdTimeoutSeconds)
             continue;
-        entry.givenUp = true;
+        entry.overdue = true;
+        if (std::exchange(entry.told, true))
+            continue;
         if (auto note = entry.note.lock())
-            dropped.push_back(note);
-        entry.note.reset();
-    }
-    forgetOldPlaces(now);
-    return dropped;
-}
-
-std::vector<std::shared_ptr<qorProofSignoff>> qorPendingAdditions::expireSignoffs(double now)
-{
-    std::vector<std::shared_ptr<qorProofSignoff>> dropped;
-    for (Entry& entry : mEntries) {
-        if (!entry.forSignoff || entry.givenUp || now - entry.sentAt < kIdTimeoutSeconds)
-            continue;
-        entry.givenUp = true;
+            items.notes.push_back(note);
         if (auto signoff = entry.signoff.lock())
-            dropped.push_back(signoff);
-        entry.signoff.reset();
+            items.signoffs.push_back(signoff);
     }
-    forgetOldPlaces(now);
-    return dropped;
+    return items;
 }
 
-bool qorPendingAdditions::waitingSignoffs() const
+qorPendingAdditions::Items qorPendingAdditions::dueForSending(double now)
 {
-    return std::any_of(mEntries.begin(), mEntries.end(),
-                       [](const Entry& entry) { return entry.forSignoff && !entry.givenUp; });
+    takeOutPastPlaces(now);
+    Items items;
+    items.notes.swap(mToSend.notes);
+    items.signoffs.swap(mToSend.signoffs);
+    return items;
 }
 
-void qorPendingAdditions::forgetOldPlaces(double now)
+void qorPendingAdditions::takeOutPastPlaces(double now)
 {
-    // A given-up place is forgotten only from the front: one behind a live addition would
-    // shift every later id by one.
-    while (!mEntries.empty() && mEntries.front().givenUp &&
-           now - mEntries.front().sentAt >= kIdTimeoutSeconds + kLateIdSeconds)
+    // Only from the front: a place taken out behind one still waiting would shift every
+    // later id by one. The queue is in the order sent, so those in front are older still.
+    while (!mEntries.empty() && mEntries.front().overdue &&
+           now - mEntries.front().sentAt >= kIdTimeoutSeconds + kLateIdSeconds) {
+        const Entry entry = mEntries.front();
         mEntries.pop_front();
+        if (auto note = entry.note.lock())
+            mToSend.notes.push_back(note);
+        if (auto signoff = entry.signoff.lock())
+            mToSend.signoffs.push_back(signoff);
+    }
 }
 
 std::vector<std::shared_ptr<qorProofNote>> qorPendingAdditions::waitingNotes(const qorProofImage& image) const
 {
     std::vector<std::shared_ptr<qorProofNote>> out;
+    const auto add = [&](const std::shared_ptr<qorProofNote>& note) {
+        if (note && image.getProofNoteForID(note->NoteID) == note)
+            out.push_back(note);
+    };
     for (const Entry& entry : mEntries)
-        if (!entry.forSignoff && !entry.givenUp)
-            if (auto note = entry.note.lock(); note && image.getProofNoteForID(note->NoteID) == note)
-                out.push_back(note);
+        if (!entry.forSignoff)
+            add(entry.note.lock());
+    for (const auto& note : mToSend.notes)
+        add(note);
+    return out;
+}
+
+std::vector<std::shared_ptr<qorProofSignoff>> qorPendingAdditions::waitingSignoffs(const qorProofImage& image) const
+{
+    std::vector<std::shared_ptr<qorProofSignoff>> out;
+    const auto add = [&](const std::shared_ptr<qorProofSignoff>& signoff) {
+        if (signoff && image.getProofSignoffForID(signoff->NoteID) == signoff)
+            out.push_back(signoff);
+    };
+    for (const Entry& entry : mEntries)
+        if (entry.forSignoff)
+            add(entry.signoff.lock());
+    for (const auto& signoff : mToSend.signoffs)
+        add(signoff);
     return out;
 }
 
 bool qorPendingAdditions::waitingNotes() const
 {
-    return std::any_of(mEntries.begin(), mEntries.end(),
-                       [](const Entry& entry) { return !entry.forSignoff && !entry.givenUp; });
+    return !mToSend.notes.empty() || std::any_of(mEntries.begin(), mEntries.end(), [](const Entry& entry) {
+        return !entry.forSignoff && !entry.note.expired();
+    });
+}
+
+bool qorPendingAdditions::waitingSignoffs() const
+{
+    return !mToSend.signoffs.empty() || std::any_of(mEntries.begin(), mEntries.end(), [](const Entry& entry) {
+        return entry.forSignoff && !entry.signoff.expired();
+    });
 }
 
 void qorProofImage::wsCheckImageLocked() { run("checkImageIsLocked(" + std::to_string(proofImageID) + ");"); }

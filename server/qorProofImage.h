@@ -11,6 +11,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 
@@ -106,41 +107,58 @@ class qorProofImage;
 
 // The additions of one proof waiting for their server ids, oldest first, whatever image
 // each was made on. The page answers its additions one at a time in the order they were
-// sent, so each id goes to the addition it answers. A note that waits too long is given
-// up: it is dropped, and its place is kept a while longer so that its late id is ignored
-// rather than handed to the next note.
+// sent, so each id goes to the addition it answers. An addition that waits too long is
+// overdue: it stays on screen and in its place (its late id is still its own, not handed to
+// the next addition) for kLateIdSeconds more; once that while has passed without an id, the
+// server did not store it (a stalled call, an error page) and it is sent again, as often as
+// needed. Nothing the user made is dropped.
+//
+// A duplicate is possible only where the server stores the first sending after that whole
+// while and the second as well.
 class qorPendingAdditions {
 public:
-    // How long a note waits for its id, and how long after that its late id is still
-    // recognised as its own.
+    // How long an addition waits for its id before the user is told it is not saved yet, and
+    // how long after that its late id is still recognised as its own.
     static constexpr double kIdTimeoutSeconds = 15.0;
     static constexpr double kLateIdSeconds = 15.0;
 
-    void addNote(const std::shared_ptr<qorProofNote>& note, double sentAt);
-    void addSignoff(const std::shared_ptr<qorProofSignoff>& signoff, double sentAt);
+    // `toldUnsaved`: a sending again, of an addition the user was told is not saved yet.
+    void addNote(const std::shared_ptr<qorProofNote>& note, double sentAt, bool toldUnsaved = false);
+    void addSignoff(const std::shared_ptr<qorProofSignoff>& signoff, double sentAt, bool toldUnsaved = false);
 
-    // What an id from the server answers: a note, a sign-off, or nothing (an empty queue,
-    // a given-up note, an item deleted meanwhile).
+    // What an id from the server answers: a note, a sign-off, or nothing (an empty queue, an
+    // item deleted meanwhile). `late`: the user had been told the addition was not saved yet.
     struct Answer {
         std::shared_ptr<qorProofNote> note;
         std::shared_ptr<qorProofSignoff> signoff;
         bool forSignoff = false;
+        bool late = false;
     };
     Answer take();
 
-    // Gives up the notes that have waited kIdTimeoutSeconds by `now` and returns them;
-    // forgets given-up places older than that and kLateIdSeconds.
-    std::vector<std::shared_ptr<qorProofNote>> expire(double now);
-    // Gives up the sign-offs that have waited kIdTimeoutSeconds by `now`, as expire does
-    // the notes, and returns them.
-    std::vector<std::shared_ptr<qorProofSignoff>> expireSignoffs(double now);
-    // Whether a note is still waiting for its id.
+    // The additions that have waited kIdTimeoutSeconds by `now`: marked overdue; those the
+    // user was not told of yet are returned, to tell the user. They stay waiting.
+    struct Items {
+        std::vector<std::shared_ptr<qorProofNote>> notes;
+        std::vector<std::shared_ptr<qorProofSignoff>> signoffs;
+        bool empty() const { return notes.empty() && signoffs.empty(); }
+    };
+    Items overdue(double now);
+    // The overdue additions whose late while has passed by `now`: taken out of the queue and
+    // returned to be sent again (each sending adds it again).
+    Items dueForSending(double now);
+    // How many overdue notes and sign-offs got their ids since the last call (the user, told
+    // they were not saved yet, is told they are).
+    size_t takeSavedLateNotes() { return std::exchange(mSavedLateNotes, 0); }
+    size_t takeSavedLateSignoffs() { return std::exchange(mSavedLateSignoffs, 0); }
+    // Whether a note or sign-off is still waiting for its id (overdue ones included).
     bool waitingNotes() const;
     bool waitingSignoffs() const;
-    // The notes of that image still waiting for their ids.
+    // The notes and sign-offs of that image still waiting for their ids.
     std::vector<std::shared_ptr<qorProofNote>> waitingNotes(const qorProofImage& image) const;
-    bool empty() const { return mEntries.empty(); }
-    size_t size() const { return mEntries.size(); }
+    std::vector<std::shared_ptr<qorProofSignoff>> waitingSignoffs(const qorProofImage& image) const;
+    bool empty() const { return mEntries.empty() && mToSend.empty(); }
+    size_t size() const { return mEntries.size() + mToSend.notes.size() + mToSend.signoffs.size(); }
 
 private:
     struct Entry {
@@ -148,10 +166,13 @@ private:
         std::weak_ptr<qorProofSignoff> signoff;
         bool forSignoff = false;
         double sentAt = 0;
-        bool givenUp = false;
+        bool overdue = false;
+        bool told = false;
     };
-    void forgetOldPlaces(double now);
+    void takeOutPastPlaces(double now);
     std::deque<Entry> mEntries;
+    Items mToSend;
+    size_t mSavedLateNotes = 0, mSavedLateSignoffs = 0;
 };
 
 // The note changes of one proof sent to the page and not yet seen in the server's copy. The
@@ -206,6 +227,10 @@ public:
 
     void addNewNote(std::shared_ptr<qorProofNote> note);
     void addNewSignoff(std::shared_ptr<qorProofSignoff> signoff);
+    // Sends an addition of this image that the server did not store again at `now`, as it is
+    // now; it waits for its id again.
+    void sendNoteAgain(const std::shared_ptr<qorProofNote>& note, double now);
+    void sendSignoffAgain(const std::shared_ptr<qorProofSignoff>& signoff, double now);
     // Files a note by its parent: top level for -1, else under the top-level note with that
     // id; dropped when there is none.
     void addNote(std::shared_ptr<qorProofNote> note);

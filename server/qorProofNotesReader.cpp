@@ -214,6 +214,10 @@ bool parseNotes(qorViewerParams& params, const std::string& xml)
         return false;
     // A change the server does not have yet stays in its note until it does.
     target->pendingUpdates().reconcile(target->proofImageID, collected.notes);
+    // Notes sent and not yet numbered are not in the server's copy: they stay.
+    for (const auto& note : target->pendingAdditions().waitingNotes(*target))
+        if (collected.getProofNoteForID(note->NoteID) != note)
+            collected.addNote(note);
     if (sameNotes(target->notes, collected.notes))
         return false;
     target->notes.swap(collected.notes);

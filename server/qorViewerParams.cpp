@@ -220,17 +220,21 @@ qorViewerParamsChanged qorViewerParams::updateFrom(qorViewerParams& fresh)
         fresh.serverPrefs.printProcesses.swap(serverPrefs.printProcesses);
     serverPrefs = std::move(fresh.serverPrefs);
 
-    // Notes sent but not yet numbered by the server are not in the fresh description:
-    // they stay with their images, so that their ids still find them.
+    // Notes and sign-offs sent but not yet numbered by the server are not in the fresh
+    // description: they stay with their images, so that their ids still find them.
     for (const auto& live : images) {
         if (!live)
             continue;
-        for (const auto& note : live->pendingAdditions().waitingNotes(*live)) {
-            for (const auto& f : fresh.images)
-                if (f && f->proofImageID == live->proofImageID && f->getProofNoteForID(note->NoteID) != note) {
+        for (const auto& f : fresh.images) {
+            if (!f || f->proofImageID != live->proofImageID)
+                continue;
+            for (const auto& note : live->pendingAdditions().waitingNotes(*live))
+                if (f->getProofNoteForID(note->NoteID) != note)
                     f->addNote(note);
-                    break;
-                }
+            for (const auto& signoff : live->pendingAdditions().waitingSignoffs(*live))
+                if (f->getProofSignoffForID(signoff->NoteID) != signoff)
+                    f->addSignoff(signoff);
+            break;
         }
     }
 

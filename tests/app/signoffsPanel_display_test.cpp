@@ -260,16 +260,17 @@ INSTANTIATE_TEST_SUITE_P(Answers, SignoffLockCheck,
                                            LockCase{"CheckAnsweredByAnHtmlPage", "html", false}),
                          [](const ::testing::TestParamInfo<LockCase>& info) { return std::string(info.param.name); });
 
-// The page never brings the new sign-off's id (appendImageNote answered with nothing, or
-// failing with an alert): the viewer gives it up after the time-out and says so.
+// The page does not bring the new sign-off's id (appendImageNote answered with nothing, or
+// failing with an alert): the sign-off stays, the user is told that it is not saved yet, and
+// it is sent again once its late id can no longer come; the server then has it, once.
 std::string overrideFor(const std::string& outcome)
 {
-    return "{\"op\": \"appendImageNote\", \"outcome\": \"" + outcome + "\"}";
+    return "{\"op\": \"appendImageNote\", \"outcome\": \"" + outcome + "\", \"times\": 1}";
 }
 
 class SignoffIdNeverComes : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(SignoffIdNeverComes, TheViewerGivesUpAfterTheTimeOut)
+TEST_P(SignoffIdNeverComes, TheSignoffIsKeptAndSentAgainUntilTheServerHasIt)
 {
     const CaseClock clock(kCaseLimit);
     ProgramSession session("signoffsNoId");
@@ -307,14 +308,36 @@ TEST_P(SignoffIdNeverComes, TheViewerGivesUpAfterTheTimeOut)
         ASSERT_FALSE(told.empty()) << "the failure was not told\n" << session.clientErrors();
         ASSERT_TRUE(answerQuestion(pointer, told, false));
     }
-    const bool gaveUp = shell_test::waitUntil(
+    // The user is told, in the red notice by the pointer.
+    const auto redNotice = [](const Screenshot& s) {
+        return share(s, {0, 0, s.width, s.height}, [](const Rgb& p) {
+                   return p.r > 240 && std::abs(int(p.g) - 102) < 14 && std::abs(int(p.b) - 102) < 14;
+               }) > 0.0005;
+    };
+    bool shown = false;
+    const bool told = shell_test::waitUntil(
         [&] {
-            return session.clientErrors().find("a new sign-off got no id from the server") != std::string::npos ||
+            const auto shot = session.screenshot();
+            shown = shown || (shot && redNotice(*shot));
+            return (shown && session.clientErrors().find("told: The sign-off is not saved yet") != std::string::npos) ||
                    !session.clientRunning();
         },
         clock.remaining());
-    EXPECT_TRUE(gaveUp && session.clientRunning()) << session.clientErrors();
+    EXPECT_TRUE(told && session.clientRunning()) << "shown: " << shown << "\n" << session.clientErrors();
     EXPECT_EQ(approvals(session.server().get("/__test/state")), 0);
+    // Sent again, and this time the server answers: it has the sign-off once.
+    const bool saved = shell_test::waitUntil(
+        [&] { return approvals(session.server().get("/__test/state")) > 0 || !session.clientRunning(); },
+        clock.remaining());
+    EXPECT_TRUE(saved && session.clientRunning())
+        << session.server().get("/__test/calls?kind=page") << session.clientErrors();
+    EXPECT_TRUE(shell_test::waitUntil(
+        [&] {
+            return session.clientErrors().find("told: The sign-off is saved") != std::string::npos ||
+                   !session.clientRunning();
+        },
+        clock.remaining()));
+    EXPECT_EQ(approvals(session.server().get("/__test/state")), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, SignoffIdNeverComes, ::testing::Values("missing", "failure"),

@@ -538,38 +538,62 @@ TEST_F(ImageFixture, ImagesOfOneProofShareTheirAdditionsInSendOrder)
     EXPECT_EQ(onSecond->NoteID, 801);
 }
 
-// A note that waits too long is given up; its place stays a while, so that its late id
-// is not handed to the next addition, and goes once that while has passed.
-TEST(PendingAdditions, AGivenUpNoteKeepsItsPlaceForItsLateId)
+// An addition that waits too long is overdue but kept: its place stays a while, so that its
+// late id is still its own and not handed to the next addition; once that while has passed
+// without an id it is taken out to be sent again, and the next addition keeps its own id.
+TEST(PendingAdditions, AnOverdueAdditionKeepsItsPlaceForItsLateIdAndIsThenSentAgain)
 {
     const double timeout = qorPendingAdditions::kIdTimeoutSeconds, late = qorPendingAdditions::kLateIdSeconds;
     struct Case {
         const char* what;
+        bool signoff;         // the first addition is a sign-off, else a note
         double nextSentAfter; // when the next note is sent, after the first
-        bool lateIdComes;     // the first note's id does arrive, late
+        bool lateIdComes;     // the first addition's id does arrive, late
     } cases[] = {
-        {"late id within the window is ignored", timeout + 1, true},
-        {"no late id: a place past the window is forgotten", timeout + late + 1, false},
+        {"a note's late id within the window is its own", false, timeout + 1, true},
+        {"a sign-off's late id within the window is its own", true, timeout + 1, true},
+        {"a note without a late id is sent again after the window", false, timeout + late + 1, false},
+        {"a sign-off without a late id is sent again after the window", true, timeout + late + 1, false},
+        {"sent again though the next addition came within the window", true, timeout + 1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         qorPendingAdditions pending;
-        auto first = note(10000);
-        pending.addNote(first, 100);
-        EXPECT_TRUE(pending.expire(100 + timeout - 1).empty());
-        const auto dropped = pending.expire(100 + timeout);
-        ASSERT_EQ(dropped.size(), 1u);
-        EXPECT_EQ(dropped.front(), first);
-        EXPECT_FALSE(pending.waitingNotes());
+        auto firstNote = note(10000);
+        auto firstSignoff = std::make_shared<qorProofSignoff>();
+        firstSignoff->NoteID = 20000;
+        if (c.signoff)
+            pending.addSignoff(firstSignoff, 100);
+        else
+            pending.addNote(firstNote, 100);
+        EXPECT_TRUE(pending.overdue(100 + timeout - 1).empty());
+        const auto overdue = pending.overdue(100 + timeout);
+        EXPECT_EQ(overdue.notes, (c.signoff ? decltype(overdue.notes){} : decltype(overdue.notes){firstNote}));
+        EXPECT_EQ(overdue.signoffs,
+                  (c.signoff ? decltype(overdue.signoffs){firstSignoff} : decltype(overdue.signoffs){}));
+        EXPECT_TRUE(pending.overdue(100 + timeout + 1).empty()) << "told twice";
+        EXPECT_TRUE(c.signoff ? pending.waitingSignoffs() : pending.waitingNotes()) << "an overdue addition dropped";
+        EXPECT_TRUE(pending.dueForSending(100 + timeout + 1).empty()) << "sent again within the window";
         auto next = note(10001);
         pending.addNote(next, 100 + c.nextSentAfter);
-        EXPECT_TRUE(pending.waitingNotes());
         if (c.lateIdComes) {
             const auto answer = pending.take();
-            EXPECT_EQ(answer.note, nullptr) << "a given-up note's id was handed on";
+            EXPECT_TRUE(answer.late);
+            EXPECT_EQ(answer.note, c.signoff ? nullptr : firstNote);
+            EXPECT_EQ(answer.signoff, c.signoff ? firstSignoff : nullptr);
+            EXPECT_EQ(pending.takeSavedLateNotes() + pending.takeSavedLateSignoffs(), 1u);
+            EXPECT_TRUE(pending.dueForSending(100 + timeout + late + 5).empty()) << "saved, yet sent again";
+        } else {
+            const auto again = pending.dueForSending(100 + std::max(timeout + late, c.nextSentAfter));
+            EXPECT_EQ(again.notes.size() + again.signoffs.size(), 1u);
+            EXPECT_EQ(c.signoff ? !again.signoffs.empty() && again.signoffs[0] == firstSignoff
+                                : !again.notes.empty() && again.notes[0] == firstNote,
+                      true);
+            EXPECT_TRUE(pending.dueForSending(100 + timeout + late + 1).empty()) << "handed out twice";
         }
         const auto answer = pending.take();
-        EXPECT_EQ(answer.note, next);
+        EXPECT_EQ(answer.note, next) << "the next addition's id went elsewhere";
+        EXPECT_FALSE(answer.late);
         EXPECT_TRUE(pending.empty());
     }
 }

@@ -1,5 +1,6 @@
 // The session model's questions about the proof and the merge of a proof update.
 #include "server/qorViewerParams.h"
+#include "server/qorProofDescription.h"
 #include "server/qorServerPrefs.h"
 
 #include "serverTestSupport.h"
@@ -275,9 +276,9 @@ TEST(ProofImageAccess, NoteMarkupsAreRebuiltFromTopLevelNotes)
 
 } // namespace
 
-// A proof update's fresh description does not know a note still waiting for its id: the
-// note stays with its image, and the id still finds it.
-TEST(ViewerParams, AProofUpdateKeepsNotesWaitingForTheirIds)
+// A proof update's fresh description and a refresh of the image's notes do not know a note or
+// sign-off still waiting for its id: each stays with its image, and its id still finds it.
+TEST(ViewerParams, AProofUpdateAndANotesRefreshKeepAdditionsWaitingForTheirIds)
 {
     auto link = std::make_shared<lumivane_test::RecordingProofLink>();
     qorViewerParams live;
@@ -287,6 +288,9 @@ TEST(ViewerParams, AProofUpdateKeepsNotesWaitingForTheirIds)
     auto waiting = std::make_shared<qorProofNote>();
     waiting->NoteID = 10000;
     image->addNewNote(waiting);
+    auto signoff = std::make_shared<qorProofSignoff>();
+    signoff->NoteID = 20000;
+    image->addNewSignoff(signoff);
 
     qorViewerParams fresh;
     auto freshImage = imageWithId(2001);
@@ -295,11 +299,17 @@ TEST(ViewerParams, AProofUpdateKeepsNotesWaitingForTheirIds)
     live.updateFrom(fresh);
     ASSERT_EQ(live.images.front(), freshImage);
     EXPECT_EQ(freshImage->getProofNoteForID(10000), waiting);
+    EXPECT_EQ(freshImage->getProofSignoffForID(20000), signoff);
+
+    parseNotes(live, "<root><image proofImageID='2001'><notes/></image></root>");
+    EXPECT_EQ(freshImage->getProofNoteForID(10000), waiting) << "a notes refresh dropped the waiting note";
 
     image.reset();
     freshImage->receivedNewNoteIDFromServer(7100);
     EXPECT_EQ(waiting->NoteID, 7100);
     EXPECT_EQ(freshImage->getProofNoteForID(7100), waiting);
+    freshImage->receivedNewNoteIDFromServer(7101);
+    EXPECT_EQ(freshImage->getProofSignoffForID(7101), signoff);
 }
 
 // The live print-process list carries what the session changed (a process made in the editor

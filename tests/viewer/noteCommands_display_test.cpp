@@ -409,8 +409,12 @@ TEST_F(NoteCommands, ServerIdsFollowTheProofWideSendOrder)
     EXPECT_EQ(panel->noteItems().size(), rows);
 }
 
-TEST_F(NoteCommands, ANoteWithoutItsIdIsGivenUpAndItsLateIdIgnored)
+// A note the server gives no id stays on screen: the user is told it is not saved yet, it is
+// sent again once its late id can no longer come, and the user is told when it is saved; the
+// next note keeps its own id.
+TEST_F(NoteCommands, ANoteWithoutItsIdIsKeptAndSentAgainUntilItIsSaved)
 {
+    const double timeout = qorPendingAdditions::kIdTimeoutSeconds, late = qorPendingAdditions::kLateIdSeconds;
     auto panel = build();
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(run("newNote"));
@@ -418,18 +422,24 @@ TEST_F(NoteCommands, ANoteWithoutItsIdIsGivenUpAndItsLateIdIgnored)
     const double sent = mediaClockSeconds();
     viewer->checkPendingNoteIds(sent + 14);
     EXPECT_TRUE(notices().empty());
-    EXPECT_EQ(proof->notes.back(), lost);
 
-    viewer->checkPendingNoteIds(sent + qorPendingAdditions::kIdTimeoutSeconds + 1);
-    ASSERT_EQ(notices().size(), 1u);
-    EXPECT_EQ(notices().front(), "The note could not be saved");
-    EXPECT_EQ(proof->getProofNoteForID(lost->NoteID), nullptr);
+    viewer->checkPendingNoteIds(sent + timeout + 1);
+    EXPECT_EQ(notices(), std::vector<std::string>{"The note is not saved yet"});
+    EXPECT_EQ(proof->getProofNoteForID(lost->NoteID), lost) << "the unsaved note was dropped";
 
-    // The late id answers the given-up note: nothing gets it; the next note gets its own.
-    const size_t rows = panel->noteItems().size();
+    link->scripts.clear();
+    viewer->checkPendingNoteIds(sent + timeout + late - 1);
+    EXPECT_TRUE(link->calls("appendImageNote").empty()) << "sent again while its late id could still come";
+    viewer->checkPendingNoteIds(sent + timeout + late + 1);
+    ASSERT_EQ(link->calls("appendImageNote").size(), 1u) << "not sent again";
+    EXPECT_EQ(notices().size(), 1u) << "told twice";
+
+    // The second sending's id is the note's; the user is told it is saved. The next note gets its own.
     proof->receivedNewNoteIDFromServer(9001);
-    EXPECT_EQ(panel->noteItems().size(), rows);
-    EXPECT_EQ(panel->getNoteItemForID(9001), nullptr);
+    EXPECT_EQ(lost->NoteID, 9001);
+    EXPECT_NE(panel->getNoteItemForID(9001), nullptr);
+    viewer->checkPendingNoteIds(sent + timeout + late + 2);
+    EXPECT_EQ(notices().back(), "The note is saved");
     ASSERT_TRUE(run("newNote"));
     proof->receivedNewNoteIDFromServer(9002);
     EXPECT_NE(panel->getNoteItemForID(9002), nullptr);

@@ -570,23 +570,39 @@ TEST_F(Signoffs, AnIdAsksForTheLockAndAMissingIdGivesUpWithANotice)
     panel->onPaintOpenGLContext();
     EXPECT_EQ(link->calls("checkImageIsLocked").size(), 1u);
 
-    // A second one whose id never comes is given up after the time-out, with a notice.
+    // A second one whose id does not come stays, the user told it is not saved yet; its late id
+    // is still its own.
     ASSERT_NO_FATAL_FAILURE(fill("Rejected", "second"));
     ASSERT_TRUE(run("doneAddingSignoff"));
     ASSERT_EQ(proof->signoffs.size(), 2u);
-    const int32_t waiting = proof->signoffs.back()->NoteID;
+    auto waiting = proof->signoffs.back();
     viewer->mQuickNotifications.clear();
     const double now = mediaClockSeconds();
     viewer->checkPendingNoteIds(now + qorPendingAdditions::kIdTimeoutSeconds / 2);
-    EXPECT_NE(proof->getProofSignoffForID(waiting), nullptr);
     EXPECT_TRUE(notices().empty());
     viewer->checkPendingNoteIds(now + qorPendingAdditions::kIdTimeoutSeconds + 1);
-    EXPECT_EQ(proof->getProofSignoffForID(waiting), nullptr);
-    EXPECT_EQ(notices(), std::vector<std::string>{"The sign-off could not be saved"});
-    EXPECT_EQ(proof->signoffs.size(), 1u);
-    // Its late id goes to nobody.
+    EXPECT_EQ(notices(), std::vector<std::string>{"The sign-off is not saved yet"});
+    EXPECT_EQ(proof->getProofSignoffForID(waiting->NoteID), waiting) << "the unsaved sign-off was dropped";
     proof->receivedNewNoteIDFromServer(502);
-    EXPECT_EQ(proof->getProofSignoffForID(502), nullptr);
+    EXPECT_EQ(proof->getProofSignoffForID(502), waiting);
+    viewer->checkPendingNoteIds(now + qorPendingAdditions::kIdTimeoutSeconds + 2);
+    EXPECT_EQ(notices().back(), "The sign-off is saved");
+
+    // A third whose id never comes is sent again once its late id can no longer come.
+    ASSERT_NO_FATAL_FAILURE(fill("Approved", "third"));
+    ASSERT_TRUE(run("doneAddingSignoff"));
+    auto third = proof->signoffs.back();
+    const double sent = mediaClockSeconds();
+    link->scripts.clear();
+    viewer->checkPendingNoteIds(sent + qorPendingAdditions::kIdTimeoutSeconds + 1);
+    viewer->checkPendingNoteIds(sent + qorPendingAdditions::kIdTimeoutSeconds + qorPendingAdditions::kLateIdSeconds +
+                                1);
+    const auto again = sentSignoffs();
+    ASSERT_EQ(again.size(), 1u) << "not sent again";
+    EXPECT_EQ(again[0].at("signoffStatus"), "Approved");
+    EXPECT_EQ(proof->getProofSignoffForID(third->NoteID), third);
+    proof->receivedNewNoteIDFromServer(503);
+    EXPECT_EQ(third->NoteID, 503);
 }
 
 TEST_F(Signoffs, LockedOrUncalibratedKeepsTheFormClosed)

@@ -354,41 +354,48 @@ void qorViewer::checkPendingNoteIds(double now)
         mNoteIdsTimer.reset();
         return;
     }
+    // An addition without its id is kept on screen and in the queue: the user is told once
+    // that it is not saved yet, it is sent again once its late id can no longer come, and the
+    // user is told when an id does come.
     qorPendingAdditions& pending = any->pendingAdditions();
-    const auto dropped = pending.expire(now);
-    for (const auto& note : dropped) {
+    const double x = mLastMousePosition.x, y = mLastMousePosition.y;
+    const auto tell = [&](const char* text, bool saved) {
+        std::fprintf(stderr, "told: %s\n", text);
+        addQuickNotification({y - 4, x, y + 20, x + 300}, text, 14, {0.2f, 0.2f, 0.2f, 1},
+                             saved ? qorVector4{0.6f, 1, 0.6f, 1} : qorVector4{1, 0.4f, 0.4f, 1}, {0.2f, 0.2f, 0.2f, 1},
+                             250, 4, 0);
+        setNeedsDisplay();
+    };
+    const auto overdue = pending.overdue(now);
+    if (!overdue.notes.empty()) {
+        std::fprintf(stderr, "a new note got no id from the server yet\n");
+        tell("The note is not saved yet", false);
+    }
+    if (!overdue.signoffs.empty()) {
+        std::fprintf(stderr, "a new sign-off got no id from the server yet\n");
+        tell("The sign-off is not saved yet", false);
+    }
+    const auto again = pending.dueForSending(now);
+    const auto owner = [&](const auto& has) -> std::shared_ptr<qorProofImage> {
         if (mViewerParams)
             for (const auto& image : mViewerParams->images)
-                if (image && image->getProofNoteForID(note->NoteID).get() == note.get()) {
-                    image->removeNoteLocally(note->NoteID);
-                    break;
-                }
-        deleteAnnotationWithID(std::to_string(note->NoteID));
-    }
-    if (!dropped.empty()) {
-        // The server may still have made it: the next refresh brings its copy.
-        std::fprintf(stderr, "a new note got no id from the server\n");
-        const double x = mLastMousePosition.x, y = mLastMousePosition.y;
-        addQuickNotification({y - 4, x, y + 20, x + 260}, "The note could not be saved", 14, {0.2f, 0.2f, 0.2f, 1},
-                             {1, 0.4f, 0.4f, 1}, {0.2f, 0.2f, 0.2f, 1}, 250, 4, 0);
-        setNeedsDisplay();
-    }
-    const auto droppedSignoffs = pending.expireSignoffs(now);
-    for (const auto& signoff : droppedSignoffs) {
-        if (mViewerParams)
-            for (const auto& image : mViewerParams->images)
-                if (image && image->getProofSignoffForID(signoff->NoteID).get() == signoff.get()) {
-                    image->deleteSignoffForID(signoff->NoteID);
-                    break;
-                }
-    }
-    if (!droppedSignoffs.empty()) {
-        std::fprintf(stderr, "a new sign-off got no id from the server\n");
-        const double x = mLastMousePosition.x, y = mLastMousePosition.y;
-        addQuickNotification({y - 4, x, y + 20, x + 260}, "The sign-off could not be saved", 14, {0.2f, 0.2f, 0.2f, 1},
-                             {1, 0.4f, 0.4f, 1}, {0.2f, 0.2f, 0.2f, 1}, 250, 4, 0);
-        setNeedsDisplay();
-    }
+                if (image && has(*image))
+                    return image;
+        return nullptr;
+    };
+    for (const auto& note : again.notes)
+        if (auto image = owner([&](const qorProofImage& i) { return i.getProofNoteForID(note->NoteID) == note; }))
+            image->sendNoteAgain(note, now);
+    for (const auto& signoff : again.signoffs)
+        if (auto image =
+                owner([&](const qorProofImage& i) { return i.getProofSignoffForID(signoff->NoteID) == signoff; }))
+            image->sendSignoffAgain(signoff, now);
+    if (!again.empty())
+        std::fprintf(stderr, "a new note or sign-off the server did not store: sent again\n");
+    if (pending.takeSavedLateNotes() > 0)
+        tell("The note is saved", true);
+    if (pending.takeSavedLateSignoffs() > 0)
+        tell("The sign-off is saved", true);
     // A change the server has not shown for a while is sent again, and the user told (once) that
     // it is not saved yet; once the server's copy shows one of those, that it is.
     qorPendingUpdates& updates = any->pendingUpdates();
@@ -409,7 +416,6 @@ void qorViewer::checkPendingNoteIds(double now)
         if (!update.toldUnsaved)
             told = true;
     }
-    const double x = mLastMousePosition.x, y = mLastMousePosition.y;
     if (!due.empty())
         std::fprintf(stderr, "a note change is not in the server's notes: sent again\n");
     if (told) {
