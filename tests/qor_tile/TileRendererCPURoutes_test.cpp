@@ -358,9 +358,9 @@ TEST_F(CPURoutes, SixColourDisplayPixelsStayNearLittleCMS)
         levels.push_back(farthest);
     }
     const auto summary = lumivane_test::summarise(levels);
-    EXPECT_LE(summary.mean, 1.7);
-    EXPECT_LE(summary.p95, 3.0);
-    EXPECT_LE(summary.maximum, 9.5);
+    EXPECT_LE(summary.mean, 1.35);
+    EXPECT_LE(summary.p95, 2.2);
+    EXPECT_LE(summary.maximum, 7.0);
 }
 
 class SpectralSpots : public CPURoutes {
