@@ -361,35 +361,33 @@ void SpotColor::inverseTRC(int32_t channel, const uint16_t* curve, int32_t count
         return;
     if (!mRGB2RGBLut)
         mRGB2RGBLut = newCorrectionLut();
-    uint16_t entries[kLutEntries] = {};
-    entries[kLutEntries - 1] = 65535;
-    for (int32_t i = 0; i < count; ++i) {
-        uint16_t level;
+    // The device level of each sample: 8 and 10 bits replicated to 16, other counts spread
+    // over the whole range.
+    const auto levelOf = [count](int32_t i) -> double {
         if (count == 256)
-            level = uint16_t(i * 256 + i);
-        else if (count == 1024)
-            level = uint16_t((i << 6) | (i >> 4)); // ten bits replicated; i / 4 would overlap them
-
-        else
-            level = uint16_t(std::clamp(65536.0 / (count - 1) * i - 0.5, 0.0, 65535.0));
-        entries[curve[i] / 32] = level;
-    }
-    // Fill the runs of empty (zero) entries between filled ones along a straight line.
-    int32_t runStart = -1;
-    for (int32_t i = 0; i < kLutEntries; ++i) {
-        if (entries[i] == 0 && i != kLutEntries - 1) {
-            if (runStart < 0)
-                runStart = i;
-            continue;
+            return i * 257;
+        if (count == 1024)
+            return (i << 6) | (i >> 4); // ten bits replicated; i / 4 would overlap them
+        return std::clamp(65536.0 / (count - 1) * i - 0.5, 0.0, 65535.0);
+    };
+    // Entry i holds the device level whose linear value is i steps of 32, read between the
+    // two samples around it. Keeping the level of the last sample inside each step instead
+    // showed every colour up to a step too light where the curve is steep: black itself
+    // came out 1.5 levels above black under sRGB's straight start.
+    uint16_t entries[kLutEntries] = {};
+    int32_t below = 0;
+    for (int32_t i = 0; i < kLutEntries - 1; ++i) {
+        const double linear = 32.0 * i;
+        while (below + 1 < count && curve[below + 1] < linear)
+            ++below;
+        double level = levelOf(below);
+        if (curve[below] < linear && below + 1 < count) {
+            const double span = double(curve[below + 1]) - curve[below];
+            level += (linear - curve[below]) / span * (levelOf(below + 1) - level);
         }
-        if (runStart >= 0) {
-            const double before = runStart > 0 ? entries[runStart - 1] : 0.0;
-            const double goal = entries[i];
-            for (int32_t k = 0; runStart + k < i; ++k)
-                entries[runStart + k] = uint16_t(std::lround(before + k * (goal - before) / (i - runStart)));
-            runStart = -1;
-        }
+        entries[i] = uint16_t(std::lround(level));
     }
+    entries[kLutEntries - 1] = 65535;
     for (int32_t i = 0; i < kLutEntries; ++i)
         lutEntry(*mRGB2RGBLut, i)[channel] = entries[i];
 }

@@ -86,6 +86,13 @@ public:
     // The grid of the profile's A2B table for the intent (falling back to A2B1, then A2B0):
     // 0, or -1 when there is none or it is not a lut8/lut16 table.
     static int32_t readA2BxFromProfile(void* profile, int32_t intent, int32_t& gridPoints);
+    // The grid of the XYZ map of an n-colour profile (5 to 8 channels) whose A2B table has
+    // `a2bGrid` points (0 when it has none): the table's own grid or the default for the
+    // channel count, with six colours on at most 7 points.
+    static int32_t nColourMapGrid(int32_t channels, int32_t a2bGrid);
+    // The size of an n-colour map on `grid` points: columns s2 N³ + s0 N² + Y N + K, rows
+    // s3 N³ + s1 N² + C N + M, for the spot channels the channel count has.
+    static void nColourMapSize(int32_t channels, int32_t grid, int32_t& width, int32_t& height);
     // The white spectrum of a profile's 'wtsp' tag (32 values, 400 nm in 10 nm steps; made
     // from 'wtpt' when the tag is empty) and a second spectrum of zeros. 0 on success.
     static int32_t readSpectrum(const char* profilePath, float white[32], float second[32]);

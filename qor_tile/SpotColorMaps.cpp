@@ -190,6 +190,25 @@ int32_t SpotColor::readSpectrum(const char* profilePath, float white[32], float 
     return 0;
 }
 
+int32_t SpotColor::nColourMapGrid(int32_t channels, int32_t a2bGrid)
+{
+    if (channels < 5 || channels > 8)
+        return 0;
+    static const int32_t kDefaults[9] = {0, 0, 0, 0, 0, 16, 10, 7, 6};
+    const int32_t grid = a2bGrid > 1 ? a2bGrid : kDefaults[channels];
+    // A six-colour pixel reads 24 nodes spread over the whole map. On the common 10-point
+    // table the map takes 8 MB and most of the renderer's time went waiting for those reads
+    // from memory; on 7 points it takes 0.94 MB, close to the processor's own cache.
+    return channels == 6 ? std::min(grid, 7) : grid;
+}
+
+void SpotColor::nColourMapSize(int32_t channels, int32_t grid, int32_t& width, int32_t& height)
+{
+    const int32_t g2 = grid * grid, g3 = g2 * grid, g4 = g3 * grid;
+    width = channels <= 6 ? g3 : g4;
+    height = channels == 5 ? g2 : channels == 8 ? g4 : g3;
+}
+
 Bitmap* SpotColor::GetDataFromPrinterProfile(const char* profilePath, int32_t intent, const char* simulationPath,
                                              bool spectralWanted, int32_t& channels, int32_t& gridPoints,
                                              int32_t& error)
@@ -271,11 +290,8 @@ Bitmap* SpotColor::GetDataFromPrinterProfile(const char* profilePath, int32_t in
     if (deviceCount == 4) {
         grid = 16, width = 256, height = 256;
     } else if (deviceCount >= 5) {
-        static const int32_t kDefaults[9] = {0, 0, 0, 0, 0, 16, 10, 7, 6};
-        grid = a2bGrid > 1 ? a2bGrid : kDefaults[deviceCount];
-        const int32_t g2 = grid * grid, g3 = g2 * grid, g4 = g3 * grid;
-        width = deviceCount <= 6 ? g3 : g4;
-        height = deviceCount == 5 ? g2 : deviceCount == 8 ? g4 : g3;
+        grid = nColourMapGrid(deviceCount, a2bGrid);
+        nColourMapSize(deviceCount, grid, width, height);
         channels = deviceCount;
         gridPoints = grid;
     } else if (space == kRGB) {

@@ -165,7 +165,8 @@ bool TileRenderer::getNPofileDims(const std::string& path, int32_t intent, uint3
     if (!profile.getNPofileDims(intent, colorSpace, c, g))
         return false;
     channels = c;
-    gridPoints = g;
+    // n-colour maps are not always made on the profile's own grid.
+    gridPoints = c >= 5 && c <= 8 ? SpotColor::nColourMapGrid(c, g) : g;
     return true;
 }
 
@@ -254,7 +255,12 @@ bool TileRenderer::setProfileWithPathAndID(const std::string& path, int32_t inte
             } catch (const TIFFInputException&) {
                 cached = nullptr;
             }
-            if (cached && isSpectralLayout(*cached)) {
+            // A map an earlier version made on another grid is made again.
+            int32_t width = 0, height = 0;
+            if (c >= 5 && c <= 8)
+                SpotColor::nColourMapSize(c, g, width, height);
+            if (cached && isSpectralLayout(*cached) &&
+                (width == 0 || (cached->width == width && cached->height == height))) {
                 cached->colorType = Bitmap::kColorSpectral;
                 cached->lookupCode = cached->lookupCodeSaved ? cached->lookupCodeSaved : (c != 0 ? g * 256 + c : 0);
                 spectralMap = cached;

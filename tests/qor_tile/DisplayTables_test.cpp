@@ -131,6 +131,32 @@ TEST_F(DisplayTables, SampledAndParametricCurvesEndAtWhiteWithoutGaps)
     }
 }
 
+TEST_F(DisplayTables, SampledAndParametricCurvesAreInvertedWhereTheEntriesLie)
+{
+    // Entry i is the device level whose linear value is i / 2048: black is black, and no
+    // entry lies a step lighter where the curve is steep (sRGB's straight start, the
+    // sampled curves' first samples).
+    const auto linearOf = [](Curve curve, double level) {
+        if (curve != Curve::ParametricSRGB)
+            return std::pow(level, 2.2);
+        return level < 0.04045 ? level / 12.92 : std::pow((level + 0.055) / 1.055, 2.4);
+    };
+    for (Curve curve : {Curve::Sampled256, Curve::Sampled1024, Curve::ParametricSRGB}) {
+        SCOPED_TRACE(int(curve));
+        const std::string path = writeDisplayProfile(mDir, "curve.icc", {curve, &kSRGBPrimaries, false, {}});
+        SpotColor engine;
+        Bitmap* lut = engine.getRGB2RGBLut(path.c_str());
+        ASSERT_NE(lut, nullptr);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(entry(*lut, 0, c), 0);
+        // The linear value of each entry's level against the entry's own.
+        double farthest = 0;
+        for (int32_t i = 1; i < 2047; ++i)
+            farthest = std::max(farthest, std::abs(linearOf(curve, entry(*lut, i, 1) / 65535.0) - i / 2048.0));
+        EXPECT_LT(farthest, 1e-4);
+    }
+}
+
 TEST_F(DisplayTables, MissingColorantsFallBackToSRGBWithAWarning)
 {
     const std::string path = writeDisplayProfile(mDir, "nocolorants.icc", {Curve::Gamma22, &kSRGBPrimaries, true, {}});

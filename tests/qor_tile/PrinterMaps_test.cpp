@@ -50,8 +50,8 @@ std::string writeRGBProfile(const lumivane_test::TempDir& dir)
     return path;
 }
 
-// A 6-colour printer profile with a lut16 A2B0 of grid 5: each ink darkens L and pulls a
-// and b its own way.
+// A 6-colour printer profile with a lut16 A2B0 of `grid` points: each ink darkens L and
+// pulls a and b its own way.
 int sixColourSampler(const cmsUInt16Number in[], cmsUInt16Number out[], void*)
 {
     static const double pulls[6][2] = {{-30, -30}, {40, -5}, {-5, 60}, {0, 0}, {50, 40}, {-40, 20}};
@@ -67,7 +67,7 @@ int sixColourSampler(const cmsUInt16Number in[], cmsUInt16Number out[], void*)
     return 1;
 }
 
-std::string writeSixColourProfile(const lumivane_test::TempDir& dir)
+std::string writeSixColourProfile(const lumivane_test::TempDir& dir, int32_t grid = 5)
 {
     cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
     cmsSetProfileVersion(profile, 2.1);
@@ -75,14 +75,14 @@ std::string writeSixColourProfile(const lumivane_test::TempDir& dir)
     cmsSetColorSpace(profile, cmsSigMCH6Data);
     cmsSetPCS(profile, cmsSigLabData);
     cmsPipeline* a2b = cmsPipelineAlloc(nullptr, 6, 3);
-    cmsStage* clut = cmsStageAllocCLut16bit(nullptr, 5, 6, 3, nullptr);
+    cmsStage* clut = cmsStageAllocCLut16bit(nullptr, cmsUInt32Number(grid), 6, 3, nullptr);
     cmsStageSampleCLut16bit(clut, sixColourSampler, nullptr, 0);
     cmsPipelineInsertStage(a2b, cmsAT_END, clut);
     cmsWriteTag(profile, cmsSigAToB0Tag, a2b);
     cmsPipelineFree(a2b);
     cmsCIEXYZ d50 = *cmsD50_XYZ();
     cmsWriteTag(profile, cmsSigMediaWhitePointTag, &d50);
-    const std::string path = (dir.path() / "six.icc").string();
+    const std::string path = (dir.path() / ("six" + std::to_string(grid) + ".icc")).string();
     EXPECT_TRUE(cmsSaveProfileToFile(profile, path.c_str()));
     cmsCloseProfile(profile);
     return path;
@@ -146,6 +146,8 @@ TEST_F(PrinterMaps, SizesAndKindsPerColourSpace)
         {kGhostscript + "lab.icc", 16384, 1024, 32, 0, 0},
         {kGhostscript + "default_gray.icc", 16384, 1024, 1, 0, 0},
         {writeSixColourProfile(mDir), 16384, 125, 125, 6, 5},
+        // Six colours on a table of 10 points: the map on 7 (0.94 MB instead of 8).
+        {writeSixColourProfile(mDir, 10), 16384, 343, 343, 6, 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path + " " + std::to_string(c.maxSide));

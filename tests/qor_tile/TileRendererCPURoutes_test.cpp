@@ -50,7 +50,7 @@ int32_t sixColourSampler(const cmsUInt16Number in[], cmsUInt16Number out[], void
     return 1;
 }
 
-std::string writeSixColourProfile(const fs::path& folder)
+std::string writeSixColourProfile(const fs::path& folder, int32_t grid = 5)
 {
     cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
     cmsSetProfileVersion(profile, 2.1);
@@ -58,14 +58,14 @@ std::string writeSixColourProfile(const fs::path& folder)
     cmsSetColorSpace(profile, cmsSigMCH6Data);
     cmsSetPCS(profile, cmsSigLabData);
     cmsPipeline* a2b = cmsPipelineAlloc(nullptr, 6, 3);
-    cmsStage* clut = cmsStageAllocCLut16bit(nullptr, 5, 6, 3, nullptr);
+    cmsStage* clut = cmsStageAllocCLut16bit(nullptr, cmsUInt32Number(grid), 6, 3, nullptr);
     cmsStageSampleCLut16bit(clut, sixColourSampler, nullptr, 0);
     cmsPipelineInsertStage(a2b, cmsAT_END, clut);
     cmsWriteTag(profile, cmsSigAToB1Tag, a2b);
     cmsPipelineFree(a2b);
     cmsCIEXYZ d50 = *cmsD50_XYZ();
     cmsWriteTag(profile, cmsSigMediaWhitePointTag, &d50);
-    const std::string path = (folder / "six.icc").string();
+    const std::string path = (folder / ("six" + std::to_string(grid) + ".icc")).string();
     EXPECT_TRUE(cmsSaveProfileToFile(profile, path.c_str()));
     cmsCloseProfile(profile);
     return path;
@@ -310,6 +310,57 @@ TEST_F(CPURoutes, NColourTilesAgreeWithLittleCMS)
     ASSERT_EQ(hidden.size(), 4u);
     for (int c = 0; c < 3; ++c)
         EXPECT_EQ(hidden[size_t(c)], none[size_t(c)]);
+}
+
+TEST_F(CPURoutes, SixColourDisplayPixelsStayNearLittleCMS)
+{
+    // A table of 10 points, the common one, whose map the renderer makes on fewer: the
+    // display pixels of the n-colour loop against Little CMS converting in floating point,
+    // in 8-bit display levels (the farthest of each pixel's three channels). Between the
+    // map's nodes XYZ departs a little from a table that interpolates in Lab.
+    const std::string six = writeSixColourProfile(mRoot.path(), 10);
+    ASSERT_TRUE(mRenderer->setProfileWithPathAndID(six, 1, "six10_rel", true));
+    ASSERT_EQ(mRenderer->mProfileKind, 7);
+    mRenderer->mChannelIndices = {0, 1, 2, 3, 0, 1};
+
+    std::mt19937 random(23);
+    std::uniform_int_distribution<int> value(0, 255);
+    constexpr int kWidth = 100, kPixels = 20000;
+    // The cache keeps multi-channel tiles at 8 bits: 8-bit values for both sides.
+    std::vector<uint16_t> samples(size_t(kPixels) * 6);
+    std::vector<double> percent(samples.size());
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const int v = value(random);
+        samples[i] = uint16_t(v * 257);
+        percent[i] = v * 100.0 / 255.0;
+    }
+    const std::vector<uint16_t> rendered = render(samples, 6, kWidth, false, Bitmap::kColorCMYKSpots);
+    ASSERT_EQ(rendered.size(), size_t(kPixels) * 4);
+
+    cmsHPROFILE profile = cmsOpenProfileFromFile(six.c_str(), "r");
+    cmsHPROFILE display = cmsOpenProfileFromFile(mDisplayProfile.c_str(), "r");
+    constexpr cmsUInt32Number kSixColourDouble = FLOAT_SH(1) | COLORSPACE_SH(PT_MCH6) | CHANNELS_SH(6) | BYTES_SH(0);
+    cmsHTRANSFORM transform = cmsCreateTransform(profile, kSixColourDouble, display, TYPE_RGB_DBL,
+                                                 INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE);
+    cmsCloseProfile(profile);
+    cmsCloseProfile(display);
+    ASSERT_NE(transform, nullptr);
+    std::vector<double> expected(size_t(kPixels) * 3);
+    cmsDoTransform(transform, percent.data(), expected.data(), kPixels);
+    cmsDeleteTransform(transform);
+
+    std::vector<double> levels;
+    for (size_t p = 0; p < size_t(kPixels); ++p) {
+        double farthest = 0;
+        for (size_t c = 0; c < 3; ++c)
+            farthest = std::max(
+                farthest, std::abs(rendered[4 * p + c] / 257.0 - std::clamp(expected[3 * p + c], 0.0, 1.0) * 255.0));
+        levels.push_back(farthest);
+    }
+    const auto summary = lumivane_test::summarise(levels);
+    EXPECT_LE(summary.mean, 1.35);
+    EXPECT_LE(summary.p95, 2.2);
+    EXPECT_LE(summary.maximum, 7.0);
 }
 
 class SpectralSpots : public CPURoutes {
