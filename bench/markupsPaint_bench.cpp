@@ -20,6 +20,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -165,11 +166,28 @@ int main()
     // is drawn each frame, as while a markup is being edited or the view scrolled.
     int changes = 0;
     const int redrawsBefore = layer->paintCache().redraws();
-    const double changed = millisecondsPerPaint([&] {
+    const Cost changedCost = costPerPaint([&] {
         node->mItems[20]->mColor = (++changes % 2) ? qorVector4{0, 0.9f, 0, 1} : qorVector4{0, 1, 0, 1};
         layer->containerPaint();
     });
+    const double changed = changedCost.wall;
     const int changedRedraws = layer->paintCache().redraws() - redrawsBefore;
+    // The last changing frame beside the same items all drawn.
+    const auto differences = [](const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+        std::pair<size_t, int> found{0, 0};
+        for (size_t i = 0; i < a.size(); ++i) {
+            const int d = std::abs(int(a[i]) - int(b[i]));
+            found.first += d != 0;
+            found.second = std::max(found.second, d);
+        }
+        return found;
+    };
+    const std::vector<unsigned char> changingFrame = frameRgb();
+    qorMarkupPaintCache::sEnabled = false;
+    glClear(GL_COLOR_BUFFER_BIT);
+    layer->containerPaint();
+    qorMarkupPaintCache::sEnabled = true;
+    const auto changingDiffers = differences(changingFrame, frameRgb());
     node->mItems[20]->mColor = {0, 1, 0, 1};
     layer->containerPaint();
     qorMarkupPaintCache::sEnabled = false;
@@ -214,10 +232,12 @@ int main()
     std::printf("markup layer, each finished:  %.3f ms per paint (%.1f ms of CPU); a frame with one point, "
                 "finished: %.3f ms (%.1f ms of CPU)\n",
                 finished.wall, finished.cpu, emptyFinished.wall, emptyFinished.cpu);
-    std::printf("markup layer, changing:       %.3f ms per paint (%d pictures made in %d paints)\n", changed,
-                changedRedraws, changes);
+    std::printf("markup layer, changing:       %.3f ms per paint (%d pictures made in %d paints; %.1f ms of CPU)\n",
+                changed, changedRedraws, changes, changedCost.cpu);
     std::printf("markup layer, cache off:      %.3f ms per paint\n", uncached);
     std::printf("kept frame against every item drawn: %zu channel values differ, by at most %d\n", differing, largest);
+    std::printf("changing frame against every item drawn: %zu channel values differ, by at most %d\n",
+                changingDiffers.first, changingDiffers.second);
     std::printf("an empty frame (clear only):  %.3f ms per paint\n", empty);
     std::printf("the same lines plain:         %.3f ms per paint (%zu segments)\n", plain, reference.size() / 4);
     std::printf("ratio layer/plain: %.2f, cache off/plain: %.2f\n", plain > 0 ? markups / plain : 0.0,

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
+#include <unordered_map>
 
 bool qorMarkupPaintCache::sEnabled = true;
 size_t qorMarkupPaintCache::sMinimumSegments = 2000;
@@ -249,48 +250,98 @@ void qorMarkupPaintCache::paint(qorAnnotationsLayer& layer,
     glGetIntegerv(GL_CURRENT_PROGRAM, &program);
     view.add(int(program));
 
+    // Which items may join a run: those whose paint is lines only and that are as they were
+    // at the last paint. An item that changed since, or was added, is likely to change again
+    // (a colour being picked, a corner being moved, a shape just put down): it is drawn
+    // directly between the runs before and after it, so that their pictures are kept, and
+    // joins them once it paints unchanged. When no item was kept at the last paint (the
+    // layer's first), every item joins at once.
+    std::vector<uint64_t> keys(items.size(), 0);
+    std::vector<bool> lines(items.size(), false), steady(items.size(), false);
+    std::unordered_map<const qorAnnotationBase*, uint64_t> itemKeys;
+    itemKeys.reserve(items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (!cacheable(layer, *items[i]))
+            continue;
+        lines[i] = true;
+        keys[i] = itemKey(*items[i]);
+        itemKeys[items[i].get()] = keys[i];
+        const auto last = mItemKeys.find(items[i].get());
+        steady[i] = last == mItemKeys.end() ? mItemKeys.empty() : last->second == keys[i];
+    }
+    mItemKeys.swap(itemKeys);
+
+    // The run that starts at an item and goes on while the items are taken.
+    struct Span {
+        size_t end = 0, segments = 0;
+        int width = 0, height = 0;
+        uint64_t key = 0;
+    };
+    const auto span = [&](size_t begin, const std::vector<bool>& taken) {
+        Span s;
+        KeyHash key = view;
+        for (s.end = begin; s.end < items.size() && taken[s.end]; ++s.end) {
+            s.segments += segmentsOf(*items[s.end]);
+            extentOf(*items[s.end], s.width, s.height);
+            key.word(keys[s.end]);
+        }
+        key.add(s.width);
+        key.add(s.height);
+        s.key = key.value();
+        return s;
+    };
+    // The keys the next paint compares with: this paint's runs, and the runs the line items
+    // would have made had no changed item been set apart. So the paint after a single change
+    // (a shape hovered, a colour set once) finds the whole run unchanged and makes its
+    // picture, as if the changed item had never been drawn on its own.
+    std::vector<uint64_t> seen;
+    for (size_t i = 0; i < items.size();) {
+        if (!lines[i]) {
+            ++i;
+            continue;
+        }
+        const Span whole = span(i, lines);
+        seen.push_back(whole.key);
+        i = whole.end;
+    }
+
     size_t runs = 0;
     for (size_t i = 0; i < items.size();) {
-        if (!cacheable(layer, *items[i])) {
+        if (!steady[i]) {
             direct(i, i + 1);
             ++i;
             continue;
         }
-        size_t end = i, segments = 0;
-        int width = 0, height = 0;
-        KeyHash key = view;
-        for (; end < items.size() && cacheable(layer, *items[end]); ++end) {
-            segments += segmentsOf(*items[end]);
-            extentOf(*items[end], width, height);
-            key.word(itemKey(*items[end]));
-        }
-        if (segments < sMinimumSegments || runs >= kMaximumRuns || width <= 0 || height <= 0) {
-            direct(i, end);
-            i = end;
+        const Span s = span(i, steady);
+        seen.push_back(s.key);
+        if (s.segments < sMinimumSegments || runs >= kMaximumRuns || s.width <= 0 || s.height <= 0) {
+            direct(i, s.end);
+            i = s.end;
             continue;
         }
-        key.add(width);
-        key.add(height);
         if (mRuns.size() <= runs)
             mRuns.resize(runs + 1);
         Run& run = mRuns[runs++];
         // A run that changed is drawn directly, and its picture made once it paints
         // unchanged: a view being scrolled or zoomed, or a layer changing every frame,
-        // costs no more than drawing it.
-        if (run.key != key.value() || !prepare(run, width, height)) {
-            run.key = key.value();
-            run.valid = false;
-            direct(i, end);
-            i = end;
+        // costs no more than drawing it. A picture is kept while its run is drawn directly,
+        // for the run may come back as it was (a shape no longer hovered).
+        const bool kept = run.valid && run.key == s.key;
+        const bool unchanged = kept || std::find(mSeenKeys.begin(), mSeenKeys.end(), s.key) != mSeenKeys.end();
+        if (!unchanged || !prepare(run, s.width, s.height)) {
+            direct(i, s.end);
+            i = s.end;
             continue;
         }
-        if (!run.valid) {
-            draw(run, items, i, end, width, height);
+        if (!run.valid || run.key != s.key) {
+            draw(run, items, i, s.end, s.width, s.height);
+            run.key = s.key;
             run.valid = true;
         }
         composite(run);
-        i = end;
+        i = s.end;
     }
+    mSeenKeys.swap(seen);
 }
 
 bool qorMarkupPaintCache::prepare(Run& run, int width, int height)

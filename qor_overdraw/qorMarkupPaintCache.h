@@ -6,13 +6,18 @@
 // paint. Each cached run of items carries a key of everything its pixels depend on (the
 // items' geometry, strokes, colours, widths, states, the view transform and the viewport);
 // a run whose key changed is drawn directly, and its picture made again at the next paint
-// that finds the key unchanged. Items that draw pictures, text, depth masks or
-// follow the pointer are painted directly, in their place in the paint order.
+// that finds the key unchanged. An item that changed or was added since the last paint (the
+// one being edited) is drawn directly and ends the run before it: the runs around it keep
+// their pictures while it changes at every paint, instead of the whole layer being drawn
+// again.
+// Items that draw pictures, text, depth masks or follow the pointer are painted directly,
+// in their place in the paint order.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class qorAnnotationBase;
@@ -48,6 +53,7 @@ private:
     struct Run {
         unsigned framebuffer = 0, texture = 0;
         int width = 0, height = 0;
+        // The key of the run the picture shows, and whether it shows it.
         uint64_t key = 0;
         bool valid = false;
         // The strips of tiles something was drawn on, in pixels: x0, y0, x1, y1 each.
@@ -61,5 +67,9 @@ private:
     void composite(const Run& run);
 
     std::vector<Run> mRuns;
+    // The keys of the line items at the last paint, to tell which changed since, and of the
+    // runs that paint had or would have had without its changed items.
+    std::unordered_map<const qorAnnotationBase*, uint64_t> mItemKeys;
+    std::vector<uint64_t> mSeenKeys;
     int mRedraws = 0;
 };

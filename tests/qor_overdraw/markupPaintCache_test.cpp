@@ -243,8 +243,88 @@ TEST(MarkupPaintCache, EveryChangeOfTheItemsOrTheViewShowsInTheNextPaint)
         change.apply(layer);
         const auto drawn = layer.paint(false);
         ASSERT_FALSE(sameFrame(before, drawn)) << "the change shows nothing; the row checks nothing";
-        // The paint after the change, the one that keeps the new picture, and one from it.
-        for (int paint = 0; paint < 3; ++paint)
+        // The paint after the change, the one that keeps the new picture, and one from it:
+        // a single change costs one paint of the items drawn directly, not more.
+        int settled = 0;
+        for (int paint = 0; paint < 3; ++paint) {
             EXPECT_TRUE(lumivane_test::pixelsNear(layer.paint(true), drawn, kRounding)) << "paint " << paint;
+            if (paint == 1)
+                settled = layer.redraws();
+        }
+        EXPECT_EQ(layer.redraws(), settled) << "the pictures were made again at the third paint after the change";
+    }
+}
+
+// An edit repeated at every paint (a colour being picked, a corner or a shape nudged, shapes
+// added or deleted one after another): every paint shows the frame of every item drawn
+// afresh, and where the items before and after the edited one stay as they are, their
+// pictures are made once and blended at the paints after, instead of the layer being drawn
+// again at every paint.
+TEST(MarkupPaintCache, AnItemChangingAtEveryPaintLeavesTheOthersBlendedFromTheirPictures)
+{
+    struct Edit {
+        const char* what;
+        std::function<void(CachedLayer&)> prepare;
+        std::function<void(CachedLayer&, int step)> apply;
+        bool othersKept;
+    };
+    const auto none = [](CachedLayer&) {};
+    const std::vector<Edit> edits = {
+        {"the rectangle's colour picked", none,
+         [](CachedLayer& l, int step) {
+             l.rect->mColor = step % 2 ? qorVector4{0.1f, 0.2f, 1, 1} : qorVector4{1, 0.1f, 1, 1};
+         },
+         true},
+        {"the rectangle's corner moved", none,
+         [](CachedLayer& l, int step) { l.rect->setEndPoint(150 + 6 * (step + 1), 220 - 4 * (step + 1)); }, true},
+        {"the oval moved by a few pixels", none,
+         [](CachedLayer& l, int) {
+             l.oval->setStartMoving(0, 0);
+             l.oval->setMoving(6, 4);
+             l.oval->setEndMoving();
+         },
+         true},
+        {"a point of the pencil's stroke moved", none,
+         [](CachedLayer& l, int step) { l.pencil->mLines[0][200].y += step % 2 ? -30 : 30; }, true},
+        {"a rectangle added", none,
+         [](CachedLayer& l, int step) {
+             auto added = l.shape<qorAnnotationRectangle>("rect", 20 + 40 * float(step), 15, 50 + 40 * float(step), 50);
+             added->mColor = {1, 0.5f, 0, 1};
+         },
+         false},
+        {"a rectangle deleted",
+         [](CachedLayer& l) {
+             for (int i = 0; i < 6; ++i)
+                 l.shape<qorAnnotationRectangle>("rect", 20 + 45 * float(i), 15, 55 + 45 * float(i), 50)->mColor = {
+                     1, 0.5f, 0, 1};
+         },
+         [](CachedLayer& l, int) { l.node->destroyAnnotation(l.node->mItems.back()); }, false},
+    };
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.what);
+        CachedLayer layer;
+        if (!layer.context.ok())
+            LUMIVANE_SKIP_UNLESS_CI() << layer.context.error();
+        edit.prepare(layer);
+        layer.paint(true);
+        layer.paint(true);
+        ASSERT_GE(layer.redraws(), 1);
+        auto previous = layer.paint(false);
+        const int madeBefore = layer.redraws();
+        int madeEarly = 0;
+        for (int step = 0; step < 6; ++step) {
+            SCOPED_TRACE(step);
+            edit.apply(layer, step);
+            const auto drawn = layer.paint(false);
+            ASSERT_FALSE(sameFrame(previous, drawn)) << "the edit shows nothing; the row checks nothing";
+            EXPECT_TRUE(lumivane_test::pixelsNear(layer.paint(true), drawn, kRounding));
+            previous = drawn;
+            if (step == 1)
+                madeEarly = layer.redraws();
+        }
+        if (edit.othersKept) {
+            EXPECT_GT(madeEarly, madeBefore) << "the items around the edited one were drawn at every paint";
+            EXPECT_EQ(layer.redraws(), madeEarly) << "the pictures of unchanged items were made again";
+        }
     }
 }
