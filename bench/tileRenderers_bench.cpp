@@ -1,6 +1,8 @@
 // The GPU, hybrid and CPU tile renderers on the same CMYK tiles, on an offscreen EGL
 // context; and a 2560 x 1440 view drawn from cold tiles and from the caches against Little
-// CMS converting the same pixels over all cores. Prints times and their ratios.
+// CMS converting the same pixels on the cores this runs on. The sides compared take turns
+// round by round, so that all see the same load of the machine; prints the median and the
+// minimum of each side and the ratios of the medians (and of the minima).
 #define GL_GLEXT_PROTOTYPES 1
 #include "qor_2D/Bitmap.h"
 #include "qor_tile/SpotColor.h"
@@ -26,6 +28,8 @@
 #include <thread>
 #include <vector>
 
+#include <sched.h>
+
 namespace {
 
 constexpr uint32_t kDisplay = 0x5152;
@@ -41,15 +45,24 @@ double millisecondsOf(const std::function<void()>& work)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The best of a few runs: the figure least disturbed by the rest of the machine.
-double best(int runs, const std::function<void()>& prepare, const std::function<void()>& work)
+struct Figures {
+    double median = 0, minimum = 0;
+};
+
+Figures figuresOf(std::vector<double> times)
 {
-    double fastest = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        prepare();
-        fastest = std::min(fastest, millisecondsOf(work));
-    }
-    return fastest;
+    std::sort(times.begin(), times.end());
+    return {times[times.size() / 2], times.front()};
+}
+
+// The cores this program may run on (taskset), not all the machine has.
+unsigned usableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return unsigned(std::max(1, CPU_COUNT(&set)));
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 std::string tileID(int column, int row)
@@ -119,7 +132,6 @@ int main()
 
     Bitmap out;
     out.setData(kSide, kSide, 4, 8, nullptr, true);
-    const int runs = 3;
     const auto load = [&](TileRenderer& r) {
         r.deleteAllCaches();
         for (int row = 0; row < kRows; ++row)
@@ -127,35 +139,47 @@ int main()
                 r.setBitmapForTileWithID(tiles[size_t(row * kColumns + column)], tileID(column, row).c_str());
     };
     const auto convertAll = [&](TileRenderer& r) {
-        return [&r, &out] {
-            for (int row = 0; row < kRows; ++row)
-                for (int column = 0; column < kColumns; ++column) {
-                    Bitmap* holder = &out;
-                    r.renderTileWithIDIntoBitmap(tileID(column, row).c_str(), &holder, false);
-                }
-            glFinish();
-        };
+        for (int row = 0; row < kRows; ++row)
+            for (int column = 0; column < kColumns; ++column) {
+                Bitmap* holder = &out;
+                r.renderTileWithIDIntoBitmap(tileID(column, row).c_str(), &holder, false);
+            }
+        glFinish();
     };
-    const double gpuConvert = best(
-        runs, [&] { load(gpu); }, convertAll(gpu));
-    const double hybridConvert = best(
-        runs, [&] { load(hybrid); }, convertAll(hybrid));
-    const double cpuConvert = best(
-        runs, [&] { load(cpu); }, convertAll(cpu));
-    std::printf("%d CMYK tiles of %d x %d, converted and read back (best of %d):\n", kColumns * kRows, kSide, kSide,
-                runs);
-    std::printf("  GPU %.1f ms, hybrid %.1f ms, CPU %.1f ms\n", gpuConvert, hybridConvert, cpuConvert);
-    std::printf("  ratio CPU/GPU %.2f, hybrid/GPU %.2f, CPU/hybrid %.2f\n", cpuConvert / gpuConvert,
-                hybridConvert / gpuConvert, cpuConvert / hybridConvert);
+    constexpr int kConvertRuns = 5;
+    TileRenderer* const converters[3] = {&gpu, &hybrid, &cpu};
+    std::vector<double> convertTimes[3];
+    for (int run = 0; run < kConvertRuns; ++run)
+        for (int k = 0; k < 3; ++k) {
+            load(*converters[k]);
+            convertTimes[k].push_back(millisecondsOf([&] { convertAll(*converters[k]); }));
+        }
+    const Figures gpuConvert = figuresOf(convertTimes[0]), hybridConvert = figuresOf(convertTimes[1]),
+                  cpuConvert = figuresOf(convertTimes[2]);
+    std::printf("%d CMYK tiles of %d x %d, converted and read back, %d runs in turns, median and minimum:\n",
+                kColumns * kRows, kSide, kSide, kConvertRuns);
+    std::printf("  GPU median %.1f min %.1f ms, hybrid median %.1f min %.1f ms, CPU median %.1f min %.1f ms\n",
+                gpuConvert.median, gpuConvert.minimum, hybridConvert.median, hybridConvert.minimum, cpuConvert.median,
+                cpuConvert.minimum);
+    std::printf("  ratio of medians CPU/GPU %.2f, hybrid/GPU %.2f, CPU/hybrid %.2f (of minima %.2f, %.2f, %.2f)\n",
+                cpuConvert.median / gpuConvert.median, hybridConvert.median / gpuConvert.median,
+                cpuConvert.median / hybridConvert.median, cpuConvert.minimum / gpuConvert.minimum,
+                hybridConvert.minimum / gpuConvert.minimum, cpuConvert.minimum / hybridConvert.minimum);
 
-    // The view: every tile drawn at its place in a 2560 x 1440 frame buffer.
-    const auto drawView = [&](TileRenderer_GPU& r) {
+    // The view: every tile drawn at its place in a 2560 x 1440 frame buffer; upright, or
+    // as the image view draws (rows mirrored into GL's bottom-up window, blended).
+    const auto drawView = [&](TileRenderer_GPU& r, bool asTheImageView) {
         glBindFramebuffer(GL_FRAMEBUFFER, context.framebuffer());
         glViewport(0, 0, kViewWidth, kViewHeight);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
+        if (asTheImageView) {
+            glScalef(1, -1, 1);
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        }
         r.mViewSize[0] = kViewWidth;
         r.mViewSize[1] = kViewHeight;
         for (int row = 0; row < kRows; ++row)
@@ -169,73 +193,74 @@ int main()
                     r.renderTileWithIDIntoBitmap(id.c_str(), nullptr, false);
                 r.drawTileWithID(id.c_str(), false, 1000);
             }
+        glDisable(GL_BLEND);
         glFinish();
     };
-    // Cold (the tiles in the input cache, nothing converted yet) and from the caches, in
-    // turns, on each route: the GPU, the hybrid renderer converting on the GPU, and the
-    // hybrid renderer converting on the CPU (what a view gets with CPU conversion forced).
+    // Cold (the tiles in the input cache, nothing converted yet) and from the caches on
+    // each route: the GPU, the hybrid renderer converting on the GPU, and the hybrid
+    // renderer converting on the CPU (what a view gets with CPU conversion forced); then
+    // Little CMS on the same pixels, the tiles shared out over the cores. All in turns.
     TileRenderer_Hybrid hybridGPU(true, true);
     prepare(hybridGPU);
     struct ViewRoute {
         const char* name;
         TileRenderer_GPU* renderer;
+        bool asTheImageView;
         std::vector<double> cold, cached;
     };
-    ViewRoute views[] = {{"GPU (the default CMYK route)", &gpu, {}, {}},
-                         {"hybrid, GPU conversion", &hybridGPU, {}, {}},
-                         {"hybrid, CPU conversion", &hybrid, {}, {}}};
-    constexpr int kViewRuns = 7;
-    for (ViewRoute& v : views)
-        load(*v.renderer);
-    for (int run = 0; run < kViewRuns; ++run)
-        for (ViewRoute& v : views) {
-            v.renderer->deleteOutputCaches();
-            v.cold.push_back(millisecondsOf([&] { drawView(*v.renderer); }));
-            v.cached.push_back(millisecondsOf([&] { drawView(*v.renderer); }));
-        }
-    const auto figures = [](std::vector<double> times) {
-        std::sort(times.begin(), times.end());
-        return std::pair<double, double>{times[times.size() / 2], times.front()};
-    };
-
-    // Little CMS on the same pixels, the tiles shared out over all cores.
+    ViewRoute views[] = {{"GPU (the default CMYK route)", &gpu, false, {}, {}},
+                         {"hybrid, GPU conversion", &hybridGPU, false, {}, {}},
+                         {"hybrid, CPU conversion", &hybrid, false, {}, {}},
+                         {"GPU, as the image view draws", &gpu, true, {}, {}}};
     cmsHPROFILE printer = cmsOpenProfileFromFile(kCMYKProfile, "r");
     cmsHPROFILE display = cmsOpenProfileFromFile(displayProfile.c_str(), "r");
     cmsHTRANSFORM transform =
         cmsCreateTransform(printer, TYPE_CMYK_16, display, TYPE_RGBA_8, INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE);
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = usableCores();
     std::vector<std::vector<uint8_t>> converted(tiles.size(), std::vector<uint8_t>(size_t(kSide) * kSide * 4));
-    const double lcms = best(
-        runs, [] {},
-        [&] {
-            std::vector<std::thread> workers;
-            for (unsigned w = 0; w < cores; ++w)
-                workers.emplace_back([&, w] {
-                    for (size_t t = w; t < tiles.size(); t += cores)
-                        cmsDoTransform(transform, tiles[t].data, converted[t].data(), kSide * kSide);
-                });
-            for (std::thread& worker : workers)
-                worker.join();
-        });
+    const auto littleCMS = [&] {
+        std::vector<std::thread> workers;
+        for (unsigned w = 0; w < cores; ++w)
+            workers.emplace_back([&, w] {
+                for (size_t t = w; t < tiles.size(); t += cores)
+                    cmsDoTransform(transform, tiles[t].data, converted[t].data(), kSide * kSide);
+            });
+        for (std::thread& worker : workers)
+            worker.join();
+    };
+    constexpr int kViewRuns = 7;
+    for (ViewRoute& v : views)
+        load(*v.renderer);
+    littleCMS(); // first touches of its tables
+    std::vector<double> lcmsTimes;
+    for (int run = 0; run < kViewRuns; ++run) {
+        for (ViewRoute& v : views) {
+            v.renderer->deleteOutputCaches();
+            v.cold.push_back(millisecondsOf([&] { drawView(*v.renderer, v.asTheImageView); }));
+            v.cached.push_back(millisecondsOf([&] { drawView(*v.renderer, v.asTheImageView); }));
+        }
+        lcmsTimes.push_back(millisecondsOf(littleCMS));
+    }
     cmsDeleteTransform(transform);
     cmsCloseProfile(display);
     cmsCloseProfile(printer);
 
     std::printf("%d x %d view (%d tiles), %d runs in turns, median and minimum:\n", kViewWidth, kViewHeight,
                 kColumns * kRows, kViewRuns);
-    double gpuColdMedian = 0;
+    Figures gpuCold;
     for (const ViewRoute& v : views) {
-        const auto [coldMedian, coldMin] = figures(v.cold);
-        const auto [cachedMedian, cachedMin] = figures(v.cached);
-        if (v.renderer == &gpu)
-            gpuColdMedian = coldMedian;
-        std::printf("  %s: cold median %.1f min %.1f ms, from the caches median %.1f min %.1f ms, ratio median %.1f "
-                    "min %.1f (goal >= 10)\n",
-                    v.name, coldMedian, coldMin, cachedMedian, cachedMin, coldMedian / cachedMedian,
-                    coldMin / cachedMin);
+        const Figures cold = figuresOf(v.cold), cached = figuresOf(v.cached);
+        if (v.renderer == &gpu && !v.asTheImageView)
+            gpuCold = cold;
+        std::printf("  %s: cold median %.1f min %.1f ms, from the caches median %.1f min %.1f ms, ratio of medians "
+                    "%.1f, of minima %.1f%s\n",
+                    v.name, cold.median, cold.minimum, cached.median, cached.minimum, cold.median / cached.median,
+                    cold.minimum / cached.minimum, v.asTheImageView ? "" : " (goal >= 10)");
     }
-    std::printf("  Little CMS over %u cores: %.1f ms\n", cores, lcms);
-    std::printf("  ratio GPU cold / Little CMS %.2f (goal <= 1.2)\n", gpuColdMedian / lcms);
+    const Figures lcms = figuresOf(lcmsTimes);
+    std::printf("  Little CMS over %u cores: median %.1f min %.1f ms\n", cores, lcms.median, lcms.minimum);
+    std::printf("  ratio GPU cold / Little CMS: of medians %.2f, of minima %.2f (goal <= 1.2)\n",
+                gpuCold.median / lcms.median, gpuCold.minimum / lcms.minimum);
     TileRenderer::SpotColorPool.cleanUp();
     return 0;
 }

@@ -127,6 +127,23 @@ void setTileParameters(uint32_t target)
     glTexParameteri(target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
+// Whether a converted tile's pixels are 8-bit samples with a full alpha (none stands for
+// full), as a copy of them must be to match their draw.
+bool isOpaque8Bit(const Bitmap& bitmap)
+{
+    if (bitmap.bitsPerSample != 8 || !bitmap.data || (bitmap.samplesPerPixel != 3 && bitmap.samplesPerPixel != 4))
+        return false;
+    if (bitmap.samplesPerPixel == 3)
+        return true;
+    for (int32_t y = 0; y < bitmap.height; ++y) {
+        const uint8_t* row = bitmap.data + size_t(y) * size_t(bitmap.rowBytes);
+        for (int32_t x = 0; x < bitmap.width; ++x)
+            if (row[size_t(x) * 4 + 3] != 0xFF)
+                return false;
+    }
+    return true;
+}
+
 // The assembler-program calls, which the GL library does not export.
 struct ARBPrograms {
     PFNGLDELETEPROGRAMSARBPROC deletePrograms;
@@ -405,6 +422,7 @@ bool TileRenderer_GPU::setBitmapToDisplayForTileWithID(const Bitmap& bitmap, con
     setTileParameters(texture->target);
     texture->width = bitmap.width;
     texture->height = bitmap.height;
+    texture->opaque8Bit = source == &bitmap && isOpaque8Bit(bitmap);
     deleteOutputCacheForTileWithID(tileID);
     putIn(mOutputTextures, mOutputTextureLRU, mOutputBytes, key, std::move(texture));
     return true;
@@ -1085,6 +1103,8 @@ bool TileRenderer_GPU::renderTileWithIDIntoBitmap(const char* tileID, Bitmap** o
     const bool complete = reportFramebufferStatus(glCheckFramebufferStatus(GL_FRAMEBUFFER_EXT));
     if (complete)
         drawIntoTarget(tileID, lab, *target, true, into);
+    // The programs write a full alpha; an overlay burnt in may not.
+    target->opaque8Bit = depth == 8 && mUseGLSL && !mNoShaders && !mOverdrawCallback;
     glFramebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, target->target, 0, 0);
     bound.restore();
     glDeleteFramebuffers(1, &mFramebuffer);
@@ -1404,22 +1424,173 @@ bool TileRenderer_GPU::screenStepsAreNeutral()
     return paper && paper == mLoadedPaperTexture.get() && mLoadedPaperIsWhite;
 }
 
-void TileRenderer_GPU::drawPlainTexture(const glh::tex_object& output)
+namespace {
+
+// The quad of the cache effect at the tile's place in normalised coordinates, before the
+// matrices: the corner where the texture starts, and the corners along its width and
+// along its height.
+struct PlainQuad {
+    float start[2], alongWidth[2], alongHeight[2], end[2];
+};
+
+PlainQuad plainQuad(const float origin[2], const float size[2], const float view[2])
 {
-    // The quad of the cache effect at the tile's place, through the same matrices; the
-    // colour straight from the texture, the alpha opaque as the cache effect writes it.
-    const float x1 = mTileScreenOrigin[0], y1 = mTileScreenOrigin[1];
-    const float x2 = std::ceil(x1 + mTileScreenSize[0]), y2 = std::ceil(y1 + mTileScreenSize[1]);
-    const float w = mViewSize[0], h = mViewSize[1];
+    const float x1 = origin[0], y1 = origin[1];
+    const float x2 = std::ceil(x1 + size[0]), y2 = std::ceil(y1 + size[1]);
+    const float w = view[0], h = view[1];
     const auto nx = [w](float x) { return w != 0 ? 2 * x / w - 1 : 0; };
     const auto ny = [h](float y) { return h != 0 ? 2 * (h - y) / h - 1 : 0; };
+    return {{nx(x1), ny(y2)}, {nx(x2), ny(y2)}, {nx(x1), ny(y1)}, {nx(x2), ny(y1)}};
+}
+
+// Where points of the quad land in window pixels through the current matrices and
+// viewport; false for a projection that is not affine (the quad could then not meet the
+// pixels one to one).
+struct WindowPlacement {
+    float m[16]; // projection x modelview, column-major
+    GLint viewport[4] = {0, 0, 0, 0};
+
+    WindowPlacement()
+    {
+        float modelview[16], projection[16];
+        glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+        glGetFloatv(GL_PROJECTION_MATRIX, projection);
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        for (int column = 0; column < 4; ++column)
+            for (int row = 0; row < 4; ++row) {
+                float sum = 0;
+                for (int k = 0; k < 4; ++k)
+                    sum += projection[k * 4 + row] * modelview[column * 4 + k];
+                m[column * 4 + row] = sum;
+            }
+    }
+    bool affine() const { return m[3] == 0 && m[7] == 0 && m[15] != 0; }
+    void at(const float p[2], float window[2]) const
+    {
+        const float w = m[15];
+        window[0] = float(viewport[0]) + ((m[0] * p[0] + m[4] * p[1] + m[12]) / w + 1) * 0.5f * float(viewport[2]);
+        window[1] = float(viewport[1]) + ((m[1] * p[0] + m[5] * p[1] + m[13]) / w + 1) * 0.5f * float(viewport[3]);
+    }
+};
+
+// Within rounding of the float matrices: far closer than a texel could move a sample.
+bool nearly(float a, float b) { return std::fabs(a - b) < 1.0f / 256; }
+
+// Whether the fragment state passes an opaque fragment's colour unchanged, as a copy (which
+// skips that state) writes it.
+bool fragmentsPassOpaqueColour()
+{
+    for (GLenum test : {GL_DEPTH_TEST, GL_STENCIL_TEST, GL_ALPHA_TEST, GL_COLOR_LOGIC_OP, GL_FOG})
+        if (glIsEnabled(test))
+            return false;
+    GLboolean mask[4] = {GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE};
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    if (!mask[0] || !mask[1] || !mask[2] || !mask[3])
+        return false;
+    if (!glIsEnabled(GL_BLEND))
+        return true;
+    GLint equationRGB = 0, equationAlpha = 0, sourceRGB = 0, sourceAlpha = 0, destinationRGB = 0, destinationAlpha = 0;
+    glGetIntegerv(GL_BLEND_EQUATION_RGB, &equationRGB);
+    glGetIntegerv(GL_BLEND_EQUATION_ALPHA, &equationAlpha);
+    glGetIntegerv(GL_BLEND_SRC_RGB, &sourceRGB);
+    glGetIntegerv(GL_BLEND_SRC_ALPHA, &sourceAlpha);
+    glGetIntegerv(GL_BLEND_DST_RGB, &destinationRGB);
+    glGetIntegerv(GL_BLEND_DST_ALPHA, &destinationAlpha);
+    const auto keepsSource = [](GLint f) { return f == GL_ONE || f == GL_SRC_ALPHA; };
+    const auto dropsDestination = [](GLint f) { return f == GL_ZERO || f == GL_ONE_MINUS_SRC_ALPHA; };
+    return equationRGB == GL_FUNC_ADD && equationAlpha == GL_FUNC_ADD && keepsSource(sourceRGB) &&
+           keepsSource(sourceAlpha) && dropsDestination(destinationRGB) && dropsDestination(destinationAlpha);
+}
+
+// Clips one axis of a copy to the window span [low, high): the source span s0..s1 lands on
+// d0..d1 (d1 below d0 when mirrored). False when nothing is left.
+bool clipCopyAxis(GLint& s0, GLint& s1, GLint& d0, GLint& d1, GLint low, GLint high)
+{
+    if (d0 <= d1) {
+        const GLint before = std::max(low - d0, 0), after = std::max(d1 - high, 0);
+        s0 += before;
+        d0 += before;
+        s1 -= after;
+        d1 -= after;
+        return d0 < d1;
+    }
+    const GLint before = std::max(d0 - high, 0), after = std::max(low - d1, 0);
+    s0 += before;
+    d0 -= before;
+    s1 -= after;
+    d1 += after;
+    return d1 < d0;
+}
+
+} // namespace
+
+bool TileRenderer_GPU::copyPlainTexture(const glh::tex_object& output, bool& unfiltered)
+{
+    unfiltered = false;
+    const WindowPlacement placement;
+    if (!placement.affine())
+        return false;
+    const PlainQuad quad = plainQuad(mTileScreenOrigin, mTileScreenSize, mViewSize);
+    float start[2], alongWidth[2], alongHeight[2];
+    placement.at(quad.start, start);
+    placement.at(quad.alongWidth, alongWidth);
+    placement.at(quad.alongHeight, alongHeight);
+    const float across[2] = {alongWidth[0] - start[0], alongWidth[1] - start[1]};
+    const float down[2] = {alongHeight[0] - start[0], alongHeight[1] - start[1]};
+    const float tw = float(output.width), th = float(output.height);
+    if (!nearly(start[0], std::round(start[0])) || !nearly(start[1], std::round(start[1])))
+        return false;
+    const bool straight = nearly(across[1], 0) && nearly(down[0], 0) && nearly(std::fabs(across[0]), tw) &&
+                          nearly(std::fabs(down[1]), th);
+    const bool turned = nearly(across[0], 0) && nearly(down[1], 0) && nearly(std::fabs(across[1]), tw) &&
+                        nearly(std::fabs(down[0]), th);
+    unfiltered = straight || turned;
+    if (!straight || !output.opaque8Bit || !fragmentsPassOpaqueColour())
+        return false;
+
+    // A copy is not clipped to the viewport as the quad is: only its part inside is copied.
+    GLint sx0 = 0, sx1 = output.width, sy0 = 0, sy1 = output.height;
+    GLint dx0 = GLint(std::lround(start[0])), dy0 = GLint(std::lround(start[1]));
+    GLint dx1 = dx0 + GLint(std::lround(across[0])), dy1 = dy0 + GLint(std::lround(down[1]));
+    const GLint* v = placement.viewport;
+    if (!clipCopyAxis(sx0, sx1, dx0, dx1, v[0], v[0] + v[2]) || !clipCopyAxis(sy0, sy1, dy0, dy1, v[1], v[1] + v[3]))
+        return true;
+    // Frame buffer objects are not shared between contexts: one for this copy only.
+    GLint read = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, output.target, output.texture, 0);
+    const bool complete = glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (complete)
+        glBlitFramebuffer(sx0, sy0, sx1, sy1, dx0, dy0, dx1, dy1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read));
+    glDeleteFramebuffers(1, &framebuffer);
+    return complete;
+}
+
+void TileRenderer_GPU::drawPlainTexture(const glh::tex_object& output)
+{
+    // Where each texel meets one window pixel (a tile at zoom 1 on whole pixels) the tile is
+    // copied, or drawn without filtering: the pixels a filtered draw gives there, for far
+    // less work per pixel.
+    bool unfiltered = false;
+    if (copyPlainTexture(output, unfiltered)) {
+        mLastPlainDraw = PlainDraw::copied;
+        return;
+    }
+    mLastPlainDraw = unfiltered ? PlainDraw::unfiltered : PlainDraw::filtered;
+    // The quad of the cache effect at the tile's place, through the same matrices; the
+    // colour straight from the texture, the alpha opaque as the cache effect writes it.
+    const PlainQuad quad = plainQuad(mTileScreenOrigin, mTileScreenSize, mViewSize);
     const float tw = float(output.width), th = float(output.height);
     glUseProgram(0);
     glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_CURRENT_BIT);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(output.target, output.texture);
     glEnable(output.target);
-    glTexParameteri(output.target, GL_TEXTURE_MAG_FILTER, mLinearFiltering ? GL_LINEAR : GL_NEAREST);
+    glTexParameteri(output.target, GL_TEXTURE_MAG_FILTER, mLinearFiltering && !unfiltered ? GL_LINEAR : GL_NEAREST);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
     glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_REPLACE);
     glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_RGB, GL_TEXTURE);
@@ -1430,13 +1601,13 @@ void TileRenderer_GPU::drawPlainTexture(const glh::tex_object& output)
     glColor4f(1, 1, 1, 1);
     glBegin(GL_QUADS);
     glTexCoord2f(0, 0);
-    glVertex3f(nx(x1), ny(y2), 0);
+    glVertex3f(quad.start[0], quad.start[1], 0);
     glTexCoord2f(tw, 0);
-    glVertex3f(nx(x2), ny(y2), 0);
+    glVertex3f(quad.alongWidth[0], quad.alongWidth[1], 0);
     glTexCoord2f(tw, th);
-    glVertex3f(nx(x2), ny(y1), 0);
+    glVertex3f(quad.end[0], quad.end[1], 0);
     glTexCoord2f(0, th);
-    glVertex3f(nx(x1), ny(y1), 0);
+    glVertex3f(quad.alongHeight[0], quad.alongHeight[1], 0);
     glEnd();
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glBindTexture(output.target, 0);

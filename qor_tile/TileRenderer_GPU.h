@@ -43,6 +43,9 @@ public:
     int32_t width = 0;
     int32_t height = 0;
     int32_t channels = 0;
+    // 8-bit samples and every texel's alpha full: a copy of the texture then writes the
+    // pixels a draw of it with an opaque alpha writes.
+    bool opaque8Bit = false;
 };
 
 class tex_object_rectangle : public tex_object {
@@ -175,6 +178,11 @@ public:
 
     bool m16BitTables = false;
     uint32_t mEffect = 0;
+    // How the last converted tile drawn as a plain texture reached the screen: filtered
+    // where its texels fall between pixels, unfiltered where each texel meets one pixel
+    // (quarter turns), copied where they meet upright or mirrored.
+    enum class PlainDraw { filtered, unfiltered, copied };
+    PlainDraw mLastPlainDraw = PlainDraw::filtered;
     uint32_t mFramebuffer = 0;
     bool mV10Offscreen = false;
     float mDitherOffset = 0.0f;
@@ -214,6 +222,11 @@ private:
     // a plain texture, which gives the same pixels for a third of the texture reads.
     bool screenStepsAreNeutral();
     void drawPlainTexture(const glh::tex_object& output);
+    // Copies the texture where the current matrices put each texel on one window pixel,
+    // upright or mirrored, and the fragment state would pass an opaque texel unchanged;
+    // false when it did not (nothing was drawn). `unfiltered` tells whether the texels
+    // still meet pixels one to one (a quarter turn, or state a copy would skip).
+    bool copyPlainTexture(const glh::tex_object& output, bool& unfiltered);
     bool makeTableTexture(glh::tex_object& texture, const Bitmap& bitmap, int32_t filter, int32_t wrap,
                           const char* message);
     void makeTransferTexture(std::unique_ptr<glh::tex_object_2D>& slot, const Bitmap& map, const char* message);

@@ -16,6 +16,7 @@
 
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <GL/glu.h>
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
@@ -521,6 +522,7 @@ TEST_F(GPURendererTest, ARedrawFromTheConvertedTilesShowsTheFirstFramesPixelsOnE
             }
             EXPECT_TRUE(r.drawTileWithID(ids[t], false, 1000));
             EXPECT_EQ(r.mEffect, TileRenderer_GPU::kCache) << ids[t];
+            EXPECT_EQ(r.mLastPlainDraw, TileRenderer_GPU::PlainDraw::copied) << ids[t] << ": zoom 1 on whole pixels";
         }
         glDisable(GL_BLEND);
         glDisable(GL_SCISSOR_TEST);
@@ -591,6 +593,172 @@ TEST_F(GPURendererTest, ARedrawFromTheConvertedTilesShowsTheFirstFramesPixelsOnE
         EXPECT_FALSE(samePixels(threeInks, checked));
         EXPECT_TRUE(samePixels(frame(*r, &converted), threeInks));
         EXPECT_EQ(converted, 0);
+    }
+}
+
+// A converted tile drawn where each texel meets one window pixel (zoom 1 on whole pixels:
+// upright, mirrored as the image view draws it, or a quarter turned) shows every texel
+// unchanged and nothing outside the viewport; half a pixel off or zoomed it is filtered
+// as before. Each placement on every route, against the converted texels themselves.
+TEST_F(GPURendererTest, AConvertedTileMeetsThePixelsTexelForTexelWhereItCanAndIsFilteredElsewhere)
+{
+    using Draw = TileRenderer_GPU::PlainDraw;
+    struct Placement {
+        const char* name;
+        GLint viewport[4];
+        float origin[2];
+        float zoom;
+        bool asTheImageView; // rows mirrored, blended, clipped to the viewport
+        float turn;          // degrees about the view's centre
+        Draw expected;
+    };
+    const Placement placements[] = {
+        {"zoom 1, upright", {0, 0, 512, 512}, {0, 0}, 1, false, 0, Draw::copied},
+        {"zoom 1, as the image view, past the viewport's edge",
+         {40, 24, 400, 300},
+         {300, 100},
+         1,
+         true,
+         0,
+         Draw::copied},
+        {"zoom 1, a quarter turned", {0, 0, 512, 512}, {0, 0}, 1, false, 90, Draw::unfiltered},
+        {"zoom 1, half a pixel off", {0, 0, 512, 512}, {10.5f, 7}, 1, true, 0, Draw::filtered},
+        {"zoom 1.5", {0, 0, 512, 512}, {20, 30}, 1.5f, true, 0, Draw::filtered},
+        {"zoom 0.75", {0, 0, 512, 512}, {20, 30}, 0.75f, false, 0, Draw::filtered},
+    };
+    struct Route {
+        const char* name;
+        std::function<std::unique_ptr<TileRenderer_GPU>()> make;
+    };
+    const Route routes[] = {
+        {"GPU", [] { return std::make_unique<TileRenderer_GPU>(true); }},
+        {"hybrid, GPU conversion", [] { return std::make_unique<TileRenderer_Hybrid>(true, true); }},
+        {"hybrid, CPU conversion", [] { return std::make_unique<TileRenderer_Hybrid>(true, false); }},
+    };
+    const std::vector<uint16_t> cmyk = cmykSamples();
+    const lumivane_test::Rgba8 background{7, 77, 177, 255};
+    for (const Route& route : routes) {
+        SCOPED_TRACE(route.name);
+        std::unique_ptr<TileRenderer_GPU> r = route.make();
+        ASSERT_TRUE(prepare(*r));
+        r->setNumberOfTilesToCache(4, 0xFFFFFFFFu);
+        ASSERT_TRUE(r->setBitmapForTileWithID(tileFrom(cmyk, size_t(kSide) * kSide / 2), "t"));
+        ASSERT_TRUE(r->renderTileWithIDIntoBitmap("t", nullptr, false));
+        const uint32_t texture = r->getTextureIDForOutputCacheWithTileID("t");
+        ASSERT_NE(texture, 0u);
+        std::vector<lumivane_test::Rgba8> texels(size_t(kSide) * kSide);
+        glBindTexture(GL_TEXTURE_RECTANGLE_ARB, texture);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_RECTANGLE_ARB, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        glBindTexture(GL_TEXTURE_RECTANGLE_ARB, 0);
+        // Bilinear sampling of the texels at (s, t), texel units, clamped to the edge.
+        const auto sample = [&](double s, double t, int c) {
+            const auto at = [&](int x, int y) {
+                const lumivane_test::Rgba8& p =
+                    texels[size_t(std::clamp(y, 0, kSide - 1)) * kSide + size_t(std::clamp(x, 0, kSide - 1))];
+                return double(c == 0 ? p.r : c == 1 ? p.g : p.b);
+            };
+            const double u = s - 0.5, v = t - 0.5;
+            const int x = int(std::floor(u)), y = int(std::floor(v));
+            const double fx = u - x, fy = v - y;
+            return (at(x, y) * (1 - fx) + at(x + 1, y) * fx) * (1 - fy) +
+                   (at(x, y + 1) * (1 - fx) + at(x + 1, y + 1) * fx) * fy;
+        };
+
+        for (const Placement& p : placements) {
+            SCOPED_TRACE(p.name);
+            glBindFramebuffer(GL_FRAMEBUFFER, mContext.framebuffer());
+            glViewport(0, 0, 512, 512);
+            glDisable(GL_SCISSOR_TEST);
+            glClearColor(background.r / 255.0f, background.g / 255.0f, background.b / 255.0f, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glViewport(p.viewport[0], p.viewport[1], p.viewport[2], p.viewport[3]);
+            glMatrixMode(GL_PROJECTION);
+            glLoadIdentity();
+            glMatrixMode(GL_MODELVIEW);
+            glLoadIdentity();
+            if (p.asTheImageView) {
+                glScalef(1, -1, 1);
+                glEnable(GL_BLEND);
+                glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            }
+            glRotatef(p.turn, 0, 0, 1);
+            r->mViewSize[0] = float(p.viewport[2]);
+            r->mViewSize[1] = float(p.viewport[3]);
+            r->mTileScreenOrigin[0] = p.origin[0];
+            r->mTileScreenOrigin[1] = p.origin[1];
+            r->mTileScreenSize[0] = r->mTileScreenSize[1] = kSide * p.zoom;
+            ASSERT_TRUE(r->drawTileWithID("t", false, 1000));
+            EXPECT_EQ(r->mEffect, TileRenderer_GPU::kCache);
+            EXPECT_EQ(r->mLastPlainDraw, p.expected);
+
+            // Where the texture's corners landed, by GL's own projection of the quad the
+            // renderer draws: the view's window pixels, y downwards, to normalised coordinates.
+            GLdouble modelview[16], projection[16];
+            GLint viewport[4];
+            glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
+            glGetDoublev(GL_PROJECTION_MATRIX, projection);
+            glGetIntegerv(GL_VIEWPORT, viewport);
+            glDisable(GL_BLEND);
+            glFinish();
+            const double w = p.viewport[2], h = p.viewport[3];
+            const double x1 = p.origin[0], x2 = std::ceil(p.origin[0] + kSide * p.zoom);
+            const double y1 = p.origin[1], y2 = std::ceil(p.origin[1] + kSide * p.zoom);
+            const auto project = [&](double x, double y, double out[2]) {
+                double z = 0;
+                gluProject(2 * x / w - 1, 2 * (h - y) / h - 1, 0, modelview, projection, viewport, &out[0], &out[1],
+                           &z);
+            };
+            double start[2], alongWidth[2], alongHeight[2];
+            project(x1, y2, start);
+            project(x2, y2, alongWidth);
+            project(x1, y1, alongHeight);
+            const double a = (alongWidth[0] - start[0]) / kSide, b = (alongHeight[0] - start[0]) / kSide;
+            const double c = (alongWidth[1] - start[1]) / kSide, d = (alongHeight[1] - start[1]) / kSide;
+            const double det = a * d - b * c;
+            ASSERT_NE(det, 0);
+
+            const std::vector<lumivane_test::Rgba8> frame = lumivane_test::readPixelsTopDown(0, 0, 512, 512);
+            const bool oneToOne = p.expected != Draw::filtered;
+            int wrong = 0, drawn = 0;
+            for (int y = 0; y < 512 && wrong < 5; ++y)
+                for (int x = 0; x < 512 && wrong < 5; ++x) {
+                    const lumivane_test::Rgba8& got = frame[size_t(511 - y) * 512 + size_t(x)];
+                    // The pixel's centre in texel units.
+                    const double px = x + 0.5 - start[0], py = y + 0.5 - start[1];
+                    const double s = (d * px - b * py) / det, t = (a * py - c * px) / det;
+                    const bool inViewport = x >= p.viewport[0] && x < p.viewport[0] + p.viewport[2] &&
+                                            y >= p.viewport[1] && y < p.viewport[1] + p.viewport[3];
+                    // Pixels the filtered quad's edge cuts through may go either way.
+                    const double margin = oneToOne ? 0 : 1.5 / std::min(std::fabs(det), 1.0);
+                    const bool inside = s >= -margin && s < kSide + margin && t >= -margin && t < kSide + margin;
+                    const bool clearlyInside = s >= margin && s < kSide - margin && t >= margin && t < kSide - margin;
+                    if (!inViewport || !inside) {
+                        if (std::memcmp(&got, &background, sizeof got) != 0 && ++wrong <= 3)
+                            ADD_FAILURE() << "pixel (" << x << ", " << y << ") outside the tile or viewport is drawn";
+                        continue;
+                    }
+                    if (!clearlyInside)
+                        continue;
+                    ++drawn;
+                    if (oneToOne) {
+                        const lumivane_test::Rgba8& want = texels[size_t(t) * kSide + size_t(s)];
+                        if (std::memcmp(&got, &want, 3) != 0 || got.a != 255) {
+                            if (++wrong <= 3)
+                                ADD_FAILURE() << "pixel (" << x << ", " << y << ") is not texel (" << int(s) << ", "
+                                              << int(t) << ")";
+                        }
+                        continue;
+                    }
+                    const uint8_t channels[3] = {got.r, got.g, got.b};
+                    for (int k = 0; k < 3; ++k)
+                        if (std::fabs(channels[k] - sample(s, t, k)) > 2 && ++wrong <= 3)
+                            ADD_FAILURE() << "pixel (" << x << ", " << y << ") channel " << k << " is "
+                                          << int(channels[k]) << ", the texels filtered give " << sample(s, t, k);
+                }
+            EXPECT_EQ(wrong, 0);
+            EXPECT_GT(drawn, 100 * 100) << "the tile was drawn";
+        }
     }
 }
 
