@@ -444,13 +444,12 @@ void DODizIdivaviv::wsUpdateColorSortedList(const std::string& listName, const s
 {
     auto& map = getColorSortedMap();
     map[listName] = sort;
-    wsUpdateServerQueryPhase({"colorSortMap"}, {serverPrefs()->colorSortedMap2String64()}, true);
+    wsUpdateServerQueryPhase({"colorSortMap"}, {serverPrefs()->colorSortMapToUpload()}, true);
 }
 
 void DODizIdivaviv::wsUpdatePrintProcesses()
 {
-    wsUpdateServerQueryPhase({"defaultProcessesV6"},
-                             {qorServerPrefs::printProcesses2String64(serverPrefs()->printProcesses)}, true);
+    wsUpdateServerQueryPhase({"defaultProcessesV6"}, {serverPrefs()->printProcessesToUpload()}, true);
 }
 
 void DODizIdivaviv::wsUpdateServerQueryPhase(const std::vector<std::string>& tags,

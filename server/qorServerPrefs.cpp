@@ -92,10 +92,36 @@ qorServerPrefs& qorServerPrefs::operator=(qorServerPrefs&& other) noexcept
     signoffModel = other.signoffModel;
     defaultPrintProcess = other.defaultPrintProcess;
     colorSortMap = other.colorSortMap;
-    receivedProcessesText = other.receivedProcessesText;
+    processesTexts = other.processesTexts;
+    colorSortTexts = other.colorSortTexts;
     printProcesses = std::move(other.printProcesses);
     other.printProcesses.clear();
     return *this;
+}
+
+std::string qorServerPrefs::printProcessesToUpload()
+{
+    std::string text = printProcesses2String64(printProcesses);
+    processesTexts.uploaded.insert(text);
+    return text;
+}
+
+std::string qorServerPrefs::colorSortMapToUpload()
+{
+    std::string text = colorSortedMap2String64();
+    colorSortTexts.uploaded.insert(text);
+    return text;
+}
+
+void qorServerPrefs::updateFrom(qorServerPrefs& fresh)
+{
+    if (processesTexts.known(fresh.processesTexts.received))
+        fresh.printProcesses.swap(printProcesses);
+    if (colorSortTexts.known(fresh.colorSortTexts.received))
+        fresh.colorSortMap.swap(colorSortMap);
+    fresh.processesTexts.uploaded.swap(processesTexts.uploaded);
+    fresh.colorSortTexts.uploaded.swap(colorSortTexts.uploaded);
+    *this = std::move(fresh);
 }
 
 bool qorServerPrefs::parse(const std::string& xml)
@@ -135,7 +161,8 @@ bool qorServerPrefs::parse(const std::string& xml)
     }
     colorSortMap.clear();
     initColorSortedMap(colorSortText);
-    receivedProcessesText = processesText;
+    colorSortTexts.received = colorSortText;
+    processesTexts.received = processesText;
     initPrintProcesses(processesText);
     return true;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -74,8 +75,28 @@ public:
     std::string signoffModel = "5.x";
     std::string defaultPrintProcess = "Offset/Gravure";
     std::vector<qorPrintProcess> printProcesses;
-    // The print-process list text exactly as the server's document last held it: a later
-    // document with the same text says nothing new about the list.
-    std::string receivedProcessesText;
     std::map<std::string, std::string> colorSortMap;
+
+    // The texts one of the lists this session writes back whole was known by: the one the
+    // server's document last held and each one this session uploaded.
+    struct ListTexts {
+        std::string received;
+        std::set<std::string> uploaded;
+        bool known(const std::string& text) const { return text == received || uploaded.count(text) != 0; }
+    };
+    ListTexts processesTexts;
+    ListTexts colorSortTexts;
+
+    // The stored texts of the print-process list and of the colour-sort map to upload, each
+    // remembered as one this session uploaded.
+    std::string printProcessesToUpload();
+    std::string colorSortMapToUpload();
+    // Takes a fresh server document in place of this one. The live print-process list and
+    // colour-sort map hold what this session changed; a document whose text for one is a
+    // text this session already knew says nothing new about it and the live one stays. The
+    // server writes an upload in two steps (the document is read, then written whole), and
+    // a description the page read before the last write carries an older text: the one
+    // last received, or a list this session uploaded before (a process saved, then deleted).
+    // A text the server changed comes in whole.
+    void updateFrom(qorServerPrefs& fresh);
 };

@@ -211,14 +211,10 @@ qorViewerParamsChanged qorViewerParams::updateFrom(qorViewerParams& fresh)
     lumValue = fresh.lumValue;
     contentOnly = fresh.contentOnly;
     proofName = fresh.proofName;
-    // The live list holds what this session changed: a process made in the editor and not
-    // saved yet, or a list uploaded whose write reaches the server after the description
-    // was made (an image's update answers with a description read before the upload's
-    // second step). While the server's list text is the one last received, the live list
-    // stays; a list the server changed comes in whole.
-    if (fresh.serverPrefs.receivedProcessesText == serverPrefs.receivedProcessesText)
-        fresh.serverPrefs.printProcesses.swap(serverPrefs.printProcesses);
-    serverPrefs = std::move(fresh.serverPrefs);
+    // The live print-process list and colour-sort map keep what this session changed (a
+    // process made in the editor and not saved yet, a list uploaded whose write reaches the
+    // server after the description was read).
+    serverPrefs.updateFrom(fresh.serverPrefs);
 
     // Notes and sign-offs sent but not yet numbered by the server are not in the fresh
     // description: they stay with their images, so that their ids still find them.

@@ -2,7 +2,8 @@
 // "New Process..." opens the editor docked under the picture, with the rename box up; the
 // whole-image curve's mid-tone node dragged up with the mouse (XTest) follows the pointer;
 // SAVE closes the editor and sends the image's process to the server under its new name
-// with the dragged node.
+// with the dragged node; DELETE from the process's row menu then takes it off the list and
+// the server's.
 #include "app/programScreen.h"
 #include "foundation/Base64.h"
 
@@ -33,6 +34,10 @@ constexpr auto kStepLimit = 150s;
 constexpr int kComboLeft = 290, kComboWidth = 262, kComboTop = 194;
 // The panel's own boxes end here; the open list reaches further down.
 constexpr int kPanelBottom = 373;
+// The open list's rows.
+constexpr int kListRowHeight = 24;
+// The characters of the process names and list rows that are read.
+constexpr const char* kProcessAlphabet = "ProcesOfsGravuDfltNwipnFxIJkEd()/#.0123456789";
 constexpr int kToolBarHeight = 40;
 
 // The editor's background (40 % grey), also under the rename box's veil (a darker grey).
@@ -126,9 +131,9 @@ protected:
         XTestFakeMotionEvent(input, -1, g->x + x, g->y + y, CurrentTime);
         XSync(input, False);
     }
-    void button(bool down)
+    void button(bool down, unsigned int which = 1)
     {
-        XTestFakeButtonEvent(input, 1, down ? True : False, CurrentTime);
+        XTestFakeButtonEvent(input, which, down ? True : False, CurrentTime);
         XSync(input, False);
     }
     void click(int x, int y)
@@ -215,7 +220,13 @@ protected:
     // commonest colour), the arrow at its right left out.
     std::string comboText(const Screenshot& s, const ShownText& font) const
     {
-        const Box box{s.width - kComboLeft + 2, kComboTop + 1, s.width - kComboLeft + kComboWidth - 24, kComboTop + 21};
+        return lightTextIn(
+            s, Box{s.width - kComboLeft + 2, kComboTop + 1, s.width - kComboLeft + kComboWidth - 24, kComboTop + 21},
+            font);
+    }
+    // The light text of a box, on the box's commonest colour.
+    static std::string lightTextIn(const Screenshot& s, const Box& box, const ShownText& font)
+    {
         if (box.left < 0 || box.bottom > s.height)
             return {};
         std::map<long, int> seen;
@@ -227,7 +238,19 @@ protected:
         const auto most = std::max_element(seen.begin(), seen.end(),
                                            [](const auto& a, const auto& b) { return a.second < b.second; });
         const Rgb ground{uint8_t(most->first >> 16), uint8_t((most->first >> 8) & 255), uint8_t(most->first & 255)};
-        return font.read(s, box, "ProcesOfsGravuDflt()/#0123456789", ground, Rgb{255, 255, 255});
+        return font.read(s, box, kProcessAlphabet, ground, Rgb{255, 255, 255});
+    }
+    // The open process list's rows, from its bottom edge up: the text right of each row's
+    // mark (rows kListRowHeight high, the last one's bottom at the list's).
+    std::vector<std::string> listRows(const Screenshot& s, int listBottom, const ShownText& font) const
+    {
+        std::vector<std::string> rows;
+        for (int bottom = listBottom; bottom - kListRowHeight > kComboTop + 21; bottom -= kListRowHeight)
+            rows.push_back(lightTextIn(s,
+                                       Box{s.width - kComboLeft + 22, bottom - kListRowHeight + 2,
+                                           s.width - kComboLeft + kComboWidth - 24, bottom - 2},
+                                       font));
+        return rows;
     }
 
     CaseClock clock{kCaseLimit};
@@ -273,21 +296,23 @@ TEST_F(CurveEditorEndToEnd, NewProcessOpensTheEditorADraggedNodeFollowsTheMouseA
     const int closedBottom = listBottom(*closed);
     // The combo takes clicks once the image's set-up has enabled the panel: a click that
     // opened nothing is made again while the list stays closed.
-    auto lastClick = std::chrono::steady_clock::now();
-    click(comboX, kComboTop + 10);
     int bottom = 0;
-    ASSERT_TRUE(screenShows(
-        [&](const Screenshot& s) {
-            bottom = listBottom(s);
-            const bool open = bottom > kPanelBottom + 10 && bottom < s.height - 50;
-            if (!open && std::chrono::steady_clock::now() - lastClick > 3s) {
-                lastClick = std::chrono::steady_clock::now();
-                click(comboX, kComboTop + 10);
-            }
-            return open;
-        },
-        stepLimit()))
-        << "the process list did not open: " << closedBottom << " " << bottom;
+    const auto openList = [&] {
+        auto lastClick = std::chrono::steady_clock::now();
+        click(comboX, kComboTop + 10);
+        return screenShows(
+            [&](const Screenshot& s) {
+                bottom = listBottom(s);
+                const bool open = bottom > kPanelBottom + 10 && bottom < s.height - 50;
+                if (!open && std::chrono::steady_clock::now() - lastClick > 3s) {
+                    lastClick = std::chrono::steady_clock::now();
+                    click(comboX, kComboTop + 10);
+                }
+                return open;
+            },
+            stepLimit());
+    };
+    ASSERT_TRUE(openList()) << "the process list did not open: " << closedBottom << " " << bottom;
     click(comboX, bottom - 12);
     std::optional<EditorBox> editor;
     screenShows([&](const Screenshot& s) { return (editor = findEditor(s)).has_value(); }, stepLimit());
@@ -375,10 +400,13 @@ TEST_F(CurveEditorEndToEnd, NewProcessOpensTheEditorADraggedNodeFollowsTheMouseA
             return false;
         const size_t open = key + 23, close = json.find('"', open);
         listed = Base64::decode(json.substr(open, close - open));
-        return listed.find("<process name='Process #1'>") != std::string::npos;
+        return true;
     };
-    EXPECT_TRUE(shell_test::waitUntil(companyList, stepLimit())) << listed << "\n"
-                                                                 << session.server().get("/__test/calls");
+    const auto listedOnServer = [&] {
+        return companyList() && listed.find("<process name='Process #1'>") != std::string::npos;
+    };
+    EXPECT_TRUE(shell_test::waitUntil(listedOnServer, stepLimit())) << listed << "\n"
+                                                                    << session.server().get("/__test/calls");
     EXPECT_TRUE(screenShows([&](const Screenshot& s) { return !findEditor(s); }, stepLimit()))
         << "SAVE closes the editor";
 
@@ -400,6 +428,71 @@ TEST_F(CurveEditorEndToEnd, NewProcessOpensTheEditorADraggedNodeFollowsTheMouseA
         stepLimit()))
         << "the combo shows '" << shown << "'\n"
         << session.server().get("/__test/calls");
+
+    // DELETE from the saved process's row menu. The image goes back to the proof's default,
+    // and the page answers that change with the proof, its server preferences read after the
+    // save's list reached the server and before the delete's did: the process stays gone from
+    // the list all the same, and from the server's.
+    std::vector<std::string> rows;
+    int rowsBottom = 0;
+    const auto rowOf = [&](const std::string& name) {
+        return int(std::find(rows.begin(), rows.end(), name) - rows.begin());
+    };
+    ASSERT_TRUE(openList()) << "the process list did not open again";
+    ASSERT_TRUE(screenShows(
+        [&](const Screenshot& s) {
+            rows = listRows(s, rowsBottom = listBottom(s), font);
+            return rowOf("Process #1") < int(rows.size());
+        },
+        stepLimit()))
+        << "no row 'Process #1' in the open list: " << ::testing::PrintToString(rows);
+    const int rowY = rowsBottom - kListRowHeight * rowOf("Process #1") - kListRowHeight / 2;
+    moveTo(comboX - 60, rowY);
+    button(true, 3);
+    button(false, 3);
+    // The menu opens at the pointer, white, its three items one above the other and light
+    // grey lines between them: "Delete Process" is the last.
+    std::optional<Box> menu;
+    const auto findMenu = [&](const Screenshot& s) {
+        // Right of the items' captions, left of the menu's right edge.
+        const int x = comboX + 80;
+        const auto white = [](const Rgb& p) { return p.r > 200 && p.g > 200 && p.b > 200; };
+        int top = rowY;
+        while (top < s.height && top < rowY + 20 && !white(s.at(x, top)))
+            ++top;
+        int end = top;
+        while (end < s.height && white(s.at(x, end)))
+            ++end;
+        if (end - top < 60)
+            return false;
+        menu = Box{x, top, x + 1, end};
+        return true;
+    };
+    ASSERT_TRUE(screenShows(findMenu, stepLimit()))
+        << "the row's menu did not open at " << comboX << "," << rowY << " bottom " << rowsBottom << " "
+        << ::testing::PrintToString(rows);
+    const size_t updatesBeforeDelete = updatesTaken();
+    click(menu->left, menu->bottom - menu->height() / 6);
+    const auto goneOnServer = [&] {
+        return companyList() && listed.find("<process name='Newsprint'>") != std::string::npos &&
+               listed.find("<process name='Process #1'>") == std::string::npos;
+    };
+    EXPECT_TRUE(shell_test::waitUntil(goneOnServer, stepLimit())) << listed << "\n"
+                                                                  << session.server().get("/__test/calls");
+    EXPECT_TRUE(shell_test::waitUntil([&] { return updatesTaken() > updatesBeforeDelete; }, stepLimit()))
+        << "no proof update after DELETE\n"
+        << session.clientErrors();
+    // The list as the combo opens it once that proof is taken (read once a built-in's row
+    // reads whole).
+    ASSERT_TRUE(openList()) << "the process list did not open after DELETE";
+    EXPECT_TRUE(screenShows(
+        [&](const Screenshot& s) {
+            rows = listRows(s, listBottom(s), font);
+            return rowOf("Flexo/InkJet") < int(rows.size());
+        },
+        stepLimit()))
+        << "no row 'Flexo/InkJet' in the open list: " << ::testing::PrintToString(rows);
+    EXPECT_EQ(rowOf("Process #1"), int(rows.size())) << ::testing::PrintToString(rows);
 }
 
 } // namespace

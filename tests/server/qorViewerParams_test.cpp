@@ -5,6 +5,9 @@
 
 #include "serverTestSupport.h"
 
+#include <functional>
+#include <map>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -314,11 +317,14 @@ TEST(ViewerParams, AProofUpdateAndANotesRefreshKeepAdditionsWaitingForTheirIds)
 
 // The live print-process list carries what the session changed (a process made in the editor
 // and not saved yet, a list uploaded that the server writes only after the description was
-// made): a proof update whose server list text is the one last received keeps it; a list the
-// server changed comes in whole.
+// made): a proof update whose server list text is the one last received, or one this session
+// uploaded, keeps it; a list the server changed comes in whole.
 TEST(ViewerParams, AProofUpdateKeepsTheSessionsProcessListUntilTheServersListChanges)
 {
-    const auto prefsWith = [](const std::vector<std::string>& names) {
+    const auto prefsOf = [](const std::string& listText) {
+        return "<xmlPrefs><defaultProcessesV6>" + listText + "</defaultProcessesV6></xmlPrefs>";
+    };
+    const auto prefsWith = [&](const std::vector<std::string>& names) {
         std::vector<qorPrintProcess> list;
         for (const auto& name : names) {
             qorPrintProcess process;
@@ -326,34 +332,119 @@ TEST(ViewerParams, AProofUpdateKeepsTheSessionsProcessListUntilTheServersListCha
             process.mCurves["All"] = "0|0|100|100";
             list.push_back(process);
         }
-        return "<xmlPrefs><defaultProcessesV6>" + qorServerPrefs::printProcesses2String64(list) +
-               "</defaultProcessesV6></xmlPrefs>";
+        return prefsOf(qorServerPrefs::printProcesses2String64(list));
     };
     const std::string received = prefsWith({"Newsprint"});
+    const auto make = [](qorServerPrefs& live) {
+        qorPrintProcess made;
+        made.mName = "Newsprint";
+        live.addPrintProcess(made, "Process #1");
+    };
     struct Case {
         const char* what;
-        std::string freshPrefs;
+        // What the session did to its live list; gives the fresh description's preferences.
+        std::function<std::string(qorServerPrefs&)> session;
         std::vector<std::string> expected;
     };
     const std::vector<Case> cases = {
-        {"the server's list as last received", received, {"Newsprint", "Offset/Gravure", "Flexo/InkJet", "Process #1"}},
+        {"the server's list as last received",
+         [&](qorServerPrefs& live) {
+             make(live);
+             return received;
+         },
+         {"Newsprint", "Offset/Gravure", "Flexo/InkJet", "Process #1"}},
         {"a list the server changed",
-         prefsWith({"Newsprint", "Coated"}),
+         [&](qorServerPrefs& live) {
+             make(live);
+             return prefsWith({"Newsprint", "Coated"});
+         },
          {"Newsprint", "Coated", "Offset/Gravure", "Flexo/InkJet"}},
+        // A process saved, then deleted: the description that answers the delete was read
+        // after the save's write and before the delete's.
+        {"a list this session uploaded before its last upload",
+         [&](qorServerPrefs& live) {
+             make(live);
+             const std::string saved = live.printProcessesToUpload();
+             live.removePrintProcess("Process #1");
+             live.printProcessesToUpload();
+             return prefsOf(saved);
+         },
+         {"Newsprint", "Offset/Gravure", "Flexo/InkJet"}},
+        {"a list the server changed after this session's upload",
+         [&](qorServerPrefs& live) {
+             make(live);
+             live.printProcessesToUpload();
+             return prefsWith({"Coated"});
+         },
+         {"Coated", "Offset/Gravure", "Flexo/InkJet"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         qorViewerParams live;
         live.serverPrefs.parse(received);
-        qorPrintProcess made;
-        made.mName = "Newsprint";
-        live.serverPrefs.addPrintProcess(made, "Process #1");
         qorViewerParams fresh;
-        fresh.serverPrefs.parse(c.freshPrefs);
+        fresh.serverPrefs.parse(c.session(live.serverPrefs));
         live.updateFrom(fresh);
         std::vector<std::string> names;
         for (const auto& process : live.serverPrefs.printProcesses)
             names.push_back(process.mName);
         EXPECT_EQ(names, c.expected);
+    }
+}
+
+// The colour-sort map is uploaded whole in the same two steps: a sorting made in this session
+// stays while a proof update brings the map text last received or one this session uploaded,
+// and later uploads keep it; a map the server changed comes in whole.
+TEST(ViewerParams, AProofUpdateKeepsTheSessionsColourSortingsUntilTheServersMapChanges)
+{
+    const auto prefsOf = [](const std::string& mapText) {
+        return "<xmlPrefs><colorSortMap>" + mapText + "</colorSortMap></xmlPrefs>";
+    };
+    const std::string received = prefsOf("papers:name");
+    struct Case {
+        const char* what;
+        std::function<std::string(qorServerPrefs&)> session;
+        std::map<std::string, std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"the server's map as last received, the sorting's upload not yet written",
+         [&](qorServerPrefs& live) {
+             live.colorSortMap["spots"] = "tag";
+             live.colorSortMapToUpload();
+             return received;
+         },
+         {{"papers", "name"}, {"spots", "tag"}}},
+        {"a map this session uploaded before its last upload",
+         [&](qorServerPrefs& live) {
+             live.colorSortMap["spots"] = "tag";
+             const std::string first = live.colorSortMapToUpload();
+             live.colorSortMap["inks"] = "name";
+             live.colorSortMapToUpload();
+             return prefsOf(first);
+         },
+         {{"inks", "name"}, {"papers", "name"}, {"spots", "tag"}}},
+        {"a map the server changed",
+         [&](qorServerPrefs& live) {
+             live.colorSortMap["spots"] = "tag";
+             live.colorSortMapToUpload();
+             return prefsOf("papers:tag");
+         },
+         {{"papers", "tag"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qorViewerParams live;
+        live.serverPrefs.parse(received);
+        qorViewerParams fresh;
+        fresh.serverPrefs.parse(c.session(live.serverPrefs));
+        live.updateFrom(fresh);
+        EXPECT_EQ(live.serverPrefs.colorSortMap, c.expected);
+        // The next sorting's upload carries the ones kept.
+        live.serverPrefs.colorSortMap["next"] = "name";
+        qorServerPrefs reread;
+        reread.parse(prefsOf(live.serverPrefs.colorSortMapToUpload()));
+        std::map<std::string, std::string> next = c.expected;
+        next["next"] = "name";
+        EXPECT_EQ(reread.colorSortMap, next);
     }
 }

@@ -701,4 +701,28 @@ TEST_F(ProcessEditor, CancellingARenameRestoresNameAndStoredCurves)
     EXPECT_FALSE(params->serverPrefs.getAdminProcess("Renamed"));
 }
 
+// A rename sends the image's process with its stored curves, and the page answers with the
+// proof: while the editor is open the image set up again keeps the edits not saved yet (the
+// picture drawn with them, the curves SAVE sends); with the editor closed the server's
+// process comes in.
+TEST_F(ProcessEditor, AProofUpdateWhileTheEditorIsOpenKeepsTheImagesUnsavedEdits)
+{
+    const std::string stored = params->serverPrefs.getAdminProcess("Press A")->mCurves.at("All");
+    const std::string edited = curveOf({{0, 0}, {50, 10}, {100, 100}});
+    for (const bool open : {true, false}) {
+        SCOPED_TRACE(open ? "editor open" : "editor closed");
+        if (open)
+            ASSERT_TRUE(openEditor());
+        viewer->mCurrentProofImage = proof;
+        proof->printProcess.mCurves["All"] = edited;
+        auto fresh = viewertest::proofOfImages(11, 14);
+        fresh->images[0]->printProcess = *params->serverPrefs.getAdminProcess("Press A");
+        viewer->applyProofUpdate(*fresh);
+        proof = proofImages::getProofImageByID(params.get(), 11);
+        ASSERT_TRUE(proof);
+        EXPECT_EQ(proof->printProcess.mCurves.at("All"), open ? edited : stored);
+        viewer->freeSplineEditor();
+    }
+}
+
 } // namespace

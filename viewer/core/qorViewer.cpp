@@ -575,6 +575,12 @@ void qorViewer::restoreFloatingViewer()
 
 void qorViewer::applyProofUpdate(qorViewerParams& fresh)
 {
+    // The curve editor works on the image's process: its edits reach the server only with
+    // SAVE, while the fresh description carries the process as last sent (a rename sends
+    // it with the stored curves). The image set up again keeps the edits.
+    if (isPrintProcessEditorUp() && mCurrentProofImage)
+        if (auto image = proofImages::getProofImageByID(&fresh, mCurrentProofImage->proofImageID))
+            image->printProcess = mCurrentProofImage->printProcess;
     const qorViewerParamsChanged changes = mViewerParams->updateFrom(fresh);
     checkCloneArrived();
     if (!changes.removedProofImageIDs.empty()) {
