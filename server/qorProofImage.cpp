@@ -590,8 +590,7 @@ void qorPendingAdditions::addNote(const std::shared_ptr<qorProofNote>& note, dou
     mEntries.push_back({note, {}, false, sentAt, false, toldUnsaved});
 }
 
-void qorPendingAdditions::addSignoff(const std::shared_ptr<qorProofSignoff>& signoff, double sentAt,
-                                     bool toldUnsaved)
+void qorPendingAdditions::addSignoff(const std::shared_ptr<qorProofSignoff>& signoff, double sentAt, bool toldUnsaved)
 {
     takeOutPastPlaces(sentAt);
     mEntries.push_back({{}, signoff, true, sentAt, false, toldUnsaved});
