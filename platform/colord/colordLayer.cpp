@@ -199,6 +199,8 @@ Result errorResult(GError* error)
     result.outcome = Outcome::failed;
     if (error) {
         result.error = error->message;
+        result.domain = error->domain;
+        result.code = error->code;
         if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) ||
             g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT) ||
             g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NO_REPLY) ||

@@ -32,6 +32,10 @@ enum class Outcome {
 struct Result {
     Outcome outcome = Outcome::failed;
     std::string error; // colord's or the bus's words, for the log
+    // The error's GLib domain and code (0 when none), so that a caller can tell colord's
+    // own answers apart (a sensor already locked, ...).
+    GQuark domain = 0;
+    int code = 0;
     bool ok() const { return outcome == Outcome::ok; }
 };
 
