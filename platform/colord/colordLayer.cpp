@@ -109,7 +109,9 @@ public:
         GError* error = nullptr;
         mConnection = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, &error);
         if (!mConnection) {
-            fprintf(stderr, "colord: no system bus: %s\n", error ? error->message : "unknown error");
+            // Said once, not at every call that finds the bus still missing.
+            if (running() || !mRunningKnown)
+                fprintf(stderr, "colord: no system bus: %s\n", error ? error->message : "unknown error");
             g_clear_error(&error);
             noteRunning(false);
             return;
