@@ -5,6 +5,7 @@
 #include "Profiling/DisplayServices.h"
 #include "Profiling/iccByteOrder.h"
 #include "Profiling/iccFile.h"
+#include "Profiling/iccMD5.h"
 #include "Profiling/monitorProfileLayout.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/HandyServices.h"
@@ -493,6 +494,16 @@ int16_t lcms::lcms_SaveProfileToMem(void* profile, std::vector<uint8_t>& out)
     constexpr size_t kCreatorOffset = 80;
     if (p->bytes.size() >= kCreatorOffset + 4 && out.size() >= kCreatorOffset + 4)
         std::memcpy(out.data() + kCreatorOffset, p->bytes.data() + kCreatorOffset, 4);
+    // Little CMS writes the profile ID the profile was read with: a profile that carries one
+    // gets the ID of the bytes written, or it names bytes that are no longer there.
+    constexpr size_t kIdOffset = 84, kIdSize = 16;
+    if (out.size() >= kIdOffset + kIdSize &&
+        std::any_of(out.begin() + kIdOffset, out.begin() + kIdOffset + kIdSize, [](uint8_t b) { return b != 0; })) {
+        uint8_t id[kIdSize];
+        if (!ICC_ComputeProfileID(out.data(), out.size(), id))
+            return 1;
+        std::memcpy(out.data() + kIdOffset, id, kIdSize);
+    }
     return 0;
 }
 
