@@ -69,8 +69,10 @@ EdidNames edidNames(const std::vector<uint8_t>& edid)
 }
 
 // The device of the output: the one colord names by its XRandR output, else the one of the
-// desktop's id for it, else a new one made as the desktop makes it (kept until colord
-// restarts, as the desktop's are; colord keeps the profile it is given by itself).
+// desktop's id for it, else a new one made as the desktop makes it. What the program makes
+// colord keeps after the program ends, until colord itself restarts: a device or profile
+// made for the session only goes when its maker leaves the bus, and the display's default
+// would go with the program.
 void withDevice(Call& call, const JobPtr& job, bool create, std::function<void(Call&)> then)
 {
     cd_client_find_device_by_property(
@@ -110,7 +112,7 @@ void withDevice(Call& call, const JobPtr& job, bool create, std::function<void(C
                                                                         : CD_DEVICE_METADATA_OUTPUT_PRIORITY_SECONDARY);
             const std::string id = deviceId(job->output);
             cd_client_create_device(
-                call.client(), id.c_str(), CD_OBJECT_SCOPE_TEMP, properties, call.cancellable(), colordLayer_onReady,
+                call.client(), id.c_str(), CD_OBJECT_SCOPE_NORMAL, properties, call.cancellable(), colordLayer_onReady,
                 call.next([job, then, id](Call& call, GObject*, GAsyncResult* result) {
                     GError* error = nullptr;
                     job->device = cd_client_create_device_finish(call.client(), result, &error);
@@ -177,7 +179,7 @@ void connectProfile(Call& call, const JobPtr& job)
 
 // The profile of the file as colord holds it: made from the file's bytes (colord reads them
 // through the descriptor it is handed, whoever owns the file), or the one it already has
-// for these bytes.
+// for these bytes; kept after the program ends, as the device is.
 void withProfile(Call& call, const JobPtr& job)
 {
     job->icc = cd_icc_new();
@@ -188,7 +190,7 @@ void withProfile(Call& call, const JobPtr& job)
     if (!loaded)
         return call.failed(error);
     cd_client_create_profile_for_icc(
-        call.client(), job->icc, CD_OBJECT_SCOPE_TEMP, call.cancellable(), colordLayer_onReady,
+        call.client(), job->icc, CD_OBJECT_SCOPE_NORMAL, call.cancellable(), colordLayer_onReady,
         call.next([job](Call& call, GObject*, GAsyncResult* result) {
             GError* error = nullptr;
             job->profile = cd_client_create_profile_for_icc_finish(call.client(), result, &error);

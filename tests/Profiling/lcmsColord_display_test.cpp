@@ -28,32 +28,7 @@ using lumivane_test::ColordService;
 using lumivane_test::runProcess;
 using lumivane_test::TempDir;
 
-const char* const kColormgr = "/usr/bin/colormgr";
 const char* const kDispwin = "/usr/bin/dispwin";
-
-// What colormgr says about the default profile of colord's device for the output: its
-// "Filename:" line's value, or the tool's complaint.
-std::string colordDefaultFile(const std::string& output)
-{
-    const auto device = runProcess({kColormgr, "find-device-by-property", "XRANDR_name", output});
-    const std::string key = "Object Path:";
-    const size_t at = device.out.find(key);
-    if (device.exitStatus != 0 || at == std::string::npos)
-        return "no device: " + device.out + device.err;
-    size_t from = at + key.size();
-    while (from < device.out.size() && device.out[from] == ' ')
-        ++from;
-    const std::string path = device.out.substr(from, device.out.find('\n', from) - from);
-    const auto profile = runProcess({kColormgr, "device-get-default-profile", path});
-    const std::string name = "Filename:";
-    const size_t file = profile.out.find(name);
-    if (profile.exitStatus != 0 || file == std::string::npos)
-        return "no default: " + profile.out + profile.err;
-    from = file + name.size();
-    while (from < profile.out.size() && profile.out[from] == ' ')
-        ++from;
-    return profile.out.substr(from, profile.out.find('\n', from) - from);
-}
 
 class LcmsColord : public FirstScreenTest {
 protected:
@@ -136,9 +111,9 @@ TEST_F(LcmsColord, AnAssignedProfileIsColordsDefaultForTheOutput)
         Bytes onRoot;
         ASSERT_TRUE(x11screens::getScreenIccProfile(0, onRoot));
         EXPECT_EQ(onRoot, readFile(step.path));
-        EXPECT_EQ(colordDefaultFile(output), step.colordDefault) << sColord->colordLog();
+        EXPECT_EQ(lumivane_test::colordDefaultProfileFile(output), step.colordDefault) << sColord->colordLog();
     }
-    const auto device = runProcess({kColormgr, "find-device-by-property", "XRANDR_name", output});
+    const auto device = runProcess({"/usr/bin/colormgr", "find-device-by-property", "XRANDR_name", output});
     EXPECT_NE(device.out.find("xrandr-"), std::string::npos) << device.out;
 }
 
@@ -152,7 +127,7 @@ TEST_F(LcmsColord, ColordsDefaultServesWhenTheRootWindowCarriesNone)
         return;
     const std::string held = writeProfile("Held by colord.icc", "Held by colord");
     ASSERT_EQ(gCMS.lcms_SetSystemProfile(0, held.c_str(), false, false), 1);
-    ASSERT_EQ(colordDefaultFile(output), held);
+    ASSERT_EQ(lumivane_test::colordDefaultProfileFile(output), held);
     // The program's own assignment and the property go; colord keeps its default.
     std::filesystem::remove(commonFolders::getSystemProfilesFolder() + "display-" + std::to_string(id) + ".current");
     ASSERT_TRUE(x11screens::setScreenIccProfile(0, {}));
