@@ -5,13 +5,16 @@
 #include "Profiling/DisplayServices.h"
 #include "Profiling/iccByteOrder.h"
 #include "Profiling/iccFile.h"
+#include "Profiling/iccMD5.h"
 #include "Profiling/monitorProfileLayout.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/HandyServices.h"
 #include "foundation/folderRoots.h"
 #include "foundation/logz.h"
 #include "foundation/qorPathFormat.h"
+#include "platform/colord/colordProfiles.h"
 #include "platform/x11screens/x11Gamma.h"
+#include "platform/x11screens/x11Screens.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -19,6 +22,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -152,6 +156,67 @@ std::string keepDesktopProfile(int32_t index, const std::vector<uint8_t>& bytes)
         closedir(d);
     }
     return ICC_WriteFileAtomically(path.c_str(), bytes.data(), bytes.size()) == 0 ? path : "";
+}
+
+// colord's answers are waited for at most this long: a colour service that is missing or
+// does not answer costs the end of a calibration, or a look-up of a display's profile, no
+// more than that.
+constexpr std::chrono::milliseconds kColordRegisterBound{5000};
+constexpr std::chrono::milliseconds kColordLookupBound{2000};
+
+// The display of the index as colord names it: its XRandR output and EDID. False for a
+// display without an output of its own (a server without RandR outputs).
+bool colordOutputOf(int32_t index, colordProfiles::Output& output)
+{
+    const uint32_t id = DisplayServices::getDisplayIDFromIndex(index);
+    if (id == 0)
+        return false;
+    for (const x11screens::ScreenInfo& screen : x11screens::listScreens())
+        if (screen.outputId == id && !screen.connector.empty()) {
+            output.xrandrName = screen.connector;
+            output.edid = screen.edidBytes;
+            output.primary = screen.primary;
+            return true;
+        }
+    return false;
+}
+
+// The display's profile registered with colord as well, as the desktop keeps it: added to
+// the output's colord device and made its default. A failure is only logged: the display
+// has its profile on the root window all the same.
+void registerWithColord(int32_t index, const char* path)
+{
+    colordProfiles::Output output;
+    if (!colordOutputOf(index, output)) {
+        gLcmsLog.printfRed("colord: display %d has no XRandR output; its profile is not registered\n", int(index));
+        return;
+    }
+    const colordProfiles::Answer answer = colordProfiles::makeDefault(output, path, kColordRegisterBound);
+    if (answer.ok)
+        gLcmsLog.printf("colord: %s is the default profile of %s\n", path, output.xrandrName.c_str());
+    else
+        gLcmsLog.printfRed("colord: %s could not be registered for %s: %s\n", path, output.xrandrName.c_str(),
+                           answer.cause.c_str());
+}
+
+// The file of the profile colord holds as the display's default; "" when there is none.
+std::string colordDefaultProfile(int32_t index)
+{
+    colordProfiles::Output output;
+    if (!colordOutputOf(index, output))
+        return "";
+    std::string cause;
+    const std::string file = colordProfiles::defaultProfile(output.xrandrName, kColordLookupBound, &cause);
+    if (file.empty()) {
+        gLcmsLog.printf("colord: no default profile for %s: %s\n", output.xrandrName.c_str(), cause.c_str());
+        return "";
+    }
+    if (!readable(file)) {
+        gLcmsLog.printfRed("colord's default profile for %s cannot be read: %s\n", output.xrandrName.c_str(),
+                           file.c_str());
+        return "";
+    }
+    return file;
 }
 
 lcmsProfile* asProfile(void* handle)
@@ -429,6 +494,16 @@ int16_t lcms::lcms_SaveProfileToMem(void* profile, std::vector<uint8_t>& out)
     constexpr size_t kCreatorOffset = 80;
     if (p->bytes.size() >= kCreatorOffset + 4 && out.size() >= kCreatorOffset + 4)
         std::memcpy(out.data() + kCreatorOffset, p->bytes.data() + kCreatorOffset, 4);
+    // Little CMS writes the profile ID the profile was read with: a profile that carries one
+    // gets the ID of the bytes written, or it names bytes that are no longer there.
+    constexpr size_t kIdOffset = 84, kIdSize = 16;
+    if (out.size() >= kIdOffset + kIdSize &&
+        std::any_of(out.begin() + kIdOffset, out.begin() + kIdOffset + kIdSize, [](uint8_t b) { return b != 0; })) {
+        uint8_t id[kIdSize];
+        if (!ICC_ComputeProfileID(out.data(), out.size(), id))
+            return 1;
+        std::memcpy(out.data() + kIdOffset, id, kIdSize);
+    }
     return 0;
 }
 
@@ -572,6 +647,13 @@ bool lcms::getProfileLocationByIndex(int32_t index, char* dest, bool& factory)
     // bytes are that profile; a file that holds the same bytes only gives it its name.
     std::vector<uint8_t> current;
     if (!x11screens::getScreenIccProfile(index, current)) {
+        // No profile on the root window: the one colord holds as the display's default,
+        // where the desktop keeps it without putting it there.
+        path = colordDefaultProfile(index);
+        if (!path.empty() && path.size() <= 255) {
+            std::snprintf(dest, 256, "%s", path.c_str());
+            return true;
+        }
         // A display without a profile of the desktop's takes the default one, silently.
         factory = true;
         return false;
@@ -640,41 +722,48 @@ int16_t lcms::lcms_SetSystemProfile(int32_t index, const char* path, bool linear
         return 0;
     }
     gLcmsLog.printf("AS SYSTEM PROFILE\n");
-    qorMutexLocker hold(mMutex, false, "setSystemProfile");
-    const uint32_t id = DisplayServices::getDisplayIDFromIndex(index);
     int16_t result = -1;
-    if (id == 0) {
-        gLcmsLog.printfRed("setSystemProfile: no display of index %d\n", index);
-    } else if (useDefault) {
-        // Back to the display's own profile: our assignment and the property go.
-        const std::string record = assignmentRecordPath(id);
-        const bool removed = unlink(record.c_str()) == 0 || errno == ENOENT;
-        const bool cleared = x11screens::setScreenIccProfile(index, {});
-        result = removed && cleared ? 1 : -1;
-    } else {
-        gLcmsLog.printf("setSystemProfile id=%x url=%s\n", id, path ? path : "");
-        std::vector<uint8_t> bytes;
-        void* check = nullptr;
-        if (path && readWholeFile(path, bytes) && !bytes.empty() &&
-            (check = lcms_OpenProfileFromMem(bytes.data(), bytes.size(), path)) != nullptr) {
-            lcms_CloseProfile(check);
-            const std::string record = std::string(path) + "\n";
-            std::vector<uint8_t> previous;
-            const bool hadPrevious = x11screens::getScreenIccProfile(index, previous);
-            if (x11screens::setScreenIccProfile(index, bytes)) {
-                if (ICC_WriteFileAtomically(assignmentRecordPath(id).c_str(),
-                                            reinterpret_cast<const uint8_t*>(record.data()), record.size()) == 0) {
-                    // The desktop loads no calibration by itself: the profile's table goes in now.
-                    lcms_LoadGammaRamp(index, path);
-                    result = 1;
-                } else {
-                    // Half an assignment is none: the display keeps what it had.
-                    x11screens::setScreenIccProfile(index, hadPrevious ? previous : std::vector<uint8_t>());
+    {
+        qorMutexLocker hold(mMutex, false, "setSystemProfile");
+        const uint32_t id = DisplayServices::getDisplayIDFromIndex(index);
+        if (id == 0) {
+            gLcmsLog.printfRed("setSystemProfile: no display of index %d\n", index);
+        } else if (useDefault) {
+            // Back to the display's own profile: our assignment and the property go.
+            const std::string record = assignmentRecordPath(id);
+            const bool removed = unlink(record.c_str()) == 0 || errno == ENOENT;
+            const bool cleared = x11screens::setScreenIccProfile(index, {});
+            result = removed && cleared ? 1 : -1;
+        } else {
+            gLcmsLog.printf("setSystemProfile id=%x url=%s\n", id, path ? path : "");
+            std::vector<uint8_t> bytes;
+            void* check = nullptr;
+            if (path && readWholeFile(path, bytes) && !bytes.empty() &&
+                (check = lcms_OpenProfileFromMem(bytes.data(), bytes.size(), path)) != nullptr) {
+                lcms_CloseProfile(check);
+                const std::string record = std::string(path) + "\n";
+                std::vector<uint8_t> previous;
+                const bool hadPrevious = x11screens::getScreenIccProfile(index, previous);
+                if (x11screens::setScreenIccProfile(index, bytes)) {
+                    if (ICC_WriteFileAtomically(assignmentRecordPath(id).c_str(),
+                                                reinterpret_cast<const uint8_t*>(record.data()), record.size()) == 0) {
+                        // The desktop loads no calibration by itself: the profile's table goes in now.
+                        lcms_LoadGammaRamp(index, path);
+                        result = 1;
+                    } else {
+                        // Half an assignment is none: the display keeps what it had.
+                        x11screens::setScreenIccProfile(index, hadPrevious ? previous : std::vector<uint8_t>());
+                    }
                 }
             }
+            if (result != 1)
+                gLcmsLog.printfRed("setSystemProfile failed for %s\n", path ? path : "");
         }
-        if (result != 1)
-            gLcmsLog.printfRed("setSystemProfile failed for %s\n", path ? path : "");
     }
+    // A profile of the display's own (a calibration's), not the linear one a measurement
+    // runs under, is the display's profile for colord too; asked without the lock held, so
+    // a colour service that is slow to answer holds up no other profile work.
+    if (result == 1 && !useDefault && !linear)
+        registerWithColord(index, path);
     return result;
 }

@@ -457,8 +457,11 @@ int16_t ICC_MntProf_DATA::mBuildProfile(uint32_t creator, const char* copyright,
         };
 
         int16_t err = text(iccSig("desc"), d.name, CreateTextDesc, SizeTextDesc(d.name));
+        // The version-4 readers (colord, the desktop's colour tools) take the name from the
+        // localized description: an empty one left the profile nameless to them, and colord
+        // refuses such a profile (and ends as it does).
         if (!err && version4)
-            err = text(iccSig("dscm"), "", CreateMlucKX, SizeMlucKX(""));
+            err = text(iccSig("dscm"), d.name, CreateMlucKX, SizeMlucKX(d.name));
         if (!err && d.targetText)
             err = text(iccSig("targ"), d.targetText, CreateASCII, SizeASCII(d.targetText));
         if (!err)

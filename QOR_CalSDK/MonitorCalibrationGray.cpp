@@ -36,6 +36,37 @@ void grayRatios(const XYZCol& target, XYZCol* measured, float g[3])
         g[c] = 100.0f / (k * r[c]);
 }
 
+// The lowest luminance the measured grey scale holds: the display's own black, below which
+// the inverse look-up can only answer the lowest level.
+float lowestMeasured(const FLOAT_LUT& table)
+{
+    const int count = std::min<int>(table.count, kMonMaxGrayLevels);
+    float lowest = count > 0 ? table.entry[0].input : 0.0f;
+    for (int i = 1; i < count; ++i)
+        lowest = std::min(lowest, table.entry[i].input);
+    return lowest;
+}
+
+// The luminance a level aims at, kept above the display's own black. A target black below
+// the black the display shows (an absolute black, or a black luminance under the display's)
+// cannot be met: taken as it is, every level whose target lies under the display's black is
+// looked up as the lowest level, and the darkest few per cent of the ramp all show as the
+// display's black. Instead the target starts at the display's black and fades into the
+// target curve as it climbs: the black's excess over the target black shrinks as (1 - v)^n,
+// v being the level's share of the way from the target black to the white. n is half the
+// ratio of that range to the excess, so the excess is mostly gone a few blacks up, and the
+// target still rises wherever the target curve rises (its slope keeps at least half the
+// curve's). A target black the display reaches is left as it is.
+float keptAboveBlack(float target, float targetBlack, float white, float displayBlack)
+{
+    const double B = targetBlack, W = white, excess = double(displayBlack) - B;
+    if (!(excess > 0.0) || !(W - B > excess))
+        return target;
+    const double v = std::clamp((double(target) - B) / (W - B), 0.0, 1.0);
+    const double n = std::max(1.0, (W - B) / (2.0 * excess));
+    return float(double(target) + excess * std::pow(1.0 - v, n));
+}
+
 // Passes in a row that find no better setting before a loop ends on its best one: where
 // the readings' own noise exceeds the tolerances, more passes only chase the noise.
 constexpr int kPassesWithoutProgress = 4;
@@ -139,9 +170,10 @@ void MonCalib::mComputeGammaAdjust()
     mFixLowestGray();
     const int count = std::min<int>(fGrayLUT.count, Curves::kMaxPoints);
     const float W = fWhiteForConv.Y, B = fBlackTarget.Y;
+    const float displayBlack = lowestMeasured(fGrayLUT);
     for (int i = 0; i < count; ++i) {
         const float g = fGrayLUT.entry[i].output;
-        const float targetY = B + (W - B) * float(decodeTone(g / 100.0, fGamma));
+        const float targetY = keptAboveBlack(B + (W - B) * float(decodeTone(g / 100.0, fGamma)), B, W, displayBlack);
         fLumCurve->mPointX[i] = g;
         fLumCurve->mPointY[i] = Find_X(targetY, &fGrayLUT, 0.0f);
     }
@@ -158,6 +190,7 @@ void MonCalib::mComputeLightnessAdjust()
     if (fRelativeBlack)
         mComputeBlackTarget();
     const int count = std::min<int>(fGrayLUT.count, Curves::kMaxPoints);
+    const float displayBlack = lowestMeasured(fGrayLUT);
     for (int i = 0; i < count; ++i) {
         const float g = fGrayLUT.entry[i].output;
         float L = 0.0f;
@@ -165,7 +198,8 @@ void MonCalib::mComputeLightnessAdjust()
         XYZCol xyz{};
         Lab2XYZ(LABCol{L, 0.0f, 0.0f}, &xyz, fLabWhite);
         fLumCurve->mPointX[i] = g;
-        fLumCurve->mPointY[i] = Find_X(xyz.Y, &fGrayLUT, 0.0f);
+        fLumCurve->mPointY[i] =
+            Find_X(keptAboveBlack(xyz.Y, fBlackTarget.Y, fLabWhite.Y, displayBlack), &fGrayLUT, 0.0f);
     }
     fLumCurve->mNumPoints = int16_t(count);
     fLumCurve->mCompute();
@@ -284,6 +318,32 @@ int16_t MonCalib::mSetGray(MonDevice*, const XYZCol* target, int16_t point)
             std::fprintf(stderr, "\tBlack Y: \t%5.2f\n", fBlackTarget.Y);
         }
     }
+    // A point whose target lies under the display's black is aimed where the luminance
+    // curve aims it: from the display's black up. Aimed at the target itself, which the
+    // display cannot show, its passes would push it down to the lowest they allow, under
+    // the black point's own balance, and the darkest levels would fold into one.
+    const float displayBlack = lowestMeasured(fGrayLUT);
+    float aimedGamma = ApplicationServices::getCalculatedGammaAt(c, fGamma);
+    if (j > 0 && c > 0.0f && c < 1.0f) {
+        const float targetBlack = fRelativeBlack ? fBlackTarget.Y : 0.0f;
+        if (fLightnessCalibration) {
+            XYZCol aimed{};
+            Lab2XYZ(LABCol{targetL, 0.0f, 0.0f}, &aimed, fLabWhite);
+            const float kept = keptAboveBlack(aimed.Y, targetBlack, fLabWhite.Y, displayBlack);
+            if (kept != aimed.Y) {
+                aimed = {fLabWhite.X * kept / fLabWhite.Y, kept, fLabWhite.Z * kept / fLabWhite.Y};
+                LABCol lab{};
+                XYZ2Lab(aimed, &lab, fLabWhite);
+                targetL = lab.L;
+            }
+        } else {
+            const float W = fWhiteForConv.Y, u = fRelativeBlack ? B : 0.0f;
+            const float aimed = targetBlack + (W - targetBlack) * float(decodeTone(c, fGamma));
+            const float kept = keptAboveBlack(aimed, targetBlack, W, displayBlack);
+            if (kept != aimed && kept > u && W > kept)
+                aimedGamma = float(std::log((double(kept) - u) / (double(W) - u)) / std::log(double(c)));
+        }
+    }
     LABCol targetLab{};
     XYZ2Lab(*target, &targetLab, fLabWhite);
     float e1 = 1000000.0f, e2 = 1000000.0f;
@@ -337,7 +397,7 @@ int16_t MonCalib::mSetGray(MonDevice*, const XYZCol* target, int16_t point)
                 const float W = fWhiteForConv.Y;
                 const float u = fRelativeBlack ? B : 0.0f;
                 const float Y = patch.xyz.Y;
-                const float calc = ApplicationServices::getCalculatedGammaAt(c, fGamma);
+                const float calc = aimedGamma;
                 if (c >= 1.0f) {
                     // At full level every exponent gives the white: there is no tone to
                     // measure, only the grey's colour to balance. Judged on a gamma, the

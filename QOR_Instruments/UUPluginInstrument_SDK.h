@@ -40,8 +40,8 @@ public:
     // polling.
     long mFinishMeasure(XYZCol* xyz, SPECTRUM* spectrum);
     // 0 when the layer's library is loaded with all its routines (loading it now when
-    // needed); otherwise there is no device: logs why, clears the connected flag and
-    // answers 8003 through mError.
+    // needed), or the layer answers from colord's instrument in its place; otherwise there
+    // is no device: logs why, clears the connected flag and answers 8003 through mError.
     long mRequireSdk(vendorSdk& sdk);
     // mIsConnected of the plug-ins that learn about the device by connecting: false
     // without a record, true when connected, false while aborting; otherwise connects,

@@ -54,8 +54,9 @@ bool i1DisplayPro::connect()
         return false;
     mConnected = false;
     mBlackCalibrationRequired = true;
-    // Without the library (or one of its routines) there is no device.
-    if (!sdk().load()) {
+    // Without the library (or one of its routines), and without colord's instrument in
+    // its place, there is no device.
+    if (!sdk().usable()) {
         setError(kINST_notConnected);
         mLog.printfRed("no device: %s\n", sdk().loadError().c_str());
         return false;

@@ -149,9 +149,19 @@ std::string xdgDataHome()
     return home.empty() ? "" : home + "/.local/share";
 }
 
+std::string xdgConfigHome()
+{
+    std::string config = env("XDG_CONFIG_HOME");
+    if (!config.empty() && config[0] == '/')
+        return config;
+    std::string home = userHomeFolder();
+    return home.empty() ? "" : home + "/.config";
+}
+
 std::vector<std::string> displayProfileFolders()
 {
     const std::string data = xdgDataHome();
+    const std::string config = xdgConfigHome();
     const std::string home = userHomeFolder();
     const std::string homeData = home.empty() ? "" : home + "/.local/share";
     const std::string candidates[] = {
@@ -161,6 +171,8 @@ std::vector<std::string> displayProfileFolders()
         "/var/lib/colord/icc",
         data.empty() ? "" : data + "/color/icc",
         homeData.empty() ? "" : homeData + "/color/icc",
+        config.empty() ? "" : config + "/color/icc/devices/display",
+        data.empty() ? "" : data + "/color/icc/devices/display",
         "/usr/local/share/color/icc",
         "/usr/share/color/icc",
     };

@@ -25,9 +25,14 @@ std::string userHomeFolder();
 // The user's data folder of the XDG rules: an absolute $XDG_DATA_HOME, else
 // <home>/.local/share; empty without a home folder.
 std::string xdgDataHome();
+// The user's configuration folder of the XDG rules: an absolute $XDG_CONFIG_HOME, else
+// <home>/.config; empty without a home folder.
+std::string xdgConfigHome();
 // The folders where a display's profile file may lie, in the order it is looked for: the
 // user's profiles folder, colord's ($XDG_DATA_HOME/icc and ~/.local/share/icc, then
-// /var/lib/colord/icc), ArgyllCMS's ($XDG_DATA_HOME/color/icc, ~/.local/share/color/icc)
+// /var/lib/colord/icc), ArgyllCMS's ($XDG_DATA_HOME/color/icc, ~/.local/share/color/icc,
+// and the folder its "dispwin -I" installs a display's profile in,
+// $XDG_CONFIG_HOME/color/icc/devices/display, as older versions did under the data folder)
 // and the machine's (/usr/local/share/color/icc, /usr/share/color/icc). Each once, without
 // a trailing "/"; folders that do not exist are listed too.
 std::vector<std::string> displayProfileFolders();

@@ -5,7 +5,11 @@
 
 #include <cstdint>
 
+#include <memory>
+
 #include "platform/vendorsdk/vendorSdk.h"
+
+class colordInstrument;
 
 using i1d3Handle = void*;
 using i1d3Status = int32_t;
@@ -39,11 +43,18 @@ static_assert(sizeof(i1d3Calibration) == 760);
 constexpr int kI1d3CalibrationListSize = kI1d3MaxCalibrations * int(sizeof(i1d3Calibration));
 static_assert(kI1d3CalibrationListSize == 48640);
 
+// Without the library the routines answer from colord's i1Display Pro sensors (see
+// colordInstrument.h): a device handle is the sensor's place in colord's list, opening it
+// locks it, and readings are colord's samples. What colord does not have is answered the
+// closest way and said in the log: there are no stored corrections (the list is empty, a
+// correction file selects the RGB-LED mode where the sensor has it), the diffuser reads as
+// off the sensor, and an ambient reading has the lux colord gives with D65's chromaticity.
 class i1d3Sdk : public vendorSdk {
 public:
     // The process-wide layer (the library's device state is process-wide).
     static i1d3Sdk& shared();
     i1d3Sdk();
+    ~i1d3Sdk() override;
 
     i1d3Status i1d3Initialize();
     i1d3Status i1d3Destroy();
@@ -71,11 +82,16 @@ public:
     // reading: illuminance in lux, x, y.
     i1d3Status i1d3MeasureAmbient(i1d3Handle handle, double reading[3]);
 
+    // The family's instruments through colord, used while the library is not loaded.
+    colordInstrument& colord() { return *mColord; }
+
 protected:
     bool bindRoutines(const vendorLibrary& library) override;
     void clearRoutines() override;
+    bool answersFromColord() override;
 
 private:
+    std::unique_ptr<colordInstrument> mColord;
     i1d3Status (*mInitialize)() = nullptr;
     i1d3Status (*mDestroy)() = nullptr;
     uint16_t (*mGetNumberOfDevices)() = nullptr;

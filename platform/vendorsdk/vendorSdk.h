@@ -32,6 +32,9 @@ public:
     // Forgets the routines and closes the library.
     void unload();
     bool loaded() const { return mBound; }
+    // Whether the layer can reach a device: its library loads, or (a layer that answers
+    // from colord without it) colord has one of the family's instruments now.
+    bool usable() { return load() || answersFromColord(); }
     // Why the last load failed (a missing file or routine); empty once loaded.
     const std::string& loadError() const { return mLoadError; }
     const std::string& sdkName() const { return mSdkName; }
@@ -42,6 +45,9 @@ public:
     const vendorLibrary* library() const { return mBound ? mLibrary.get() : nullptr; }
 
 protected:
+    // Layers with a colord back end: true while they answer from colord (no library, and
+    // colord has an instrument of theirs).
+    virtual bool answersFromColord() { return false; }
     // Binds each routine the layer calls; false when one is missing.
     virtual bool bindRoutines(const vendorLibrary& library) = 0;
     // Sets every routine back to null.

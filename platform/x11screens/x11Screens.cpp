@@ -22,7 +22,7 @@ constexpr size_t kEdidMakerOffset = 8;
 constexpr int kOpenAttempts = 3;
 constexpr useconds_t kOpenRetryMicroseconds = 100000;
 
-EdidInfo readEdid(Display* dpy, RROutput output)
+std::vector<uint8_t> readEdid(Display* dpy, RROutput output)
 {
     const Atom edidAtom = XInternAtom(dpy, RR_PROPERTY_RANDR_EDID, True);
     if (edidAtom == None)
@@ -31,15 +31,15 @@ EdidInfo readEdid(Display* dpy, RROutput output)
     int format = 0;
     unsigned long count = 0, remaining = 0;
     unsigned char* data = nullptr;
-    EdidInfo info;
+    std::vector<uint8_t> bytes;
     if (XRRGetOutputProperty(dpy, output, edidAtom, 0, 256, False, False, AnyPropertyType, &type, &format, &count,
                              &remaining, &data) == Success &&
         data && format == 8) {
-        info = parseEdid(data, count);
+        bytes.assign(data, data + count);
     }
     if (data)
         XFree(data);
-    return info;
+    return bytes;
 }
 
 // The text of a display descriptor with this tag, empty when there is none. The text
@@ -119,7 +119,8 @@ std::vector<ScreenInfo> listScreens()
                     if (XRRCrtcInfo* crtc = XRRGetCrtcInfo(dpy, res, out->crtc)) {
                         ScreenInfo s;
                         s.outputId = static_cast<uint32_t>(res->outputs[i]);
-                        const EdidInfo edid = readEdid(dpy, res->outputs[i]);
+                        s.edidBytes = readEdid(dpy, res->outputs[i]);
+                        const EdidInfo edid = parseEdid(s.edidBytes.data(), s.edidBytes.size());
                         s.name = edid.name;
                         s.serial = edid.serial;
                         s.maker = edid.maker;

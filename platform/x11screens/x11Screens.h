@@ -19,6 +19,7 @@ struct ScreenInfo {
     unsigned long mmWidth = 0; // physical size; 0 when the screen does not report it
     unsigned long mmHeight = 0;
     bool primary = false;
+    std::vector<uint8_t> edidBytes; // the output's EDID block as the server holds it; empty when none
 };
 
 // Empty when no X display can be opened. A server without RandR outputs gives its

@@ -11,6 +11,7 @@
 
 #include "Profiling/commonCMS.h"
 #include "Profiling/iccByteOrder.h"
+#include "Profiling/iccMD5.h"
 #include "Profiling/lcms.h"
 #include "Profiling/monCal.h"
 #include "Profiling/lcmsTransforms.h"
@@ -196,6 +197,43 @@ TEST(LcmsSave, PrivateTagsSurviveOpenAddSaveByteForByte)
     EXPECT_EQ(commonCMCopyProfileDescriptionString(p, name), 0);
     EXPECT_STREQ(name, "Display");
     commonCMCloseProfile(p);
+}
+
+// A profile updated in place (a validation's results in its calibration tag) names its
+// new bytes by its ID: the ID it was read with named bytes no longer there, and colord and
+// other readers that check it take the profile for a damaged one. One without an ID stays so.
+TEST(LcmsSave, AnUpdatedProfileCarriesTheIdOfItsNewBytes)
+{
+    for (const bool withId : {true, false}) {
+        SCOPED_TRACE(withId ? "with an ID" : "without one");
+        TempDir dir;
+        const std::string path = dir.str() + "/display.icc";
+        Bytes original = srgbProfile({{iccSig("pQOR"), textTag("Gamma=2.20")}}, "Display");
+        uint8_t id[16] = {0};
+        if (withId) {
+            ASSERT_TRUE(ICC_ComputeProfileID(original.data(), original.size(), id));
+            std::memcpy(&original[84], id, 16);
+        }
+        writeFile(path, original);
+        CMProfileRef p = nullptr;
+        ASSERT_EQ(commonOpenProfilePath(path.c_str(), &p), 0);
+        Bytes cal = nativeCalibrationTag();
+        ASSERT_EQ(commonProfWriteTagPtr(p, iccSig("pMC "), cal.data(), 1000), 0);
+        commonCMCloseProfile(p);
+
+        const Bytes saved = readFile(path);
+        ASSERT_GE(saved.size(), 100u);
+        ASSERT_NE(saved, original);
+        const Bytes savedId(saved.begin() + 84, saved.begin() + 100);
+        if (!withId) {
+            EXPECT_EQ(savedId, Bytes(16, 0));
+            continue;
+        }
+        uint8_t expected[16];
+        ASSERT_TRUE(ICC_ComputeProfileID(saved.data(), saved.size(), expected));
+        EXPECT_EQ(savedId, Bytes(expected, expected + 16));
+        EXPECT_NE(savedId, Bytes(id, id + 16));
+    }
 }
 
 bool failingSave(cmsHPROFILE, uint32_t, void*, uint32_t) { return false; }

@@ -334,7 +334,7 @@ TEST(MonitorProfileWriter, LayoutsOfTheFullMatrixOnlyAndVersion4Forms)
             {"vcgt", 1556},
             {"mogt", 1556},
             {"pMC ", 1000},
-            {"dscm", 28},
+            {"dscm", 28 + 2 * 22}, // the name "Lumivane Test Display" as its text
             {"pQOR", iccPad4(8 + sizeof kCalibText)},
             {"desc", iccPad4(90 + 22)},
         };

@@ -47,3 +47,5 @@ if(NOT SIM_VENDORS_NOSELFCAL_SET)
   set(SIM_VENDORS_NOSELFCAL_SET ON)
 endif()
 list(APPEND SUITE_BUILD_DEPENDS simvendors_noselfcal)
+# The instruments through colord start a colord of their own.
+list(APPEND SUITE_COLORD colordInstruments_test)

@@ -42,3 +42,5 @@ set(SUITE_OWN_X_SERVER
   calibrationDialog_display_test
   viewerAlerts_display_test
   bestFit_display_test)
+# The calibration from the monitor status dialog registers its profile with a colord of its own.
+list(APPEND SUITE_COLORD userDay_display_test)

@@ -9,6 +9,10 @@
 // the monitor status dialog is a case of its own.
 #include "app/programScreen.h"
 #include "platform/x11screens/x11Gamma.h"
+#include "platform/x11screens/x11Screens.h"
+#include "support/colordService.h"
+#include "support/darkestLevels.h"
+#include "support/testSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -520,6 +524,9 @@ TEST_F(UserDay, FromOpeningTheProofToClosingIt)
 TEST_F(UserDay, CalibratingTheDisplayFromTheMonitorStatusDialog)
 {
     clock = CaseClock(kCalibrationLimit);
+    // The desktop's colour service on a bus of the case's own, which the program reaches too.
+    lumivane_test::ColordService colord;
+    colord.start(lumivane_test::ColordService::Options{false, std::chrono::milliseconds(20000)});
     const fs::path model = session.root() / "screen-model.txt";
     session.startClient(meas::simulatedColorimeterEnvironment(session, model));
     const std::vector<std::string> monitors = calib::listedPlugins("monitors");
@@ -629,6 +636,7 @@ TEST_F(UserDay, CalibratingTheDisplayFromTheMonitorStatusDialog)
     step("8 the new display profile on the root window");
     std::vector<fs::path> written;
     std::vector<uint8_t> assigned;
+    fs::path profile;
     ASSERT_TRUE(evidence("root window profile equal tag for tag to a profile the calibration wrote",
                          [&] {
                              written = filesWrittenSince(session.root(), ".icc", runStart);
@@ -636,11 +644,39 @@ TEST_F(UserDay, CalibratingTheDisplayFromTheMonitorStatusDialog)
                                  return false;
                              const auto onRoot = profileTags(assigned);
                              for (const fs::path& file : written)
-                                 if (onRoot && profileTags(lumivane_test::readFile(file)) == onRoot)
+                                 if (onRoot && profileTags(lumivane_test::readFile(file)) == onRoot) {
+                                     profile = file;
                                      return true;
+                                 }
                              return false;
                          }))
         << written.size() << " profiles written, " << assigned.size() << " bytes on the root window";
+
+    step("8 the new display profile keeps the darkest levels apart");
+    {
+        cmsHPROFILE opened = cmsOpenProfileFromMem(assigned.data(), cmsUInt32Number(assigned.size()));
+        ASSERT_NE(opened, nullptr);
+        std::vector<uint8_t> vcgt(8192);
+        vcgt.resize(
+            cmsReadRawTag(opened, cmsTagSignature(0x76636774 /* vcgt */), vcgt.data(), cmsUInt32Number(vcgt.size())));
+        cmsCloseProfile(opened);
+        EXPECT_EQ(lumivane_test::darkestLevelsBroken(lumivane_test::vcgtChannels(vcgt)), "");
+    }
+
+    step("8 the new display profile is colord's default for the output");
+    if (!colord.ok())
+        LUMIVANE_SKIP_UNLESS_CI() << "colord could not be started: " << colord.error();
+    const std::vector<x11screens::ScreenInfo> screens = x11screens::listScreens();
+    ASSERT_FALSE(screens.empty());
+    std::string held;
+    EXPECT_TRUE(evidence("colord's device for the output holding the run's profile as its default",
+                         [&] {
+                             held = lumivane_test::colordDefaultProfileFile(screens[0].connector);
+                             std::error_code ignored;
+                             return fs::equivalent(held, profile, ignored);
+                         }))
+        << held << " instead of " << profile << "\n"
+        << colord.colordLog();
 }
 
 } // namespace

@@ -227,3 +227,35 @@ ColordService::~ColordService()
 }
 
 } // namespace lumivane_test
+
+namespace lumivane_test {
+
+namespace {
+// The value of a "Key: value" line of colormgr's output; empty when there is none.
+std::string colormgrField(const std::string& out, const std::string& key)
+{
+    const size_t at = out.find(key + ":");
+    if (at == std::string::npos)
+        return "";
+    size_t from = at + key.size() + 1;
+    while (from < out.size() && out[from] == ' ')
+        ++from;
+    return out.substr(from, out.find('\n', from) - from);
+}
+} // namespace
+
+std::string colordDefaultProfileFile(const std::string& xrandrName)
+{
+    const ProcessResult device =
+        runProcess({"/usr/bin/colormgr", "find-device-by-property", "XRANDR_name", xrandrName});
+    const std::string path = colormgrField(device.out, "Object Path");
+    if (device.exitStatus != 0 || path.empty())
+        return "no device: " + device.out + device.err;
+    const ProcessResult profile = runProcess({"/usr/bin/colormgr", "device-get-default-profile", path});
+    const std::string file = colormgrField(profile.out, "Filename");
+    if (profile.exitStatus != 0 || file.empty())
+        return "no default: " + profile.out + profile.err;
+    return file;
+}
+
+} // namespace lumivane_test

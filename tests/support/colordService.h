@@ -54,3 +54,12 @@ private:
 };
 
 } // namespace lumivane_test
+
+namespace lumivane_test {
+
+// The file of the profile colord holds as the default of its device for the XRandR output,
+// as colormgr (on the bus DBUS_SYSTEM_BUS_ADDRESS names) reports it; otherwise a text that
+// begins "no device:" or "no default:" with colormgr's words.
+std::string colordDefaultProfileFile(const std::string& xrandrName);
+
+} // namespace lumivane_test

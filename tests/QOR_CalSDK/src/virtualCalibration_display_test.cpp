@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "virtualCalibrationRig.h"
+#include "support/darkestLevels.h"
 #include "support/testSupport.h"
 
 namespace {
@@ -247,6 +248,11 @@ TEST_F(VirtualCalibration, CalibratesAndValidatesTheDisplay)
                 rampMismatches += std::abs(((vcgt[at] << 8) | vcgt[at + 1]) - int((*loaded[c])[size_t(i)])) > 1;
             }
         EXPECT_EQ(rampMismatches, 0);
+        // The darkest levels stay apart: the display's black lies above the absolute
+        // black the run aims at, and no level aimed below it may fold into entry 0.
+        EXPECT_EQ(lumivane_test::darkestLevelsBroken(lumivane_test::vcgtChannels(
+                      std::vector<uint8_t>(vcgt.begin(), vcgt.begin() + std::min<size_t>(size, vcgt.size())))),
+                  "");
     }
 
     // The white the display shows after the run: D50 and 120 cd/m2.

@@ -1,0 +1,242 @@
+// The i1Display Pro through colord, with no vendor library installed: colord's dummy sensor
+// stands for it where the marker file says so, and the plug-in, the direct driver and the
+// shared measuring object list, lock, read and release it unchanged. A sensor another
+// program holds and a colord that goes away mid-run end in the drivers' own errors.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "QOR_Instruments/UUPluginInstrument_i1DisplayPro.h"
+#include "QOR_Instruments/i1DisplayPro.h"
+#include "QOR_Instruments/mtMeasure.h"
+#include "platform/colord/colordSensors.h"
+#include "platform/vendorsdk/colordInstrument.h"
+#include "platform/vendorsdk/i1d3Sdk.h"
+#include "simulatedSdkSupport.h"
+#include "support/colordService.h"
+#include "support/testSupport.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The dummy's fixed display reading (colord's XYZ, taken as cd/m²).
+constexpr double kDummyX = 0.027596, kDummyY = 0.0304019, kDummyZ = 0.0556391;
+// The dummy's ambient reading: lux in X.
+constexpr double kDummyLux = 7.7;
+
+bool dummyLocked()
+{
+    for (const colordSensors::Sensor& sensor : colordSensors::list(3000ms))
+        if (sensor.kind == CD_SENSOR_KIND_DUMMY)
+            return sensor.locked;
+    return false;
+}
+
+// Waits for colord's word that the dummy is (or is not) locked, for at most the bound.
+bool dummyLockedBecomes(bool locked)
+{
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < end) {
+        if (dummyLocked() == locked)
+            return true;
+        std::this_thread::yield();
+    }
+    return false;
+}
+
+class ColordInstrumentTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        sService = new lumivane_test::ColordService;
+        if (!sService->start())
+            GTEST_FAIL() << "colord did not start: " << sService->error();
+    }
+    static void TearDownTestSuite()
+    {
+        delete sService;
+        sService = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(sService && sService->ok()) << (sService ? sService->colordLog() : "");
+        std::filesystem::create_directories(mTemp.path() / "shared");
+        setenv("LUMIVANE_SHARED_DIR", (mTemp.path() / "shared").c_str(), 1);
+        // No vendor library: the layer answers from colord.
+        i1d3Sdk::shared().setLibraryNames({"libi1d3SDK-not-installed.so"});
+        mtMeasure::sMEAS.setCancel(false);
+    }
+    void TearDown() override
+    {
+        i1d3Sdk::shared().colord().close();
+        mtMeasure::sMEAS.mInstrument = nullptr;
+        mtMeasure::sMEAS.setSensor(nullptr);
+        unsetenv("LUMIVANE_SHARED_DIR");
+    }
+    void mark(const char* family) { mTemp.write("shared/COLORD-DUMMY.txt", std::string(family) + "\n"); }
+
+    lumivane_test::TempDir mTemp;
+    static inline lumivane_test::ColordService* sService = nullptr;
+};
+
+} // namespace
+
+TEST_F(ColordInstrumentTest, TheDummyStandsOnlyForTheFamilyTheMarkerNames)
+{
+    struct Case {
+        const char* marker; // null: no marker file
+        unsigned devices;
+    };
+    const Case cases[] = {{nullptr, 0}, {"i1Display Pro", 1}, {"  i1Display Pro \r", 1}, {"Spyder", 0}, {"", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.marker ? c.marker : "no marker");
+        std::filesystem::remove(mTemp.path() / "shared/COLORD-DUMMY.txt");
+        if (c.marker)
+            mark(c.marker);
+        EXPECT_EQ(i1d3Sdk::shared().i1d3GetNumberOfDevices(), c.devices);
+        EXPECT_EQ(i1d3Sdk::shared().usable(), c.devices > 0);
+    }
+    // Without any instrument of the family the layer answers as a missing library does,
+    // and the driver finds no device.
+    std::filesystem::remove(mTemp.path() / "shared/COLORD-DUMMY.txt");
+    EXPECT_EQ(i1d3Sdk::shared().i1d3Initialize(), i1d3ErrNoLibrary);
+    i1DisplayPro driver;
+    driver.init("i1Display Pro", "i1Display Pro", {0, 0}, (mTemp.path() / "sensor.tif").string());
+    EXPECT_FALSE(driver.connect());
+    EXPECT_EQ(driver.errorCode(), 8003);
+    driver.release();
+}
+
+// The direct driver and the plug-in, each on its own and through the shared measuring
+// object: connecting locks the dummy, a display and an ambient reading are the dummy's,
+// disconnecting releases it.
+TEST_F(ColordInstrumentTest, ListedLockedReadAndReleased)
+{
+    mark("i1Display Pro");
+    {
+        SCOPED_TRACE("direct driver");
+        i1DisplayPro driver;
+        driver.init("i1Display Pro", "i1Display Pro", {0, 0}, (mTemp.path() / "sensor.tif").string());
+        ASSERT_TRUE(driver.connect()) << driver.errorCode();
+        EXPECT_TRUE(dummyLocked());
+        EXPECT_TRUE(driver.calibrate()); // the diffuser reads as off the sensor
+        XYZCol xyz{};
+        ASSERT_TRUE(driver.measure(&xyz, nullptr)) << driver.errorCode();
+        EXPECT_NEAR(xyz.X, kDummyX, 1e-6);
+        EXPECT_NEAR(xyz.Y, kDummyY, 1e-6);
+        EXPECT_NEAR(xyz.Z, kDummyZ, 1e-6);
+        double lux = 0.0;
+        EXPECT_TRUE(driver.measureAmbient(lux));
+        EXPECT_NEAR(lux, kDummyLux, 1e-6);
+        driver.setMeasurementType(kINSTFeature_measTypeEmissive);
+
+        mtMeasure::sMEAS.mInstrument = &driver;
+        XYZCol shared{};
+        bool measured = false;
+        EXPECT_EQ(MT_StartMeasurement(false), 0);
+        EXPECT_EQ(MT_GetMeasurement(&shared, &measured), 0);
+        EXPECT_TRUE(measured);
+        EXPECT_NEAR(shared.Y, kDummyY, 1e-6);
+        mtMeasure::sMEAS.mInstrument = nullptr;
+
+        driver.disconnect();
+        EXPECT_FALSE(dummyLocked());
+        driver.release();
+    }
+    {
+        SCOPED_TRACE("plug-in");
+        simsdk::PluginFolder folder("i1Display Pro", "i1DisplayPro");
+        auto* plugin = dynamic_cast<UUPluginInstrument_i1DisplayPro_Common*>(folder.instrument());
+        ASSERT_NE(plugin, nullptr);
+        ASSERT_EQ(plugin->mConnect(), 0);
+        EXPECT_TRUE(plugin->mIsConnected());
+        EXPECT_TRUE(dummyLocked());
+        EXPECT_EQ(plugin->mSetAperture(kINSTFeature_apertureCRT), 0);
+        XYZCol xyz{};
+        EXPECT_EQ(plugin->mStartMeasurement(), 0);
+        EXPECT_EQ(plugin->mCheckMeasurement(), 0);
+        EXPECT_EQ(plugin->mGetMeasurement(&xyz, nullptr), 0);
+        EXPECT_NEAR(xyz.X, kDummyX, 1e-6);
+        EXPECT_NEAR(xyz.Z, kDummyZ, 1e-6);
+
+        mtMeasure::sMEAS.setSensor(plugin);
+        XYZCol shared{};
+        bool measured = false;
+        EXPECT_EQ(MT_StartMeasurement(false), 0);
+        EXPECT_EQ(MT_GetMeasurement(&shared, &measured), 0);
+        EXPECT_TRUE(measured);
+        EXPECT_NEAR(shared.Y, kDummyY, 1e-6);
+        mtMeasure::sMEAS.setSensor(nullptr);
+
+        EXPECT_EQ(plugin->mDisconnect(), 0);
+        EXPECT_FALSE(dummyLocked());
+    }
+}
+
+// A sensor another program has locked: the driver reports a device error, and once the
+// other program lets it go the driver connects.
+TEST_F(ColordInstrumentTest, ASensorAnotherProgramHoldsIsADeviceError)
+{
+    mark("i1Display Pro");
+    const char* argv[] = {"colormgr", "sensor-lock", nullptr};
+    pid_t other = -1;
+    ASSERT_EQ(posix_spawnp(&other, "colormgr", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    ASSERT_TRUE(dummyLockedBecomes(true)) << "colormgr did not lock the dummy";
+
+    i1DisplayPro driver;
+    driver.init("i1Display Pro", "i1Display Pro", {0, 0}, (mTemp.path() / "sensor.tif").string());
+    EXPECT_FALSE(driver.connect());
+    EXPECT_EQ(driver.errorCode(), 8002);
+    EXPECT_STREQ(instrument::errorText(driver.errorCode()), "instrument device error");
+
+    kill(other, SIGTERM);
+    waitpid(other, nullptr, 0);
+    ASSERT_TRUE(dummyLockedBecomes(false));
+    EXPECT_TRUE(driver.connect()) << driver.errorCode();
+    driver.release();
+    EXPECT_FALSE(dummyLocked());
+}
+
+// colord leaving the bus mid-run: the open instrument's readings end at once in the
+// drivers' disconnect error, and the instrument is no longer listed. Last: it ends the
+// suite's colord.
+TEST_F(ColordInstrumentTest, ColordGoneMidRunIsNotConnected)
+{
+    mark("i1Display Pro");
+    i1DisplayPro driver;
+    driver.init("i1Display Pro", "i1Display Pro", {0, 0}, (mTemp.path() / "sensor.tif").string());
+    ASSERT_TRUE(driver.connect());
+    simsdk::PluginFolder folder("i1Display Pro", "i1DisplayPro");
+    auto* plugin = dynamic_cast<UUPluginInstrument_i1DisplayPro_Common*>(folder.instrument());
+    ASSERT_NE(plugin, nullptr);
+    ASSERT_EQ(plugin->mConnect(), 0);
+
+    sService->stopColord();
+
+    // The driver's reading fails at every check and ends as its bounded loop does.
+    XYZCol xyz{};
+    EXPECT_FALSE(driver.measure(&xyz, nullptr));
+    EXPECT_EQ(driver.errorCode(), 8007);
+    EXPECT_STREQ(instrument::errorText(driver.errorCode()), "instrument not measuring");
+    EXPECT_FALSE(driver.checkMeasurement());
+    EXPECT_EQ(driver.errorCode(), 8003);
+    EXPECT_STREQ(instrument::errorText(driver.errorCode()), "instrument not connected");
+    EXPECT_EQ(plugin->mStartMeasurement(), 0);
+    EXPECT_EQ(plugin->mCheckMeasurement(), 8003);
+    EXPECT_EQ(i1d3Sdk::shared().i1d3GetNumberOfDevices(), 0);
+    driver.disconnect();
+    EXPECT_EQ(plugin->mDisconnect(), 0);
+    EXPECT_FALSE(i1d3Sdk::shared().colord().isOpen());
+    driver.release();
+}
