@@ -767,7 +767,10 @@ void colorsListWidget::libraryRows(const std::string& libraryText, std::vector<s
             names.push_back(readerAttribute(reader, "n"));
             colours.push_back(readerAttribute(reader, "c"));
         },
-        [&] { names.clear(), colours.clear(); });
+        [&] {
+            names.clear();
+            colours.clear();
+        });
     if (root != "list")
         return;
     for (size_t i = 0; i < names.size(); ++i) {

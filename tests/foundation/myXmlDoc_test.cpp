@@ -172,7 +172,10 @@ TEST(XmlStreaming, ChildrenOfTheRootAsTheTreeHasThem)
                 seen += reinterpret_cast<const char*>(name);
                 seen += ":" + readerAttribute(reader, "n") + "|";
             },
-            [&] { seen.clear(), ++restarts; });
+            [&] {
+                seen.clear();
+                ++restarts;
+            });
         EXPECT_EQ(read, c.read);
         EXPECT_LE(restarts, 1);
         if (c.seen) {

@@ -1,8 +1,7 @@
 // The memory a long library takes: a paper library of 100,000 papers read into the papers
 // combo, and four colour libraries of that size held by the colours list with one of them
 // shown. Each load runs in a child process of its own and its peak resident size (VmHWM)
-// may grow by at most about twice the size of the library files it holds plus a small
-// fixed allowance.
+// is what is measured; AddressSanitizer's own memory makes the figures meaningless there.
 #include "foundation/Base64.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIObjectComboBox.h"
@@ -138,10 +137,49 @@ bool coloursList(const std::string& file)
            list->getSelectedItem()->getText() == "Paper 1005 Matte";
 }
 
+// Reading a library keeps the entries and never its whole document tree, which alone took
+// some twenty times the file for a moment: the reading stays within twelve times the file
+// (the entries themselves take about eight).
+TEST(LibraryMemory, ALongLibraryIsReadWithoutItsTree)
+{
+    if (LUMIVANE_TEST_ASAN)
+        GTEST_SKIP() << "the sanitizer's memory hides the library's";
+    TempDir folder;
+    const std::string papers = libraryFile("library"), colours = Base64::encode(libraryFile("list"));
+    const std::string path = folder.str() + "/Big Papers__paperLib.xml";
+    std::ofstream(path) << papers;
+    const struct {
+        const char* what;
+        std::function<bool()> read;
+    } cases[] = {
+        {"the paper library into the paper list",
+         [&] {
+             std::vector<paperDef> defs;
+             return appendPaperLibrary(defs, path, "Big Papers__paperLib") == kEntries;
+         }},
+        {"a colour library into its rows",
+         [&] {
+             std::vector<std::string> texts, values, tags;
+             colorsListWidget::libraryRows(colours, texts, values, tags);
+             return texts.size() == kEntries && tags.size() == kEntries;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const long growth = childPeakGrowthKb(c.read);
+        ASSERT_GE(growth, 0) << "the read failed";
+        const long bound = 12 * static_cast<long>(papers.size() / 1024);
+        std::printf("%s: file %zu KB, peak growth %ld KB, bound %ld KB\n", c.what, papers.size() / 1024, growth, bound);
+        EXPECT_LE(growth, bound);
+    }
+}
+
 // Off until the lists build only the rows they show: every row is still a whole row object
 // (some 2.5 KB), which alone takes a 100,000-entry library past 250 MB.
 TEST(LibraryMemory, DISABLED_ALongLibraryTakesAboutTwiceItsFileSize)
 {
+    if (LUMIVANE_TEST_ASAN)
+        GTEST_SKIP() << "the sanitizer's memory hides the library's";
     TempDir folder;
     const std::string papers = libraryFile("library"), colours = libraryFile("list");
     const std::string path = folder.str() + "/Big Papers__paperLib.xml";
