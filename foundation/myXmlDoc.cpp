@@ -180,6 +180,102 @@ xmlDocPtr readOutsideXmlFile(const char* path, int options)
     return withoutDeclaredEntities(xmlReadFile(path, "UTF-8", options | XML_PARSE_NONET), path);
 }
 
+namespace {
+
+enum class streamed { whole, refused, broken };
+
+// Shows `visit` the children of the root as the reader meets them; frees the reader.
+streamed streamElements(xmlTextReaderPtr reader, const char* source, std::string& root, const xmlElementVisitor& visit)
+{
+    root.clear();
+    if (!reader)
+        return streamed::broken;
+    bool rootSeen = false;
+    int status = 0;
+    while ((status = xmlTextReaderRead(reader)) == 1) {
+        if (xmlTextReaderNodeType(reader) != XML_READER_TYPE_ELEMENT)
+            continue;
+        const int depth = xmlTextReaderDepth(reader);
+        if (depth == 0 && !rootSeen) {
+            // The document type, entities and all, has been read before its root.
+            if (refusedForEntities(xmlTextReaderCurrentDoc(reader))) {
+                logz("xml").printf("refused %s: the document declares entities\n", source ? source : "document");
+                xmlFreeTextReader(reader);
+                root.clear();
+                return streamed::refused;
+            }
+            rootSeen = true;
+            root = reinterpret_cast<const char*>(xmlTextReaderConstLocalName(reader));
+        } else if (depth == 1) {
+            visit(reader, xmlTextReaderConstLocalName(reader));
+        }
+    }
+    xmlFreeTextReader(reader);
+    return status == 0 && rootSeen ? streamed::whole : streamed::broken;
+}
+
+int streamOptions(int options)
+{
+    return (options & ~(XML_PARSE_NOENT | XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR)) | XML_PARSE_NONET;
+}
+
+// The reader stops at a document's first fault, where a recovering parse keeps going: a
+// broken document asked for with recovery is read again as the tree that parse makes (rare,
+// and only then at a tree's cost), its elements shown again from the first after `restart`.
+bool readStreamedOrRecovered(streamed result, int options, const char* source, std::string& root,
+                             const xmlElementVisitor& visit, const std::function<void()>& restart,
+                             const std::function<xmlDocPtr()>& recovered)
+{
+    if (result == streamed::whole)
+        return true;
+    if (result == streamed::refused || !(options & XML_PARSE_RECOVER))
+        return false;
+    xmlDocPtr doc = recovered();
+    if (!doc)
+        return false;
+    if (restart)
+        restart();
+    // A walker reads the tree as the reader reads a text, and frees nothing of it.
+    streamElements(xmlReaderWalker(doc), source, root, visit);
+    xmlFreeDoc(doc);
+    return !root.empty();
+}
+
+} // namespace
+
+bool streamOutsideXml(const char* bytes, size_t length, const char* encoding, int options, const char* source,
+                      std::string& root, const xmlElementVisitor& visit, const std::function<void()>& restart)
+{
+    root.clear();
+    if (!bytes || length == 0 || length > static_cast<size_t>(INT_MAX))
+        return false;
+    initialiseXmlLibraryOnce();
+    const streamed result =
+        streamElements(xmlReaderForMemory(bytes, static_cast<int>(length), nullptr, encoding, streamOptions(options)),
+                       source, root, visit);
+    return readStreamedOrRecovered(result, options, source, root, visit, restart,
+                                   [&] { return readOutsideXml(bytes, length, encoding, options, source); });
+}
+
+bool streamOutsideXmlFile(const char* path, int options, std::string& root, const xmlElementVisitor& visit,
+                          const std::function<void()>& restart)
+{
+    initialiseXmlLibraryOnce();
+    const streamed result = streamElements(xmlReaderForFile(path, "UTF-8", streamOptions(options)), path, root, visit);
+    return readStreamedOrRecovered(result, options, path, root, visit, restart,
+                                   [&] { return readOutsideXmlFile(path, options); });
+}
+
+std::string readerAttribute(xmlTextReaderPtr reader, const char* name)
+{
+    xmlChar* value = xmlTextReaderGetAttribute(reader, BAD_CAST name);
+    if (!value)
+        return {};
+    std::string text(reinterpret_cast<const char*>(value));
+    xmlFree(value);
+    return text;
+}
+
 myXmlDoc::myXmlDoc() = default;
 
 myXmlDoc::myXmlDoc(const std::string& xml) { mDoc = parseXmlText(xml, mLastError); }

@@ -6,7 +6,9 @@
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/xmlreader.h>
 
+#include <functional>
 #include <string>
 
 // Sees each element's start tag while a document is parsed, before the tree gets the element.
@@ -75,6 +77,22 @@ constexpr int kXmlParseBoundedTextOptions = kXmlParseRecoverOptions | XML_PARSE_
 xmlDocPtr readOutsideXml(const char* bytes, size_t length, const char* encoding, int options, const char* source);
 // The same for a document still in its file.
 xmlDocPtr readOutsideXmlFile(const char* path, int options);
+
+// A document from outside read element by element, never as a whole tree: a long list
+// costs only what the caller keeps of it (its tree took some twenty times the text). The
+// same options and refusals as readOutsideXml; `visit` is shown each element directly below
+// the root, by its local name, with the reader on its start tag (readerAttribute reads it
+// there), and `root` is given the root element's local name. False when the document was
+// refused or, without XML_PARSE_RECOVER, not well formed: what was visited is then to be
+// dropped. A broken document read with XML_PARSE_RECOVER gives what its recovered tree
+// holds: its elements are shown again from the first, after `restart` (when given).
+using xmlElementVisitor = std::function<void(xmlTextReaderPtr reader, const xmlChar* name)>;
+bool streamOutsideXml(const char* bytes, size_t length, const char* encoding, int options, const char* source,
+                      std::string& root, const xmlElementVisitor& visit, const std::function<void()>& restart = {});
+bool streamOutsideXmlFile(const char* path, int options, std::string& root, const xmlElementVisitor& visit,
+                          const std::function<void()>& restart = {});
+// The attribute of the element the reader stands on; empty when it has none.
+std::string readerAttribute(xmlTextReaderPtr reader, const char* name);
 
 // The one escaping for texts the system writes into XML or HTML itself: "&", "<", ">" and
 // both quote characters become entities, so the result is safe as element content and as

@@ -755,25 +755,34 @@ void colorsListWidget::libraryRows(const std::string& libraryText, std::vector<s
                                    std::vector<std::string>& values, std::vector<std::string>& tags)
 {
     const std::string text = Base64::decode(libraryText);
-    xmlDocPtr doc = readXml(text, "colour library");
-    if (!doc)
+    if (text.empty())
         return;
-    xmlNodePtr root = xmlDocGetRootElement(doc);
-    if (root && xmlStrcmp(root->name, BAD_CAST "list") == 0)
-        for (xmlNodePtr p = root->children; p; p = p->next) {
-            if (p->type != XML_ELEMENT_NODE || xmlStrcmp(p->name, BAD_CAST "p") != 0)
-                continue;
-            const std::string name = attribute(p, "n");
-            const long c = std::strtol(attribute(p, "c").c_str(), nullptr, 10);
-            // Each channel in percent, cut toward zero: 255 is 100, 128 is 50, 127 is 49.
-            const auto channel = [c](int shift) {
-                return std::to_string(static_cast<int>(static_cast<float>((c >> shift) & 255) / 2.55f));
-            };
-            texts.push_back(name);
-            values.push_back(rowValue(name));
-            tags.push_back("swatchTag:rgb(" + channel(16) + "%," + channel(8) + "%," + channel(0) + "%)");
-        }
-    xmlFreeDoc(doc);
+    std::vector<std::string> names, colours;
+    std::string root;
+    streamOutsideXml(
+        text.data(), text.size(), "UTF-8", kXmlParseRecoverOptions, "colour library", root,
+        [&](xmlTextReaderPtr reader, const xmlChar* name) {
+            if (xmlStrcmp(name, BAD_CAST "p") != 0)
+                return;
+            names.push_back(readerAttribute(reader, "n"));
+            colours.push_back(readerAttribute(reader, "c"));
+        },
+        [&] {
+            names.clear();
+            colours.clear();
+        });
+    if (root != "list")
+        return;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const long c = std::strtol(colours[i].c_str(), nullptr, 10);
+        // Each channel in percent, cut toward zero: 255 is 100, 128 is 50, 127 is 49.
+        const auto channel = [c](int shift) {
+            return std::to_string(static_cast<int>(static_cast<float>((c >> shift) & 255) / 2.55f));
+        };
+        values.push_back(rowValue(names[i]));
+        texts.push_back(std::move(names[i]));
+        tags.push_back("swatchTag:rgb(" + channel(16) + "%," + channel(8) + "%," + channel(0) + "%)");
+    }
 }
 
 std::string colorsListWidget::selectedLibrary() const

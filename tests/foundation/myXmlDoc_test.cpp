@@ -139,6 +139,52 @@ TEST(XmlParsing, EveryParseStandsOnItsOwn)
     xmlFree(content);
 }
 
+// A document streamed element by element gives what its tree gives below the root: each
+// child element by its local name with its attributes as read, never the deeper ones; a
+// broken document fails unless recovering, one that declares entities is always refused.
+TEST(XmlStreaming, ChildrenOfTheRootAsTheTreeHasThem)
+{
+    const struct {
+        const char* what;
+        std::string text;
+        int options;
+        bool read;
+        const char* root;
+        const char* seen; // "name:n" of each visited element, one after another (null: not read)
+    } cases[] = {
+        {"plain rows", "<list><p n='A &amp; B' c='1'/><q n='x'/><p n='&#233;t&#233;'><p n='deep'/></p></list>",
+         kXmlParseStrictOptions, true, "list", "p:A & B|q:x|p:\xc3\xa9t\xc3\xa9|"},
+        {"a namespaced root and row", "<x:list xmlns:x='u'><x:p n='N'/>text<!-- c --></x:list>", kXmlParseStrictOptions,
+         true, "list", "p:N|"},
+        {"broken, strict", "<list><p n='A'/><p n='B'></list>", kXmlParseStrictOptions, false, nullptr, nullptr},
+        {"broken, recovering", "<list><p n='A'/><p n='B'></list>", kXmlParseRecoverOptions, true, "list", "p:A|p:B|"},
+        {"entities declared", "<!DOCTYPE list [<!ENTITY e 'x'>]><list><p n='&e;'/></list>", kXmlParseRecoverOptions,
+         false, "", ""},
+        {"no root", "just text", kXmlParseRecoverOptions, false, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string root, seen;
+        int restarts = 0;
+        const bool read = streamOutsideXml(
+            c.text.data(), c.text.size(), "UTF-8", c.options, "test", root,
+            [&](xmlTextReaderPtr reader, const xmlChar* name) {
+                seen += reinterpret_cast<const char*>(name);
+                seen += ":" + readerAttribute(reader, "n") + "|";
+            },
+            [&] {
+                seen.clear();
+                ++restarts;
+            });
+        EXPECT_EQ(read, c.read);
+        EXPECT_LE(restarts, 1);
+        if (c.seen) {
+            EXPECT_EQ(root, c.root);
+            EXPECT_EQ(seen, c.seen);
+        }
+    }
+}
+
 // Threads parse side by side, each through its own context.
 TEST(XmlParsing, ThreadsParseSideBySide)
 {

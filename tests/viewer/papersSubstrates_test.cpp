@@ -133,6 +133,11 @@ TEST(PapersAndSubstrates, PaperLibrariesPapersAndLookups)
     for (const auto& library : list.libraries)
         appendPaperLibrary(defs, folder + "Spots/" + library + ".xml", library);
     appendPaperLibrary(defs, folder + "Spots/Missing.xml", "Missing");
+    // A file cut short or declaring entities adds nothing, not even the papers before the fault.
+    cache.write("Spots/Cut.xml", "<library><p n='Early' c='1'/><p n='Late' c='2'>");
+    cache.write("Spots/Entities.xml", "<!DOCTYPE library [<!ENTITY e 'x'>]><library><p n='&e;' c='1'/></library>");
+    EXPECT_EQ(appendPaperLibrary(defs, folder + "Spots/Cut.xml", "Cut"), 0u);
+    EXPECT_EQ(appendPaperLibrary(defs, folder + "Spots/Entities.xml", "Entities"), 0u);
     const struct {
         const char* name;
         bool library;

@@ -43,16 +43,6 @@ void readLibraryManifest(const std::string& path, std::vector<std::string>& name
     ApplicationServices::parseSpotManifestFile(path, "", names, ignored, excluded);
 }
 
-std::string propOr(xmlNodePtr node, const char* name)
-{
-    xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
-    if (!value)
-        return {};
-    std::string text = reinterpret_cast<const char*>(value);
-    xmlFree(value);
-    return text;
-}
-
 // The last index whose name is `current`; 0 when none.
 template <typename Defs>
 int32_t lastNamed(const Defs& defs, const std::string& current)
@@ -151,21 +141,23 @@ size_t appendPaperLibrary(std::vector<paperDef>& defs, const std::string& path, 
 {
     if (!present(path) || ApplicationServices::is404ErrorFile(path.c_str()))
         return 0;
-    xmlDocPtr doc = readOutsideXmlFile(path.c_str(), kXmlParseStrictOptions);
-    if (!doc)
+    // The library's heading goes first; it and the papers stay only once the whole file has
+    // been read well formed and held a paper.
+    const size_t start = defs.size();
+    defs.push_back({library, "[]", "", true});
+    std::string root;
+    const bool read = streamOutsideXmlFile(path.c_str(), kXmlParseStrictOptions, root,
+                                           [&](xmlTextReaderPtr reader, const xmlChar* name) {
+                                               if (xmlStrcmp(name, BAD_CAST "p") != 0)
+                                                   return;
+                                               std::string paper = readerAttribute(reader, "n");
+                                               defs.push_back({paper, paper, readerAttribute(reader, "c"), false});
+                                           });
+    const size_t added = defs.size() - start - 1;
+    if (!read || added == 0) {
+        defs.resize(start);
         return 0;
-    size_t added = 0;
-    if (xmlNodePtr root = xmlDocGetRootElement(doc))
-        for (xmlNodePtr child = root->children; child; child = child->next) {
-            if (child->type != XML_ELEMENT_NODE || xmlStrcmp(child->name, BAD_CAST "p") != 0)
-                continue;
-            if (added == 0)
-                defs.push_back({library, "[]", "", true});
-            const std::string name = propOr(child, "n");
-            defs.push_back({name, name, propOr(child, "c"), false});
-            ++added;
-        }
-    xmlFreeDoc(doc);
+    }
     return added;
 }
 

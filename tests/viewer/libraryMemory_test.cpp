@@ -1,0 +1,205 @@
+// The memory a long library takes: a paper library of 100,000 papers read into the papers
+// combo, and four colour libraries of that size held by the colours list with one of them
+// shown. Each load runs in a child process of its own and its peak resident size (VmHWM)
+// is what is measured; AddressSanitizer's own memory makes the figures meaningless there.
+#include "foundation/Base64.h"
+#include "qor_overdraw/qorLayerMaster.h"
+#include "qor_overdraw/qorUIObjectComboBox.h"
+#include "qor_overdraw/qorUIObjectListView.h"
+#include "qor_overdraw/qorUIObjectsLayer.h"
+#include "qor_overdraw/uiBuilder.h"
+#include "support/testSupport.h"
+#include "viewer/core/qorViewer.h"
+#include "viewer/panels/papersSubstrates.h"
+#include "widgets/colorsListWidget.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using lumivane_test::TempDir;
+
+constexpr int kEntries = 100000;
+// What any load may add beyond twice the file: the list's own objects, the rows on screen,
+// the allocator's slack.
+constexpr long kAllowanceKb = 24 * 1024;
+
+// A library file as the server stores it: one "p" element a paper or colour.
+std::string libraryFile(const char* root)
+{
+    std::string file = std::string("<?xml version='1.0' encoding='UTF-8'?><") + root + ">";
+    for (int i = 0; i < kEntries; ++i)
+        file += "<p n='Paper " + std::to_string(1000 + i) + (i % 3 == 0 ? " Gloss" : " Matte") + "' c='" +
+                std::to_string((i * 2654435761u) & 0xffffff) + "'/>";
+    return file + "</" + root + ">";
+}
+
+long peakKb()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+// Runs the load in a child process; its peak resident size's growth in KB (−1: it failed).
+long childPeakGrowthKb(const std::function<bool()>& load)
+{
+    int pipes[2];
+    if (pipe(pipes) != 0)
+        return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipes[0]);
+        const long before = peakKb();
+        const long growth = load() ? peakKb() - before : -1;
+        const ssize_t written = write(pipes[1], &growth, sizeof growth);
+        _exit(written == sizeof growth ? 0 : 1);
+    }
+    close(pipes[1]);
+    long growth = -1;
+    if (read(pipes[0], &growth, sizeof growth) != sizeof growth)
+        growth = -1;
+    close(pipes[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? growth : -1;
+}
+
+std::shared_ptr<qorLayerMaster> master()
+{
+    auto made = std::make_shared<qorLayerMaster>(nullptr, nullptr);
+    made->mViewportRect = {0, 0, 600, 800};
+    made->mOwnViewport.mViewport = made->mViewportRect;
+    made->mOwnViewport.mContainer = made->mViewportRect;
+    made->setPlainActionCallback([](const std::string&, void*) {}, nullptr);
+    return made;
+}
+
+// The papers combo of the info panel filled from the library file, as the panel fills it.
+bool papersCombo(const std::string& path)
+{
+    auto layerMaster = master();
+    auto layer = layerMaster->createUIObjectsLayer(0);
+    std::string comboText, label;
+    qorViewer::makeComboString("papersCombo", "infos", 78, 64, "Paper Substitution:", "", "papersCombo.changedTo",
+                               false, false, true, comboText, label, true);
+    auto combo = std::dynamic_pointer_cast<qorUIObjectComboBox>(
+        layer->createUIObjectFromXml("comboBox", "papersCombo", comboText, nullptr, false));
+    if (!combo)
+        return false;
+    std::vector<paperDef> defs = {{"None", "None", "0", false}};
+    if (appendPaperLibrary(defs, path, "Big Papers__paperLib") != kEntries)
+        return false;
+    const listComboFill fill = papersComboFill(defs, "Paper 5999 Matte");
+    combo->setData(fill.description);
+    combo->appendItemEntries(fill.entries);
+    combo->selectItem(fill.selected, false);
+    combo->collapseAllBranchesExceptSelectedOne();
+    combo->buildFilteredList();
+    return combo->getSelectedItem() && combo->getSelectedItem()->getText() == "    Paper 5999 Matte";
+}
+
+// The colours list: four libraries held as the server sent them, the chosen one's rows
+// made as the widget makes them and shown in its list.
+bool coloursList(const std::string& file)
+{
+    auto layerMaster = master();
+    auto layer = layerMaster->createUIObjectsLayer(0);
+    auto list = std::dynamic_pointer_cast<qorUIObjectListView>(layer->createUIObjectFromXml(
+        "listView", "colorLibrariesList",
+        "<root><VBox x='0' y='0' width='300' height='400' color='black' changedSelectionAction='picked'/></root>",
+        nullptr, false));
+    if (!list)
+        return false;
+    std::map<std::string, std::string> libraries;
+    for (const char* name : {"A__colorLib", "B__colorLib", "C__colorLib", "D__colorLib"})
+        libraries[name] = Base64::encode(file);
+    std::vector<std::string> texts, values, tags;
+    colorsListWidget::libraryRows(libraries["C__colorLib"], texts, values, tags);
+    uiBuilder builder;
+    list->setRows(builder.listRowRecipes(texts, values, tags, "100%", 20, "dark grey", "dark grey", "white", 12));
+    texts = values = tags = {};
+    list->buildFilteredList();
+    list->selectItem(5, false);
+    return list->shownItemCount() == kEntries && list->getSelectedItem() &&
+           list->getSelectedItem()->getText() == "Paper 1005 Matte";
+}
+
+// Reading a library keeps the entries and never its whole document tree, which alone took
+// some twenty times the file for a moment: the reading stays within twelve times the file
+// (the entries themselves take about eight).
+TEST(LibraryMemory, ALongLibraryIsReadWithoutItsTree)
+{
+    if (LUMIVANE_TEST_ASAN)
+        GTEST_SKIP() << "the sanitizer's memory hides the library's";
+    TempDir folder;
+    const std::string papers = libraryFile("library"), colours = Base64::encode(libraryFile("list"));
+    const std::string path = folder.str() + "/Big Papers__paperLib.xml";
+    std::ofstream(path) << papers;
+    const struct {
+        const char* what;
+        std::function<bool()> read;
+    } cases[] = {
+        {"the paper library into the paper list",
+         [&] {
+             std::vector<paperDef> defs;
+             return appendPaperLibrary(defs, path, "Big Papers__paperLib") == kEntries;
+         }},
+        {"a colour library into its rows",
+         [&] {
+             std::vector<std::string> texts, values, tags;
+             colorsListWidget::libraryRows(colours, texts, values, tags);
+             return texts.size() == kEntries && tags.size() == kEntries;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const long growth = childPeakGrowthKb(c.read);
+        ASSERT_GE(growth, 0) << "the read failed";
+        const long bound = 12 * static_cast<long>(papers.size() / 1024);
+        std::printf("%s: file %zu KB, peak growth %ld KB, bound %ld KB\n", c.what, papers.size() / 1024, growth, bound);
+        EXPECT_LE(growth, bound);
+    }
+}
+
+// Off until the lists build only the rows they show: every row is still a whole row object
+// (some 2.5 KB), which alone takes a 100,000-entry library past 250 MB.
+TEST(LibraryMemory, DISABLED_ALongLibraryTakesAboutTwiceItsFileSize)
+{
+    if (LUMIVANE_TEST_ASAN)
+        GTEST_SKIP() << "the sanitizer's memory hides the library's";
+    TempDir folder;
+    const std::string papers = libraryFile("library"), colours = libraryFile("list");
+    const std::string path = folder.str() + "/Big Papers__paperLib.xml";
+    std::ofstream(path) << papers;
+    const struct {
+        const char* what;
+        std::function<bool()> load;
+        size_t fileBytes;
+    } cases[] = {
+        {"a paper library in the papers combo", [&] { return papersCombo(path); }, papers.size()},
+        {"four colour libraries in the colours list", [&] { return coloursList(colours); }, 4 * colours.size()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const long growth = childPeakGrowthKb(c.load);
+        ASSERT_GE(growth, 0) << "the load failed";
+        const long bound = 2 * static_cast<long>(c.fileBytes / 1024) + kAllowanceKb;
+        std::printf("%s: file %zu KB, peak growth %ld KB, bound %ld KB\n", c.what, c.fileBytes / 1024, growth, bound);
+        EXPECT_LE(growth, bound);
+    }
+}
+
+} // namespace
