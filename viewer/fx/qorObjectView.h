@@ -13,6 +13,7 @@
 #include <Imath/ImathQuat.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -301,6 +302,11 @@ public:
     std::vector<int> mDrawnLayers;
     // The bump texture the last pass bound on unit 7; -1 for none.
     int mBoundBump = -1;
+    // The frames drawn with the object since a drag's press, told on its release so that how
+    // smoothly a drag turns the object can be read off the program's output; -1 while no
+    // drag is on.
+    int mDragFrames = -1;
+    std::chrono::steady_clock::time_point mDragStart;
 
     float mFoil = 0;
     int mReflectionSize[2] = {0, 0};

@@ -740,6 +740,8 @@ void qorObjectView::paintGL()
             mDrawnChannel = mSelectedChannel;
             setEffect(3, mEffectTarget != mAppliedEffectTarget);
             drawObject(mDrawnChannel);
+            if (mDragFrames >= 0)
+                ++mDragFrames;
             if (mObjectName == "Label" && !isBackObject()) {
                 glDisable(GL_DEPTH_TEST);
                 glEnable(GL_BLEND);
