@@ -272,6 +272,13 @@ public:
     void drawObject(int channel);
     void drawObjectChannelFx(int channel);
     void drawEnvironment();
+    // The environment drawn behind what this frame has drawn so far, in the cell's viewport
+    // kept in mBehindViewport: at the far plane, where nothing was drawn.
+    void drawEnvironmentBehind();
+    // Whether this frame's environment waits to be drawn behind the object, and the viewport
+    // it is drawn in.
+    bool mEnvironmentBehind = false;
+    int mBehindViewport[4] = {0, 0, 0, 0};
     void setDynamicProgramParams();
     void setBumpScale(float value);
     void setBumpDefinition(float value);
