@@ -7,7 +7,9 @@
 // "Studio" chosen from the panel's environment list changes the cell; the spot row's metallic
 // switch chooses the spot for metallic editing (its controls enabled, the spot hidden and its
 // show toggle off) and "Spot Opacity" dragged from full to 0 follows the pointer; and a second
-// press of the button brings the flat picture back.
+// press of the button brings the flat picture back. A drag over the label turns it: every step
+// of the drag shows a new picture, and the view, which counts the frames it draws while a
+// drag is on, tells at least one frame a step on the release.
 #include "app/programScreen.h"
 
 #include "support/waitUntil.h"
@@ -19,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,6 +43,8 @@ constexpr int kPanelWidth = 450;
 // from the right edge.
 constexpr int kMetallicTop = 156, kMetallicBottom = 234, kSpotOpacityRow = 208;
 constexpr int kTrackLeft = 24, kTrackRight = 198, kMetallicSwitchFromRight = 78, kShowToggleFromRight = 22;
+// What the 3-D view tells on a drag's release, before the number of frames it drew.
+constexpr const char* kDragFramesTold = "3-D view: ";
 
 // The position of a slider's thumb along its track, 0 to 1: the middle of the columns
 // whose pixel 4 above the track's line is the thumb's light grey (the line itself is 1
@@ -269,6 +274,41 @@ protected:
     }
     bool settled() { return watch.settled(); }
 
+    // A drag across the cell's middle in steps, each held until the cell's picture differs
+    // from the last step's (a hand waits for the object to follow); then the frames the view
+    // tells it drew while the drag was on, at least one a step. Ends with the screen settled.
+    void dragTurnsTheObject(const std::string& window)
+    {
+        constexpr int kSteps = 6, kStep = 30;
+        ASSERT_TRUE(settled()) << session.clientErrors();
+        const Box cell = cellOf(*shot);
+        const int x = (cell.left + cell.right) / 2 - kSteps * kStep / 2, y = (cell.top + cell.bottom) / 2;
+        const auto errors = [&] { return shell_test::readText((session.root() / "client.err").string()); };
+        const size_t dragsBefore = countOf(errors(), kDragFramesTold);
+        ASSERT_TRUE(pointer.press(window, x, y, true));
+        Screenshot last = *shot;
+        for (int step = 1; step <= kSteps; ++step) {
+            ASSERT_TRUE(pointer.moveTo(window, x + step * kStep, y));
+            EXPECT_TRUE(screenShows([&](const Screenshot& s) { return changedShare(last, s, cell) > 0.01; }))
+                << "the label did not turn at step " << step << " of the drag\n"
+                << session.clientErrors();
+            if (shot)
+                last = *shot;
+        }
+        ASSERT_TRUE(pointer.press(window, x + kSteps * kStep, y, false));
+        ASSERT_TRUE(
+            shell_test::waitUntil([&] { return countOf(errors(), kDragFramesTold) > dragsBefore; }, watch.stepLimit()))
+            << "the view told no frames for the drag\n"
+            << session.clientErrors();
+        const std::string text = errors();
+        const size_t told = text.rfind(kDragFramesTold);
+        const int frames = std::atoi(text.c_str() + told + std::strlen(kDragFramesTold));
+        std::printf("drag of %d steps over the label: %s", kSteps,
+                    text.substr(told, text.find('\n', told) - told + 1).c_str());
+        EXPECT_GE(frames, kSteps) << "fewer frames than steps while the drag turned the label";
+        EXPECT_TRUE(settled()) << session.clientErrors();
+    }
+
     CaseClock clock{kCaseLimit};
     ProgramSession session{"fxPreview"};
     ScreenPointer pointer;
@@ -436,6 +476,8 @@ TEST_F(FxTwoSpotsEndToEnd, TheSpotOpacityDragFadesTheOtherSpotsLayerOnTheLabel)
                 greenBefore, greenAfter, greenSettled, changed);
     EXPECT_LT(greenAfter, greenBefore * 0.5) << "the other spot's layer did not fade";
     EXPECT_GT(changed, 0.005) << "the label did not change with the opacity";
+
+    dragTurnsTheObject(window);
     EXPECT_TRUE(session.clientRunning()) << session.clientErrors();
 }
 

@@ -1,6 +1,7 @@
 // The 3-D object view painting offscreen over the shipped effects database: the set-up phases,
 // the materials and effect programs, the decal built from a label folder, the drawing passes
-// with the inputs they hand the programs, and real frames of the label and of the bottle.
+// with the inputs they hand the programs, and real frames of the label and of the bottle, the
+// environment drawn behind the object as it was drawn before it.
 #define GL_GLEXT_PROTOTYPES 1
 #include "foundation/HandyServices.h"
 #include "foundation/qorGeometry.h"
@@ -206,6 +207,56 @@ TEST_F(FxPaintGL, TheLabelAndTheBottlePaintRealFrames)
     const std::string bottleLog = testing::internal::GetCapturedStderr();
     EXPECT_GT(distinctColours(bottle), 200u) << bottleLog;
     EXPECT_GT(difference(bottle, faint), 1.0) << bottleLog;
+}
+
+// The environment drawn behind the object, where the object left the far plane, gives the
+// frame the environment drawn first gives (as a frame whose decal layers are still being
+// converted draws it), to the last bit: for the label straight on and turned, where the
+// background shows beside it, and for the bottle.
+TEST_F(FxPaintGL, TheEnvironmentBehindTheObjectKeepsEveryPixel)
+{
+    const fs::path label = labels.path() / "Six" / "FxLabel";
+    writeSixChannelLabel(label);
+    auto view = makeView(label);
+    ASSERT_TRUE(view->parseDecalChannelsFromText(kSixChannelProperties));
+    view->mChannels[4].color[0] = 0.9f, view->mChannels[5].color[2] = 0.9f;
+    view->setFxEffectTarget("Substrate And Ink");
+    testing::internal::CaptureStderr();
+    paint(*view, 2);
+    const auto frames = [&] {
+        // A frame whose decal layers wait for their conversion draws the environment first;
+        // without the conversion's tiler there is nothing for it to step.
+        std::shared_ptr<tilesCaching> tiler = std::move(view->mTiler);
+        view->mLayersPending = 1;
+        const std::vector<Rgba8> first = paint(*view, 2);
+        view->mLayersPending = 0;
+        view->mTiler = tiler;
+        const std::vector<Rgba8> behind = paint(*view, 2);
+        return std::make_pair(first, behind);
+    };
+    const auto changed = [](const std::vector<Rgba8>& a, const std::vector<Rgba8>& b) {
+        size_t n = 0;
+        for (size_t i = 0; i < a.size(); ++i)
+            n += a[i].r != b[i].r || a[i].g != b[i].g || a[i].b != b[i].b ? 1 : 0;
+        return n;
+    };
+    for (const float degrees : {0.0f, 50.0f, 130.0f}) {
+        const float angle = degrees * 3.14159265f / 180.0f;
+        view->mCameraInteractor->trackball.r = Imath::Quatf(std::cos(angle / 2), 0, std::sin(angle / 2), 0);
+        const auto [first, behind] = frames();
+        ASSERT_EQ(first.size(), behind.size());
+        EXPECT_GT(distinctColours(behind), 200u) << "label at " << degrees << " degrees";
+        EXPECT_EQ(changed(first, behind), 0u) << "label at " << degrees << " degrees";
+    }
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(view->loadShape("Bottle"));
+    testing::internal::GetCapturedStdout();
+    view->mPending[4] = 1;
+    paint(*view, 2);
+    const auto [first, behind] = frames();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_GT(distinctColours(behind), 200u) << log;
+    EXPECT_EQ(changed(first, behind), 0u) << "bottle\n" << log;
 }
 
 namespace {

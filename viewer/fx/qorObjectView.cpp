@@ -587,6 +587,15 @@ bool qorObjectView::mouseEvent(int type, int x, int y, int a, int b)
             mouseMoveEvent(float(x), float(y), 0);
         else if (type == 0 || type == 1)
             glh::glut_mouse_function(0, type == 1 ? 1 : 0, x, y);
+        if (type == 0) {
+            mDragFrames = 0;
+            mDragStart = std::chrono::steady_clock::now();
+        } else if (type == 1 && mDragFrames >= 0) {
+            if (!isBackObject())
+                std::fprintf(stderr, "3-D view: %d frames drawn in %.2f s of dragging\n", mDragFrames,
+                             std::chrono::duration<double>(std::chrono::steady_clock::now() - mDragStart).count());
+            mDragFrames = -1;
+        }
         if (mBackView)
             mBackView->mouseEvent(type, x, y, a, b);
     }

@@ -13,6 +13,7 @@
 #include <Imath/ImathQuat.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -271,6 +272,13 @@ public:
     void drawObject(int channel);
     void drawObjectChannelFx(int channel);
     void drawEnvironment();
+    // The environment drawn behind what this frame has drawn so far, in the cell's viewport
+    // kept in mBehindViewport: at the far plane, where nothing was drawn.
+    void drawEnvironmentBehind();
+    // Whether this frame's environment waits to be drawn behind the object, and the viewport
+    // it is drawn in.
+    bool mEnvironmentBehind = false;
+    int mBehindViewport[4] = {0, 0, 0, 0};
     void setDynamicProgramParams();
     void setBumpScale(float value);
     void setBumpDefinition(float value);
@@ -301,6 +309,11 @@ public:
     std::vector<int> mDrawnLayers;
     // The bump texture the last pass bound on unit 7; -1 for none.
     int mBoundBump = -1;
+    // The frames drawn with the object since a drag's press, told on its release so that how
+    // smoothly a drag turns the object can be read off the program's output; -1 while no
+    // drag is on.
+    int mDragFrames = -1;
+    std::chrono::steady_clock::time_point mDragStart;
 
     float mFoil = 0;
     int mReflectionSize[2] = {0, 0};

@@ -536,6 +536,34 @@ void qorObjectView::drawEnvironment()
     glDisable(GL_CULL_FACE);
 }
 
+void qorObjectView::drawEnvironmentBehind()
+{
+    mEnvironmentBehind = false;
+    GLint viewport[4], depthFunc = GL_LESS;
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
+    const GLboolean depthTest = glIsEnabled(GL_DEPTH_TEST);
+    GLfloat depthRange[2] = {0, 1};
+    glGetFloatv(GL_DEPTH_RANGE, depthRange);
+    glViewport(mBehindViewport[0], mBehindViewport[1], mBehindViewport[2], mBehindViewport[3]);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    objectEnd();
+    glMatrixMode(GL_MODELVIEW);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthRange(1, 1);
+    drawEnvironment();
+    glDepthRange(depthRange[0], depthRange[1]);
+    glDepthFunc(GLenum(depthFunc));
+    if (!depthTest)
+        glDisable(GL_DEPTH_TEST);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+}
+
 // ---- set-up phases
 
 void qorObjectView::initializeGlutObjects()
@@ -628,7 +656,26 @@ bool qorObjectView::paintGLsub(int x, int y)
     }
     mDrawnLayers.clear();
 
-    if (!isBackObject()) {
+    // The object is drawn first and the environment then only where the object left the far
+    // plane: drawn first, the environment was shaded under the whole object, which covers
+    // it. The label and the object are opaque, so the picture is the same. A flat label and
+    // the objects write their depth; a curved label (drawn without depth) and a frame with
+    // set-up to do draw the environment first, as the set-up may replace it.
+    mEnvironmentBehind =
+        !isBackObject() && mEnvironmentMap && !mCurved && !pending && !mLayersPending && !mDecalLoading;
+    if (mEnvironmentBehind) {
+        GLint viewport[4];
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        std::copy(viewport, viewport + 4, mBehindViewport);
+        // The state the environment's pass leaves for the object's.
+        glCullFace(GL_BACK);
+        glDisable(GL_CULL_FACE);
+        glFrontFace(GL_CCW);
+        glActiveTexture(GL_TEXTURE0);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+        glEnable(GL_DEPTH_TEST);
+        glClear(GL_DEPTH_BUFFER_BIT);
+    } else if (!isBackObject()) {
         if (mEnvironmentMap) {
             glDisable(GL_DEPTH_TEST);
             objectEnd();
@@ -686,6 +733,8 @@ bool qorObjectView::paintGLsub(int x, int y)
     glLoadIdentity();
 
     paintGL();
+    if (mEnvironmentBehind)
+        drawEnvironmentBehind(); // nothing of the object was drawn
     objectEnd();
     if (!mCurved && mBackView)
         mBackView->paintGLsub(x, y);
@@ -740,6 +789,10 @@ void qorObjectView::paintGL()
             mDrawnChannel = mSelectedChannel;
             setEffect(3, mEffectTarget != mAppliedEffectTarget);
             drawObject(mDrawnChannel);
+            if (mEnvironmentBehind)
+                drawEnvironmentBehind();
+            if (mDragFrames >= 0)
+                ++mDragFrames;
             if (mObjectName == "Label" && !isBackObject()) {
                 glDisable(GL_DEPTH_TEST);
                 glEnable(GL_BLEND);
