@@ -199,6 +199,21 @@ void registerWithColord(int32_t index, const char* path)
                            answer.cause.c_str());
 }
 
+// Our assignment taken back: the profile leaves the output's colord device as well. A
+// failure is only logged.
+void unregisterWithColord(int32_t index, const std::string& path)
+{
+    colordProfiles::Output output;
+    if (!colordOutputOf(index, output))
+        return;
+    const colordProfiles::Answer answer = colordProfiles::removeProfile(output, path, kColordRegisterBound);
+    if (answer.ok)
+        gLcmsLog.printf("colord: %s taken off %s\n", path.c_str(), output.xrandrName.c_str());
+    else
+        gLcmsLog.printf("colord: %s not taken off %s: %s\n", path.c_str(), output.xrandrName.c_str(),
+                        answer.cause.c_str());
+}
+
 // The file of the profile colord holds as the display's default; "" when there is none.
 std::string colordDefaultProfile(int32_t index)
 {
@@ -723,14 +738,23 @@ int16_t lcms::lcms_SetSystemProfile(int32_t index, const char* path, bool linear
     }
     gLcmsLog.printf("AS SYSTEM PROFILE\n");
     int16_t result = -1;
+    std::string unassigned; // the profile our assignment named, taken back
     {
         qorMutexLocker hold(mMutex, false, "setSystemProfile");
         const uint32_t id = DisplayServices::getDisplayIDFromIndex(index);
         if (id == 0) {
             gLcmsLog.printfRed("setSystemProfile: no display of index %d\n", index);
         } else if (useDefault) {
-            // Back to the display's own profile: our assignment and the property go.
+            // Back to the display's own profile: our assignment and the property go, and
+            // the assigned profile leaves colord's device, which would else still name it.
             const std::string record = assignmentRecordPath(id);
+            std::vector<uint8_t> held;
+            std::string assigned;
+            if (readWholeFile(record.c_str(), held))
+                assigned.assign(held.begin(), held.end());
+            while (!assigned.empty() && (assigned.back() == '\n' || assigned.back() == '\r'))
+                assigned.pop_back();
+            unassigned = assigned;
             const bool removed = unlink(record.c_str()) == 0 || errno == ENOENT;
             const bool cleared = x11screens::setScreenIccProfile(index, {});
             result = removed && cleared ? 1 : -1;
@@ -765,5 +789,7 @@ int16_t lcms::lcms_SetSystemProfile(int32_t index, const char* path, bool linear
     // a colour service that is slow to answer holds up no other profile work.
     if (result == 1 && !useDefault && !linear)
         registerWithColord(index, path);
+    if (result == 1 && useDefault && !unassigned.empty())
+        unregisterWithColord(index, unassigned);
     return result;
 }

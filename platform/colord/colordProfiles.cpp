@@ -258,6 +258,40 @@ Answer makeDefault(const Output& output, const std::string& profilePath, std::ch
         bound, [job](Call& call) { withDevice(call, job, true, [job](Call& call) { withProfile(call, job); }); }));
 }
 
+Answer removeProfile(const Output& output, const std::string& profilePath, std::chrono::milliseconds bound)
+{
+    if (output.xrandrName.empty())
+        return Answer{false, "the display has no XRandR output name"};
+    auto job = std::make_shared<Job>();
+    job->output = output;
+    job->path = profilePath;
+    const colordLayer::Result result = colordLayer::run(bound, [job](Call& call) {
+        withDevice(call, job, false, [job](Call& call) {
+            cd_client_find_profile_by_filename(
+                call.client(), job->path.c_str(), call.cancellable(), colordLayer_onReady,
+                call.next([job](Call& call, GObject*, GAsyncResult* result) {
+                    GError* error = nullptr;
+                    job->profile = cd_client_find_profile_by_filename_finish(call.client(), result, &error);
+                    if (!job->profile) {
+                        g_clear_error(&error); // colord never had it: nothing to take off
+                        return call.done();
+                    }
+                    cd_device_remove_profile(
+                        job->device, job->profile, call.cancellable(), colordLayer_onReady,
+                        call.next([job](Call& call, GObject*, GAsyncResult* result) {
+                            GError* error = nullptr;
+                            if (!cd_device_remove_profile_finish(job->device, result, &error) &&
+                                !isError(error, CD_DEVICE_ERROR, CD_DEVICE_ERROR_PROFILE_DOES_NOT_EXIST))
+                                return call.failed(error);
+                            g_clear_error(&error);
+                            call.done();
+                        }));
+                }));
+        });
+    });
+    return answerOf(result);
+}
+
 std::string defaultProfile(const std::string& xrandrName, std::chrono::milliseconds bound, std::string* cause)
 {
     if (xrandrName.empty()) {

@@ -33,6 +33,11 @@ struct Answer {
 // and makes it the device's default.
 Answer makeDefault(const Output& output, const std::string& profilePath, std::chrono::milliseconds bound);
 
+// Takes the profile file off the output's device (back to the display's own profile: the
+// device's next profile, if any, is its default then). A profile colord does not know is
+// nothing to take off (ok); a display colord has no device for answers not ok.
+Answer removeProfile(const Output& output, const std::string& profilePath, std::chrono::milliseconds bound);
+
 // The file of the profile colord holds as the output's default; empty with the cause when
 // there is none (no device, no default, or colord not there).
 std::string defaultProfile(const std::string& xrandrName, std::chrono::milliseconds bound,

@@ -115,6 +115,14 @@ TEST_F(LcmsColord, AnAssignedProfileIsColordsDefaultForTheOutput)
     }
     const auto device = runProcess({"/usr/bin/colormgr", "find-device-by-property", "XRANDR_name", output});
     EXPECT_NE(device.out.find("xrandr-"), std::string::npos) << device.out;
+
+    // Back to the display's own profile: the assigned one leaves the root window and colord's
+    // device, so that neither names it as the display's profile any longer.
+    ASSERT_EQ(gCMS.lcms_SetSystemProfile(0, nullptr, false, true), 1);
+    Bytes onRoot;
+    EXPECT_FALSE(x11screens::getScreenIccProfile(0, onRoot));
+    EXPECT_NE(lumivane_test::colordDefaultProfileFile(output), first) << sColord->colordLog();
+    EXPECT_NE(found(), first);
 }
 
 // With no profile on the root window and none assigned by the program, the display's profile
