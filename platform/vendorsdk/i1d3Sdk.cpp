@@ -19,6 +19,8 @@ i1d3Sdk::i1d3Sdk()
 
 i1d3Sdk::~i1d3Sdk() = default;
 
+bool i1d3Sdk::colordDeviceAttached() { return !load() && mColord->count() > 0; }
+
 bool i1d3Sdk::answersFromColord() { return mColord->isOpen() || mColord->count() > 0; }
 
 namespace {

@@ -84,6 +84,9 @@ public:
 
     // The family's instruments through colord, used while the library is not loaded.
     colordInstrument& colord() { return *mColord; }
+    // Without the library: whether colord has one of these instruments now. With it, false
+    // (the library tells only once initialised).
+    bool colordDeviceAttached();
 
 protected:
     bool bindRoutines(const vendorLibrary& library) override;
