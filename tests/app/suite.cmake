@@ -41,4 +41,7 @@ set(SUITE_OWN_X_SERVER
   userDay_display_test
   calibrationDialog_display_test
   viewerAlerts_display_test
-  bestFit_display_test)
+  bestFit_display_test
+  colordInstrument_display_test)
+# The program over colord's dummy sensor starts a colord of its own.
+list(APPEND SUITE_COLORD colordInstrument_display_test)
