@@ -94,6 +94,11 @@ protected:
     bool answersFromColord() override;
 
 private:
+    // Calls go to colord: the library is missing and colord has the instrument, or one is
+    // open through it.
+    bool routesToColord();
+
+private:
     std::unique_ptr<colordInstrument> mColord;
     i1d3Status (*mInitialize)() = nullptr;
     i1d3Status (*mDestroy)() = nullptr;

@@ -98,4 +98,16 @@ TEST_F(CalibratorColordSensors, ConnectedInstrumentsFirstAndNoInstrumentSaidPlai
         QORDestroyCalibrator();
     }
     EXPECT_FALSE(i1d3Sdk::shared().colord().isOpen());
+
+    // Connected, then colord goes away (the instrument is still open for the program): no
+    // instrument is there any more, and CONTINUE says so.
+    QORCalibratorPrivate& calibrator = created();
+    ASSERT_TRUE(calibrator.setSensorParameters("i1Display Pro", false));
+    ASSERT_TRUE(calibrator.connectSensor());
+    service.stopColord();
+    EXPECT_FALSE(calibrator.connectSensor());
+    EXPECT_EQ(calibrator.lastErrorCode(), 4);
+    EXPECT_EQ(calibrator.errorText(), kNoSensorText);
+    calibrator.disconnectSensor(true);
+    EXPECT_FALSE(i1d3Sdk::shared().colord().isOpen());
 }
