@@ -261,7 +261,8 @@ bool UUPluginInstrument::mBlackCalibrationRequired() { return mInstrument && mIn
 
 long UUPluginInstrument::mRequireLibrary(const vendorLibrary& library)
 {
-    if (library.loaded())
+    mFoundNoDeviceNorLibrary = !library.loaded();
+    if (!mFoundNoDeviceNorLibrary)
         return 0;
     if (mInstrument)
         mInstrument->connected = 0;
@@ -318,6 +319,7 @@ long UUPluginInstrument::measureAmbient(double& lux)
 bool UUPluginInstrument::calibrateAmbient() { return true; }
 float UUPluginInstrument::suspectedTimeout() { return 8.0f; }
 std::string UUPluginInstrument::lastError() { return std::string(); }
+bool UUPluginInstrument::mDeviceAttached() { return false; }
 
 long PluginMainInstrument(UTPlugin_data* record, long)
 {

@@ -169,6 +169,12 @@ public:
     virtual float suspectedTimeout();
     // The last vendor-library error text of plug-ins that keep one.
     virtual std::string lastError();
+    // Whether the instrument's device is there now, as far as is known without connecting
+    // (false when it cannot be told).
+    virtual bool mDeviceAttached();
+    // True when the last connect found neither the vendor library nor a device in its
+    // place (colord's): the instrument is not there at all, rather than failing to answer.
+    virtual bool mNoDeviceNorLibrary() { return mFoundNoDeviceNorLibrary; }
 
     UTInstrument_data* mGetInstrumentRecord() const { return mInstrument; }
     // The opening of every measuring loop: zeroed outputs, 7004 without a record, 8014
@@ -177,6 +183,8 @@ public:
     long mBeginMeasure(XYZCol* xyz, SPECTRUM* spectrum, long number);
 
 protected:
+    // Set by the last connect that found neither the library nor a device in its place.
+    bool mFoundNoDeviceNorLibrary = false;
     uint8_t* mFeatureFlags() const override { return mInstrument ? mInstrument->features : nullptr; }
     const char* mFeatureName(long feature) const override;
     void mResetInstrumentLevel();

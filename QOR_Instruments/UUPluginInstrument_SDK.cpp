@@ -93,7 +93,8 @@ long UUPluginInstrument_SDK::mFinishMeasure(XYZCol* xyz, SPECTRUM* spectrum)
 
 long UUPluginInstrument_SDK::mRequireSdk(vendorSdk& sdk)
 {
-    if (sdk.usable())
+    mFoundNoDeviceNorLibrary = !sdk.usable();
+    if (!mFoundNoDeviceNorLibrary)
         return 0;
     std::fprintf(stderr, "%s: no device (%s)\n", sdk.sdkName().c_str(), sdk.loadError().c_str());
     if (mInstrument)

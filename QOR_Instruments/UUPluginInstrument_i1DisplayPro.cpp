@@ -362,6 +362,7 @@ long UUPluginInstrument_i1DisplayPro_Common::mInstrumentTest2() { return 0; }
 long UUPluginInstrument_i1DisplayPro_Common::mInstrumentTest3() { return 0; }
 bool UUPluginInstrument_i1DisplayPro_Common::mButtonWasPressed() { return false; }
 float UUPluginInstrument_i1DisplayPro_Common::suspectedTimeout() { return 3.0f; }
+bool UUPluginInstrument_i1DisplayPro_Common::mDeviceAttached() { return sdk().colordDeviceAttached(); }
 long UUPluginInstrument_i1DisplayPro_Common::mi1DisplayProError(long) { return 0; }
 
 UUPluginInstrument_i1DisplayPro::UUPluginInstrument_i1DisplayPro()

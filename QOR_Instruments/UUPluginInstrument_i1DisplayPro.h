@@ -36,6 +36,7 @@ public:
     bool mButtonWasPressed() override;
     long measureAmbient(double& lux) override;
     float suspectedTimeout() override;
+    bool mDeviceAttached() override;
     virtual long mi1DisplayProError(long code);
 
     // The display correction file last loaded (empty when none).

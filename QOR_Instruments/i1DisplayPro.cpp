@@ -56,7 +56,8 @@ bool i1DisplayPro::connect()
     mBlackCalibrationRequired = true;
     // Without the library (or one of its routines), and without colord's instrument in
     // its place, there is no device.
-    if (!sdk().usable()) {
+    mNoDeviceNorLibrary = !sdk().usable();
+    if (mNoDeviceNorLibrary) {
         setError(kINST_notConnected);
         mLog.printfRed("no device: %s\n", sdk().loadError().c_str());
         return false;
@@ -358,3 +359,4 @@ float i1DisplayPro::suspectedTimeout() { return 4.0f; }
 bool i1DisplayPro::supportSpectralData() { return false; }
 bool i1DisplayPro::whiteCalibrationRequired() { return mWhiteCalibrationRequired; }
 bool i1DisplayPro::blackCalibrationRequired() { return mBlackCalibrationRequired; }
+bool i1DisplayPro::deviceAttached() { return sdk().colordDeviceAttached(); }

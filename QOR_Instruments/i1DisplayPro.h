@@ -36,6 +36,7 @@ public:
     bool supportSpectralData() override;
     bool whiteCalibrationRequired() override;
     bool blackCalibrationRequired() override;
+    bool deviceAttached() override;
 
     long measurementType() const { return mMeasurementType; }
     // The display correction file last loaded (empty when none).

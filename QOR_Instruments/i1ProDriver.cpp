@@ -151,11 +151,13 @@ bool i1Pro::connect()
         return false;
     mConnected = false;
     mBlackRequired = true;
+    mNoDeviceNorLibrary = false;
     if (!mSdk.loaded()) {
         gLoadLog.printf("trying to load i1Pro at: %s\n",
                         mSdk.libraryNames().empty() ? "" : mSdk.libraryNames().front().c_str());
         if (!mSdk.load()) {
             gLoadLog.printf("failed to load i1Pro frameworks\n");
+            mNoDeviceNorLibrary = true;
             mLog.printf("no device: %s\n", mSdk.loadError().c_str());
             setError(kINST_notConnected);
             return false;

@@ -119,6 +119,7 @@ bool instrument::isMeasurementModeSelected() { return true; }
 float instrument::suspectedTimeout() { return 8.0f; }
 bool instrument::isAutomatic() { return false; }
 bool instrument::supportSpectralData() { return false; }
+bool instrument::deviceAttached() { return false; }
 
 const char* instrument::errorText(int code)
 {
@@ -170,7 +171,8 @@ bool instrument::cancelled()
 
 bool instrument::requireLibrary(const vendorLibrary& library)
 {
-    if (library.loaded())
+    mNoDeviceNorLibrary = !library.loaded();
+    if (!mNoDeviceNorLibrary)
         return true;
     setError(kINST_notConnected);
     mLog.printf("no device: %s\n", library.loadError().c_str());

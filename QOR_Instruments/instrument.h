@@ -65,6 +65,12 @@ public:
     virtual float suspectedTimeout();
     virtual bool isAutomatic();
     virtual bool supportSpectralData();
+    // Whether the instrument's device is there now, as far as is known without connecting
+    // (false when it cannot be told).
+    virtual bool deviceAttached();
+    // True when the last connect found neither the vendor library nor a device in its
+    // place (colord's): the instrument is not there at all, rather than failing to answer.
+    virtual bool noDeviceNorLibrary() { return mNoDeviceNorLibrary; }
     // Keeps the code and the error table's text for it.
     virtual void setError(int code, const std::string& text = std::string());
     virtual std::string error();
@@ -105,6 +111,8 @@ protected:
     bool cancelled();
     // False, with error 8003, when the vendor library is missing: there is no device.
     bool requireLibrary(const vendorLibrary& library);
+    // Set by the last connect that found neither the library nor a device in its place.
+    bool mNoDeviceNorLibrary = false;
 
     logz mLog;
     int mDisplayIndex = 0;

@@ -71,7 +71,8 @@ bool spyderX::connect()
     if (mConnected)
         return true;
     // Without the library (or one of its routines) there is no device.
-    if (!library().load()) {
+    mNoDeviceNorLibrary = !library().load();
+    if (mNoDeviceNorLibrary) {
         setError(kINST_notConnected);
         mLog.printfRed("no device: %s\n", library().loadError().c_str());
         return false;

@@ -24,6 +24,8 @@ constexpr long kDisplayAperture = 34;
 // Measurement types and self-calibration codes of display and ambient measurement.
 constexpr long kMeasureDisplay = 50, kMeasureAmbient = 52;
 constexpr long kCalibrateDisplay = 98, kCalibrateAmbient = 97;
+// The error table's codes of a sensor that is not there and of one that failed to connect.
+constexpr int16_t kNoSensorConnected = 4, kSensorConnectionError = 5;
 // A running measurement gets this many polls of 100 ms to end before a disconnection.
 constexpr int kDisconnectPolls = 10;
 
@@ -71,9 +73,12 @@ bool QORCalibratorPrivate::enumerateMonitorPlugins()
 bool QORCalibratorPrivate::enumerateSensorPlugins()
 {
     mSensorPluginNames.clear();
+    // The instruments whose device is there come first (the first is the one selected by
+    // default), each group in the catalogues' order.
+    std::vector<std::string> attached;
     if (instrument::sEnabled)
         for (instrument* driver : instrument::enumerateSupportedInstruments(mSensorPluginFolder.path()))
-            mSensorPluginNames.push_back(driver->uiname());
+            (driver->deviceAttached() ? attached : mSensorPluginNames).push_back(driver->uiname());
 
     // The selected plug-in belongs to the manager about to be replaced.
     if (mSensorRef) {
@@ -91,8 +96,11 @@ bool QORCalibratorPrivate::enumerateSensorPlugins()
             UUPlugin* plugin = mSensorPluginManager->mFindPluginByIndex(i);
             if (!plugin)
                 break;
-            mSensorPluginNames.push_back(plugin->mGetRecord() ? plugin->mGetRecord()->uiName : "");
+            auto* sensor = dynamic_cast<UUPluginInstrument*>(plugin);
+            (sensor && sensor->mDeviceAttached() ? attached : mSensorPluginNames)
+                .push_back(plugin->mGetRecord() ? plugin->mGetRecord()->uiName : "");
         }
+    mSensorPluginNames.insert(mSensorPluginNames.begin(), attached.begin(), attached.end());
     return listed;
 }
 
@@ -184,7 +192,12 @@ bool QORCalibratorPrivate::connectSensor()
             mLogs.printfRed("mSensorRef is null!\n");
     }
     if (!connected) {
-        recordError(5, "");
+        // No library and no device at all is not a connection that failed: the user is told
+        // no instrument is connected. A device that is there and does not answer stays a
+        // connection error.
+        const bool nothingThere =
+            mCurrentSensor ? mCurrentSensor->noDeviceNorLibrary() : mSensorRef && mSensorRef->mNoDeviceNorLibrary();
+        recordError(nothingThere ? kNoSensorConnected : kSensorConnectionError, "");
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 // A family's instrument through colord.
 #include "platform/vendorsdk/colordInstrument.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include "foundation/HandyServices.h"
@@ -50,6 +51,15 @@ std::vector<colordSensors::Sensor> colordInstrument::sensors()
         if (ours)
             out.push_back(std::move(sensor));
     }
+    // A sensor colord no longer lists is no longer locked either (it left with colord, or
+    // was unplugged): it is forgotten.
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (!mOpen.objectPath.empty() && std::none_of(out.begin(), out.end(), [&](const colordSensors::Sensor& sensor) {
+            return sensor.objectPath == mOpen.objectPath;
+        })) {
+        gLog.printf("%s: %s is gone\n", mFamily.c_str(), mOpen.model.c_str());
+        mOpen = colordSensors::Sensor();
+    }
     return out;
 }
 
@@ -71,12 +81,12 @@ int32_t colordInstrument::failure(const char* what, const colordSensors::Answer&
 int32_t colordInstrument::open(unsigned index)
 {
     const std::vector<colordSensors::Sensor> found = sensors();
+    std::lock_guard<std::mutex> lock(mMutex);
     if (index >= found.size()) {
         gLog.printfRed("open %s: colord has no such instrument (%zu of the family there)\n", mFamily.c_str(),
                        found.size());
         return kColordInstrumentNotConnected;
     }
-    std::lock_guard<std::mutex> lock(mMutex);
     if (!mOpen.objectPath.empty() && mOpen.objectPath == found[index].objectPath)
         return 0;
     const colordSensors::Answer answer = colordSensors::lock(found[index].objectPath, mBounds.lock);

@@ -19,7 +19,13 @@ i1d3Sdk::i1d3Sdk()
 
 i1d3Sdk::~i1d3Sdk() = default;
 
-bool i1d3Sdk::answersFromColord() { return mColord->isOpen() || mColord->count() > 0; }
+bool i1d3Sdk::colordDeviceAttached() { return !load() && mColord->count() > 0; }
+
+// An instrument is there only while colord has it; one opened before colord went away is
+// not (its calls still go to colord, to be answered as no device).
+bool i1d3Sdk::answersFromColord() { return mColord->count() > 0; }
+
+bool i1d3Sdk::routesToColord() { return mColord->isOpen() || answersFromColord(); }
 
 namespace {
 
@@ -74,7 +80,7 @@ void i1d3Sdk::clearRoutines()
 // The library's routine when it is loaded; otherwise colord's answer, or the missing
 // library's code while colord has none of these instruments either.
 #define I1D3_CALL(routine, colordAnswer, ...)                                                                          \
-    (load() ? routine(__VA_ARGS__) : answersFromColord() ? (colordAnswer) : i1d3ErrNoLibrary)
+    (load() ? routine(__VA_ARGS__) : routesToColord() ? (colordAnswer) : i1d3ErrNoLibrary)
 
 i1d3Status i1d3Sdk::i1d3Initialize() { return I1D3_CALL(mInitialize, 0); }
 
@@ -82,8 +88,9 @@ i1d3Status i1d3Sdk::i1d3Destroy()
 {
     if (load())
         return mDestroy();
+    const bool wasOpen = mColord->isOpen();
     mColord->close();
-    return answersFromColord() ? 0 : i1d3ErrNoLibrary;
+    return wasOpen || answersFromColord() ? 0 : i1d3ErrNoLibrary;
 }
 
 uint16_t i1d3Sdk::i1d3GetNumberOfDevices() { return load() ? mGetNumberOfDevices() : uint16_t(mColord->count()); }
@@ -92,7 +99,7 @@ i1d3Status i1d3Sdk::i1d3GetDeviceHandle(uint32_t index, i1d3Handle* handle)
 {
     if (load())
         return mGetDeviceHandle(index, handle);
-    if (!answersFromColord())
+    if (!routesToColord())
         return i1d3ErrNoLibrary;
     if (index >= mColord->count())
         return kColordInstrumentNotConnected;

@@ -84,11 +84,19 @@ public:
 
     // The family's instruments through colord, used while the library is not loaded.
     colordInstrument& colord() { return *mColord; }
+    // Without the library: whether colord has one of these instruments now. With it, false
+    // (the library tells only once initialised).
+    bool colordDeviceAttached();
 
 protected:
     bool bindRoutines(const vendorLibrary& library) override;
     void clearRoutines() override;
     bool answersFromColord() override;
+
+private:
+    // Calls go to colord: the library is missing and colord has the instrument, or one is
+    // open through it.
+    bool routesToColord();
 
 private:
     std::unique_ptr<colordInstrument> mColord;

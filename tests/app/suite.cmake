@@ -41,6 +41,8 @@ set(SUITE_OWN_X_SERVER
   userDay_display_test
   calibrationDialog_display_test
   viewerAlerts_display_test
-  bestFit_display_test)
-# The calibration from the monitor status dialog registers its profile with a colord of its own.
-list(APPEND SUITE_COLORD userDay_display_test)
+  bestFit_display_test
+  colordInstrument_display_test)
+# The calibration from the monitor status dialog registers its profile with a colord of its
+# own; the program over colord's dummy sensor starts one too.
+list(APPEND SUITE_COLORD userDay_display_test colordInstrument_display_test)

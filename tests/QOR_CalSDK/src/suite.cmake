@@ -12,3 +12,5 @@ endif()
 if(TARGET viewer)
   cmake_language(DEFER CALL target_link_libraries QOR_CalSDK_src_viewerCalibrationRun_display_test PRIVATE viewer)
 endif()
+# The calibrator's sensors through colord start a colord of their own.
+list(APPEND SUITE_COLORD calibratorColordSensors_test)

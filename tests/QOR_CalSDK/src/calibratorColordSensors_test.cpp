@@ -1,0 +1,113 @@
+// The calibrator's sensors with no vendor library installed: an instrument colord has is
+// listed first and connects; with no instrument there at all the user is told no sensor is
+// connected, not that a connection failed (a device that is there and does not answer
+// still is a connection error).
+#include "QOR_Instruments/instrumentPlugins.h"
+#include "calibratorSupport.h"
+#include "foundation/HandyServices.h"
+#include "platform/vendorsdk/colordInstrument.h"
+#include "platform/vendorsdk/i1d3Sdk.h"
+#include "support/colordService.h"
+
+#include <algorithm>
+#include <fstream>
+
+namespace {
+
+const instrumentDriverRow kSilentSpyder[] = {
+    {"SpyderX", []() -> instrument* { return new calibrator_test::SilentInstrument; }}};
+
+const char* const kNoSensorText = "No sensor currently connected";
+const char* const kConnectText =
+    "Sensor connection error.\nUnplug and select a different USB port.\nUse a direct USB port if possible.";
+
+class CalibratorColordSensors : public calibrator_test::CalibratorTest {
+protected:
+    void SetUp() override
+    {
+        CalibratorTest::SetUp();
+        instrument::registerDrivers(kSilentSpyder);
+        registerInstrumentPlugins(); // as the client does at start
+        // The folder's own order lists them (as the directory gives them): five, so that the
+        // instrument that is there is seldom first by chance.
+        resources.write("Instruments/09SpyderX.def/manifest.txt", "name=SpyderX\nuiname=Spyder X\n");
+        resources.write("Instruments/10SpyderPro.def/manifest.txt", "name=SpyderPro\nuiname=Spyder Pro\n");
+        resources.write("Instruments/11i1Pro.def/manifest.txt", "name=i1Pro\nuiname=i1Pro\n");
+        resources.write("Instruments/12i1Pro3.def/manifest.txt", "name=i1Pro 3\nuiname=i1Pro 3\n");
+        resources.write("Instruments/20i1DisplayPro.def/manifest.txt", "name=i1Display Pro\nuiname=i1Display Pro\n");
+        i1d3Sdk::shared().setLibraryNames({"libi1d3SDK-not-installed.so"});
+        std::filesystem::remove(marker());
+    }
+    void TearDown() override
+    {
+        CalibratorTest::TearDown();
+        std::filesystem::remove(marker());
+    }
+    static std::string marker() { return commonFolders::getSharedSupportPath("COLORD-DUMMY.txt", true); }
+};
+
+} // namespace
+
+TEST_F(CalibratorColordSensors, ConnectedInstrumentsFirstAndNoInstrumentSaidPlainly)
+{
+    struct Case {
+        const char* what;
+        bool colord;
+        bool marker; // the dummy stands for the i1Display Pro
+        const char* selected;
+        bool connects;
+        int code;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"no colord", false, false, "i1Display Pro", false, 4, kNoSensorText},
+        {"colord without the marker", true, false, "i1Display Pro", false, 4, kNoSensorText},
+        {"a device there that does not answer", true, false, "Spyder X", false, 5, kConnectText},
+        {"the dummy as the i1Display Pro", true, true, "i1Display Pro", true, 0, ""},
+    };
+    // The list with no device there: the folder's order.
+    std::vector<std::string> natural;
+    lumivane_test::ColordService service;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.colord && !service.ok())
+            ASSERT_TRUE(service.start()) << service.error();
+        if (c.marker)
+            std::ofstream(marker()) << "i1Display Pro\n";
+        QORCalibratorPrivate& calibrator = created();
+        if (natural.empty()) {
+            natural = calibrator.sensorPlugins();
+            ASSERT_EQ(natural.size(), 5u);
+        }
+        // The instrument that is there first, the others in the folder's order.
+        std::vector<std::string> listed = natural;
+        if (c.marker) {
+            listed.erase(std::find(listed.begin(), listed.end(), "i1Display Pro"));
+            listed.insert(listed.begin(), "i1Display Pro");
+        }
+        EXPECT_EQ(calibrator.sensorPlugins(), listed);
+        EXPECT_EQ(calibrator.getDefaultSensorPlugin(), listed.front());
+        calibrator.lastErrorOrWarning();
+        ASSERT_TRUE(calibrator.setSensorParameters(c.selected, false));
+        EXPECT_EQ(calibrator.connectSensor(), c.connects);
+        if (!c.connects) {
+            EXPECT_EQ(calibrator.lastErrorCode(), c.code);
+            EXPECT_EQ(calibrator.errorText(), c.text);
+        }
+        calibrator.disconnectSensor(true);
+        QORDestroyCalibrator();
+    }
+    EXPECT_FALSE(i1d3Sdk::shared().colord().isOpen());
+
+    // Connected, then colord goes away (the instrument is still open for the program): no
+    // instrument is there any more, and CONTINUE says so.
+    QORCalibratorPrivate& calibrator = created();
+    ASSERT_TRUE(calibrator.setSensorParameters("i1Display Pro", false));
+    ASSERT_TRUE(calibrator.connectSensor());
+    service.stopColord();
+    EXPECT_FALSE(calibrator.connectSensor());
+    EXPECT_EQ(calibrator.lastErrorCode(), 4);
+    EXPECT_EQ(calibrator.errorText(), kNoSensorText);
+    calibrator.disconnectSensor(true);
+    EXPECT_FALSE(i1d3Sdk::shared().colord().isOpen());
+}
