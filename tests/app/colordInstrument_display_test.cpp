@@ -100,16 +100,9 @@ TEST(ColordInstrumentOnScreen, TheDummyMeasuresInThePanelAndTheCalibrationAndCol
     session.startClient({{"LD_LIBRARY_PATH", (session.root() / "no-vendor-libraries").string()}});
     ASSERT_TRUE(session.waitForViewerWindow(clock.remaining())) << session.clientErrors();
 
-    std::optional<Screenshot> shot;
-    const auto screenShows = [&](auto condition) {
-        return shell_test::waitUntil(
-                   [&] {
-                       shot = session.screenshot();
-                       return (shot && condition(*shot)) || !session.clientRunning();
-                   },
-                   stepLimit()) &&
-               session.clientRunning() && shot && condition(*shot);
-    };
+    fx::ScreenWatch watch(session, clock, 150s);
+    std::optional<Screenshot>& shot = watch.shot;
+    const auto screenShows = [&](auto condition) { return watch.shows(condition); };
     const SampleLayout sample = sampleLayout();
     const double aspect = double(sample.width) / sample.height;
     ASSERT_TRUE(screenShows([&](const Screenshot& s) {

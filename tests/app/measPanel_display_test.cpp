@@ -205,16 +205,9 @@ TEST_P(MeasCertifyEndToEnd, CertifiesTheBuiltInSetOverTheSimulatedColorimeter)
     session.startClient({{"LD_LIBRARY_PATH", vendor.string()}, {"SIMCOLORIMETER_SCREEN", model.string()}});
     ASSERT_TRUE(session.waitForViewerWindow(clock.remaining())) << session.clientErrors();
 
-    std::optional<Screenshot> shot;
-    const auto screenShows = [&](auto condition) {
-        return shell_test::waitUntil(
-                   [&] {
-                       shot = session.screenshot();
-                       return (shot && condition(*shot)) || !session.clientRunning();
-                   },
-                   stepLimit()) &&
-               session.clientRunning() && shot && condition(*shot);
-    };
+    fx::ScreenWatch watch(session, clock, 150s);
+    std::optional<Screenshot>& shot = watch.shot;
+    const auto screenShows = [&](auto condition) { return watch.shows(condition); };
     const SampleLayout sample = sampleLayout();
     ASSERT_FALSE(sample.patches.empty());
     const double aspect = double(sample.width) / sample.height;
@@ -431,7 +424,6 @@ TEST_P(MeasCertifyEndToEnd, CertifiesTheBuiltInSetOverTheSimulatedColorimeter)
 TEST(MeasSpotEndToEnd, MeasureReadsTheChosenSpotInTheTile)
 {
     CaseClock clock{600s};
-    const auto stepLimit = [&] { return std::min<std::chrono::milliseconds>(150s, clock.remaining()); };
     ProgramSession session{"measSpotMeasure"};
     ScreenPointer pointer;
     ProgramStart how;
@@ -447,19 +439,10 @@ TEST(MeasSpotEndToEnd, MeasureReadsTheChosenSpotInTheTile)
     session.startClient(simulatedColorimeterEnvironment(session, model));
     ASSERT_TRUE(session.waitForViewerWindow(clock.remaining())) << session.clientErrors();
 
-    std::optional<Screenshot> shot;
-    const auto screenShows = [&](auto condition) {
-        return shell_test::waitUntil(
-                   [&] {
-                       shot = session.screenshot();
-                       return (shot && condition(*shot)) || !session.clientRunning();
-                   },
-                   stepLimit()) &&
-               session.clientRunning() && shot && condition(*shot);
-    };
+    fx::ScreenWatch watch(session, clock, 150s);
     const SampleLayout sample = sampleLayout();
     const double aspect = double(sample.width) / sample.height;
-    ASSERT_TRUE(screenShows([&](const Screenshot& s) {
+    ASSERT_TRUE(watch.shows([&](const Screenshot& s) {
         return findFrame(s, isSampleFrame, aspect, sample.width / 4, s.width).has_value();
     })) << "no picture\n"
         << session.clientErrors();

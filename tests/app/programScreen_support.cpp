@@ -1357,17 +1357,11 @@ void measureSpotInTile(ProgramSession& session, ScreenPointer& pointer, const Ca
                        lumivane_test::SimulatedDisplay& display, const fs::path& model, cmsCIELab& read)
 {
     const auto stepLimit = [&] { return std::min<std::chrono::milliseconds>(150s, clock.remaining()); };
-    std::optional<Screenshot> shot = session.screenshot();
+    fx::ScreenWatch watch(session, clock, 150s);
+    std::optional<Screenshot>& shot = watch.shot;
+    shot = session.screenshot();
     ASSERT_TRUE(shot) << "no screenshot";
-    const auto screenShows = [&](auto condition) {
-        return shell_test::waitUntil(
-                   [&] {
-                       shot = session.screenshot();
-                       return (shot && condition(*shot)) || !session.clientRunning();
-                   },
-                   stepLimit()) &&
-               session.clientRunning() && shot && condition(*shot);
-    };
+    const auto screenShows = [&](auto condition) { return watch.shows(condition); };
     ASSERT_TRUE(pointer.click(viewerWindow(), shot->width - kMeasureButtonFromRight, kMeasureButtonY));
     ASSERT_TRUE(screenShows(measPanelShown)) << session.clientErrors();
     const int left = shot->width - kPanelWidth;
