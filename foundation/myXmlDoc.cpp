@@ -184,12 +184,22 @@ namespace {
 
 enum class streamed { whole, refused, broken };
 
-// Shows `visit` the children of the root as the reader meets them; frees the reader.
-streamed streamElements(xmlTextReaderPtr reader, const char* source, std::string& root, const xmlElementVisitor& visit)
+// Shows `visit` the children of the root as the reader meets them; frees the reader. A
+// reader over a text makes a document of its own, which asking for it (to see its entities)
+// leaves for the caller to free; a walker's document is the caller's already (`walked`).
+streamed streamElements(xmlTextReaderPtr reader, const char* source, std::string& root, const xmlElementVisitor& visit,
+                        bool walked = false)
 {
     root.clear();
     if (!reader)
         return streamed::broken;
+    xmlDocPtr asked = nullptr;
+    const auto finish = [&](streamed result) {
+        xmlFreeTextReader(reader);
+        if (asked && !walked)
+            xmlFreeDoc(asked);
+        return result;
+    };
     bool rootSeen = false;
     int status = 0;
     while ((status = xmlTextReaderRead(reader)) == 1) {
@@ -198,11 +208,11 @@ streamed streamElements(xmlTextReaderPtr reader, const char* source, std::string
         const int depth = xmlTextReaderDepth(reader);
         if (depth == 0 && !rootSeen) {
             // The document type, entities and all, has been read before its root.
-            if (refusedForEntities(xmlTextReaderCurrentDoc(reader))) {
+            asked = xmlTextReaderCurrentDoc(reader);
+            if (refusedForEntities(asked)) {
                 logz("xml").printf("refused %s: the document declares entities\n", source ? source : "document");
-                xmlFreeTextReader(reader);
                 root.clear();
-                return streamed::refused;
+                return finish(streamed::refused);
             }
             rootSeen = true;
             root = reinterpret_cast<const char*>(xmlTextReaderConstLocalName(reader));
@@ -210,8 +220,7 @@ streamed streamElements(xmlTextReaderPtr reader, const char* source, std::string
             visit(reader, xmlTextReaderConstLocalName(reader));
         }
     }
-    xmlFreeTextReader(reader);
-    return status == 0 && rootSeen ? streamed::whole : streamed::broken;
+    return finish(status == 0 && rootSeen ? streamed::whole : streamed::broken);
 }
 
 int streamOptions(int options)
@@ -236,7 +245,7 @@ bool readStreamedOrRecovered(streamed result, int options, const char* source, s
     if (restart)
         restart();
     // A walker reads the tree as the reader reads a text, and frees nothing of it.
-    streamElements(xmlReaderWalker(doc), source, root, visit);
+    streamElements(xmlReaderWalker(doc), source, root, visit, true);
     xmlFreeDoc(doc);
     return !root.empty();
 }
