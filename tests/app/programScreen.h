@@ -640,6 +640,29 @@ inline double orangeShare(const Screenshot& shot, const Box& box)
     return n ? orange / n : 0;
 }
 
+// The colours down the panel's swatch column, by their strongest primaries, each once in
+// the order they show: the effects panel lists the image's channel rows under its controls.
+inline std::vector<std::string> swatchHues(const Screenshot& shot)
+{
+    std::vector<std::string> hues;
+    const int x = shot.width - kSidePanelWidth + 45;
+    for (int y = 300; y < shot.height - kBarHeight; ++y) {
+        const Rgb& p = shot.at(x, y);
+        std::string hue;
+        if (p.b > p.r + 60 && p.g > p.r + 30)
+            hue = "cyan";
+        else if (p.r > p.g + 60 && p.b > p.g + 30)
+            hue = "magenta";
+        else if (p.r > p.b + 80 && p.g > p.b + 80)
+            hue = "yellow";
+        else if (p.r > p.g + 40 && p.g > p.b + 20)
+            hue = "orange";
+        if (!hue.empty() && std::find(hues.begin(), hues.end(), hue) == hues.end())
+            hues.push_back(hue);
+    }
+    return hues;
+}
+
 // Chooses the environment at position `item` of the effects panel's list, with the 3-D
 // preview showing as in `lit`; succeeds once the program has started loading it.
 ::testing::AssertionResult chooseEnvironment(ProgramSession& session, ScreenPointer& pointer, const CaseClock& clock,
