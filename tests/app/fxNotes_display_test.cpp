@@ -135,11 +135,14 @@ protected:
         ASSERT_TRUE(watch.shows(notes::panelShown) && watch.settled()) << "no notes panel\n" << session.clientErrors();
     }
 
-    // The effects panel opened from the header's button, with the 3-D preview showing.
+    // The effects panel opened from the header's button, with the 3-D preview showing: its
+    // channel rows at the right, not merely the notes panel's header gone (a screen between
+    // the two panels has neither, and the environment list is then looked for in vain).
     void openEffectsPanel(const Screenshot& before)
     {
         ASSERT_TRUE(pointer.click(viewerWindow(), before.width - panelHeader::kEffects, panelHeader::kButtonY));
-        ASSERT_TRUE(watch.shows([](const Screenshot& s) { return !notes::panelShown(s); }) && watch.settled())
+        const auto effectsShown = [](const Screenshot& s) { return !notes::panelShown(s) && !swatchHues(s).empty(); };
+        ASSERT_TRUE(watch.shows(effectsShown) && watch.settled() && effectsShown(*watch.shot))
             << "no effects panel\n"
             << session.clientErrors();
     }

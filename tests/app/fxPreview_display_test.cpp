@@ -100,29 +100,6 @@ std::optional<Row> orangeRow(const Screenshot& shot)
     return std::nullopt;
 }
 
-// The colours down the panel's swatch column, by their strongest primaries, each once in
-// the order they show: the effects panel lists the image's channel rows under its controls.
-std::vector<std::string> swatchHues(const Screenshot& shot)
-{
-    std::vector<std::string> hues;
-    const int x = shot.width - kPanelWidth + 45;
-    for (int y = 300; y < shot.height - kBarHeight; ++y) {
-        const Rgb& p = shot.at(x, y);
-        std::string hue;
-        if (p.b > p.r + 60 && p.g > p.r + 30)
-            hue = "cyan";
-        else if (p.r > p.g + 60 && p.b > p.g + 30)
-            hue = "magenta";
-        else if (p.r > p.b + 80 && p.g > p.b + 80)
-            hue = "yellow";
-        else if (p.r > p.g + 40 && p.g > p.b + 20)
-            hue = "orange";
-        if (!hue.empty() && std::find(hues.begin(), hues.end(), hue) == hues.end())
-            hues.push_back(hue);
-    }
-    return hues;
-}
-
 // The box of the spot's orange area within `within`: the topmost band of rows that hold a
 // run of orange, and in that band the leftmost band of such columns (the brown patch of the
 // row below is orange-like too; a stray orange pixel of the surroundings widens nothing).

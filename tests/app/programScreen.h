@@ -532,10 +532,14 @@ constexpr int kBarHeight = 40;
 // label's decal conversion; an environment load starts it again from phase 1.
 constexpr const char* kObjectSetUpEnd = "qorObjectView::initializePhase phase=3";
 constexpr const char* kEnvironmentLoad = "qorObjectView::initializePhase phase=1";
+// That load holds the main thread long after it began; this line comes with the first frame
+// drawn with the environment once it is loaded.
+constexpr const char* kEnvironmentDrawn = "qorObjectView::paintGLsub environment=";
 // The effects panel's environment list, from the window's right edge and the panel's top:
 // its label box 20 high at row 36, 262 wide from 290 left of the edge; the items, 22 high,
 // open below it: "Office", "Studio", "[Import Environment...]".
 constexpr int kTop = 78, kEnvironmentRow = 36, kComboLeft = 290, kComboWidth = 262, kItemHeight = 22;
+constexpr const char* kEnvironments[] = {"Office", "Studio"};
 
 // The horizontal runs of the bar's row band that hold a button's light glyph, left to right.
 struct GlyphRun {
@@ -640,8 +644,32 @@ inline double orangeShare(const Screenshot& shot, const Box& box)
     return n ? orange / n : 0;
 }
 
+// The colours down the panel's swatch column, by their strongest primaries, each once in
+// the order they show: the effects panel lists the image's channel rows under its controls.
+inline std::vector<std::string> swatchHues(const Screenshot& shot)
+{
+    std::vector<std::string> hues;
+    const int x = shot.width - kSidePanelWidth + 45;
+    for (int y = 300; y < shot.height - kBarHeight; ++y) {
+        const Rgb& p = shot.at(x, y);
+        std::string hue;
+        if (p.b > p.r + 60 && p.g > p.r + 30)
+            hue = "cyan";
+        else if (p.r > p.g + 60 && p.b > p.g + 30)
+            hue = "magenta";
+        else if (p.r > p.b + 80 && p.g > p.b + 80)
+            hue = "yellow";
+        else if (p.r > p.g + 40 && p.g > p.b + 20)
+            hue = "orange";
+        if (!hue.empty() && std::find(hues.begin(), hues.end(), hue) == hues.end())
+            hues.push_back(hue);
+    }
+    return hues;
+}
+
 // Chooses the environment at position `item` of the effects panel's list, with the 3-D
-// preview showing as in `lit`; succeeds once the program has started loading it.
+// preview showing as in `lit` ("Office" or "Studio"); succeeds once the program has loaded
+// it and drawn a frame with it (the screen may show that frame a moment later).
 ::testing::AssertionResult chooseEnvironment(ProgramSession& session, ScreenPointer& pointer, const CaseClock& clock,
                                              const Screenshot& lit, int item);
 

@@ -22,6 +22,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <fstream>
 #include <sstream>
 #include <lcms2.h>
@@ -850,12 +851,20 @@ size_t occurrences(const std::string& text, const std::string& what)
     // were.
     const Box items{lit.width - kComboLeft, comboY + 11, lit.width - kComboLeft + kComboWidth,
                     comboY + 11 + 3 * kItemHeight};
-    const size_t loadsBefore = occurrences(errors(), kEnvironmentLoad);
-    const auto loaded = [&] { return occurrences(errors(), kEnvironmentLoad) > loadsBefore; };
-    // Opened and chosen again, a few rounds at most, while nothing loads: a press the busy
-    // program did not see is made good by the next round.
-    int rounds = 0, opened = 0;
-    for (; rounds < 3 && !loaded() && session.clientRunning() && clock.remaining() > 0s; ++rounds) {
+    if (item < 0 || size_t(item) >= std::size(kEnvironments))
+        return ::testing::AssertionFailure() << "no environment at " << item << " of the list";
+    // A frame drawn with the chosen environment. The program loads one on its own too (a note's
+    // snapshot shown again after it was saved), which must not pass for the choice.
+    const std::string drawnLine = std::string(kEnvironmentDrawn) + kEnvironments[item] + " drawn";
+    const size_t drawnBefore = occurrences(errors(), drawnLine);
+    const auto drawn = [&] { return occurrences(errors(), drawnLine) > drawnBefore; };
+    // Opened and chosen again, a few rounds at most, until the chosen one is drawn: a press
+    // the busy program did not see, or a load of another environment, is made good by the
+    // next round. A load holds the main thread long after it began, so a round waits for the
+    // frame after the load it saw begin before it looks at what was drawn.
+    int rounds = 0, opened = 0, loads = 0;
+    for (; rounds < 3 && !drawn() && session.clientRunning() && clock.remaining() > 0s; ++rounds) {
+        const size_t loadsBefore = occurrences(errors(), kEnvironmentLoad);
         if (!pointer.click(window, comboX, comboY))
             break;
         const bool listOpen = shell_test::waitUntil(
@@ -869,12 +878,24 @@ size_t occurrences(const std::string& text, const std::string& what)
         ++opened;
         if (!pointer.click(window, comboX, comboY + 10 + 1 + item * kItemHeight + kItemHeight / 2))
             break;
-        shell_test::waitUntil([&] { return loaded() || !session.clientRunning(); }, limit(60s));
+        const bool loading = shell_test::waitUntil(
+            [&] { return occurrences(errors(), kEnvironmentLoad) > loadsBefore || !session.clientRunning(); },
+            limit(60s));
+        if (!loading || !session.clientRunning())
+            continue;
+        ++loads;
+        shell_test::waitUntil(
+            [&] {
+                const std::string text = errors();
+                const size_t load = text.rfind(kEnvironmentLoad);
+                return drawn() || text.find(kEnvironmentDrawn, load) != std::string::npos || !session.clientRunning();
+            },
+            clock.remaining());
     }
-    if (loaded() && session.clientRunning())
+    if (drawn() && session.clientRunning())
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "no environment loaded after " << rounds << " rounds, the list open in "
-                                         << opened << "\n"
+    return ::testing::AssertionFailure() << "no frame drawn with \"" << kEnvironments[item] << "\" after " << rounds
+                                         << " rounds, the list open in " << opened << ", " << loads << " loads begun\n"
                                          << session.clientErrors();
 }
 

@@ -21,13 +21,19 @@ struct ShortPause {
 
 // The pass between checks when another process brings the condition about (a program under
 // test, a server): a pause that doubles from 2 ms to 50 ms, so that checking often (a request,
-// a screenshot) does not take the machine from the processes being waited for.
+// a screenshot) does not take the machine from the processes being waited for. It is never
+// shorter than the check before it took: a costly check (a screenshot taken, read and scanned
+// while the program draws) then keeps to half a processor at most instead of nearly all of one,
+// which on a machine of two processors was the one the program needed to get on.
 struct GrowingPause {
     std::chrono::milliseconds length{2};
+    std::chrono::steady_clock::time_point checkStart = std::chrono::steady_clock::now();
     void operator()()
     {
-        std::this_thread::sleep_for(length);
+        const auto checked = std::chrono::steady_clock::now() - checkStart;
+        std::this_thread::sleep_for(std::max<std::chrono::steady_clock::duration>(length, checked));
         length = std::min(length * 2, std::chrono::milliseconds(50));
+        checkStart = std::chrono::steady_clock::now();
     }
 };
 

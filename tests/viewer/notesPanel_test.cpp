@@ -420,6 +420,20 @@ TEST_F(NotesPanel, TheHeadersActionOpensThePanelAndANotesUpdateRebuildsIt)
     viewer->uneditAllNotes();
     EXPECT_FALSE(row->mEditing);
     EXPECT_EQ(rebuilt->mEditedNoteID, -1);
+
+    // With another side panel up, an update (a save's answer) leaves that panel where it is;
+    // the notes panel opened afterwards shows the notes as they are then.
+    uiObjectAction4Viewer_Callback(viewer, "togglePanel(infos)", nullptr, 0);
+    ASSERT_EQ(viewer->panelSelected(), "infos");
+    const auto infos = viewer->getCurrentPanelHeader();
+    addThread(makeNote(105, -1, "ann", "Ann", "Lee", "E"), {});
+    viewer->notesUpdated();
+    EXPECT_EQ(viewer->getNotesPanel(), nullptr) << "the update put the notes panel over the info panel";
+    EXPECT_EQ(viewer->panelSelected(), "infos");
+    EXPECT_EQ(viewer->getCurrentPanelHeader(), infos);
+    uiObjectAction4Viewer_Callback(viewer, "togglePanel(notes)", nullptr, 0);
+    ASSERT_NE(viewer->getNotesPanel(), nullptr);
+    EXPECT_EQ(texts(viewer->getNotesPanel()), (std::vector<std::string>{"E", "D", "C", "C1", "B", "A", "A1", "A2"}));
 }
 
 // ---- layout and scrolling ----

@@ -632,7 +632,12 @@ bool qorViewer::acceptsNotesUpdate() const
 void qorViewer::notesUpdated()
 {
     unselectNotesCurrentImg();
-    createNotesListPanel();
+    // Only the notes panel on screen is rebuilt: built while another side panel is selected
+    // it took that panel's place (a save's answer put it over the effects panel, and a click
+    // meant for the effects panel opened a note). The notes panel is built from the notes as
+    // they are when it is opened.
+    if (panelSelected() == "notes")
+        createNotesListPanel();
     // The selected image shows the markups of the notes as they are now.
     if (auto selected = mSelectedImg.lock())
         applyMetadata(selected);

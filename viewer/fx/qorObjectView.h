@@ -247,6 +247,8 @@ public:
     // The interactor flag, then phases 0 (tile renderer), 1 (environment), 2 (object) and
     // 3 (materials and decal).
     uint8_t mPending[5] = {0, 1, 0, 0, 0};
+    // An environment was set up by the last frame: the next one is the first to show it.
+    bool mEnvironmentSetUp = false;
     std::shared_ptr<qorObjectView> mBackView;
     std::string mLayerName = "FxLabel";
     uint8_t mTwoSided = 0;

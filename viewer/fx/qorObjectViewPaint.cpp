@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -655,6 +656,7 @@ bool qorObjectView::paintGLsub(int x, int y)
         glScissor(x, y, GLsizei(mViewWidth), GLsizei(mViewHeight));
     }
     mDrawnLayers.clear();
+    const bool showsNewEnvironment = std::exchange(mEnvironmentSetUp, false);
 
     // The object is drawn first and the environment then only where the object left the far
     // plane: drawn first, the environment was shaded under the whole object, which covers
@@ -711,6 +713,7 @@ bool qorObjectView::paintGLsub(int x, int y)
         if (mPending[phase + 1]) {
             mPending[phase + 1] = initializePhase(phase) ? 0 : 1;
             setUpDone = setUpDone || !mPending[phase + 1];
+            mEnvironmentSetUp = mEnvironmentSetUp || (phase == 1 && !mPending[phase + 1]);
         }
     if (setUpDone)
         setNeedsDisplay();
@@ -743,6 +746,11 @@ bool qorObjectView::paintGLsub(int x, int y)
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
     glPopAttrib();
+    // Loading an environment holds the main thread for a long while after its set-up phase
+    // has begun (and said so): this line says that a frame drawn with it is on its way to the
+    // screen.
+    if (showsNewEnvironment)
+        std::fprintf(stderr, "qorObjectView::paintGLsub environment=%s drawn\n", mEnvironmentName.c_str());
     return true;
 }
 
