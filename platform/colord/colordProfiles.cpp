@@ -247,13 +247,25 @@ std::string deviceId(const Output& output)
     return id;
 }
 
-Answer makeDefault(const Output& output, const std::string& profilePath, std::chrono::milliseconds bound)
+namespace {
+
+constexpr const char* kNoOutputName = "the display has no XRandR output name";
+
+JobPtr jobFor(const Output& output, const std::string& profilePath)
 {
-    if (output.xrandrName.empty())
-        return Answer{false, "the display has no XRandR output name"};
     auto job = std::make_shared<Job>();
     job->output = output;
     job->path = profilePath;
+    return job;
+}
+
+} // namespace
+
+Answer makeDefault(const Output& output, const std::string& profilePath, std::chrono::milliseconds bound)
+{
+    if (output.xrandrName.empty())
+        return Answer{false, kNoOutputName};
+    const JobPtr job = jobFor(output, profilePath);
     return answerOf(colordLayer::run(
         bound, [job](Call& call) { withDevice(call, job, true, [job](Call& call) { withProfile(call, job); }); }));
 }
@@ -261,10 +273,8 @@ Answer makeDefault(const Output& output, const std::string& profilePath, std::ch
 Answer removeProfile(const Output& output, const std::string& profilePath, std::chrono::milliseconds bound)
 {
     if (output.xrandrName.empty())
-        return Answer{false, "the display has no XRandR output name"};
-    auto job = std::make_shared<Job>();
-    job->output = output;
-    job->path = profilePath;
+        return Answer{false, kNoOutputName};
+    const JobPtr job = jobFor(output, profilePath);
     const colordLayer::Result result = colordLayer::run(bound, [job](Call& call) {
         withDevice(call, job, false, [job](Call& call) {
             cd_client_find_profile_by_filename(
@@ -296,7 +306,7 @@ std::string defaultProfile(const std::string& xrandrName, std::chrono::milliseco
 {
     if (xrandrName.empty()) {
         if (cause)
-            *cause = "the display has no XRandR output name";
+            *cause = kNoOutputName;
         return "";
     }
     auto job = std::make_shared<Job>();

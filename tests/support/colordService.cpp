@@ -116,20 +116,7 @@ bool ColordService::startBus(const Options& options)
         spawn({"dbus-daemon", "--nofork", "--nopidfile", "--config-file=" + config, "--print-address=1"}, fds[1], {});
     close(fds[1]);
     // The bus prints its address once it listens; the pipe closes without one when it ends.
-    std::string line;
-    const auto deadline = std::chrono::steady_clock::now() + options.limit;
-    for (;;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        pollfd p{fds[0], POLLIN, 0};
-        if (left.count() <= 0 || poll(&p, 1, int(left.count())) <= 0)
-            break;
-        char ch = 0;
-        if (read(fds[0], &ch, 1) != 1 || ch == '\n')
-            break;
-        line += ch;
-    }
-    close(fds[0]);
+    const std::string line = readFirstLine(fds[0], options.limit);
     if (mBusPid <= 0 || line.empty()) {
         mError = "the private system bus did not start (is dbus-daemon installed?)";
         return false;

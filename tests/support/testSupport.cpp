@@ -244,4 +244,23 @@ std::string readFile(const std::filesystem::path& p)
     return ss.str();
 }
 
+std::string readFirstLine(int fd, std::chrono::milliseconds limit)
+{
+    std::string line;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd p{fd, POLLIN, 0};
+        if (left.count() <= 0 || poll(&p, 1, int(left.count())) <= 0)
+            break;
+        char ch = 0;
+        if (read(fd, &ch, 1) != 1 || ch == '\n')
+            break;
+        line += ch;
+    }
+    close(fd);
+    return line;
+}
+
 } // namespace lumivane_test

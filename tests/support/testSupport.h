@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -154,5 +155,10 @@ std::filesystem::path testDataDir();
 std::filesystem::path binDir();
 
 std::string readFile(const std::filesystem::path& p);
+
+// The first line a process writes into a pipe (without its newline), waited for at most
+// `limit`: what it wrote before the pipe closed or the limit passed when it wrote no whole
+// line. Closes the descriptor.
+std::string readFirstLine(int fd, std::chrono::milliseconds limit);
 
 } // namespace lumivane_test

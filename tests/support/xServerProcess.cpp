@@ -48,20 +48,7 @@ bool XServerProcess::start(const Launch& launch)
     }
     // The display number ends with a newline once the server accepts connections; the
     // pipe closes without one when the server ends first.
-    std::string number;
-    const auto deadline = std::chrono::steady_clock::now() + launch.limit;
-    for (;;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        pollfd p{fds[0], POLLIN, 0};
-        if (left.count() <= 0 || poll(&p, 1, int(left.count())) <= 0)
-            break;
-        char ch = 0;
-        if (read(fds[0], &ch, 1) != 1 || ch == '\n')
-            break;
-        number += ch;
-    }
-    close(fds[0]);
+    const std::string number = readFirstLine(fds[0], launch.limit);
     if (number.empty()) {
         mError = launch.whyNot;
         const std::string text = launch.logFile.empty() ? std::string() : readFile(launch.logFile);
