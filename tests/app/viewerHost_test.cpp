@@ -485,6 +485,8 @@ TEST_F(ViewerHostTest, RepeatedUpdatesKeepOneLiveRecordAndFreeTheRest)
 TEST_F(ViewerHostTest, NotesUpdateIsDroppedWhileEditingAndAppliedOtherwise)
 {
     auto viewer = openProof(sampleDescription());
+    // The notes panel is the side panel shown (not built yet): an update rebuilds only that.
+    viewer->getConfig()->panelSelected = "notes";
     // The sample's notes without its third note.
     const std::string notes =
         std::regex_replace(lumivane_test::readFile(lumivane_test::testDataDir() / "proof" / "notes_update.xml"),
