@@ -68,6 +68,18 @@ EdidNames edidNames(const std::vector<uint8_t>& edid)
     return names;
 }
 
+// Connects the job's device, then goes on.
+void connectDevice(Call& call, const JobPtr& job, const std::function<void(Call&)>& then)
+{
+    cd_device_connect(job->device, call.cancellable(), colordLayer_onReady,
+                      call.next([job, then](Call& call, GObject*, GAsyncResult* result) {
+                          GError* error = nullptr;
+                          if (!cd_device_connect_finish(job->device, result, &error))
+                              return call.failed(error);
+                          then(call);
+                      }));
+}
+
 // The device of the output: the one colord names by its XRandR output, else the one of the
 // desktop's id for it, else a new one made as the desktop makes it. What the program makes
 // colord keeps after the program ends, until colord itself restarts: a device or profile
@@ -82,14 +94,7 @@ void withDevice(Call& call, const JobPtr& job, bool create, std::function<void(C
             job->device = cd_client_find_device_by_property_finish(call.client(), result, &error);
             if (job->device) {
                 g_clear_error(&error);
-                cd_device_connect(job->device, call.cancellable(), colordLayer_onReady,
-                                  call.next([job, then](Call& call, GObject*, GAsyncResult* result) {
-                                      GError* error = nullptr;
-                                      if (!cd_device_connect_finish(job->device, result, &error))
-                                          return call.failed(error);
-                                      then(call);
-                                  }));
-                return;
+                return connectDevice(call, job, then);
             }
             if (!create || !isError(error, CD_CLIENT_ERROR, CD_CLIENT_ERROR_NOT_FOUND))
                 return call.failed(error);
@@ -116,15 +121,7 @@ void withDevice(Call& call, const JobPtr& job, bool create, std::function<void(C
                 call.next([job, then, id](Call& call, GObject*, GAsyncResult* result) {
                     GError* error = nullptr;
                     job->device = cd_client_create_device_finish(call.client(), result, &error);
-                    const auto connect = [job, then](Call& call) {
-                        cd_device_connect(job->device, call.cancellable(), colordLayer_onReady,
-                                          call.next([job, then](Call& call, GObject*, GAsyncResult* result) {
-                                              GError* error = nullptr;
-                                              if (!cd_device_connect_finish(job->device, result, &error))
-                                                  return call.failed(error);
-                                              then(call);
-                                          }));
-                    };
+                    const auto connect = [job, then](Call& call) { connectDevice(call, job, then); };
                     if (job->device) {
                         g_clear_error(&error);
                         return connect(call);
