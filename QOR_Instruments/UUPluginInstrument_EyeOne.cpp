@@ -207,9 +207,11 @@ long UUPluginInstrument_EyeOne::mConnect()
         return mError(kUUERR_nilPtr);
     mInstrument->connected = 0;
     mRequireBlackCalibration(true);
-    // Without the library there is no device: never a silent success.
+    // Without the library, and without colord's instrument in its place, there is no
+    // device: never a silent success.
     if (!loadi1ProLibrary())
-        return mRequireSdk(sdk());
+        if (const long missing = mRequireSdk(sdk()))
+            return missing;
     gi1Logs.printf("i1 Pro SDK version = %s\n", sdk().GetGlobalOptionD("SDKVersion").c_str());
     if (!gState.dev) {
         std::vector<I1_DeviceHandle> devices;
@@ -271,7 +273,7 @@ long UUPluginInstrument_EyeOne::mGetInfo()
         return mError(kUUERR_nilPtr);
     mInstrument->serialNumber[0] = '\0';
     mInstrument->version[0] = '\0';
-    if (!sdk().loaded())
+    if (!sdk().usable())
         return mError(kINST_notConnected);
     if (gState.dev) {
         long result = 0;
@@ -532,6 +534,8 @@ long UUPluginInstrument_EyeOne::mMeasure(XYZCol* xyz, SPECTRUM* spectrum, long n
         return started;
     return mFinishMeasure(xyz, spectrum);
 }
+
+bool UUPluginInstrument_EyeOne::mDeviceAttached() { return sdk().colordDeviceAttached(); }
 
 bool UUPluginInstrument_EyeOne::mButtonWasPressed()
 {

@@ -30,6 +30,7 @@ public:
     long mGetMeasurement(XYZCol* xyz, SPECTRUM* spectrum) override;
     long mMeasure(XYZCol* xyz, SPECTRUM* spectrum, long number) override;
     bool mButtonWasPressed() override;
+    bool mDeviceAttached() override;
     long measureAmbient(double& lux) override;
     bool calibrateAmbient() override;
     float suspectedTimeout() override;

@@ -210,7 +210,7 @@ long UUPluginInstrument_EyeOne3::mGetInfo()
         return mError(kUUERR_nilPtr);
     mInstrument->serialNumber[0] = '\0';
     mInstrument->version[0] = '\0';
-    if (!sdk().loaded())
+    if (!sdk().usable())
         return mError(kINST_notConnected);
     if (gState.device) {
         for (const auto& [key, area, size] :
@@ -379,6 +379,8 @@ long UUPluginInstrument_EyeOne3::mMeasure(XYZCol* xyz, SPECTRUM* spectrum, long 
         return started;
     return mFinishMeasure(xyz, spectrum);
 }
+
+bool UUPluginInstrument_EyeOne3::mDeviceAttached() { return sdk().colordDeviceAttached(); }
 
 bool UUPluginInstrument_EyeOne3::mButtonWasPressed()
 {

@@ -23,6 +23,10 @@ constexpr long kConnectFailed = 1;
 
 datacolorSdk& sdk() { return datacolorSdk::spyder(); }
 
+// The library's start tells nothing more; colord's (a sensor another program holds, a
+// refused lock) is answered as the instrument error it stands for.
+long startFailure() { return sdk().loaded() ? kConnectFailed : sdk().GetDetailedError(nullptr); }
+
 struct NamedCalibration {
     const char* name;
     const char* line;
@@ -98,7 +102,7 @@ long UUPluginInstrument_Spyder3_Common::mConnect()
         if (!spyder4 && !other)
             return kConnectFailed; // a Spyder 3, or a Spyder 5 that did not start
         if (sdk().Startup(buffer, kSpyder4Product) != kDatacolorSuccess)
-            return kConnectFailed;
+            return startFailure();
         gSpyder4 = true;
         sdk().SetLED(1, 255);
     }
@@ -219,6 +223,7 @@ long UUPluginInstrument_Spyder3_Common::mInstrumentTest1()
 long UUPluginInstrument_Spyder3_Common::mInstrumentTest2() { return 0; }
 long UUPluginInstrument_Spyder3_Common::mInstrumentTest3() { return 0; }
 bool UUPluginInstrument_Spyder3_Common::mButtonWasPressed() { return false; }
+bool UUPluginInstrument_Spyder3_Common::mDeviceAttached() { return sdk().colordDeviceAttached(); }
 
 long UUPluginInstrument_Spyder3_Common::mSpyderError(long result)
 {

@@ -40,6 +40,7 @@ public:
     long mInstrumentTest2() override;
     long mInstrumentTest3() override;
     bool mButtonWasPressed() override;
+    bool mDeviceAttached() override;
     long measureAmbient(double& lux) override;
     virtual long mSpyderError(long result);
 

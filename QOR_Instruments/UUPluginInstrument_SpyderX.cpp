@@ -50,7 +50,9 @@ long UUPluginInstrument_SpyderX::mConnect()
     gLog.printf("DCX_Startup\n");
     uint8_t buffer[kDatacolorStartupBufferSize] = {};
     if (sdk().Startup(buffer, kSpyderXStartup) != kDatacolorSuccess)
-        return kConnectFailed;
+        // The library's start tells nothing more; colord's (a sensor another program
+        // holds, a refused lock) is answered as the instrument error it stands for.
+        return sdk().loaded() ? kConnectFailed : sdk().GetDetailedError(nullptr);
     bool read = false;
     for (int i = 0; i < 2; ++i) {
         uint16_t level = 0;
@@ -158,6 +160,7 @@ long UUPluginInstrument_SpyderX::mInstrumentTest1() { return 0; }
 long UUPluginInstrument_SpyderX::mInstrumentTest2() { return 0; }
 long UUPluginInstrument_SpyderX::mInstrumentTest3() { return 0; }
 bool UUPluginInstrument_SpyderX::mButtonWasPressed() { return false; }
+bool UUPluginInstrument_SpyderX::mDeviceAttached() { return sdk().colordDeviceAttached(); }
 float UUPluginInstrument_SpyderX::suspectedTimeout() { return 4.0f; }
 
 long UUPluginInstrument_SpyderX::mSpyderError(long result)

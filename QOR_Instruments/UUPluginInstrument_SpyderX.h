@@ -31,6 +31,7 @@ public:
     long mInstrumentTest2() override;
     long mInstrumentTest3() override;
     bool mButtonWasPressed() override;
+    bool mDeviceAttached() override;
     long measureAmbient(double& lux) override;
     float suspectedTimeout() override;
     virtual long mSpyderError(long result);

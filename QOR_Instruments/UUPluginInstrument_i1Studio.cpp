@@ -133,6 +133,7 @@ long UUPluginInstrument_i1Studio::mDisconnect()
     if (!mInstrument || !mInstrument->connected)
         return 0;
     gStudioLog.printf("Disconnect\n");
+    sdk().releaseColord();
     mInstrument->connected = mInstrument->measuring = mInstrument->ready = 0;
     mIsCalibrated = false;
     mRequireBlackCalibration(true);
@@ -315,6 +316,7 @@ bool UUPluginInstrument_i1Studio::mIsMeasurementModeSelected()
 }
 
 bool UUPluginInstrument_i1Studio::mButtonWasPressed() { return sdk().ButtonPressed() == 1002; }
+bool UUPluginInstrument_i1Studio::mDeviceAttached() { return sdk().colordDeviceAttached(); }
 
 long UUPluginInstrument_i1Studio::mGetInfo()
 {

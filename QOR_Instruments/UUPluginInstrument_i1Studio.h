@@ -30,6 +30,7 @@ public:
     long mCheckMeasurement() override;
     long mGetMeasurement(XYZCol* xyz, SPECTRUM* spectrum) override;
     bool mButtonWasPressed() override;
+    bool mDeviceAttached() override;
     bool mIsCalibrationModeSelected() override;
     bool mIsMeasurementModeSelected() override;
     float suspectedTimeout() override;

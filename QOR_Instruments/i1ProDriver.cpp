@@ -140,6 +140,10 @@ void i1Pro::release()
             mHandle = nullptr;
         }
         mSdk.unload();
+    } else if (mHandle) {
+        // Through colord: the sensor is let go.
+        mSdk.CloseDevice(mHandle);
+        mHandle = nullptr;
     }
     mConnected = mMeasuring = mReady = false;
     instrument::release();
@@ -155,7 +159,8 @@ bool i1Pro::connect()
     if (!mSdk.loaded()) {
         gLoadLog.printf("trying to load i1Pro at: %s\n",
                         mSdk.libraryNames().empty() ? "" : mSdk.libraryNames().front().c_str());
-        if (!mSdk.load()) {
+        // Without it, colord's instrument stands in where colord has one.
+        if (!mSdk.usable()) {
             gLoadLog.printf("failed to load i1Pro frameworks\n");
             mNoDeviceNorLibrary = true;
             mLog.printf("no device: %s\n", mSdk.loadError().c_str());
@@ -416,6 +421,7 @@ bool i1Pro::calibrateAmbient()
     return true;
 }
 
+bool i1Pro::deviceAttached() { return mSdk.colordDeviceAttached(); }
 float i1Pro::suspectedTimeout() { return 4.0f; }
 bool i1Pro::supportSpectralData() { return false; }
 bool i1Pro::whiteCalibrationRequired() { return false; }

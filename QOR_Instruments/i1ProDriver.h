@@ -40,6 +40,8 @@ public:
     bool measureAmbient(double& lux) override;
     bool calibrateAmbient() override;
     float suspectedTimeout() override;
+    // Without the library: whether colord has the instrument.
+    bool deviceAttached() override;
     bool supportSpectralData() override;
     bool whiteCalibrationRequired() override;
     bool blackCalibrationRequired() override;

@@ -70,8 +70,9 @@ bool spyderX::connect()
         return false;
     if (mConnected)
         return true;
-    // Without the library (or one of its routines) there is no device.
-    mNoDeviceNorLibrary = !library().load();
+    // Without the library (or one of its routines), and without colord's instrument in
+    // its place, there is no device.
+    mNoDeviceNorLibrary = !library().usable();
     if (mNoDeviceNorLibrary) {
         setError(kINST_notConnected);
         mLog.printfRed("no device: %s\n", library().loadError().c_str());
@@ -80,8 +81,15 @@ bool spyderX::connect()
     if (logsSteps())
         mLog.printf("DCX_Startup\n");
     uint8_t buffer[kDatacolorStartupBufferSize] = {};
-    if (library().Startup(buffer, startupValue()) != kDatacolorSuccess)
+    if (library().Startup(buffer, startupValue()) != kDatacolorSuccess) {
+        // The library's start tells nothing more; colord's (a sensor another program
+        // holds, a refused lock) is told as the instrument error it stands for.
+        if (!library().loaded()) {
+            uint8_t systemError = 0;
+            setError(library().GetDetailedError(&systemError));
+        }
         return false;
+    }
     bool read = false;
     for (int i = 0; i < 2; ++i) {
         uint16_t level = 0;
@@ -231,6 +239,8 @@ bool spyderX::measureAmbient(double& lux)
     lux = lastAmbient();
     return lux != 0.0;
 }
+
+bool spyderX::deviceAttached() { return library().colordDeviceAttached(); }
 
 float spyderX::suspectedTimeout() { return 4.0f; }
 bool spyderX::supportSpectralData() { return false; }

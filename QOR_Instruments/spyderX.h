@@ -40,6 +40,8 @@ public:
     bool supportSpectralData() override;
     bool whiteCalibrationRequired() override;
     bool blackCalibrationRequired() override;
+    // Without the library: whether colord has one of the models the driver's library serves.
+    bool deviceAttached() override;
     // Library codes get their names ("DCX_ERROR_TIMEOUT"); others the base table's text.
     void setError(int code, const std::string& text = std::string()) override;
 

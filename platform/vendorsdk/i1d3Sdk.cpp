@@ -13,28 +13,11 @@ i1d3Sdk& i1d3Sdk::shared()
 }
 
 i1d3Sdk::i1d3Sdk()
-    : vendorSdk("i1d3"), mColord(std::make_unique<colordInstrument>(
-                             "i1Display Pro", std::vector<CdSensorKind>{CD_SENSOR_KIND_I1_DISPLAY3}))
+    : colordVendorSdk("i1d3", std::make_unique<colordInstrument>("i1Display Pro",
+                                                                 std::vector<CdSensorKind>{CD_SENSOR_KIND_I1_DISPLAY3}))
 {}
 
 i1d3Sdk::~i1d3Sdk() = default;
-
-bool i1d3Sdk::colordDeviceAttached() { return !load() && mColord->count() > 0; }
-
-// An instrument is there only while colord has it; one opened before colord went away is
-// not (its calls still go to colord, to be answered as no device).
-bool i1d3Sdk::answersFromColord() { return mColord->count() > 0; }
-
-bool i1d3Sdk::routesToColord() { return mColord->isOpen() || answersFromColord(); }
-
-namespace {
-
-// colord's answer stands for the library's: 0 for success, else an instrument error number.
-constexpr uintptr_t kFirstColordHandle = 1;
-
-unsigned colordIndex(i1d3Handle handle) { return unsigned(reinterpret_cast<uintptr_t>(handle) - kFirstColordHandle); }
-
-} // namespace
 
 bool i1d3Sdk::bindRoutines(const vendorLibrary& library)
 {
@@ -77,61 +60,53 @@ void i1d3Sdk::clearRoutines()
     mMeasureXYZ = mMeasureAmbient = nullptr;
 }
 
-// The library's routine when it is loaded; otherwise colord's answer, or the missing
-// library's code while colord has none of these instruments either.
-#define I1D3_CALL(routine, colordAnswer, ...)                                                                          \
-    (load() ? routine(__VA_ARGS__) : routesToColord() ? (colordAnswer) : i1d3ErrNoLibrary)
-
-i1d3Status i1d3Sdk::i1d3Initialize() { return I1D3_CALL(mInitialize, 0); }
-
-i1d3Status i1d3Sdk::i1d3Destroy()
+i1d3Status i1d3Sdk::i1d3Initialize()
 {
-    if (load())
-        return mDestroy();
-    const bool wasOpen = mColord->isOpen();
-    mColord->close();
-    return wasOpen || answersFromColord() ? 0 : i1d3ErrNoLibrary;
+    return route(
+        i1d3ErrNoLibrary, [&] { return mInitialize(); }, [] { return 0; });
 }
 
-uint16_t i1d3Sdk::i1d3GetNumberOfDevices() { return load() ? mGetNumberOfDevices() : uint16_t(mColord->count()); }
+i1d3Status i1d3Sdk::i1d3Destroy() { return load() ? mDestroy() : colordRelease(i1d3ErrNoLibrary); }
+
+uint16_t i1d3Sdk::i1d3GetNumberOfDevices() { return load() ? mGetNumberOfDevices() : uint16_t(colord().count()); }
 
 i1d3Status i1d3Sdk::i1d3GetDeviceHandle(uint32_t index, i1d3Handle* handle)
 {
-    if (load())
-        return mGetDeviceHandle(index, handle);
-    if (!routesToColord())
-        return i1d3ErrNoLibrary;
-    if (index >= mColord->count())
-        return kColordInstrumentNotConnected;
-    if (handle)
-        *handle = reinterpret_cast<i1d3Handle>(uintptr_t(index) + kFirstColordHandle);
-    return 0;
+    return route(
+        i1d3ErrNoLibrary, [&] { return mGetDeviceHandle(index, handle); },
+        [&]() -> i1d3Status {
+            if (index >= colord().count())
+                return kColordInstrumentNotConnected;
+            if (handle)
+                *handle = colordHandle(index);
+            return 0;
+        });
 }
 
 i1d3Status i1d3Sdk::i1d3DeviceOpen(i1d3Handle handle)
 {
-    return I1D3_CALL(mDeviceOpen, mColord->open(colordIndex(handle)), handle);
+    return route(
+        i1d3ErrNoLibrary, [&] { return mDeviceOpen(handle); }, [&] { return colord().open(colordIndex(handle)); });
 }
 
 i1d3Status i1d3Sdk::i1d3DeviceClose(i1d3Handle handle)
 {
-    if (load())
-        return mDeviceClose(handle);
-    const bool wasOpen = mColord->isOpen();
-    mColord->close();
-    return wasOpen || answersFromColord() ? 0 : i1d3ErrNoLibrary;
+    return load() ? mDeviceClose(handle) : colordRelease(i1d3ErrNoLibrary);
 }
 
 i1d3Status i1d3Sdk::i1d3SetTargetLCDTime(i1d3Handle handle, double seconds)
 {
     // colord's sensors choose their own integration time.
-    return I1D3_CALL(mSetTargetLCDTime, 0, handle, seconds);
+    return route(
+        i1d3ErrNoLibrary, [&] { return mSetTargetLCDTime(handle, seconds); }, [&] { return 0; });
 }
 
 i1d3Status i1d3Sdk::i1d3SetLEDControl(i1d3Handle handle, int32_t mode, int32_t count, double onSeconds,
                                       double offSeconds)
 {
-    return I1D3_CALL(mSetLEDControl, 0, handle, mode, count, onSeconds, offSeconds);
+    return route(
+        i1d3ErrNoLibrary, [&] { return mSetLEDControl(handle, mode, count, onSeconds, offSeconds); },
+        [&] { return 0; });
 }
 
 namespace {
@@ -218,45 +193,62 @@ i1d3Status colordAmbient(colordInstrument& colord, double reading[3])
 
 i1d3Status i1d3Sdk::i1d3GetDeviceInfo(i1d3Handle handle, i1d3DeviceInfo* info)
 {
-    return I1D3_CALL(mGetDeviceInfo, colordDeviceInfo(*mColord, info), handle, info);
+    return route(
+        i1d3ErrNoLibrary, [&] { return mGetDeviceInfo(handle, info); },
+        [&] { return colordDeviceInfo(colord(), info); });
 }
 
 i1d3Status i1d3Sdk::i1d3GetSerialNumber(i1d3Handle handle, char* serialNumber)
 {
-    return I1D3_CALL(mGetSerialNumber, colordSerialNumber(*mColord, serialNumber), handle, serialNumber);
+    return route(
+        i1d3ErrNoLibrary, [&] { return mGetSerialNumber(handle, serialNumber); },
+        [&] { return colordSerialNumber(colord(), serialNumber); });
 }
 
 i1d3Status i1d3Sdk::i1d3GetCalibrationList(i1d3Handle handle, int32_t* count, i1d3Calibration* list)
 {
-    return I1D3_CALL(mGetCalibrationList, colordCalibrationList(*mColord, count), handle, count, list);
+    return route(
+        i1d3ErrNoLibrary, [&] { return mGetCalibrationList(handle, count, list); },
+        [&] { return colordCalibrationList(colord(), count); });
 }
 
 i1d3Status i1d3Sdk::i1d3GetCalibration(i1d3Handle handle, i1d3Calibration* active)
 {
-    return I1D3_CALL(mGetCalibration, colordCalibration(*mColord, active), handle, active);
+    return route(
+        i1d3ErrNoLibrary, [&] { return mGetCalibration(handle, active); },
+        [&] { return colordCalibration(colord(), active); });
 }
 
 i1d3Status i1d3Sdk::i1d3SetCalibrationFromFile(i1d3Handle handle, const char* path)
 {
-    return I1D3_CALL(mSetCalibrationFromFile, colordCorrectionFile(*mColord, path), handle, path);
+    return route(
+        i1d3ErrNoLibrary, [&] { return mSetCalibrationFromFile(handle, path); },
+        [&] { return colordCorrectionFile(colord(), path); });
 }
 
 i1d3Status i1d3Sdk::i1d3SetMeasurementMode(i1d3Handle handle, int32_t mode)
 {
-    return I1D3_CALL(mSetMeasurementMode, colordMeasurementMode(*mColord, mode), handle, mode);
+    return route(
+        i1d3ErrNoLibrary, [&] { return mSetMeasurementMode(handle, mode); },
+        [&] { return colordMeasurementMode(colord(), mode); });
 }
 
 i1d3Status i1d3Sdk::i1d3ReadDiffuserPosition(i1d3Handle handle, uint8_t* position)
 {
-    return I1D3_CALL(mReadDiffuserPosition, colordDiffuser(*mColord, position), handle, position);
+    return route(
+        i1d3ErrNoLibrary, [&] { return mReadDiffuserPosition(handle, position); },
+        [&] { return colordDiffuser(colord(), position); });
 }
 
 i1d3Status i1d3Sdk::i1d3MeasureXYZ(i1d3Handle handle, double xyz[3])
 {
-    return I1D3_CALL(mMeasureXYZ, mColord->measure(xyz), handle, xyz);
+    return route(
+        i1d3ErrNoLibrary, [&] { return mMeasureXYZ(handle, xyz); }, [&] { return colord().measure(xyz); });
 }
 
 i1d3Status i1d3Sdk::i1d3MeasureAmbient(i1d3Handle handle, double reading[3])
 {
-    return I1D3_CALL(mMeasureAmbient, colordAmbient(*mColord, reading), handle, reading);
+    return route(
+        i1d3ErrNoLibrary, [&] { return mMeasureAmbient(handle, reading); },
+        [&] { return colordAmbient(colord(), reading); });
 }

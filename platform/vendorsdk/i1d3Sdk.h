@@ -5,11 +5,7 @@
 
 #include <cstdint>
 
-#include <memory>
-
-#include "platform/vendorsdk/vendorSdk.h"
-
-class colordInstrument;
+#include "platform/vendorsdk/colordVendorSdk.h"
 
 using i1d3Handle = void*;
 using i1d3Status = int32_t;
@@ -49,7 +45,7 @@ static_assert(kI1d3CalibrationListSize == 48640);
 // closest way and said in the log: there are no stored corrections (the list is empty, a
 // correction file selects the RGB-LED mode where the sensor has it), the diffuser reads as
 // off the sensor, and an ambient reading has the lux colord gives with D65's chromaticity.
-class i1d3Sdk : public vendorSdk {
+class i1d3Sdk : public colordVendorSdk {
 public:
     // The process-wide layer (the library's device state is process-wide).
     static i1d3Sdk& shared();
@@ -82,24 +78,11 @@ public:
     // reading: illuminance in lux, x, y.
     i1d3Status i1d3MeasureAmbient(i1d3Handle handle, double reading[3]);
 
-    // The family's instruments through colord, used while the library is not loaded.
-    colordInstrument& colord() { return *mColord; }
-    // Without the library: whether colord has one of these instruments now. With it, false
-    // (the library tells only once initialised).
-    bool colordDeviceAttached();
-
 protected:
     bool bindRoutines(const vendorLibrary& library) override;
     void clearRoutines() override;
-    bool answersFromColord() override;
 
 private:
-    // Calls go to colord: the library is missing and colord has the instrument, or one is
-    // open through it.
-    bool routesToColord();
-
-private:
-    std::unique_ptr<colordInstrument> mColord;
     i1d3Status (*mInitialize)() = nullptr;
     i1d3Status (*mDestroy)() = nullptr;
     uint16_t (*mGetNumberOfDevices)() = nullptr;

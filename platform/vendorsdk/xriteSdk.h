@@ -3,19 +3,36 @@
 // and the i1Studio library ("I1STUDIO_...", one attached instrument, no handles). Each
 // holds exactly the routines the instruments call. Results are the libraries' own codes,
 // 0 for success; kVendorSdkMissing while the library is not loaded.
+//
+// Without the library the routines answer from colord's sensors of the family's kinds
+// (colordVendorSdk.h): opening a device (the i1Studio: asking whether it is connected)
+// locks colord's sensor, a triggered measurement is one colord sample of the kind the
+// measurement mode names (display for emission, ambient for ambient light), read back in
+// the colour space the options name (CIEXYZ, or CIExyY), and closing unlocks; failures
+// are the instrument error numbers (8002, 8003, 8009). What colord does not give is
+// answered the closest way and said in the log: colord measures no reflectance (that mode
+// is refused as a device error) and no spectra; its sensors need no calibration, so
+// calibrating succeeds, and the i1Studio's dial reads as on the white tile until it has
+// calibrated and on the substrate after; an ambient reading has the lux colord gives as Y
+// with D65's chromaticity; the button is never pressed.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/vendorsdk/vendorSdk.h"
+#include "platform/vendorsdk/colordVendorSdk.h"
 
 using I1_DeviceHandle = void*;
 
+// The option-driven spot reading the X-Rite libraries take, as colord's samples.
+class colordSpotReading;
+
 // The i1Pro and i1Pro 3 libraries. Their GetDevices and Calibrate may throw (i1Pro 3);
 // the layer lets that through to the caller.
-class i1ProSdk : public vendorSdk {
+class i1ProSdk : public colordVendorSdk {
 public:
     using GetDevicesProc = int32_t (*)(I1_DeviceHandle** devices, int32_t* count);
     using HandleProc = int32_t (*)(I1_DeviceHandle device);
@@ -31,7 +48,9 @@ public:
     static i1ProSdk& i1Pro();  // "I1_" routines of the library "i1Pro"
     static i1ProSdk& i1Pro3(); // "I1PRO3_" routines of the library "i1Pro3"
 
-    i1ProSdk(std::string sdkName, std::string prefix);
+    // colord: the instrument's kind through colord.
+    i1ProSdk(std::string sdkName, std::string prefix, std::unique_ptr<colordInstrument> colord);
+    ~i1ProSdk() override;
     const std::string& prefix() const { return mPrefix; }
 
     // The attached instruments' handles (empty on failure).
@@ -59,6 +78,7 @@ protected:
 
 private:
     std::string mPrefix;
+    std::unique_ptr<colordSpotReading> mSpot;
     GetDevicesProc mGetDevices = nullptr;
     HandleProc mOpenDevice = nullptr;
     HandleProc mCloseDevice = nullptr;
@@ -75,7 +95,7 @@ private:
 };
 
 // The i1Studio library: it drives the one attached instrument.
-class i1StudioSdk : public vendorSdk {
+class i1StudioSdk : public colordVendorSdk {
 public:
     // Called by the library with an error's code, two texts and the object it was given.
     using ErrorHandler = void (*)(int32_t code, const char* text1, const char* text2, void* object);
@@ -87,6 +107,7 @@ public:
 
     static i1StudioSdk& shared();
     i1StudioSdk();
+    ~i1StudioSdk() override;
 
     int32_t AddErrorHandler(ErrorHandler handler, void* object);
     // The option's text ("" while not loaded or when the library answers null).
@@ -100,12 +121,18 @@ public:
     int32_t GetTriStimulus(float values[3], int32_t index);
     // 1002 while the button is pressed.
     int32_t ButtonPressed();
+    // Lets the instrument colord lent go (nothing with the library, which has no such call:
+    // it holds the instrument only while it is attached).
+    void releaseColord();
 
 protected:
     bool bindRoutines(const vendorLibrary& library) override;
     void clearRoutines() override;
 
 private:
+    std::unique_ptr<colordSpotReading> mSpot;
+    // Through colord: whether the instrument has calibrated since it was connected.
+    std::atomic<bool> mColordCalibrated{false};
     AddErrorHandlerProc mAddErrorHandler = nullptr;
     GetOptionProc mGetOption = nullptr;
     SetOptionProc mSetOption = nullptr;

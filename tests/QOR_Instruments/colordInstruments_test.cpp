@@ -1,7 +1,8 @@
-// The i1Display Pro through colord, with no vendor library installed: colord's dummy sensor
-// stands for it where the marker file says so, and the plug-in, the direct driver and the
-// shared measuring object list, lock, read and release it unchanged. A sensor another
-// program holds and a colord that goes away mid-run end in the drivers' own errors.
+// The instruments through colord, with no vendor library installed: colord's dummy sensor
+// stands for the one family the marker file names, and that family's plug-in, direct
+// driver and the shared measuring object list, lock, read and release it unchanged, while
+// every other family sees nothing. A sensor another program holds and a colord that goes
+// away mid-run end in the drivers' own errors.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -11,15 +12,21 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "QOR_Instruments/UUPluginInstrument_SDK.h"
 #include "QOR_Instruments/UUPluginInstrument_i1DisplayPro.h"
 #include "QOR_Instruments/i1DisplayPro.h"
+#include "QOR_Instruments/i1ProDriver.h"
 #include "QOR_Instruments/mtMeasure.h"
+#include "QOR_Instruments/spyderX.h"
 #include "platform/colord/colordSensors.h"
 #include "platform/vendorsdk/colordInstrument.h"
+#include "platform/vendorsdk/datacolorSdk.h"
 #include "platform/vendorsdk/i1d3Sdk.h"
+#include "platform/vendorsdk/xriteSdk.h"
 #include "simulatedSdkSupport.h"
 #include "support/colordService.h"
 #include "support/testSupport.h"
@@ -55,6 +62,13 @@ bool dummyLockedBecomes(bool locked)
     return false;
 }
 
+// Every vendor-library layer with a colord back end.
+std::vector<colordVendorSdk*> colordLayers()
+{
+    return {&i1d3Sdk::shared(), &datacolorSdk::spyder(), &datacolorSdk::spyderX(), &datacolorSdk::spyder24(),
+            &i1ProSdk::i1Pro(), &i1ProSdk::i1Pro3(),     &i1StudioSdk::shared()};
+}
+
 class ColordInstrumentTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -73,13 +87,17 @@ protected:
         ASSERT_TRUE(sService && sService->ok()) << (sService ? sService->colordLog() : "");
         std::filesystem::create_directories(mTemp.path() / "shared");
         setenv("LUMIVANE_SHARED_DIR", (mTemp.path() / "shared").c_str(), 1);
-        // No vendor library: the layer answers from colord.
-        i1d3Sdk::shared().setLibraryNames({"libi1d3SDK-not-installed.so"});
+        // No vendor library: the layers answer from colord.
+        for (colordVendorSdk* layer : colordLayers())
+            layer->setLibraryNames({"lib" + layer->sdkName() + "-not-installed.so"});
+        // The drivers' pauses (the Spyders' between ambient readings) pass at once.
+        instrumentWait = [](long) {};
         mtMeasure::sMEAS.setCancel(false);
     }
     void TearDown() override
     {
-        i1d3Sdk::shared().colord().close();
+        for (colordVendorSdk* layer : colordLayers())
+            layer->colord().close();
         mtMeasure::sMEAS.mInstrument = nullptr;
         mtMeasure::sMEAS.setSensor(nullptr);
         unsetenv("LUMIVANE_SHARED_DIR");
@@ -184,16 +202,111 @@ TEST_F(ColordInstrumentTest, ListedLockedReadAndReleased)
     }
 }
 
-// A sensor another program has locked: the driver reports a device error, and once the
-// other program lets it go the driver connects.
+// Each family in turn named by the marker: only its layer has the dummy; its direct driver
+// and its plug-in each find it there, lock it on connecting, read the dummy's display
+// reading (the Spyders' libraries give thousandths) and let it go on disconnecting.
+TEST_F(ColordInstrumentTest, EachFamilyNamedDrivesTheDummyAndNoOtherSeesIt)
+{
+    struct Family {
+        const char* marker;
+        colordVendorSdk* layer;
+        std::function<instrument*()> driver; // empty: the family has no direct driver
+        const char* bundle;                  // null: no plug-in
+        const char* pluginName;
+        double tolerance;
+    };
+    const Family families[] = {
+        // Its driver and plug-in have the test above to themselves.
+        {"i1Display Pro", &i1d3Sdk::shared(), nullptr, nullptr, nullptr, 1e-6},
+        {"Spyder", &datacolorSdk::spyder(), nullptr, "Spyder5", "Spyder5", 6e-4},
+        {"SpyderX", &datacolorSdk::spyderX(), [] { return new spyderX; }, "SpyderX", "SpyderX", 6e-4},
+        {"SpyderPro", &datacolorSdk::spyder24(), [] { return new spyderPro; }, nullptr, nullptr, 6e-4},
+        {"i1Pro", &i1ProSdk::i1Pro(), [] { return new i1Pro; }, "i1Pro 2", "EyeOnePro2", 1e-5},
+        {"i1Pro 3", &i1ProSdk::i1Pro3(), [] { return new i1Pro3; }, "i1Pro 3", "EyeOnePro3", 1e-5},
+        {"i1Studio", &i1StudioSdk::shared(), nullptr, "i1Studio", "i1Studio", 1e-5},
+    };
+    auto expectDummy = [](const XYZCol& xyz, double tolerance) {
+        EXPECT_NEAR(xyz.X, kDummyX, tolerance);
+        EXPECT_NEAR(xyz.Y, kDummyY, tolerance);
+        EXPECT_NEAR(xyz.Z, kDummyZ, tolerance);
+    };
+    for (const Family& family : families) {
+        SCOPED_TRACE(family.marker);
+        mark(family.marker);
+        for (colordVendorSdk* layer : colordLayers()) {
+            SCOPED_TRACE(layer->sdkName());
+            EXPECT_EQ(layer->colord().count(), layer == family.layer ? 1u : 0u);
+            EXPECT_EQ(layer->usable(), layer == family.layer);
+        }
+        if (family.driver) {
+            SCOPED_TRACE("direct driver");
+            std::unique_ptr<instrument> driver(family.driver());
+            driver->init(family.marker, family.marker, {0, 0}, (mTemp.path() / "sensor.tif").string());
+            EXPECT_TRUE(driver->deviceAttached());
+            ASSERT_TRUE(driver->connect()) << driver->errorCode();
+            EXPECT_TRUE(dummyLocked());
+            EXPECT_TRUE(driver->calibrate()) << driver->errorCode();
+            XYZCol xyz{};
+            ASSERT_TRUE(driver->measure(&xyz, nullptr)) << driver->errorCode();
+            expectDummy(xyz, family.tolerance);
+            driver->disconnect();
+            EXPECT_FALSE(dummyLocked());
+            driver->release();
+        }
+        if (family.bundle) {
+            SCOPED_TRACE("plug-in");
+            simsdk::PluginFolder folder(family.bundle, family.pluginName);
+            auto* plugin = dynamic_cast<UUPluginInstrument_SDK*>(folder.instrument());
+            ASSERT_NE(plugin, nullptr);
+            EXPECT_TRUE(plugin->mDeviceAttached());
+            ASSERT_EQ(plugin->mConnect(), 0);
+            EXPECT_TRUE(plugin->mIsConnected());
+            EXPECT_TRUE(dummyLocked());
+            XYZCol xyz{};
+            ASSERT_EQ(plugin->mStartMeasurement(), 0);
+            long checked = kINST_measurementNotReady;
+            for (int polls = 0; checked == kINST_measurementNotReady && polls < 3; ++polls)
+                checked = plugin->mCheckMeasurement();
+            ASSERT_EQ(checked, 0);
+            ASSERT_EQ(plugin->mGetMeasurement(&xyz, nullptr), 0);
+            expectDummy(xyz, family.tolerance);
+            EXPECT_EQ(plugin->mDisconnect(), 0);
+            EXPECT_FALSE(dummyLocked());
+        }
+    }
+}
+
+// A sensor another program has locked: each family's driver reports a device error, and
+// once the other program lets it go the driver connects.
 TEST_F(ColordInstrumentTest, ASensorAnotherProgramHoldsIsADeviceError)
 {
-    mark("i1Display Pro");
     const char* argv[] = {"colormgr", "sensor-lock", nullptr};
     pid_t other = -1;
     ASSERT_EQ(posix_spawnp(&other, "colormgr", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
     ASSERT_TRUE(dummyLockedBecomes(true)) << "colormgr did not lock the dummy";
 
+    struct Held {
+        const char* marker;
+        std::function<instrument*()> driver;
+    };
+    const Held others[] = {
+        {"SpyderX", [] { return new spyderX; }},
+        {"SpyderPro", [] { return new spyderPro; }},
+        {"i1Pro", [] { return new i1Pro; }},
+        {"i1Pro 3", [] { return new i1Pro3; }},
+    };
+    for (const Held& held : others) {
+        SCOPED_TRACE(held.marker);
+        mark(held.marker);
+        std::unique_ptr<instrument> driver(held.driver());
+        driver->init(held.marker, held.marker, {0, 0}, (mTemp.path() / "sensor.tif").string());
+        EXPECT_FALSE(driver->connect());
+        EXPECT_EQ(driver->errorCode(), 8002);
+        EXPECT_EQ(driver->error(), "instrument device error");
+        driver->release();
+    }
+
+    mark("i1Display Pro");
     i1DisplayPro driver;
     driver.init("i1Display Pro", "i1Display Pro", {0, 0}, (mTemp.path() / "sensor.tif").string());
     EXPECT_FALSE(driver.connect());

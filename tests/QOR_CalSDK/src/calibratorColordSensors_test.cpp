@@ -6,7 +6,9 @@
 #include "calibratorSupport.h"
 #include "foundation/HandyServices.h"
 #include "platform/vendorsdk/colordInstrument.h"
+#include "platform/vendorsdk/datacolorSdk.h"
 #include "platform/vendorsdk/i1d3Sdk.h"
+#include "platform/vendorsdk/xriteSdk.h"
 #include "support/colordService.h"
 
 #include <algorithm>
@@ -35,7 +37,8 @@ protected:
         resources.write("Instruments/11i1Pro.def/manifest.txt", "name=i1Pro\nuiname=i1Pro\n");
         resources.write("Instruments/12i1Pro3.def/manifest.txt", "name=i1Pro 3\nuiname=i1Pro 3\n");
         resources.write("Instruments/20i1DisplayPro.def/manifest.txt", "name=i1Display Pro\nuiname=i1Display Pro\n");
-        i1d3Sdk::shared().setLibraryNames({"libi1d3SDK-not-installed.so"});
+        for (colordVendorSdk* layer : layers())
+            layer->setLibraryNames({"lib" + layer->sdkName() + "-not-installed.so"});
         std::filesystem::remove(marker());
     }
     void TearDown() override
@@ -44,6 +47,11 @@ protected:
         std::filesystem::remove(marker());
     }
     static std::string marker() { return commonFolders::getSharedSupportPath("COLORD-DUMMY.txt", true); }
+    // The layers of the listed drivers that answer from colord.
+    static std::vector<colordVendorSdk*> layers()
+    {
+        return {&i1d3Sdk::shared(), &datacolorSdk::spyder24(), &i1ProSdk::i1Pro(), &i1ProSdk::i1Pro3()};
+    }
 };
 
 } // namespace
@@ -53,17 +61,20 @@ TEST_F(CalibratorColordSensors, ConnectedInstrumentsFirstAndNoInstrumentSaidPlai
     struct Case {
         const char* what;
         bool colord;
-        bool marker; // the dummy stands for the i1Display Pro
+        const char* marker; // the family the dummy stands for (null: none)
         const char* selected;
         bool connects;
         int code;
         const char* text;
     };
     const Case cases[] = {
-        {"no colord", false, false, "i1Display Pro", false, 4, kNoSensorText},
-        {"colord without the marker", true, false, "i1Display Pro", false, 4, kNoSensorText},
-        {"a device there that does not answer", true, false, "Spyder X", false, 5, kConnectText},
-        {"the dummy as the i1Display Pro", true, true, "i1Display Pro", true, 0, ""},
+        {"no colord", false, nullptr, "i1Display Pro", false, 4, kNoSensorText},
+        {"colord without the marker", true, nullptr, "i1Display Pro", false, 4, kNoSensorText},
+        {"a device there that does not answer", true, nullptr, "Spyder X", false, 5, kConnectText},
+        {"the dummy as the i1Display Pro", true, "i1Display Pro", "i1Display Pro", true, 0, ""},
+        {"the dummy as the older Spyders", true, "SpyderPro", "Spyder Pro", true, 0, ""},
+        {"the dummy as the i1Pro", true, "i1Pro", "i1Pro", true, 0, ""},
+        {"the dummy as the i1Pro 3", true, "i1Pro 3", "i1Pro 3", true, 0, ""},
     };
     // The list with no device there: the folder's order.
     std::vector<std::string> natural;
@@ -73,7 +84,7 @@ TEST_F(CalibratorColordSensors, ConnectedInstrumentsFirstAndNoInstrumentSaidPlai
         if (c.colord && !service.ok())
             ASSERT_TRUE(service.start()) << service.error();
         if (c.marker)
-            std::ofstream(marker()) << "i1Display Pro\n";
+            std::ofstream(marker()) << c.marker << "\n";
         QORCalibratorPrivate& calibrator = created();
         if (natural.empty()) {
             natural = calibrator.sensorPlugins();
@@ -82,8 +93,8 @@ TEST_F(CalibratorColordSensors, ConnectedInstrumentsFirstAndNoInstrumentSaidPlai
         // The instrument that is there first, the others in the folder's order.
         std::vector<std::string> listed = natural;
         if (c.marker) {
-            listed.erase(std::find(listed.begin(), listed.end(), "i1Display Pro"));
-            listed.insert(listed.begin(), "i1Display Pro");
+            listed.erase(std::find(listed.begin(), listed.end(), c.selected));
+            listed.insert(listed.begin(), c.selected);
         }
         EXPECT_EQ(calibrator.sensorPlugins(), listed);
         EXPECT_EQ(calibrator.getDefaultSensorPlugin(), listed.front());
@@ -96,11 +107,13 @@ TEST_F(CalibratorColordSensors, ConnectedInstrumentsFirstAndNoInstrumentSaidPlai
         }
         calibrator.disconnectSensor(true);
         QORDestroyCalibrator();
+        for (colordVendorSdk* layer : layers())
+            EXPECT_FALSE(layer->colord().isOpen()) << layer->sdkName();
     }
-    EXPECT_FALSE(i1d3Sdk::shared().colord().isOpen());
 
     // Connected, then colord goes away (the instrument is still open for the program): no
     // instrument is there any more, and CONTINUE says so.
+    std::ofstream(marker()) << "i1Display Pro\n";
     QORCalibratorPrivate& calibrator = created();
     ASSERT_TRUE(calibrator.setSensorParameters("i1Display Pro", false));
     ASSERT_TRUE(calibrator.connectSensor());
