@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -18,6 +19,7 @@
 
 #include "QOR_Instruments/UUPluginInstrument_SDK.h"
 #include "QOR_Instruments/UUPluginInstrument_i1DisplayPro.h"
+#include "QOR_Instruments/UUPluginInstrument_i1Studio.h"
 #include "QOR_Instruments/i1DisplayPro.h"
 #include "QOR_Instruments/i1ProDriver.h"
 #include "QOR_Instruments/mtMeasure.h"
@@ -273,6 +275,70 @@ TEST_F(ColordInstrumentTest, EachFamilyNamedDrivesTheDummyAndNoOtherSeesIt)
             EXPECT_EQ(plugin->mDisconnect(), 0);
             EXPECT_FALSE(dummyLocked());
         }
+    }
+}
+
+// What colord does not give, answered the closest honest way: the i1Pro's reflective mode is
+// refused rather than read as an emissive reading, its ambient reading and the SpyderX's are
+// colord's lux, and the i1Studio's dial reads as on the white tile until it has calibrated
+// (which needs nothing of colord's sensor), then as on the substrate, until it lets go.
+TEST_F(ColordInstrumentTest, WhatColordDoesNotGiveIsAnsweredTheClosestWay)
+{
+    {
+        SCOPED_TRACE("i1Pro");
+        mark("i1Pro");
+        i1Pro driver;
+        driver.init("i1Pro", "i1Pro", {0, 0}, (mTemp.path() / "sensor.tif").string());
+        ASSERT_TRUE(driver.connect()) << driver.errorCode();
+        EXPECT_FALSE(driver.setMeasurementType(kINSTFeature_measTypeReflective));
+        EXPECT_EQ(driver.errorCode(), 8002);
+        EXPECT_EQ(driver.error(), "instrument device error");
+        // A reflective trigger takes no reading in its place.
+        EXPECT_NE(i1ProSdk::i1Pro().SetOption(nullptr, "MeasurementMode", "SingleReflectance"), 0);
+        EXPECT_NE(i1ProSdk::i1Pro().TriggerMeasurement(nullptr), 0);
+        EXPECT_EQ(i1ProSdk::i1Pro().GetNumberOfAvailableSamples(nullptr), 0);
+        double lux = 0.0;
+        EXPECT_TRUE(driver.measureAmbient(lux)) << driver.errorCode();
+        EXPECT_NEAR(lux, kDummyLux, 1e-5);
+        driver.disconnect();
+        driver.release();
+        EXPECT_FALSE(dummyLocked());
+    }
+    {
+        SCOPED_TRACE("SpyderX");
+        mark("SpyderX");
+        spyderX driver;
+        driver.init("SpyderX", "SpyderX", {0, 0}, (mTemp.path() / "sensor.tif").string());
+        ASSERT_TRUE(driver.connect()) << driver.errorCode();
+        double lux = 0.0;
+        EXPECT_TRUE(driver.measureAmbient(lux));
+        // The library's level is a whole number.
+        EXPECT_EQ(lux, std::round(kDummyLux));
+        driver.disconnect();
+        driver.release();
+        EXPECT_FALSE(dummyLocked());
+    }
+    {
+        SCOPED_TRACE("i1Studio");
+        mark("i1Studio");
+        simsdk::PluginFolder folder("i1Studio", "i1Studio");
+        auto* plugin = dynamic_cast<UUPluginInstrument_i1Studio*>(folder.instrument());
+        ASSERT_NE(plugin, nullptr);
+        simsdk::HostScript host;
+        host.install(plugin);
+        ASSERT_EQ(plugin->mConnect(), 0);
+        ASSERT_TRUE(plugin->mIsConnected());
+        EXPECT_TRUE(plugin->mIsCalibrationModeSelected());
+        EXPECT_FALSE(plugin->mIsMeasurementModeSelected());
+        host.answers = {2, 2};
+        EXPECT_EQ(plugin->mCalibrate(98, false), 0);
+        EXPECT_TRUE(plugin->mCalibrated());
+        EXPECT_TRUE(plugin->mIsMeasurementModeSelected());
+        EXPECT_EQ(plugin->mDisconnect(), 0);
+        EXPECT_FALSE(dummyLocked());
+        ASSERT_TRUE(plugin->mIsConnected());
+        EXPECT_TRUE(plugin->mIsCalibrationModeSelected());
+        EXPECT_EQ(plugin->mDisconnect(), 0);
     }
 }
 
