@@ -371,6 +371,16 @@ TEST_F(ColordInstrumentTest, ColordGoneMidRunIsNotConnected)
     EXPECT_STREQ(instrument::errorText(driver.errorCode()), "instrument not connected");
     EXPECT_EQ(plugin->mStartMeasurement(), 0);
     EXPECT_EQ(plugin->mCheckMeasurement(), 8003);
+    // Through the measuring object, as a calibration measures: the attempts fail, and the
+    // run's message is the missing instrument's, not the not-ready the fetch after a failed
+    // check answers.
+    mtMeasure::sMEAS.mInstrument = &driver;
+    bool measured = true;
+    EXPECT_EQ(MT_StartMeasurement(false), 0);
+    EXPECT_EQ(MT_GetMeasurement(&xyz, &measured), 8009);
+    EXPECT_FALSE(measured);
+    EXPECT_EQ(mtMeasure::sMEAS.mLastError, "instrument not connected");
+    mtMeasure::sMEAS.mInstrument = nullptr;
     EXPECT_EQ(i1d3Sdk::shared().i1d3GetNumberOfDevices(), 0);
     driver.disconnect();
     EXPECT_EQ(plugin->mDisconnect(), 0);
