@@ -120,12 +120,20 @@ short mtMeasure::getMeasurement(XYZCol* xyz, bool* measured)
     long result = 0;
     int attempt = 0;
     while (attempt < mRetries) {
-        if (useDriver())
-            result = mInstrument->checkMeasurement()                  ? 0L
+        // Why a direct driver's check failed: its fetch then only says that no reading is
+        // ready, which is not what the user needs to know (an instrument that is gone, one
+        // that did not answer in time).
+        std::string checkError;
+        if (useDriver()) {
+            const bool checked = mInstrument->checkMeasurement();
+            result = checked                                          ? 0L
                      : mInstrument->errorCode() == kINST_notMeasuring ? long(kINST_notMeasuring)
                                                                       : long(kINST_notConnected);
-        else
+            if (!checked)
+                checkError = mInstrument->error();
+        } else {
             result = checkPlugin();
+        }
         if (isCancelled()) {
             unlock();
             return kINST_aborted;
@@ -149,7 +157,7 @@ short mtMeasure::getMeasurement(XYZCol* xyz, bool* measured)
             break;
         }
         if (useDriver())
-            mLastError = mInstrument->error();
+            mLastError = checkError.empty() ? mInstrument->error() : checkError;
         if (mMeasurementCallback)
             mMeasurementCallback(mCallbackData, "measuring", 3);
         mLog.printf("measuring again after error: %ld, retry=%d\n", result, attempt + 1);

@@ -84,5 +84,6 @@ std::string describe(const Result& result);
 
 } // namespace colordLayer
 
-// The ready callback for every asynchronous libcolord routine a call starts.
+// The ready callback for every asynchronous libcolord routine a call starts; also the way
+// back into a call from a signal handler it waits on (with a null result).
 extern "C" void colordLayer_onReady(GObject* source, GAsyncResult* result, gpointer data);

@@ -1,6 +1,7 @@
 // colord's sensors, kept on the colord layer's thread.
 #include "platform/colord/colordSensors.h"
 
+#include <cstdio>
 #include <map>
 #include <memory>
 
@@ -242,28 +243,78 @@ Answer unlock(const std::string& objectPath, std::chrono::milliseconds bound)
         &absent);
 }
 
+namespace {
+
+// A call waiting for colord's word that a sensor is idle again: the handler of the sensor's
+// state notifications, which runs outside any step.
+struct IdleWait {
+    colordLayer::Call call;
+    colordLayer::Step then;
+    gulong handler = 0;
+};
+
+void onSensorState(GObject* object, GParamSpec*, gpointer data)
+{
+    auto* wait = static_cast<IdleWait*>(data);
+    if (cd_sensor_get_state(CD_SENSOR(object)) != CD_SENSOR_STATE_IDLE)
+        return;
+    // Once: the handler goes (and with it this wait), then the step runs, unless its caller
+    // stopped waiting meanwhile.
+    colordLayer::Call call = wait->call;
+    const gpointer next = call.next(wait->then);
+    g_signal_handler_disconnect(object, wait->handler);
+    colordLayer_onReady(object, nullptr, next);
+}
+
+// Runs then once colord says that the sensor is idle. A wait whose caller gave up ends with
+// the sensor's next idle state, or with the sensor when colord goes.
+void whenIdle(colordLayer::Call& call, CdSensor* sensor, colordLayer::Step then)
+{
+    auto* wait = new IdleWait{call, std::move(then)};
+    wait->handler = g_signal_connect_data(
+        sensor, "notify::state", G_CALLBACK(onSensorState), wait,
+        [](gpointer data, GClosure*) { delete static_cast<IdleWait*>(data); }, GConnectFlags(0));
+}
+
+// Asks colord for one reading. A sensor still busy with an earlier one (a reading its caller
+// gave up waiting for, which colord finishes all the same) is asked again once it is idle,
+// within the same bound.
+void askSample(colordLayer::Call& call, CdSensor* sensor, CdSensorCap cap, double* xyz)
+{
+    cd_sensor_get_sample(sensor, cap, call.cancellable(), colordLayer_onReady,
+                         call.next([sensor, cap, xyz](colordLayer::Call& call, GObject*, GAsyncResult* result) {
+                             GError* error = nullptr;
+                             CdColorXYZ* reading = cd_sensor_get_sample_finish(sensor, result, &error);
+                             if (!reading) {
+                                 if (g_error_matches(error, CD_SENSOR_ERROR, CD_SENSOR_ERROR_IN_USE)) {
+                                     fprintf(stderr, "colord: %s is busy (%s): reading once it is idle\n",
+                                             cd_sensor_get_model(sensor), error->message);
+                                     g_error_free(error);
+                                     whenIdle(call, sensor,
+                                              [sensor, cap, xyz](colordLayer::Call& call, GObject*, GAsyncResult*) {
+                                                  askSample(call, sensor, cap, xyz);
+                                              });
+                                     return;
+                                 }
+                                 call.failed(error);
+                                 return;
+                             }
+                             xyz[0] = reading->X;
+                             xyz[1] = reading->Y;
+                             xyz[2] = reading->Z;
+                             cd_color_xyz_free(reading);
+                             call.done();
+                         }));
+}
+
+} // namespace
+
 Answer sample(const std::string& objectPath, CdSensorCap cap, double xyz[3], std::chrono::milliseconds bound)
 {
     xyz[0] = xyz[1] = xyz[2] = 0.0;
     bool absent = false;
     Answer answer = withSensor(
-        objectPath, bound,
-        [cap, xyz](colordLayer::Call& call, CdSensor* sensor) {
-            cd_sensor_get_sample(sensor, cap, call.cancellable(), colordLayer_onReady,
-                                 call.next([sensor, xyz](colordLayer::Call& call, GObject*, GAsyncResult* result) {
-                                     GError* error = nullptr;
-                                     CdColorXYZ* reading = cd_sensor_get_sample_finish(sensor, result, &error);
-                                     if (!reading) {
-                                         call.failed(error);
-                                         return;
-                                     }
-                                     xyz[0] = reading->X;
-                                     xyz[1] = reading->Y;
-                                     xyz[2] = reading->Z;
-                                     cd_color_xyz_free(reading);
-                                     call.done();
-                                 }));
-        },
+        objectPath, bound, [cap, xyz](colordLayer::Call& call, CdSensor* sensor) { askSample(call, sensor, cap, xyz); },
         &absent);
     if (answer.status == Status::refused)
         answer.status = Status::failed;

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include "QOR_Instruments/i1ProDriver.h"
 #include "QOR_Instruments/mtMeasure.h"
 #include "QOR_Instruments/spyderX.h"
+#include "platform/colord/colordLayer.h"
 #include "platform/colord/colordSensors.h"
 #include "platform/vendorsdk/colordInstrument.h"
 #include "platform/vendorsdk/datacolorSdk.h"
@@ -95,18 +97,26 @@ protected:
         // The drivers' pauses (the Spyders' between ambient readings) pass at once.
         instrumentWait = [](long) {};
         mtMeasure::sMEAS.setCancel(false);
+        // The measuring object's pause between failed attempts, which lets a real device
+        // settle, would only slow the failing readings here.
+        mRetryDelay = mtMeasure::sMEAS.mRetryDelay;
+        mtMeasure::sMEAS.mRetryDelay = 1;
     }
     void TearDown() override
     {
-        for (colordVendorSdk* layer : colordLayers())
+        for (colordVendorSdk* layer : colordLayers()) {
             layer->colord().close();
+            layer->colord().setBounds(colordInstrument::Bounds{});
+        }
         mtMeasure::sMEAS.mInstrument = nullptr;
         mtMeasure::sMEAS.setSensor(nullptr);
+        mtMeasure::sMEAS.mRetryDelay = mRetryDelay;
         unsetenv("LUMIVANE_SHARED_DIR");
     }
     void mark(const char* family) { mTemp.write("shared/COLORD-DUMMY.txt", std::string(family) + "\n"); }
 
     lumivane_test::TempDir mTemp;
+    int mRetryDelay = 0;
     static inline lumivane_test::ColordService* sService = nullptr;
 };
 
@@ -387,6 +397,133 @@ TEST_F(ColordInstrumentTest, ASensorAnotherProgramHoldsIsADeviceError)
     EXPECT_FALSE(dummyLocked());
 }
 
+// A call still open at its bound ends as not answered, with its cancellable cancelled (so
+// that libcolord drops the request); a ready callback that comes after the caller returned
+// runs none of the call's steps, and the layer goes on serving calls.
+TEST_F(ColordInstrumentTest, ACallPastItsBoundIsCancelledAndRunsNoStepAfterwards)
+{
+    gpointer pending = nullptr;
+    GCancellable* cancellable = nullptr;
+    std::atomic<bool> stepRan{false};
+    const colordLayer::Result result = colordLayer::run(2s, [&](colordLayer::Call& call) {
+        cancellable = G_CANCELLABLE(g_object_ref(call.cancellable()));
+        pending = call.next([&stepRan](colordLayer::Call& call, GObject*, GAsyncResult*) {
+            stepRan = true;
+            call.done();
+        });
+    });
+    EXPECT_EQ(result.outcome, colordLayer::Outcome::timedOut) << colordLayer::describe(result);
+    ASSERT_NE(pending, nullptr) << "the call never started";
+    EXPECT_TRUE(g_cancellable_is_cancelled(cancellable));
+    colordLayer::runOnLayerThread([pending] { colordLayer_onReady(nullptr, nullptr, pending); });
+    EXPECT_FALSE(stepRan);
+    g_object_unref(cancellable);
+    EXPECT_TRUE(colordLayer::run(10s, [](colordLayer::Call& call) { call.done(); }).ok());
+}
+
+// colord that stops answering mid-run (a hung service, held with SIGSTOP): every reading,
+// whichever way it is asked for, ends at the sample bound in the drivers' not-ready error
+// with the cause in the log, and nothing of the abandoned call touches the caller's buffer
+// later. Once colord goes on, it still holds the lock for this program, and the next reading
+// waits while the sensor finishes the readings it was left with, then is the dummy's.
+TEST_F(ColordInstrumentTest, AReadingColordDoesNotAnswerEndsAtTheBoundAsNotReady)
+{
+    mark("i1Display Pro");
+    i1DisplayPro driver;
+    driver.init("i1Display Pro", "i1Display Pro", {0, 0}, (mTemp.path() / "sensor.tif").string());
+    ASSERT_TRUE(driver.connect()) << driver.errorCode();
+    simsdk::PluginFolder folder("i1Display Pro", "i1DisplayPro");
+    auto* plugin = dynamic_cast<UUPluginInstrument_i1DisplayPro_Common*>(folder.instrument());
+    ASSERT_NE(plugin, nullptr);
+    ASSERT_EQ(plugin->mConnect(), 0);
+    const std::string sensorPath = i1d3Sdk::shared().colord().openSensor().objectPath;
+    ASSERT_FALSE(sensorPath.empty());
+
+    colordInstrument::Bounds quick;
+    quick.sample = 300ms;
+    i1d3Sdk::shared().colord().setBounds(quick);
+    const std::string cause = "no answer in time (colord did not answer: no answer within 300 ms)";
+    sService->pause();
+
+    struct Case {
+        const char* how;
+        std::function<int32_t()> read; // the error number the reading ends in
+    };
+    double buffer[3] = {0.0, 0.0, 0.0};
+    const Case cases[] = {
+        {"direct driver's check",
+         [&] {
+             EXPECT_TRUE(driver.startMeasurement());
+             EXPECT_FALSE(driver.checkMeasurement());
+             EXPECT_STREQ(driver.error().c_str(), "instrument measurement not ready");
+             return int32_t(driver.errorCode());
+         }},
+        {"direct driver's ambient reading",
+         [&] {
+             double lux = 1.0;
+             EXPECT_FALSE(driver.measureAmbient(lux));
+             EXPECT_EQ(lux, 0.0);
+             driver.setMeasurementType(kINSTFeature_measTypeEmissive);
+             return int32_t(driver.errorCode());
+         }},
+        {"plug-in's check",
+         [&] {
+             EXPECT_EQ(plugin->mStartMeasurement(), 0);
+             return int32_t(plugin->mCheckMeasurement());
+         }},
+        {"measuring object with the direct driver",
+         [&] {
+             mtMeasure::sMEAS.mInstrument = &driver;
+             XYZCol xyz{};
+             bool measured = true;
+             EXPECT_EQ(MT_StartMeasurement(false), 0);
+             const short result = MT_GetMeasurement(&xyz, &measured);
+             EXPECT_FALSE(measured);
+             // What the run's message shows.
+             EXPECT_EQ(mtMeasure::sMEAS.mLastError, "instrument measurement not ready");
+             mtMeasure::sMEAS.mInstrument = nullptr;
+             return int32_t(result);
+         }},
+        {"colord's sensor itself",
+         [&] {
+             const colordSensors::Answer answer = colordSensors::sample(sensorPath, CD_SENSOR_CAP_LCD, buffer, 300ms);
+             // Marked: a step of the abandoned call that still ran would overwrite it.
+             buffer[0] = buffer[1] = buffer[2] = -1.0;
+             EXPECT_EQ(answer.status, colordSensors::Status::timedOut) << answer.cause;
+             std::fprintf(stderr, "%s (%s)\n", colordSensors::statusText(answer.status), answer.cause.c_str());
+             return answer.status == colordSensors::Status::timedOut ? int32_t(kColordInstrumentNotReady) : 0;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        testing::internal::CaptureStderr();
+        const int32_t code = c.read();
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(code, kColordInstrumentNotReady) << log;
+        EXPECT_STREQ(instrument::errorText(code), "instrument measurement not ready");
+        EXPECT_NE(log.find(cause), std::string::npos) << log;
+    }
+
+    sService->resume();
+    i1d3Sdk::shared().colord().setBounds(colordInstrument::Bounds{});
+    EXPECT_TRUE(dummyLocked());
+    XYZCol xyz{};
+    // colord first finishes the readings it was left with: the sensor is busy meanwhile.
+    testing::internal::CaptureStderr();
+    const bool measured = driver.measure(&xyz, nullptr);
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(measured) << driver.errorCode() << "\n" << log;
+    EXPECT_NEAR(xyz.Y, kDummyY, 1e-6);
+    EXPECT_NE(log.find("is busy (sensor not idle: measuring): reading once it is idle"), std::string::npos) << log;
+    // colord has since answered the abandoned samples.
+    EXPECT_EQ(buffer[0], -1.0);
+    EXPECT_EQ(buffer[1], -1.0);
+    EXPECT_EQ(buffer[2], -1.0);
+    EXPECT_EQ(plugin->mDisconnect(), 0);
+    driver.release();
+    EXPECT_FALSE(dummyLocked());
+}
+
 // colord leaving the bus mid-run: the open instrument's readings end at once in the
 // drivers' disconnect error, and the instrument is no longer listed. Last: it ends the
 // suite's colord.
@@ -413,6 +550,16 @@ TEST_F(ColordInstrumentTest, ColordGoneMidRunIsNotConnected)
     EXPECT_STREQ(instrument::errorText(driver.errorCode()), "instrument not connected");
     EXPECT_EQ(plugin->mStartMeasurement(), 0);
     EXPECT_EQ(plugin->mCheckMeasurement(), 8003);
+    // Through the measuring object, as a calibration measures: the attempts fail, and the
+    // run's message is the missing instrument's, not the not-ready the fetch after a failed
+    // check answers.
+    mtMeasure::sMEAS.mInstrument = &driver;
+    bool measured = true;
+    EXPECT_EQ(MT_StartMeasurement(false), 0);
+    EXPECT_EQ(MT_GetMeasurement(&xyz, &measured), 8009);
+    EXPECT_FALSE(measured);
+    EXPECT_EQ(mtMeasure::sMEAS.mLastError, "instrument not connected");
+    mtMeasure::sMEAS.mInstrument = nullptr;
     EXPECT_EQ(i1d3Sdk::shared().i1d3GetNumberOfDevices(), 0);
     driver.disconnect();
     EXPECT_EQ(plugin->mDisconnect(), 0);

@@ -73,6 +73,23 @@ public:
     }
 };
 
+// A direct driver whose every check fails with its code; its fetch then answers that no
+// reading is ready, as the drivers' fetches do.
+class FailingDriver : public ScriptedDriver {
+public:
+    int checkCode = 8003;
+    bool checkMeasurement() override
+    {
+        setError(checkCode);
+        return false;
+    }
+    bool getMeasurement(XYZCol*, SPECTRUM*) override
+    {
+        setError(8009);
+        return false;
+    }
+};
+
 std::vector<int> gCodes;
 std::vector<long> gWaits;
 void recordCode(void*, const char*, int code) { gCodes.push_back(code); }
@@ -174,6 +191,35 @@ TEST_F(MeasureTest, DriverFailsOnceThenMeasures)
     EXPECT_EQ(xyz.Z, 3.0f);
     EXPECT_EQ(gCodes, (std::vector<int>{0, 3, 1}));
     EXPECT_EQ(m.mLastError, "instrument device error");
+}
+
+// The failed attempts' text (what a run's message shows) is why the check failed, not the
+// fetch's not-ready that follows it; the code stays the fetch's.
+TEST_F(MeasureTest, AFailedDriverCheckGivesItsOwnText)
+{
+    struct Case {
+        int checkCode;
+        const char* text;
+    };
+    const Case cases[] = {{8003, "instrument not connected"},
+                          {8009, "instrument measurement not ready"},
+                          {8002, "instrument device error"},
+                          {131, "instrument unknown error"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.checkCode);
+        FailingDriver driver;
+        driver.init("Test", "Test", {0, 0}, "");
+        driver.checkCode = c.checkCode;
+        m.mInstrument = &driver;
+        m.mLastError.clear();
+        XYZCol xyz;
+        bool measured = true;
+        EXPECT_EQ(MT_StartMeasurement(false), 0);
+        EXPECT_EQ(MT_GetMeasurement(&xyz, &measured), 8009);
+        EXPECT_FALSE(measured);
+        EXPECT_EQ(m.mLastError, c.text);
+        m.mInstrument = nullptr;
+    }
 }
 
 TEST_F(MeasureTest, BusyInstrumentIsPolledWithPausesWithinItsBound)

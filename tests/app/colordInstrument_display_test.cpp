@@ -2,7 +2,8 @@
 // i1Display Pro (the marker file COLORD-DUMMY.txt), driven with the mouse in one run: the
 // measurement panel's MEASURE shows the dummy's reading in its Measured box; the
 // calibration set-up lists the instrument first and its run measures with it; colord
-// stopped mid-run ends the run with a message, the program still answering; and with no
+// stopped mid-run ends the run with the driver's message for an instrument that is not
+// connected, the program still answering; and with no
 // instrument left and no library, the set-up dialog's CONTINUE says that no sensor is
 // connected, not that a connection failed.
 #include "app/programScreen.h"
@@ -201,7 +202,8 @@ TEST(ColordInstrumentOnScreen, TheDummyMeasuresInThePanelAndTheCalibrationAndCol
         << errors;
     ASSERT_TRUE(session.clientRunning());
     std::printf("the run ended with: %s\n", ended[1].str().c_str());
-    EXPECT_FALSE(ended[1].str().empty());
+    // The device is gone, not slow: the driver's own text for a missing instrument.
+    EXPECT_EQ(ended[1].str(), "instrument not connected") << errors;
     // The message in the program's alert in the middle of the window (280 wide, 140 high
     // for one line), then its OK.
     ASSERT_TRUE(screenShows([&](const Screenshot& s) { return alertShown(s, 280, 140); }))

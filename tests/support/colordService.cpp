@@ -78,6 +78,14 @@ bool privateStateWorks()
     return works;
 }
 
+// The state letter of /proc/PID/stat ("T" once stopped), after the name in parentheses.
+char processState(pid_t pid)
+{
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
+}
+
 } // namespace
 
 bool ColordService::startBus(const Options& options)
@@ -179,8 +187,26 @@ bool ColordService::start(const Options& options)
     return true;
 }
 
+void ColordService::pause()
+{
+    if (mColordPid <= 0 || mPaused || kill(mColordPid, SIGSTOP) != 0)
+        return;
+    mPaused = true;
+    // Stopped before the caller's next call reaches it, not some moments later.
+    waitUntil([&] { return processState(mColordPid) == 'T'; }, kWaitLimit, GrowingPause{});
+}
+
+void ColordService::resume()
+{
+    if (mColordPid > 0 && mPaused)
+        kill(mColordPid, SIGCONT);
+    mPaused = false;
+}
+
 void ColordService::stopColord()
 {
+    // A stopped colord would not see its SIGTERM.
+    resume();
     endProcess(mColordPid);
     waitUntil([&] { return !colordOwnsName(); }, kWaitLimit, GrowingPause{});
 }
@@ -205,6 +231,7 @@ void ColordService::stopBus()
 
 ColordService::~ColordService()
 {
+    resume();
     endProcess(mColordPid);
     stopBus();
     if (!mDir.empty()) {

@@ -36,6 +36,10 @@ public:
     // Ends colord (as when the service goes away mid-run); the bus stays. Waits until its
     // name has left the bus.
     void stopColord();
+    // Stops colord where it stands (SIGSTOP), as a service that hangs: the bus still has it,
+    // and calls to it wait unanswered until resume() (SIGCONT) lets it go on with them.
+    void pause();
+    void resume();
 
     bool ok() const { return mColordPid > 0; }
     const std::string& error() const { return mError; }
@@ -51,6 +55,7 @@ private:
     pid_t mBusPid = -1, mColordPid = -1;
     std::string mAddress, mError, mDir, mOldAddress;
     bool mHadAddress = false;
+    bool mPaused = false;
 };
 
 } // namespace lumivane_test
