@@ -125,18 +125,35 @@ TEST(SpotAdaptationEndToEnd, AdaptSpotAndApplyStoresTheColourAndRenamesTheChanne
         << session.clientErrors();
     ASSERT_TRUE(screenShows([](const Screenshot& s) { return s.width > kPanelWidth + 100; }, 30s));
 
-    // The spot's row, the fifth, as the channels panel first shows its name.
+    // The spot's row, the fifth, as the channels panel first shows its name. The header's
+    // button toggles the panel, so it is pressed only while the button is not drawn selected
+    // (its box lighter than the header's grey): a panel that opened late, or whose rows were
+    // caught while being drawn again, is not closed by the next round. Once seen the answer
+    // stands: the wait asks its condition once more at the end.
     std::vector<channels::ShownRow> rows;
+    const auto channelsSelected = [](const Screenshot& s) {
+        return std::abs(s.at(s.width - kChannelsButtonFromRight - 10, kMeasureButtonY - 11).g - 99) < 10;
+    };
     const auto channelsShown = [&](auto more) {
+        bool seen = false;
         return waitFor(
             [&] {
-                pointer.click(viewerWindow(), shot->width - kChannelsButtonFromRight, kMeasureButtonY);
-                return screenShows(
+                if (seen)
+                    return true;
+                shot = session.screenshot();
+                if (!shot)
+                    return false;
+                if (!channelsSelected(*shot))
+                    pointer.click(viewerWindow(), shot->width - kChannelsButtonFromRight, kMeasureButtonY);
+                seen = screenShows(
                     [&](const Screenshot& s) {
+                        // Five rows; an alert over the picture may reach into the
+                        // column below them (after the apply, the renamed spot's).
                         rows = channels::channelRows(s);
-                        return rows.size() == 5 && more(s);
+                        return rows.size() >= 5 && more(s);
                     },
                     5s);
+                return seen;
             },
             kSetUpLimit);
     };
