@@ -2,7 +2,9 @@
 // context; and a 2560 x 1440 view drawn from cold tiles and from the caches against Little
 // CMS converting the same pixels on the cores this runs on. The sides compared take turns
 // round by round, so that all see the same load of the machine; prints the median and the
-// minimum of each side and the ratios of the medians (and of the minima).
+// minimum of each side and the ratios of the medians (and of the minima). The view as the
+// image view draws it is timed into a frame-buffer object and into a pbuffer, a frame
+// buffer of the window system held as the image view's window is.
 #define GL_GLEXT_PROTOTYPES 1
 #include "qor_2D/Bitmap.h"
 #include "qor_tile/SpotColor.h"
@@ -167,9 +169,11 @@ int main()
                 hybridConvert.minimum / gpuConvert.minimum, cpuConvert.minimum / hybridConvert.minimum);
 
     // The view: every tile drawn at its place in a 2560 x 1440 frame buffer; upright, or
-    // as the image view draws (rows mirrored into GL's bottom-up window, blended).
-    const auto drawView = [&](TileRenderer_GPU& r, bool asTheImageView) {
-        glBindFramebuffer(GL_FRAMEBUFFER, context.framebuffer());
+    // as the image view draws (rows mirrored into GL's bottom-up window, blended). The
+    // frame buffer is a frame-buffer object, or a pbuffer: the window system's own frame
+    // buffer, kept as the image view's window is (top row first, the display's pixel order).
+    const auto drawView = [&](TileRenderer_GPU& r, bool asTheImageView, bool intoWindowSystem) {
+        glBindFramebuffer(GL_FRAMEBUFFER, intoWindowSystem ? 0 : context.framebuffer());
         glViewport(0, 0, kViewWidth, kViewHeight);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
@@ -205,13 +209,27 @@ int main()
     struct ViewRoute {
         const char* name;
         TileRenderer_GPU* renderer;
-        bool asTheImageView;
+        bool asTheImageView, intoWindowSystem;
         std::vector<double> cold, cached;
     };
-    ViewRoute views[] = {{"GPU (the default CMYK route)", &gpu, false, {}, {}},
-                         {"hybrid, GPU conversion", &hybridGPU, false, {}, {}},
-                         {"hybrid, CPU conversion", &hybrid, false, {}, {}},
-                         {"GPU, as the image view draws", &gpu, true, {}, {}}};
+    ViewRoute views[] = {
+        {"GPU (the default CMYK route)", &gpu, false, false, {}, {}},
+        {"hybrid, GPU conversion", &hybridGPU, false, false, {}, {}},
+        {"hybrid, CPU conversion", &hybrid, false, false, {}, {}},
+        {"GPU, as the image view draws, into a frame-buffer object", &gpu, true, false, {}, {}},
+        {"hybrid, GPU conversion, as the image view draws, into a frame-buffer object",
+         &hybridGPU,
+         true,
+         false,
+         {},
+         {}},
+        {"GPU, as the image view draws, into the window system's frame buffer", &gpu, true, true, {}, {}},
+        {"hybrid, GPU conversion, as the image view draws, into the window system's frame buffer",
+         &hybridGPU,
+         true,
+         true,
+         {},
+         {}}};
     cmsHPROFILE printer = cmsOpenProfileFromFile(kCMYKProfile, "r");
     cmsHPROFILE display = cmsOpenProfileFromFile(displayProfile.c_str(), "r");
     cmsHTRANSFORM transform =
@@ -228,6 +246,11 @@ int main()
         for (std::thread& worker : workers)
             worker.join();
     };
+    // Current on the pbuffer from here on; the frame-buffer object is drawn into bound.
+    if (!context.makeCurrentOnPbuffer()) {
+        std::fprintf(stderr, "no pbuffer to draw the view into\n");
+        return 1;
+    }
     constexpr int kViewRuns = 7;
     for (ViewRoute& v : views)
         load(*v.renderer);
@@ -236,8 +259,8 @@ int main()
     for (int run = 0; run < kViewRuns; ++run) {
         for (ViewRoute& v : views) {
             v.renderer->deleteOutputCaches();
-            v.cold.push_back(millisecondsOf([&] { drawView(*v.renderer, v.asTheImageView); }));
-            v.cached.push_back(millisecondsOf([&] { drawView(*v.renderer, v.asTheImageView); }));
+            v.cold.push_back(millisecondsOf([&] { drawView(*v.renderer, v.asTheImageView, v.intoWindowSystem); }));
+            v.cached.push_back(millisecondsOf([&] { drawView(*v.renderer, v.asTheImageView, v.intoWindowSystem); }));
         }
         lcmsTimes.push_back(millisecondsOf(littleCMS));
     }
@@ -255,7 +278,7 @@ int main()
         std::printf("  %s: cold median %.1f min %.1f ms, from the caches median %.1f min %.1f ms, ratio of medians "
                     "%.1f, of minima %.1f%s\n",
                     v.name, cold.median, cold.minimum, cached.median, cached.minimum, cold.median / cached.median,
-                    cold.minimum / cached.minimum, v.asTheImageView ? "" : " (goal >= 10)");
+                    cold.minimum / cached.minimum, !v.asTheImageView || v.intoWindowSystem ? " (goal >= 10)" : "");
     }
     const Figures lcms = figuresOf(lcmsTimes);
     std::printf("  Little CMS over %u cores: median %.1f min %.1f ms\n", cores, lcms.median, lcms.minimum);

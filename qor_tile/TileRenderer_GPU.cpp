@@ -949,9 +949,10 @@ void TileRenderer_GPU::readBack(Bitmap& bitmap, bool lab)
 }
 
 bool TileRenderer_GPU::offscreenTarget(glh::tex_object*& target, int32_t width, int32_t height, int32_t depth,
-                                       std::unique_ptr<glh::tex_object>& owner)
+                                       bool windowOrder, std::unique_ptr<glh::tex_object>& owner)
 {
-    if (owner && owner->width == width && owner->height == height) {
+    windowOrder = windowOrder && depth == 8;
+    if (owner && owner->width == width && owner->height == height && owner->windowOrder == windowOrder) {
         target = owner.get();
         return true;
     }
@@ -960,7 +961,20 @@ bool TileRenderer_GPU::offscreenTarget(glh::tex_object*& target, int32_t width, 
     empty.setData(width, height, 4, uint32_t(depth), nullptr, true);
     std::memset(empty.data, 0, size_t(empty.byteCount));
     owner->bind();
-    const uint32_t error = GLHelperFuncs::create_texture_from(empty, owner->target, false, 16);
+    uint32_t error = GL_NO_ERROR;
+    if (windowOrder) {
+        // An unsized format lets the driver keep the texels in the order they are given
+        // in; a sized GL_RGBA8 is held red first whatever the upload's order.
+        glTexImage2D(owner->target, 0, GL_RGBA, width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, empty.data);
+        error = glGetError();
+        GLint red = 0, alpha = 0;
+        glGetTexLevelParameteriv(owner->target, 0, GL_TEXTURE_RED_SIZE, &red);
+        glGetTexLevelParameteriv(owner->target, 0, GL_TEXTURE_ALPHA_SIZE, &alpha);
+        windowOrder = error == GL_NO_ERROR && red == 8 && alpha == 8;
+    }
+    if (!windowOrder)
+        error = GLHelperFuncs::create_texture_from(empty, owner->target, false, 16);
+    owner->windowOrder = windowOrder;
     if (error != GL_NO_ERROR) {
         std::fprintf(stderr, "*** Offscreen texture creation: Problem creating texture: %s\n", gluText(error));
         owner.reset();
@@ -1091,8 +1105,14 @@ bool TileRenderer_GPU::renderTileWithIDIntoBitmap(const char* tileID, Bitmap** o
 
     Bitmap* into = output ? *output : nullptr;
     const int32_t depth = mV10Offscreen || (into && into->bitsPerSample == 16) ? 16 : 8;
+    // A tile kept for a view drawn into the window's frame buffer (0) holds its texels in
+    // the window's order: X11's true-colour windows keep their pixels blue first, and a
+    // copy between textures and frame buffers of different orders is no memory copy but a
+    // draw through the driver's shading. The driver does not tell the window's order (it
+    // answers RGBA as the read format whatever it holds). One read back keeps GL's RGBA.
+    const bool windowOrder = !(into && into->data) && bound.draw == 0;
     glh::tex_object* target = nullptr;
-    if (!offscreenTarget(target, source.width, source.height, depth, candidate)) {
+    if (!offscreenTarget(target, source.width, source.height, depth, windowOrder, candidate)) {
         bound.restore();
         return false;
     }
@@ -1140,7 +1160,7 @@ bool TileRenderer_GPU::renderOverdrawIntoBitmap(const char* tileID, Bitmap* bitm
     if (mFramebuffer == 0)
         glGenFramebuffers(1, &mFramebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER_EXT, mFramebuffer);
-    if (!offscreenTarget(target, input->width, input->height / planes, depth, owner)) {
+    if (!offscreenTarget(target, input->width, input->height / planes, depth, false, owner)) {
         bound.restore();
         return false;
     }

@@ -46,6 +46,9 @@ public:
     // 8-bit samples and every texel's alpha full: a copy of the texture then writes the
     // pixels a draw of it with an opaque alpha writes.
     bool opaque8Bit = false;
+    // 8-bit texels kept blue first (BGRA), as a window frame buffer of X11 holds its pixels:
+    // a copy into such a frame buffer is then a plain memory copy with no conversion.
+    bool windowOrder = false;
 };
 
 class tex_object_rectangle : public tex_object {
@@ -230,7 +233,10 @@ private:
     bool makeTableTexture(glh::tex_object& texture, const Bitmap& bitmap, int32_t filter, int32_t wrap,
                           const char* message);
     void makeTransferTexture(std::unique_ptr<glh::tex_object_2D>& slot, const Bitmap& map, const char* message);
-    bool offscreenTarget(glh::tex_object*& target, int32_t width, int32_t height, int32_t depth,
+    // The texture a conversion draws into: `owner` when it has the size and texel order
+    // asked for, otherwise a new one put there. `windowOrder` asks for 8-bit texels blue
+    // first; where the driver will not keep those at 8 bits the texture is RGBA as before.
+    bool offscreenTarget(glh::tex_object*& target, int32_t width, int32_t height, int32_t depth, bool windowOrder,
                          std::unique_ptr<glh::tex_object>& owner);
     bool drawGLSL(const char* tileID, bool lab, bool offscreen, glh::tex_object* input, glh::tex_object* output,
                   uint32_t secondTexture);

@@ -486,21 +486,37 @@ bool samePixels(const std::vector<lumivane_test::Rgba8>& a, const std::vector<lu
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof a[0]) == 0;
 }
 
-// A 2 x 2 tile view drawn twice on each route: the redraw, from the converted copies,
-// shows the first frame's pixels exactly. Settings the copies were converted under that
+// A 2 x 2 tile view drawn twice on each route, upright or as the image view draws it, into
+// a frame-buffer object or the window system's frame buffer: the redraw, from the converted
+// copies, shows the first frame's pixels exactly, and copies converted for the window keep
+// the window's texel order. Settings the copies were converted under that
 // callers change without emptying the output cache (the checks, the transfer curves, the
 // visible channels) make the next frame convert again.
 TEST_F(GPURendererTest, ARedrawFromTheConvertedTilesShowsTheFirstFramesPixelsOnEveryRoute)
 {
     const std::vector<uint16_t> cmyk = cmykSamples();
     const char* const ids[4] = {"(0,0)_0", "(256,0)_0", "(0,256)_0", "(256,256)_0"};
+    // Where the frame is drawn: upright into a frame-buffer object, or as the image view
+    // draws (rows mirrored into GL's bottom-up window) into a frame-buffer object or into
+    // the window system's frame buffer, which is kept as the image view's window is.
+    struct Placement {
+        const char* name;
+        bool mirrored, intoWindowSystem;
+    };
+    const Placement* placement = nullptr;
+    bool convertsOnGPU = true;
     const auto frame = [&](TileRenderer_GPU& r, int* converted) {
-        glBindFramebuffer(GL_FRAMEBUFFER, mContext.framebuffer());
+        if (placement->intoWindowSystem) {
+            EXPECT_TRUE(mContext.makeCurrentOnPbuffer());
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, placement->intoWindowSystem ? 0 : mContext.framebuffer());
         glViewport(0, 0, 2 * kSide, 2 * kSide);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
+        if (placement->mirrored)
+            glScalef(1, -1, 1);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
         r.mViewSize[0] = r.mViewSize[1] = 2 * kSide;
@@ -523,83 +539,106 @@ TEST_F(GPURendererTest, ARedrawFromTheConvertedTilesShowsTheFirstFramesPixelsOnE
             EXPECT_TRUE(r.drawTileWithID(ids[t], false, 1000));
             EXPECT_EQ(r.mEffect, TileRenderer_GPU::kCache) << ids[t];
             EXPECT_EQ(r.mLastPlainDraw, TileRenderer_GPU::PlainDraw::copied) << ids[t] << ": zoom 1 on whole pixels";
+            // A tile converted for the window holds its texels in the window's order, so
+            // that its copy there is a memory copy.
+            const auto* kept = static_cast<glh::tex_object*>(r.getTextureObjForOutputCacheWithTileID(ids[t]));
+            EXPECT_TRUE(kept && kept->windowOrder == (placement->intoWindowSystem && convertsOnGPU)) << ids[t];
         }
         glDisable(GL_BLEND);
         glDisable(GL_SCISSOR_TEST);
         glFinish();
         std::vector<lumivane_test::Rgba8> pixels(size_t(4) * kSide * kSide);
         glReadPixels(0, 0, 2 * kSide, 2 * kSide, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        if (placement->mirrored) // back to the picture's own row order
+            for (int y = 0; y < kSide; ++y)
+                std::swap_ranges(pixels.begin() + ptrdiff_t(y) * 2 * kSide,
+                                 pixels.begin() + ptrdiff_t(y + 1) * 2 * kSide,
+                                 pixels.begin() + ptrdiff_t(2 * kSide - 1 - y) * 2 * kSide);
+        if (placement->intoWindowSystem) {
+            EXPECT_TRUE(mContext.makeCurrent());
+        }
         return pixels;
     };
     struct Route {
         const char* name;
         std::function<std::unique_ptr<TileRenderer_GPU>()> make;
+        bool convertsOnGPU;
     };
     const Route routes[] = {
-        {"GPU", [] { return std::make_unique<TileRenderer_GPU>(true); }},
-        {"hybrid, GPU conversion", [] { return std::make_unique<TileRenderer_Hybrid>(true, true); }},
-        {"hybrid, CPU conversion", [] { return std::make_unique<TileRenderer_Hybrid>(true, false); }},
+        {"GPU", [] { return std::make_unique<TileRenderer_GPU>(true); }, true},
+        {"hybrid, GPU conversion", [] { return std::make_unique<TileRenderer_Hybrid>(true, true); }, true},
+        {"hybrid, CPU conversion", [] { return std::make_unique<TileRenderer_Hybrid>(true, false); }, false},
     };
     Bitmap halving;
     halving.setData(256, 1, 4, 8, nullptr, true);
     for (int i = 0; i < 256 * 4; ++i)
         halving.data[i] = uint8_t(i / 4 / 2);
+    const Placement placements[] = {
+        {"upright, into a frame-buffer object", false, false},
+        {"as the image view, into a frame-buffer object", true, false},
+        {"as the image view, into the window system's frame buffer", true, true},
+    };
     std::vector<lumivane_test::Rgba8> reference;
-    for (const Route& route : routes) {
-        SCOPED_TRACE(route.name);
-        std::unique_ptr<TileRenderer_GPU> r = route.make();
-        ASSERT_TRUE(prepare(*r));
-        r->setNumberOfInputTilesToCache(4, 0xFFFFFFFFu);
-        r->setNumberOfTilesToCache(4, 0xFFFFFFFFu);
-        for (int t = 0; t < 4; ++t)
-            ASSERT_TRUE(r->setBitmapForTileWithID(tileFrom(cmyk, size_t(t) * kSide * kSide / 4), ids[t]));
-        int converted = 0;
-        const std::vector<lumivane_test::Rgba8> cold = frame(*r, &converted);
-        EXPECT_EQ(converted, 4);
-        const std::vector<lumivane_test::Rgba8> cached = frame(*r, &converted);
-        EXPECT_EQ(converted, 0) << "the redraw converts nothing";
-        EXPECT_TRUE(samePixels(cold, cached)) << "the redraw differs from the first frame";
-        // The routes agree with each other as their colour tests allow.
-        if (reference.empty())
-            reference = cold;
-        else
-            EXPECT_TRUE(lumivane_test::pixelsNear(cold, reference, 2));
+    for (const Placement& where : placements)
+        for (const Route& route : routes) {
+            placement = &where;
+            convertsOnGPU = route.convertsOnGPU;
+            SCOPED_TRACE(where.name);
+            SCOPED_TRACE(route.name);
+            std::unique_ptr<TileRenderer_GPU> r = route.make();
+            ASSERT_TRUE(prepare(*r));
+            r->setNumberOfInputTilesToCache(4, 0xFFFFFFFFu);
+            r->setNumberOfTilesToCache(4, 0xFFFFFFFFu);
+            for (int t = 0; t < 4; ++t)
+                ASSERT_TRUE(r->setBitmapForTileWithID(tileFrom(cmyk, size_t(t) * kSide * kSide / 4), ids[t]));
+            int converted = 0;
+            const std::vector<lumivane_test::Rgba8> cold = frame(*r, &converted);
+            EXPECT_EQ(converted, 4);
+            const std::vector<lumivane_test::Rgba8> cached = frame(*r, &converted);
+            EXPECT_EQ(converted, 0) << "the redraw converts nothing";
+            EXPECT_TRUE(samePixels(cold, cached)) << "the redraw differs from the first frame";
+            // The routes agree with each other as their colour tests allow.
+            if (reference.empty())
+                reference = cold;
+            else
+                EXPECT_TRUE(lumivane_test::pixelsNear(cold, reference, 2));
 
-        if (std::string(route.name) != "GPU")
-            continue;
-        // New transfer curves: the next frame is converted again and shows them, as a
-        // renderer that never saw the old curves does.
-        ASSERT_TRUE(r->setCMYKTransformMap(halving));
-        const std::vector<lumivane_test::Rgba8> halved = frame(*r, &converted);
-        EXPECT_EQ(converted, 4);
-        EXPECT_FALSE(samePixels(halved, cold));
-        TileRenderer_GPU fresh(true);
-        ASSERT_TRUE(prepare(fresh));
-        fresh.setNumberOfInputTilesToCache(4, 0xFFFFFFFFu);
-        fresh.setNumberOfTilesToCache(4, 0xFFFFFFFFu);
-        ASSERT_TRUE(fresh.setCMYKTransformMap(halving));
-        for (int t = 0; t < 4; ++t)
-            ASSERT_TRUE(fresh.setBitmapForTileWithID(tileFrom(cmyk, size_t(t) * kSide * kSide / 4), ids[t]));
-        EXPECT_TRUE(samePixels(frame(fresh, &converted), halved));
-        // The gamut check and the visible channels likewise.
-        r->mGamutCheck = true;
-        const std::vector<lumivane_test::Rgba8> checked = frame(*r, &converted);
-        EXPECT_EQ(converted, 4);
-        EXPECT_FALSE(samePixels(checked, halved));
-        r->mAvailableChannels = 0xF;
-        r->setViewChannels(0x7u);
-        const std::vector<lumivane_test::Rgba8> threeInks = frame(*r, &converted);
-        EXPECT_EQ(converted, 4);
-        EXPECT_FALSE(samePixels(threeInks, checked));
-        EXPECT_TRUE(samePixels(frame(*r, &converted), threeInks));
-        EXPECT_EQ(converted, 0);
-    }
+            if (std::string(route.name) != "GPU" || where.mirrored)
+                continue;
+            // New transfer curves: the next frame is converted again and shows them, as a
+            // renderer that never saw the old curves does.
+            ASSERT_TRUE(r->setCMYKTransformMap(halving));
+            const std::vector<lumivane_test::Rgba8> halved = frame(*r, &converted);
+            EXPECT_EQ(converted, 4);
+            EXPECT_FALSE(samePixels(halved, cold));
+            TileRenderer_GPU fresh(true);
+            ASSERT_TRUE(prepare(fresh));
+            fresh.setNumberOfInputTilesToCache(4, 0xFFFFFFFFu);
+            fresh.setNumberOfTilesToCache(4, 0xFFFFFFFFu);
+            ASSERT_TRUE(fresh.setCMYKTransformMap(halving));
+            for (int t = 0; t < 4; ++t)
+                ASSERT_TRUE(fresh.setBitmapForTileWithID(tileFrom(cmyk, size_t(t) * kSide * kSide / 4), ids[t]));
+            EXPECT_TRUE(samePixels(frame(fresh, &converted), halved));
+            // The gamut check and the visible channels likewise.
+            r->mGamutCheck = true;
+            const std::vector<lumivane_test::Rgba8> checked = frame(*r, &converted);
+            EXPECT_EQ(converted, 4);
+            EXPECT_FALSE(samePixels(checked, halved));
+            r->mAvailableChannels = 0xF;
+            r->setViewChannels(0x7u);
+            const std::vector<lumivane_test::Rgba8> threeInks = frame(*r, &converted);
+            EXPECT_EQ(converted, 4);
+            EXPECT_FALSE(samePixels(threeInks, checked));
+            EXPECT_TRUE(samePixels(frame(*r, &converted), threeInks));
+            EXPECT_EQ(converted, 0);
+        }
 }
 
 // A converted tile drawn where each texel meets one window pixel (zoom 1 on whole pixels:
 // upright, mirrored as the image view draws it, or a quarter turned) shows every texel
 // unchanged and nothing outside the viewport; half a pixel off or zoomed it is filtered
-// as before. Each placement on every route, against the converted texels themselves.
+// as before. Each placement on every route, into a frame-buffer object and into the window
+// system's frame buffer, against the converted texels themselves.
 TEST_F(GPURendererTest, AConvertedTileMeetsThePixelsTexelForTexelWhereItCanAndIsFilteredElsewhere)
 {
     using Draw = TileRenderer_GPU::PlainDraw;
@@ -637,129 +676,140 @@ TEST_F(GPURendererTest, AConvertedTileMeetsThePixelsTexelForTexelWhereItCanAndIs
     };
     const std::vector<uint16_t> cmyk = cmykSamples();
     const lumivane_test::Rgba8 background{7, 77, 177, 255};
-    for (const Route& route : routes) {
-        SCOPED_TRACE(route.name);
-        std::unique_ptr<TileRenderer_GPU> r = route.make();
-        ASSERT_TRUE(prepare(*r));
-        r->setNumberOfTilesToCache(4, 0xFFFFFFFFu);
-        ASSERT_TRUE(r->setBitmapForTileWithID(tileFrom(cmyk, size_t(kSide) * kSide / 2), "t"));
-        ASSERT_TRUE(r->renderTileWithIDIntoBitmap("t", nullptr, false));
-        const uint32_t texture = r->getTextureIDForOutputCacheWithTileID("t");
-        ASSERT_NE(texture, 0u);
-        std::vector<lumivane_test::Rgba8> texels(size_t(kSide) * kSide);
-        glBindTexture(GL_TEXTURE_RECTANGLE_ARB, texture);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glGetTexImage(GL_TEXTURE_RECTANGLE_ARB, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
-        glBindTexture(GL_TEXTURE_RECTANGLE_ARB, 0);
-        // Bilinear sampling of the texels at (s, t), texel units, clamped to the edge.
-        const auto sample = [&](double s, double t, int c) {
-            const auto at = [&](int x, int y) {
-                const lumivane_test::Rgba8& p =
-                    texels[size_t(std::clamp(y, 0, kSide - 1)) * kSide + size_t(std::clamp(x, 0, kSide - 1))];
-                return double(c == 0 ? p.r : c == 1 ? p.g : p.b);
+    // Into a frame-buffer object, and into the window system's frame buffer (kept as the
+    // image view's window is), the tile converted with that frame buffer bound.
+    for (const bool intoWindowSystem : {false, true})
+        for (const Route& route : routes) {
+            SCOPED_TRACE(intoWindowSystem ? "into the window system's frame buffer" : "into a frame-buffer object");
+            SCOPED_TRACE(route.name);
+            ASSERT_TRUE(intoWindowSystem ? mContext.makeCurrentOnPbuffer() : mContext.makeCurrent());
+            const GLuint framebuffer = intoWindowSystem ? 0 : mContext.framebuffer();
+            glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+            std::unique_ptr<TileRenderer_GPU> r = route.make();
+            ASSERT_TRUE(prepare(*r));
+            r->setNumberOfTilesToCache(4, 0xFFFFFFFFu);
+            ASSERT_TRUE(r->setBitmapForTileWithID(tileFrom(cmyk, size_t(kSide) * kSide / 2), "t"));
+            ASSERT_TRUE(r->renderTileWithIDIntoBitmap("t", nullptr, false));
+            const uint32_t texture = r->getTextureIDForOutputCacheWithTileID("t");
+            ASSERT_NE(texture, 0u);
+            const auto* kept = static_cast<glh::tex_object*>(r->getTextureObjForOutputCacheWithTileID("t"));
+            EXPECT_EQ(kept->windowOrder, intoWindowSystem && std::string(route.name) != "hybrid, CPU conversion");
+            std::vector<lumivane_test::Rgba8> texels(size_t(kSide) * kSide);
+            glBindTexture(GL_TEXTURE_RECTANGLE_ARB, texture);
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            glGetTexImage(GL_TEXTURE_RECTANGLE_ARB, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+            glBindTexture(GL_TEXTURE_RECTANGLE_ARB, 0);
+            // Bilinear sampling of the texels at (s, t), texel units, clamped to the edge.
+            const auto sample = [&](double s, double t, int c) {
+                const auto at = [&](int x, int y) {
+                    const lumivane_test::Rgba8& p =
+                        texels[size_t(std::clamp(y, 0, kSide - 1)) * kSide + size_t(std::clamp(x, 0, kSide - 1))];
+                    return double(c == 0 ? p.r : c == 1 ? p.g : p.b);
+                };
+                const double u = s - 0.5, v = t - 0.5;
+                const int x = int(std::floor(u)), y = int(std::floor(v));
+                const double fx = u - x, fy = v - y;
+                return (at(x, y) * (1 - fx) + at(x + 1, y) * fx) * (1 - fy) +
+                       (at(x, y + 1) * (1 - fx) + at(x + 1, y + 1) * fx) * fy;
             };
-            const double u = s - 0.5, v = t - 0.5;
-            const int x = int(std::floor(u)), y = int(std::floor(v));
-            const double fx = u - x, fy = v - y;
-            return (at(x, y) * (1 - fx) + at(x + 1, y) * fx) * (1 - fy) +
-                   (at(x, y + 1) * (1 - fx) + at(x + 1, y + 1) * fx) * fy;
-        };
 
-        for (const Placement& p : placements) {
-            SCOPED_TRACE(p.name);
-            glBindFramebuffer(GL_FRAMEBUFFER, mContext.framebuffer());
-            glViewport(0, 0, 512, 512);
-            glDisable(GL_SCISSOR_TEST);
-            glClearColor(background.r / 255.0f, background.g / 255.0f, background.b / 255.0f, 1);
-            glClear(GL_COLOR_BUFFER_BIT);
-            glViewport(p.viewport[0], p.viewport[1], p.viewport[2], p.viewport[3]);
-            glMatrixMode(GL_PROJECTION);
-            glLoadIdentity();
-            glMatrixMode(GL_MODELVIEW);
-            glLoadIdentity();
-            if (p.asTheImageView) {
-                glScalef(1, -1, 1);
-                glEnable(GL_BLEND);
-                glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-            }
-            glRotatef(p.turn, 0, 0, 1);
-            r->mViewSize[0] = float(p.viewport[2]);
-            r->mViewSize[1] = float(p.viewport[3]);
-            r->mTileScreenOrigin[0] = p.origin[0];
-            r->mTileScreenOrigin[1] = p.origin[1];
-            r->mTileScreenSize[0] = r->mTileScreenSize[1] = kSide * p.zoom;
-            ASSERT_TRUE(r->drawTileWithID("t", false, 1000));
-            EXPECT_EQ(r->mEffect, TileRenderer_GPU::kCache);
-            EXPECT_EQ(r->mLastPlainDraw, p.expected);
-
-            // Where the texture's corners landed, by GL's own projection of the quad the
-            // renderer draws: the view's window pixels, y downwards, to normalised coordinates.
-            GLdouble modelview[16], projection[16];
-            GLint viewport[4];
-            glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
-            glGetDoublev(GL_PROJECTION_MATRIX, projection);
-            glGetIntegerv(GL_VIEWPORT, viewport);
-            glDisable(GL_BLEND);
-            glFinish();
-            const double w = p.viewport[2], h = p.viewport[3];
-            const double x1 = p.origin[0], x2 = std::ceil(p.origin[0] + kSide * p.zoom);
-            const double y1 = p.origin[1], y2 = std::ceil(p.origin[1] + kSide * p.zoom);
-            const auto project = [&](double x, double y, double out[2]) {
-                double z = 0;
-                gluProject(2 * x / w - 1, 2 * (h - y) / h - 1, 0, modelview, projection, viewport, &out[0], &out[1],
-                           &z);
-            };
-            double start[2], alongWidth[2], alongHeight[2];
-            project(x1, y2, start);
-            project(x2, y2, alongWidth);
-            project(x1, y1, alongHeight);
-            const double a = (alongWidth[0] - start[0]) / kSide, b = (alongHeight[0] - start[0]) / kSide;
-            const double c = (alongWidth[1] - start[1]) / kSide, d = (alongHeight[1] - start[1]) / kSide;
-            const double det = a * d - b * c;
-            ASSERT_NE(det, 0);
-
-            const std::vector<lumivane_test::Rgba8> frame = lumivane_test::readPixelsTopDown(0, 0, 512, 512);
-            const bool oneToOne = p.expected != Draw::filtered;
-            int wrong = 0, drawn = 0;
-            for (int y = 0; y < 512 && wrong < 5; ++y)
-                for (int x = 0; x < 512 && wrong < 5; ++x) {
-                    const lumivane_test::Rgba8& got = frame[size_t(511 - y) * 512 + size_t(x)];
-                    // The pixel's centre in texel units.
-                    const double px = x + 0.5 - start[0], py = y + 0.5 - start[1];
-                    const double s = (d * px - b * py) / det, t = (a * py - c * px) / det;
-                    const bool inViewport = x >= p.viewport[0] && x < p.viewport[0] + p.viewport[2] &&
-                                            y >= p.viewport[1] && y < p.viewport[1] + p.viewport[3];
-                    // Pixels the filtered quad's edge cuts through may go either way.
-                    const double margin = oneToOne ? 0 : 1.5 / std::min(std::fabs(det), 1.0);
-                    const bool inside = s >= -margin && s < kSide + margin && t >= -margin && t < kSide + margin;
-                    const bool clearlyInside = s >= margin && s < kSide - margin && t >= margin && t < kSide - margin;
-                    if (!inViewport || !inside) {
-                        if (std::memcmp(&got, &background, sizeof got) != 0 && ++wrong <= 3)
-                            ADD_FAILURE() << "pixel (" << x << ", " << y << ") outside the tile or viewport is drawn";
-                        continue;
-                    }
-                    if (!clearlyInside)
-                        continue;
-                    ++drawn;
-                    if (oneToOne) {
-                        const lumivane_test::Rgba8& want = texels[size_t(t) * kSide + size_t(s)];
-                        if (std::memcmp(&got, &want, 3) != 0 || got.a != 255) {
-                            if (++wrong <= 3)
-                                ADD_FAILURE() << "pixel (" << x << ", " << y << ") is not texel (" << int(s) << ", "
-                                              << int(t) << ")";
-                        }
-                        continue;
-                    }
-                    const uint8_t channels[3] = {got.r, got.g, got.b};
-                    for (int k = 0; k < 3; ++k)
-                        if (std::fabs(channels[k] - sample(s, t, k)) > 2 && ++wrong <= 3)
-                            ADD_FAILURE() << "pixel (" << x << ", " << y << ") channel " << k << " is "
-                                          << int(channels[k]) << ", the texels filtered give " << sample(s, t, k);
+            for (const Placement& p : placements) {
+                SCOPED_TRACE(p.name);
+                glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+                glViewport(0, 0, 512, 512);
+                glDisable(GL_SCISSOR_TEST);
+                glClearColor(background.r / 255.0f, background.g / 255.0f, background.b / 255.0f, 1);
+                glClear(GL_COLOR_BUFFER_BIT);
+                glViewport(p.viewport[0], p.viewport[1], p.viewport[2], p.viewport[3]);
+                glMatrixMode(GL_PROJECTION);
+                glLoadIdentity();
+                glMatrixMode(GL_MODELVIEW);
+                glLoadIdentity();
+                if (p.asTheImageView) {
+                    glScalef(1, -1, 1);
+                    glEnable(GL_BLEND);
+                    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
                 }
-            EXPECT_EQ(wrong, 0);
-            EXPECT_GT(drawn, 100 * 100) << "the tile was drawn";
+                glRotatef(p.turn, 0, 0, 1);
+                r->mViewSize[0] = float(p.viewport[2]);
+                r->mViewSize[1] = float(p.viewport[3]);
+                r->mTileScreenOrigin[0] = p.origin[0];
+                r->mTileScreenOrigin[1] = p.origin[1];
+                r->mTileScreenSize[0] = r->mTileScreenSize[1] = kSide * p.zoom;
+                ASSERT_TRUE(r->drawTileWithID("t", false, 1000));
+                EXPECT_EQ(r->mEffect, TileRenderer_GPU::kCache);
+                EXPECT_EQ(r->mLastPlainDraw, p.expected);
+
+                // Where the texture's corners landed, by GL's own projection of the quad the
+                // renderer draws: the view's window pixels, y downwards, to normalised coordinates.
+                GLdouble modelview[16], projection[16];
+                GLint viewport[4];
+                glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
+                glGetDoublev(GL_PROJECTION_MATRIX, projection);
+                glGetIntegerv(GL_VIEWPORT, viewport);
+                glDisable(GL_BLEND);
+                glFinish();
+                const double w = p.viewport[2], h = p.viewport[3];
+                const double x1 = p.origin[0], x2 = std::ceil(p.origin[0] + kSide * p.zoom);
+                const double y1 = p.origin[1], y2 = std::ceil(p.origin[1] + kSide * p.zoom);
+                const auto project = [&](double x, double y, double out[2]) {
+                    double z = 0;
+                    gluProject(2 * x / w - 1, 2 * (h - y) / h - 1, 0, modelview, projection, viewport, &out[0], &out[1],
+                               &z);
+                };
+                double start[2], alongWidth[2], alongHeight[2];
+                project(x1, y2, start);
+                project(x2, y2, alongWidth);
+                project(x1, y1, alongHeight);
+                const double a = (alongWidth[0] - start[0]) / kSide, b = (alongHeight[0] - start[0]) / kSide;
+                const double c = (alongWidth[1] - start[1]) / kSide, d = (alongHeight[1] - start[1]) / kSide;
+                const double det = a * d - b * c;
+                ASSERT_NE(det, 0);
+
+                const std::vector<lumivane_test::Rgba8> frame = lumivane_test::readPixelsTopDown(0, 0, 512, 512);
+                const bool oneToOne = p.expected != Draw::filtered;
+                int wrong = 0, drawn = 0;
+                for (int y = 0; y < 512 && wrong < 5; ++y)
+                    for (int x = 0; x < 512 && wrong < 5; ++x) {
+                        const lumivane_test::Rgba8& got = frame[size_t(511 - y) * 512 + size_t(x)];
+                        // The pixel's centre in texel units.
+                        const double px = x + 0.5 - start[0], py = y + 0.5 - start[1];
+                        const double s = (d * px - b * py) / det, t = (a * py - c * px) / det;
+                        const bool inViewport = x >= p.viewport[0] && x < p.viewport[0] + p.viewport[2] &&
+                                                y >= p.viewport[1] && y < p.viewport[1] + p.viewport[3];
+                        // Pixels the filtered quad's edge cuts through may go either way.
+                        const double margin = oneToOne ? 0 : 1.5 / std::min(std::fabs(det), 1.0);
+                        const bool inside = s >= -margin && s < kSide + margin && t >= -margin && t < kSide + margin;
+                        const bool clearlyInside =
+                            s >= margin && s < kSide - margin && t >= margin && t < kSide - margin;
+                        if (!inViewport || !inside) {
+                            if (std::memcmp(&got, &background, sizeof got) != 0 && ++wrong <= 3)
+                                ADD_FAILURE()
+                                    << "pixel (" << x << ", " << y << ") outside the tile or viewport is drawn";
+                            continue;
+                        }
+                        if (!clearlyInside)
+                            continue;
+                        ++drawn;
+                        if (oneToOne) {
+                            const lumivane_test::Rgba8& want = texels[size_t(t) * kSide + size_t(s)];
+                            if (std::memcmp(&got, &want, 3) != 0 || got.a != 255) {
+                                if (++wrong <= 3)
+                                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") is not texel (" << int(s) << ", "
+                                                  << int(t) << ")";
+                            }
+                            continue;
+                        }
+                        const uint8_t channels[3] = {got.r, got.g, got.b};
+                        for (int k = 0; k < 3; ++k)
+                            if (std::fabs(channels[k] - sample(s, t, k)) > 2 && ++wrong <= 3)
+                                ADD_FAILURE() << "pixel (" << x << ", " << y << ") channel " << k << " is "
+                                              << int(channels[k]) << ", the texels filtered give " << sample(s, t, k);
+                    }
+                EXPECT_EQ(wrong, 0);
+                EXPECT_GT(drawn, 100 * 100) << "the tile was drawn";
+            }
         }
-    }
 }
 
 // --- Colour ---

@@ -30,7 +30,21 @@ EglOffscreenContext::EglOffscreenContext(int width, int height) : mWidth(width),
         fail("EGL has no desktop OpenGL");
         return;
     }
-    const EGLint configAttribs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_NONE};
+    // Eight bits a channel with alpha, as the program's windows ask for: a pbuffer of this
+    // config is then kept as such a window is.
+    const EGLint configAttribs[] = {EGL_RENDERABLE_TYPE,
+                                    EGL_OPENGL_BIT,
+                                    EGL_SURFACE_TYPE,
+                                    EGL_PBUFFER_BIT,
+                                    EGL_RED_SIZE,
+                                    8,
+                                    EGL_GREEN_SIZE,
+                                    8,
+                                    EGL_BLUE_SIZE,
+                                    8,
+                                    EGL_ALPHA_SIZE,
+                                    8,
+                                    EGL_NONE};
     EGLConfig config = nullptr;
     EGLint count = 0;
     if (!eglChooseConfig(dpy, configAttribs, &config, 1, &count) || count == 0) {
@@ -48,6 +62,7 @@ EglOffscreenContext::EglOffscreenContext(int width, int height) : mWidth(width),
         return;
     }
     mContext = ctx;
+    mConfig = config;
     if (!eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, ctx)) {
         fail("eglMakeCurrent without surface failed");
         return;
@@ -86,6 +101,8 @@ EglOffscreenContext::~EglOffscreenContext()
     }
     if (mDisplay) {
         eglMakeCurrent(static_cast<EGLDisplay>(mDisplay), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        if (mPbuffer)
+            eglDestroySurface(static_cast<EGLDisplay>(mDisplay), static_cast<EGLSurface>(mPbuffer));
         if (mContext)
             eglDestroyContext(static_cast<EGLDisplay>(mDisplay), static_cast<EGLContext>(mContext));
     }
@@ -100,6 +117,26 @@ bool EglOffscreenContext::makeCurrent()
         return false;
     if (mFramebuffer)
         glBindFramebuffer(GL_FRAMEBUFFER, mFramebuffer);
+    return true;
+}
+
+bool EglOffscreenContext::makeCurrentOnPbuffer()
+{
+    if (!mDisplay || !mContext)
+        return false;
+    auto* dpy = static_cast<EGLDisplay>(mDisplay);
+    if (!mPbuffer) {
+        const EGLint attribs[] = {EGL_WIDTH, mWidth, EGL_HEIGHT, mHeight, EGL_NONE};
+        EGLSurface surface = eglCreatePbufferSurface(dpy, static_cast<EGLConfig>(mConfig), attribs);
+        if (surface == EGL_NO_SURFACE)
+            return false;
+        mPbuffer = surface;
+    }
+    auto* surface = static_cast<EGLSurface>(mPbuffer);
+    if (!eglMakeCurrent(dpy, surface, surface, static_cast<EGLContext>(mContext)))
+        return false;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, mWidth, mHeight);
     return true;
 }
 

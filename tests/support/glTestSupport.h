@@ -24,6 +24,11 @@ public:
     bool ok() const { return mOk; }
     const std::string& error() const { return mError; }
     bool makeCurrent();
+    // Current on a pbuffer of the same size instead, made on first use: a frame buffer of
+    // the window system (frame buffer 0), kept as a window's is (top row first, in the
+    // display's pixel order), where the frame-buffer object is kept bottom row first and
+    // red first. makeCurrent() goes back to the frame-buffer object.
+    bool makeCurrentOnPbuffer();
     int width() const { return mWidth; }
     int height() const { return mHeight; }
     unsigned framebuffer() const { return mFramebuffer; }
@@ -32,6 +37,8 @@ private:
     bool fail(const std::string& why);
     void* mDisplay = nullptr;
     void* mContext = nullptr;
+    void* mConfig = nullptr;
+    void* mPbuffer = nullptr;
     unsigned mFramebuffer = 0, mColour = 0, mDepth = 0;
     int mWidth = 0, mHeight = 0;
     bool mOk = false;
