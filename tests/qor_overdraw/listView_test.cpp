@@ -4,6 +4,7 @@
 // headers under the pointer. Painted into an offscreen EGL context.
 #include "app/runtime/qorTimer.h"
 #include "foundation/Base64.h"
+#include "foundation/myXmlDoc.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorNewToolTip.h"
 #include "qor_overdraw/qorUIElements.h"
@@ -1115,5 +1116,169 @@ TEST_F(ListViewPendingRows, ALongListAnswersAsOneBuiltWhole)
         ASSERT_EQ(states[1].rows.size(), states[0].rows.size());
         for (size_t i = 0; i < states[0].rows.size(); ++i)
             EXPECT_EQ(states[1].rows[i], states[0].rows[i]) << "row " << i;
+    }
+}
+
+TEST_F(ListViewPendingRows, RowsKeptAsRecordsAnswerAsRowsBuiltWhole)
+{
+    // The same 120 rows as records (a row object only for the rows shown or read) and as
+    // row objects built at once: plain entries with swatches, rows of one recipe shape, and
+    // branches of entries.
+    qorListRecords plainRecords, recipeRecords, treeRecords;
+    std::string plainRows;
+    std::vector<std::string> texts, values, extras;
+    for (int i = 0; i < 120; ++i) {
+        const std::string text = "Colour " + std::to_string(i) + (i % 7 == 0 ? " & co" : "");
+        const std::string swatch = "rgb(" + std::to_string(i % 100) + "%,20%,30%)";
+        plainRows += "<listItem color='grey' height='22' text='" + xmlEscape(text) +
+                     "' textColor='white' colorSwatch='" + swatch + "' data='d" + std::to_string(i) + "'/>";
+        plainRecords.add(text, "d" + std::to_string(i), "swatchTag:" + swatch);
+        texts.push_back("Name " + std::to_string((i * 37) % 120));
+        values.push_back("v" + std::to_string(i));
+        extras.push_back(i % 2 ? "swatchTag:rgb(10%,50%,90%)" : "");
+        recipeRecords.add(texts.back(), values.back(), extras.back());
+    }
+    std::string tree = "<root>";
+    for (int b = 0; b < 6; ++b) {
+        const std::string header = "[Lib " + std::to_string(b) + "]";
+        tree += "<listItem color='white' height='22' branch='true' text='" + header + "' textColor='cyan' data='b" +
+                std::to_string(b) + "'/>";
+        const auto parent = static_cast<int32_t>(treeRecords.size());
+        treeRecords.add(header, "b" + std::to_string(b), {}, "cyan").branch = true;
+        for (int i = 0; i < 20; ++i) {
+            const std::string text = "    P" + std::to_string(b) + "-" + std::to_string(i);
+            const std::string data = "p" + std::to_string(b * 20 + i);
+            tree += "<listItem color='dark grey' height='22' parentBranch='" + header + "' text='" + text + "' data='" +
+                    data + "'/>";
+            treeRecords.add(text, data).parent = parent;
+        }
+    }
+    tree += "</root>";
+    const qorListRowRecipe entryShape = qorUIObjectListView::entryRowShape(qorListItemEntry{});
+    qorListRowRecipe recipeShape =
+        uiBuilder().listRowRecipes({"x"}, {"x"}, {""}, "100%", 20, "dark grey", "grey", "white", 12).front();
+    recipeShape.text = recipeShape.data = recipeShape.id = "";
+
+    using Fill = std::function<void(qorUIObjectListView&)>;
+    const auto records = [](const qorListRecords& rows, const qorListRowRecipe& shape, const char* odd) -> Fill {
+        return [&rows, shape, odd](qorUIObjectListView& v) { v.setRecords(rows, shape, odd); };
+    };
+    const Fill plain = [&](qorUIObjectListView& v) { v.setData("<root>" + plainRows + "</root>"); };
+    const Fill recipes = [&](qorUIObjectListView& v) {
+        v.setRows(uiBuilder().listRowRecipes(texts, values, extras, "100%", 20, "dark grey", "grey", "white", 12));
+    };
+    const Fill branches = [&](qorUIObjectListView& v) { v.setData(tree); };
+    using Steps = std::function<void(const std::shared_ptr<qorUIObjectListView>&)>;
+    const Steps scrolledToTheEndAndClicked = [this](const auto& v) {
+        paint(v);
+        v->mVScrollBar->mValue = v->mVScrollBar->mRange;
+        paint(v);
+        click(v, 60, 150);
+        paint(v);
+    };
+    const struct {
+        const char* name;
+        Fill asRecords, built;
+        Steps steps;
+    } cases[] = {
+        {"entries scrolled to the end, a row there clicked", records(plainRecords, entryShape, "dark grey"), plain,
+         scrolledToTheEndAndClicked},
+        {"entries read before they are shown, selected by data far down with notice, scrolled half way, clicked",
+         records(plainRecords, entryShape, "dark grey"), plain,
+         [this](const auto& v) {
+             paint(v);
+             EXPECT_EQ(v->mItems[90]->getText(), "Colour 90");
+             EXPECT_TRUE(v->mItems[90]->mColorSwatch);
+             EXPECT_EQ(v->getItem(100)->getData(), "d100");
+             v->selectItemByData("d97", true);
+             paint(v);
+             v->mVScrollBar->mValue = v->mVScrollBar->mRange / 2;
+             paint(v);
+             click(v, 60, 30);
+             paint(v);
+         }},
+        {"entries searched, the search cleared, scrolled, hovered", records(plainRecords, entryShape, "dark grey"),
+         plain,
+         [this](const auto& v) {
+             paint(v);
+             v->setFilter(Base64::encode("CO"));
+             paint(v);
+             EXPECT_EQ(v->shownItemCount(), 120);
+             v->setFilter(Base64::encode("& co"));
+             paint(v);
+             EXPECT_EQ(v->shownItemCount(), 18);
+             click(v, 60, 50);
+             v->setFilter("");
+             paint(v);
+             v->mVScrollBar->mValue = v->mVScrollBar->mRange / 3;
+             paint(v);
+             v->mouseMoved(point(60, 70));
+             paint(v);
+         }},
+        {"rows of one recipe sorted by name both ways, held for dragging, selected",
+         records(recipeRecords, recipeShape, "grey"), recipes,
+         [this](const auto& v) {
+             v->enableHoldTimer(true, 0.25f);
+             v->setSortByColor("Alpha");
+             paint(v);
+             v->selectItem(40, true);
+             v->setSortByColor("Alpha");
+             paint(v);
+             v->mVScrollBar->mValue = v->mVScrollBar->mRange;
+             paint(v);
+         }},
+        {"rows of one recipe scrolled to the end, a row there clicked", records(recipeRecords, recipeShape, "grey"),
+         recipes, scrolledToTheEndAndClicked},
+        {"branches collapsed but the selected row's, one opened, scrolled, a header clicked",
+         records(treeRecords, entryShape, "dark grey"), branches,
+         [this](const auto& v) {
+             v->selectItemByData("p75", false);
+             v->collapseAllBranchesExceptSelectedOne();
+             paint(v);
+             v->setCollapseBranch("[Lib 5]", false);
+             paint(v);
+             v->mVScrollBar->mValue = v->mVScrollBar->mRange;
+             paint(v);
+             click(v, 60, 10);
+             paint(v);
+         }},
+    };
+    qorUIObjectListView::sPendingRowsFrom = 1000000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListState states[2];
+        size_t objects = 0;
+        for (int kept = 0; kept < 2; ++kept) {
+            SCOPED_TRACE(kept ? "rows kept as records" : "rows built at once");
+            auto view = list("", verticalBar());
+            ASSERT_TRUE(view);
+            (kept ? c.asRecords : c.built)(*view);
+            c.steps(view);
+            states[kept] = state(view);
+            // A row that is not shown is neither drawn nor hit: what it answers for counts,
+            // not where it was last laid out.
+            for (size_t i = 0; i < view->mItems.size(); ++i) {
+                const auto row = view->mItems[i];
+                if (row->mIndex >= 0 && view->getItem(row->mIndex) == row)
+                    continue;
+                std::ostringstream s;
+                s << row->getText() << '|' << row->getData() << '|' << row->colorTag() << '|' << row->mSelected << '|'
+                  << row->mBranchCollapsed << row->mBranchHidden;
+                states[kept].rows[i] = s.str();
+            }
+            objects = view->rowObjectCount();
+            master->clearDelayedActions();
+        }
+        EXPECT_EQ(states[1].shown, states[0].shown);
+        EXPECT_EQ(states[1].selected, states[0].selected);
+        EXPECT_EQ(states[1].selectedIndex, states[0].selectedIndex);
+        EXPECT_EQ(states[1].vRange, states[0].vRange);
+        EXPECT_EQ(states[1].height, states[0].height);
+        EXPECT_EQ(states[1].actions, states[0].actions);
+        ASSERT_EQ(states[1].rows.size(), states[0].rows.size());
+        for (size_t i = 0; i < states[0].rows.size(); ++i)
+            EXPECT_EQ(states[1].rows[i], states[0].rows[i]) << "row " << i;
+        // Every row was read (the state reads them all), yet the list holds few row objects.
+        EXPECT_LE(objects, 60u);
     }
 }
