@@ -3,6 +3,7 @@
 // shown. Each load runs in a child process of its own and its peak resident size (VmHWM)
 // is what is measured; AddressSanitizer's own memory makes the figures meaningless there.
 #include "foundation/Base64.h"
+#include "foundation/myXmlDoc.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIObjectComboBox.h"
 #include "qor_overdraw/qorUIObjectListView.h"
@@ -16,10 +17,14 @@
 #include "widgets/colorsListWidget.h"
 
 #include <gtest/gtest.h>
+#include <libxml/xmlmemory.h>
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -58,8 +63,9 @@ long peakKb()
     return -1;
 }
 
-// Runs the load in a child process; its peak resident size's growth in KB (−1: it failed).
-long childPeakGrowthKb(const std::function<bool()>& load)
+// What the measure gives when run in a child process of its own, so that what one load
+// takes does not hide in (or add to) the next one's figures; −1 when it failed.
+long inChild(const std::function<long()>& measure)
 {
     int pipes[2];
     if (pipe(pipes) != 0)
@@ -67,19 +73,27 @@ long childPeakGrowthKb(const std::function<bool()>& load)
     const pid_t child = fork();
     if (child == 0) {
         close(pipes[0]);
-        const long before = peakKb();
-        const long growth = load() ? peakKb() - before : -1;
-        const ssize_t written = write(pipes[1], &growth, sizeof growth);
-        _exit(written == sizeof growth ? 0 : 1);
+        const long figure = measure();
+        const ssize_t written = write(pipes[1], &figure, sizeof figure);
+        _exit(written == sizeof figure ? 0 : 1);
     }
     close(pipes[1]);
-    long growth = -1;
-    if (read(pipes[0], &growth, sizeof growth) != sizeof growth)
-        growth = -1;
+    long figure = -1;
+    if (read(pipes[0], &figure, sizeof figure) != sizeof figure)
+        figure = -1;
     close(pipes[0]);
     int status = 0;
     waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? growth : -1;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? figure : -1;
+}
+
+// Runs the load in a child process; its peak resident size's growth in KB (−1: it failed).
+long childPeakGrowthKb(const std::function<bool()>& load)
+{
+    return inChild([&] {
+        const long before = peakKb();
+        return load() ? peakKb() - before : -1;
+    });
 }
 
 std::shared_ptr<qorLayerMaster> master()
@@ -160,39 +174,130 @@ Filled coloursList(const std::string& file)
     return filled;
 }
 
+// What libxml2 holds at once while it is counted, through its allocator hooks: a reader
+// keeps the element it stands on and its input buffers, a document tree every element. It
+// counts what the allocations take, so the sanitizers' own memory does not show in it.
+class XmlHeldBytes {
+public:
+    XmlHeldBytes()
+    {
+        xmlMemGet(&mFree, &mMalloc, &mRealloc, &mStrdup);
+        sHeld = sPeak = 0;
+        xmlMemSetup(release, allocate, reallocate, duplicate);
+    }
+    ~XmlHeldBytes() { xmlMemSetup(mFree, mMalloc, mRealloc, mStrdup); }
+    XmlHeldBytes(const XmlHeldBytes&) = delete;
+    XmlHeldBytes& operator=(const XmlHeldBytes&) = delete;
+    // The most held at once since counting began (blocks made before it and freed during
+    // it only lower the count).
+    long peakKb() const { return sPeak.load() / 1024; }
+
+private:
+    static void count(long bytes)
+    {
+        const long held = sHeld += bytes;
+        for (long peak = sPeak.load(); held > peak && !sPeak.compare_exchange_weak(peak, held);) {}
+    }
+    static void* allocate(size_t size)
+    {
+        void* block = std::malloc(size);
+        if (block)
+            count(static_cast<long>(malloc_usable_size(block)));
+        return block;
+    }
+    static void* reallocate(void* block, size_t size)
+    {
+        const long before = block ? static_cast<long>(malloc_usable_size(block)) : 0;
+        void* moved = std::realloc(block, size);
+        if (moved)
+            count(static_cast<long>(malloc_usable_size(moved)) - before);
+        return moved;
+    }
+    static void release(void* block)
+    {
+        if (block)
+            count(-static_cast<long>(malloc_usable_size(block)));
+        std::free(block);
+    }
+    static char* duplicate(const char* text)
+    {
+        const size_t size = std::strlen(text) + 1;
+        auto* copy = static_cast<char*>(allocate(size));
+        if (copy)
+            std::memcpy(copy, text, size);
+        return copy;
+    }
+    static inline std::atomic<long> sHeld{0}, sPeak{0};
+    xmlFreeFunc mFree = nullptr;
+    xmlMallocFunc mMalloc = nullptr;
+    xmlReallocFunc mRealloc = nullptr;
+    xmlStrdupFunc mStrdup = nullptr;
+};
+
 // Reading a library keeps the entries and never its whole document tree, which alone took
-// some twenty times the file for a moment: the reading stays within twelve times the file
-// (the entries themselves take about eight).
+// some twenty times the file for a moment. What libxml2 holds at once stays a small part of
+// the file whatever the build (a tree of it, read the same way, holds several times the
+// file); outside the sanitizers the whole reading stays within twelve times the file (the
+// entries themselves take about eight).
 TEST(LibraryMemory, ALongLibraryIsReadWithoutItsTree)
 {
-    if (LUMIVANE_TEST_ASAN)
-        GTEST_SKIP() << "the sanitizer's memory hides the library's";
     TempDir folder;
     const std::string papers = libraryFile("library"), colours = Base64::encode(libraryFile("list"));
     const std::string path = folder.str() + "/Big Papers__paperLib.xml";
     std::ofstream(path) << papers;
+    const long fileKb = static_cast<long>(papers.size() / 1024);
     const struct {
         const char* what;
         std::function<bool()> read;
+        bool tree; // the control: a tree of the file, which the reading must not make
     } cases[] = {
         {"the paper library into the paper list",
          [&] {
              std::vector<paperDef> defs;
              return appendPaperLibrary(defs, path, "Big Papers__paperLib") == kEntries;
-         }},
+         },
+         false},
         {"a colour library into its rows",
          [&] {
              std::vector<std::string> texts, values, tags;
              colorsListWidget::libraryRows(colours, texts, values, tags);
              return texts.size() == kEntries && tags.size() == kEntries;
-         }},
+         },
+         false},
+        {"a colour library into the colours list's records",
+         [&] {
+             qorListRecords records;
+             colorsListWidget::libraryRecords(colours, records);
+             return records.size() == kEntries;
+         },
+         false},
+        {"the paper library as a tree",
+         [&] {
+             xmlDocPtr doc = readOutsideXmlFile(path.c_str(), kXmlParseStrictOptions);
+             const bool read = doc != nullptr;
+             xmlFreeDoc(doc);
+             return read;
+         },
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        const long heldKb = inChild([&] {
+            XmlHeldBytes held;
+            return c.read() ? held.peakKb() : -1;
+        });
+        ASSERT_GE(heldKb, 0) << "the read failed";
+        std::printf("%s: file %ld KB, libxml2 held at most %ld KB\n", c.what, fileKb, heldKb);
+        if (c.tree)
+            EXPECT_GT(heldKb, 2 * fileKb) << "a tree shows in the count";
+        else
+            EXPECT_LT(heldKb, fileKb / 4);
+        if (c.tree || LUMIVANE_TEST_ASAN)
+            continue; // the sanitizer's memory hides the library's
         const long growth = childPeakGrowthKb(c.read);
         ASSERT_GE(growth, 0) << "the read failed";
-        const long bound = 12 * static_cast<long>(papers.size() / 1024);
-        std::printf("%s: file %zu KB, peak growth %ld KB, bound %ld KB\n", c.what, papers.size() / 1024, growth, bound);
+        const long bound = 12 * fileKb;
+        std::printf("%s: file %ld KB, peak growth %ld KB, bound %ld KB\n", c.what, fileKb, growth, bound);
         EXPECT_LE(growth, bound);
     }
 }
