@@ -126,10 +126,13 @@ void qorUIObjectListView::onPaintOpenGLContext()
     if (qorLayerItem::mVisible && isVisible() && mOpacity != 0)
         qorUIObjectRect::onPaintOpenGLContextBase();
 
+    // The bar keeps its position between 0 and its maximum (its range is only the step
+    // count it was described with): read as value ÷ range, a list scrolled to its bar's end
+    // moved one range-th of the way, ten rows of a hundred thousand.
     const auto offset = [](const std::shared_ptr<qorUIScrollBar>& bar, int range, int32_t& value) {
-        if (!bar || bar->mRange == 0)
+        if (!bar || bar->mMaximum == 0)
             return;
-        const float fraction = std::clamp(bar->mValue / bar->mRange, 0.0f, 1.0f);
+        const float fraction = bar->position();
         value = static_cast<int32_t>(static_cast<float>(range) * fraction);
     };
     offset(mHScrollBar, mHScrollRange, mHScrollOffset);

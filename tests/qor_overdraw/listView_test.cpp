@@ -743,7 +743,7 @@ TEST_F(ListView, ExtentAndScrollRange)
         ASSERT_TRUE(view);
         ASSERT_TRUE(view->mVScrollBar);
         if (view->mHScrollBar)
-            view->mHScrollBar->mValue = view->mHScrollBar->mRange / 2;
+            view->mHScrollBar->mValue = view->mHScrollBar->mMaximum / 2;
         paint(view);
         EXPECT_EQ(view->getRect(true).bottom - view->getRect(true).top, c.height);
         EXPECT_EQ(view->mVScrollRange, c.vRange);
@@ -776,7 +776,7 @@ TEST_F(ListView, ScrollingPaintsOnlyTheWindowAndClipsTheLastRows)
     EXPECT_FALSE(view->getItem(7)->mListMark);
 
     // Half way down: the offset is half the range (760 / 2) and the window follows.
-    view->mVScrollBar->mValue = view->mVScrollBar->mRange / 2;
+    view->mVScrollBar->mValue = view->mVScrollBar->mMaximum / 2;
     paint(view);
     EXPECT_EQ(view->mVScrollOffset, 380);
     const std::vector<int> window = visibleRows();
@@ -1005,7 +1005,7 @@ TEST_F(ListViewPendingRows, ALongListAnswersAsOneBuiltWhole)
         {"shown and scrolled to the end", data(plain),
          [this](const auto& v) {
              paint(v);
-             v->mVScrollBar->mValue = v->mVScrollBar->mRange;
+             v->mVScrollBar->mValue = v->mVScrollBar->mMaximum;
              paint(v);
          }},
         {"a row read before it is shown", data(plain),
@@ -1020,7 +1020,7 @@ TEST_F(ListViewPendingRows, ALongListAnswersAsOneBuiltWhole)
          [this](const auto& v) {
              v->selectItemByData("d97", true);
              paint(v);
-             v->mVScrollBar->mValue = v->mVScrollBar->mRange / 2;
+             v->mVScrollBar->mValue = v->mVScrollBar->mMaximum / 2;
              paint(v);
              click(v, 60, 30);
              paint(v);
@@ -1030,7 +1030,7 @@ TEST_F(ListViewPendingRows, ALongListAnswersAsOneBuiltWhole)
              v->selectItemByData("d97", false);
              EXPECT_EQ(v->getItem(110)->getData(), "d110");
              paint(v);
-             v->mVScrollBar->mValue = v->mVScrollBar->mRange;
+             v->mVScrollBar->mValue = v->mVScrollBar->mMaximum;
              paint(v);
              click(v, 60, 30);
              paint(v);
@@ -1042,14 +1042,14 @@ TEST_F(ListViewPendingRows, ALongListAnswersAsOneBuiltWhole)
              paint(v);
              v->setFilter("");
              paint(v);
-             v->mVScrollBar->mValue = v->mVScrollBar->mRange / 3;
+             v->mVScrollBar->mValue = v->mVScrollBar->mMaximum / 3;
              paint(v);
          }},
         {"rows given by their arguments, grouped by tag", recipes,
          [this](const auto& v) {
              v->setSortByColor("Red");
              paint(v);
-             v->mVScrollBar->mValue = v->mVScrollBar->mRange;
+             v->mVScrollBar->mValue = v->mVScrollBar->mMaximum;
              paint(v);
          },
          described},
@@ -1068,7 +1068,7 @@ TEST_F(ListViewPendingRows, ALongListAnswersAsOneBuiltWhole)
              paint(v);
              v->setCollapseBranch("[Lib 5]", false);
              paint(v);
-             v->mVScrollBar->mValue = v->mVScrollBar->mRange;
+             v->mVScrollBar->mValue = v->mVScrollBar->mMaximum;
              paint(v);
          }},
     };
@@ -1171,7 +1171,7 @@ TEST_F(ListViewPendingRows, RowsKeptAsRecordsAnswerAsRowsBuiltWhole)
     using Steps = std::function<void(const std::shared_ptr<qorUIObjectListView>&)>;
     const Steps scrolledToTheEndAndClicked = [this](const auto& v) {
         paint(v);
-        v->mVScrollBar->mValue = v->mVScrollBar->mRange;
+        v->mVScrollBar->mValue = v->mVScrollBar->mMaximum;
         paint(v);
         click(v, 60, 150);
         paint(v);
@@ -1192,7 +1192,7 @@ TEST_F(ListViewPendingRows, RowsKeptAsRecordsAnswerAsRowsBuiltWhole)
              EXPECT_EQ(v->getItem(100)->getData(), "d100");
              v->selectItemByData("d97", true);
              paint(v);
-             v->mVScrollBar->mValue = v->mVScrollBar->mRange / 2;
+             v->mVScrollBar->mValue = v->mVScrollBar->mMaximum / 2;
              paint(v);
              click(v, 60, 30);
              paint(v);
@@ -1210,7 +1210,7 @@ TEST_F(ListViewPendingRows, RowsKeptAsRecordsAnswerAsRowsBuiltWhole)
              click(v, 60, 50);
              v->setFilter("");
              paint(v);
-             v->mVScrollBar->mValue = v->mVScrollBar->mRange / 3;
+             v->mVScrollBar->mValue = v->mVScrollBar->mMaximum / 3;
              paint(v);
              v->mouseMoved(point(60, 70));
              paint(v);
@@ -1224,7 +1224,7 @@ TEST_F(ListViewPendingRows, RowsKeptAsRecordsAnswerAsRowsBuiltWhole)
              v->selectItem(40, true);
              v->setSortByColor("Alpha");
              paint(v);
-             v->mVScrollBar->mValue = v->mVScrollBar->mRange;
+             v->mVScrollBar->mValue = v->mVScrollBar->mMaximum;
              paint(v);
          }},
         {"rows of one recipe scrolled to the end, a row there clicked", records(recipeRecords, recipeShape, "grey"),
@@ -1237,7 +1237,7 @@ TEST_F(ListViewPendingRows, RowsKeptAsRecordsAnswerAsRowsBuiltWhole)
              paint(v);
              v->setCollapseBranch("[Lib 5]", false);
              paint(v);
-             v->mVScrollBar->mValue = v->mVScrollBar->mRange;
+             v->mVScrollBar->mValue = v->mVScrollBar->mMaximum;
              paint(v);
              click(v, 60, 10);
              paint(v);
@@ -1281,4 +1281,32 @@ TEST_F(ListViewPendingRows, RowsKeptAsRecordsAnswerAsRowsBuiltWhole)
         // Every row was read (the state reads them all), yet the list holds few row objects.
         EXPECT_LE(objects, 60u);
     }
+}
+
+TEST_F(ListView, ItsBarsOwnMovesScrollTheWholeList)
+{
+    // The bar moves its value between 0 and its maximum whatever range it was described with:
+    // a press on its track below the thumb takes the list to its last rows, as a drag of the
+    // thumb to the bottom does, and a press above it back to the first.
+    std::vector<std::string> texts;
+    for (int i = 0; i < 400; ++i)
+        texts.push_back("row" + std::to_string(i));
+    auto view = list("", rows(texts) + verticalBar());
+    ASSERT_TRUE(view);
+    paint(view);
+    ASSERT_TRUE(view->mVScrollBar);
+    const qorRect bar = view->mVScrollBar->mTrackRect;
+    const auto press = [&](float y) {
+        const float x = static_cast<float>(bar.left + bar.right) / 2;
+        view->mousePressed(true, point(x, y));
+        view->mousePressed(false, point(x, y));
+        paint(view);
+    };
+    ASSERT_GT(bar.bottom - bar.top, 40);
+    press(static_cast<float>(bar.bottom - 10));
+    EXPECT_EQ(view->mVScrollOffset, view->mVScrollRange);
+    EXPECT_TRUE(view->getItem(399)->qorUIObject::isVisible()) << "the last row is shown";
+    press(static_cast<float>(bar.top + 10));
+    EXPECT_EQ(view->mVScrollOffset, 0);
+    EXPECT_TRUE(view->getItem(0)->qorUIObject::isVisible());
 }

@@ -380,7 +380,7 @@ TEST(LibraryMemory, ALongLibraryHoldsRowObjectsOnlyForTheRowsShown)
         // Down the whole list a screen at a time, as a wheel or the bar's track would go.
         const int screens = 12;
         for (int step = 1; step <= screens; ++step) {
-            list->mVScrollBar->mValue = list->mVScrollBar->mRange * static_cast<float>(step) / screens;
+            list->mVScrollBar->mValue = list->mVScrollBar->mMaximum * static_cast<float>(step) / screens;
             paint(list);
         }
         const int last = list->shownItemCount() - 1;
