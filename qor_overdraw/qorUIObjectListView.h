@@ -282,6 +282,8 @@ protected:
     // Every row unselected (in records mode the records too).
     void clearSelection();
     void buildFilteredRecords();
+    // Records mode: the bound rows laid out again when the list's width has changed.
+    void layOutBoundRows();
     void sortRecords();
     void addEntryRecord(const qorListItemEntry& entry);
     bool mPooled = false;

@@ -123,6 +123,7 @@ void qorUIObjectListView::onPaintOpenGLContext()
         mNeedsSort = false;
     }
     checkEnableScrollbar();
+    layOutBoundRows();
     if (qorLayerItem::mVisible && isVisible() && mOpacity != 0)
         qorUIObjectRect::onPaintOpenGLContextBase();
 

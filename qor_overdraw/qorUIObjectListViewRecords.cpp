@@ -282,6 +282,23 @@ std::shared_ptr<qorUIObjectListItem>& qorUIObjectListView::bindRecord(uint32_t r
     return place(mPool[slot]);
 }
 
+void qorUIObjectListView::layOutBoundRows()
+{
+    if (!mPooled)
+        return;
+    const qorRect frame = rowsFrame();
+    const double width = frame.right - frame.left;
+    if (width == mRecordsWidth)
+        return;
+    // The list's width changed since its rows were laid out (its scroll bar came or went
+    // with the rows shown): the bound rows and those bound later take the new width.
+    mRecordsWidth = width;
+    for (auto& row : mPool)
+        if (row && row->mIndex >= 0 && static_cast<size_t>(row->mIndex) < mFilteredItems.size() &&
+            mFilteredItems[static_cast<size_t>(row->mIndex)].lock() == row)
+            placeRow(row, row->mIndex, frame, width);
+}
+
 void qorUIObjectListView::buildFilteredRecords()
 {
     std::string selectedData;

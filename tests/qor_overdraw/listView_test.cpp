@@ -1253,6 +1253,11 @@ TEST_F(ListViewPendingRows, RowsKeptAsRecordsAnswerAsRowsBuiltWhole)
             auto view = list("", verticalBar());
             ASSERT_TRUE(view);
             (kept ? c.asRecords : c.built)(*view);
+            // Laid out again once its bar shows: built rows keep the width the list had when
+            // they were laid out, a records list lays its rows out again when its width
+            // changes; after a filter both have the width the bar leaves.
+            paint(view);
+            view->buildFilteredList();
             c.steps(view);
             states[kept] = state(view);
             // A row that is not shown is neither drawn nor hit: what it answers for counts,
@@ -1309,4 +1314,30 @@ TEST_F(ListView, ItsBarsOwnMovesScrollTheWholeList)
     press(static_cast<float>(bar.top + 10));
     EXPECT_EQ(view->mVScrollOffset, 0);
     EXPECT_TRUE(view->getItem(0)->qorUIObject::isVisible());
+}
+
+TEST_F(ListView, ARecordsListLaysItsRowsOutToTheWidthItsBarLeaves)
+{
+    // A long list shows its bar and its rows stop at it; filtered to a few rows the bar goes
+    // and the rows take the whole width again.
+    qorListRecords records;
+    for (int i = 0; i < 120; ++i)
+        records.add("Colour " + std::to_string(i) + (i < 2 ? " kept" : ""), "d" + std::to_string(i));
+    auto view = list("", verticalBar());
+    ASSERT_TRUE(view);
+    view->setRecords(records, qorUIObjectListView::entryRowShape(qorListItemEntry{}), "dark grey");
+    const auto rowWidth = [&] {
+        paint(view);
+        const qorRect r = view->getItem(0)->getRect(false);
+        return r.right - r.left;
+    };
+    const double withBar = rowWidth();
+    ASSERT_TRUE(view->mVScrollBar && view->mVScrollBar->isVisible());
+    view->setFilter(Base64::encode("kept"));
+    paint(view);
+    const double alone = rowWidth();
+    EXPECT_FALSE(view->mVScrollBar->isVisible());
+    EXPECT_EQ(alone - withBar, 16) << "the bar's width";
+    view->setFilter("");
+    EXPECT_EQ(rowWidth(), withBar);
 }
