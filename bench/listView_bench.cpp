@@ -42,7 +42,7 @@ double millisecondsPerPaint(const std::shared_ptr<qorUIObjectListView>& list)
 {
     list->onPaintOpenGLContext(); // the first paint filters, sorts and lays out
     if (list->mVScrollBar)
-        list->mVScrollBar->mValue = list->mVScrollBar->mRange / 2;
+        list->mVScrollBar->mValue = list->mVScrollBar->mMaximum / 2;
     list->onPaintOpenGLContext();
     glFinish();
     const auto start = std::chrono::steady_clock::now();

@@ -1,5 +1,5 @@
 // A paper library of 5,000 papers: the library file read into the paper list and the papers
-// combo filled from it (its rows' entries made, the combo given them, the image's paper
+// combo filled from it (its rows' records made, the combo given them, the image's paper
 // selected and the other branches collapsed). Prints the median and the best of several
 // runs beside the goal (100 ms) as a ratio (below 1 meets it), with the combo in a layer
 // master's objects layer (nothing is painted).
@@ -78,11 +78,11 @@ int main()
             return 1;
         reads.push_back(now() - start);
         double mark = now();
-        const listComboFill fill = papersComboFill(defs, "Paper 5998 Matte");
+        listComboFill fill = papersComboFill(defs, "Paper 5998 Matte");
         describes.push_back(now() - mark);
         mark = now();
         combo->setData(fill.description);
-        combo->appendItemEntries(fill.entries);
+        combo->setRecords(std::move(fill.rows), qorUIObjectListView::entryRowShape(fill.rowShape), "dark grey");
         gives.push_back(now() - mark);
         mark = now();
         combo->selectItem(fill.selected, false);
@@ -97,7 +97,7 @@ int main()
     std::printf("paper library of %d papers, %d runs (%zu entries)\n", kPapers, kRuns, items);
     report("read and the papers combo filled", fills, kGoalMs);
     report("  of which the file read into the list", reads, kGoalMs);
-    report("  of which the entries made", describes, kGoalMs);
+    report("  of which the records made", describes, kGoalMs);
     report("  of which the combo given it", gives, kGoalMs);
     report("  of which the selection", selects, kGoalMs);
     report("  of which the branches collapsed", collapses, kGoalMs);

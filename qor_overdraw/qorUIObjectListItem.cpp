@@ -48,9 +48,15 @@ bool sameColour(const qorVector4& a, const qorVector4& b)
 
 qorUIObjectListItem::qorUIObjectListItem(std::shared_ptr<qorLayerMaster> master, std::shared_ptr<qorUIObject> parent)
     : qorUIObjectRect(std::move(master), std::move(parent))
-{}
+{
+    ++sLive;
+}
 
-qorUIObjectListItem::~qorUIObjectListItem() { qorUIObjectListItem::term(); }
+qorUIObjectListItem::~qorUIObjectListItem()
+{
+    qorUIObjectListItem::term();
+    --sLive;
+}
 
 void qorUIObjectListItem::term()
 {

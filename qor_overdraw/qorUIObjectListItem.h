@@ -6,6 +6,7 @@
 #include "qor_overdraw/qorListRowRecipe.h"
 #include "qor_overdraw/qorUIObjectRect.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -77,6 +78,8 @@ public:
     // A row whose description has not been read yet: it answers for its text, data, tag,
     // selection and branch, and is neither shown nor hit until its list builds it.
     bool isPending() const { return mRecipe != nullptr; }
+    // Row objects alive in the program: what a long list costs shows in it.
+    static long liveCount() { return sLive.load(); }
 
     // "[]" marks a row that is shown but can be neither selected nor highlighted.
     bool isSelectable() const { return mData != "[]"; }
@@ -111,6 +114,7 @@ public:
     bool mBranchColourPending = false;
 
 protected:
+    static inline std::atomic<long> sLive{0};
     // A list view clips rows outside its visible area; those take no clicks or drags.
     bool isClipped() const { return mListMark; }
     void startHoldTimer(const std::shared_ptr<qorLayerMaster>& master);

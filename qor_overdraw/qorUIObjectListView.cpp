@@ -93,6 +93,14 @@ void qorUIObjectListView::discardItems()
         if (item)
             item->term();
     mDynamicSeparations.clear();
+    for (auto& row : mPool)
+        if (row)
+            row->term();
+    mPool.clear();
+    mPoolRecords.clear();
+    mPoolCursor = 0;
+    mRecords.clear();
+    mFilteredRecords.clear();
 }
 
 // ---- Description --------------------------------------------------------------------
@@ -101,6 +109,7 @@ bool qorUIObjectListView::setDefinition(const std::string& xml)
 {
     mFilteredItems.clear();
     discardItems();
+    mPooled = false;
     mParsedItemCount = 0;
     const bool done = qorUIObjectRect::setDefinition(xml);
     if (done)
@@ -113,6 +122,7 @@ void qorUIObjectListView::setData(const std::string& xml)
     mFilteredItems.clear();
     mHideAllRows = true;
     discardItems();
+    mPooled = false;
     mParsedItemCount = 0;
     if (xml.empty())
         return;
@@ -190,6 +200,10 @@ void qorUIObjectListView::addItemEntry(const qorListItemEntry& entry)
     auto master = layerMaster();
     if (!master)
         return;
+    if (mPooled) {
+        addEntryRecord(entry);
+        return;
+    }
     auto recipe = std::make_unique<qorListRowRecipe>();
     recipe->text = entry.text;
     recipe->data = entry.data;
@@ -270,6 +284,7 @@ void qorUIObjectListView::setRows(std::vector<qorListRowRecipe> rows)
     mFilteredItems.clear();
     mHideAllRows = true;
     discardItems();
+    mPooled = false;
     mParsedItemCount = 0;
     if (rows.empty())
         return;
@@ -485,17 +500,29 @@ void qorUIObjectListView::addItem(std::shared_ptr<qorUIObjectListItem> item)
 
 std::shared_ptr<qorUIObjectListItem> qorUIObjectListView::getItem(int position)
 {
-    if (position < 0 || static_cast<size_t>(position) >= mFilteredItems.size())
+    if (position < 0)
         return nullptr;
-    auto row = mFilteredItems[static_cast<size_t>(position)].lock();
-    buildRow(row);
-    return row;
+    return shownRow(static_cast<size_t>(position));
 }
 
-size_t qorListRows::size() const { return mList->mRows.size(); }
+size_t qorListRows::size() const { return mList->mPooled ? mList->mRecords.size() : mList->mRows.size(); }
 
 qorListRows::Row& qorListRows::operator[](size_t position) const
 {
+    if (mList->mPooled) {
+        // Bound where it is shown, as a built row stays placed at its position.
+        const auto& shown = mList->mFilteredRecords;
+        int at = -1;
+        if (mList->mFilteredInOrder) {
+            const auto found = std::lower_bound(shown.begin(), shown.end(), static_cast<uint32_t>(position));
+            if (found != shown.end() && *found == position)
+                at = static_cast<int>(found - shown.begin());
+        } else if (const auto found = std::find(shown.begin(), shown.end(), static_cast<uint32_t>(position));
+                   found != shown.end()) {
+            at = static_cast<int>(found - shown.begin());
+        }
+        return mList->bindRecord(static_cast<uint32_t>(position), at);
+    }
     Row& row = mList->mRows[position];
     mList->buildRow(row);
     return row;
@@ -506,6 +533,14 @@ std::shared_ptr<qorUIObjectListItem> qorUIObjectListView::getSelectedItem() { re
 std::vector<std::shared_ptr<qorUIObjectListItem>> qorUIObjectListView::getSelectedItems()
 {
     std::vector<std::shared_ptr<qorUIObjectListItem>> selected;
+    if (mPooled) {
+        syncBoundRows();
+        for (size_t i = 0; i < mFilteredRecords.size(); ++i)
+            if (mRecords[mFilteredRecords[i]].selected)
+                if (auto item = shownRow(i))
+                    selected.push_back(item);
+        return selected;
+    }
     for (auto& weak : mFilteredItems)
         if (auto item = weak.lock(); item && item->mSelected) {
             buildRow(item);
@@ -516,6 +551,12 @@ std::vector<std::shared_ptr<qorUIObjectListItem>> qorUIObjectListView::getSelect
 
 int qorUIObjectListView::getItemIndexByData(const std::string& data)
 {
+    if (mPooled) {
+        for (size_t i = 0; i < mFilteredRecords.size(); ++i)
+            if (mRecords.data(mFilteredRecords[i]) == data)
+                return static_cast<int>(i);
+        return -1;
+    }
     for (size_t i = 0; i < mFilteredItems.size(); ++i)
         if (auto item = mFilteredItems[i].lock(); item && item->getData() == data)
             return static_cast<int>(i);
@@ -547,18 +588,14 @@ void qorUIObjectListView::selectItem(int position, bool notify)
             }
         }
     } else if (mMultiSelectionAllowed && qorUIRender::mPressedKey == kShiftKey) {
-        for (auto& weak : mFilteredItems)
-            if (auto item = weak.lock())
-                item->setSelected(false);
+        clearSelection();
         const int anchor = mSelectedIndex < 0 ? target : std::min(mSelectedIndex, count - 1);
         for (int i = std::min(anchor, target); i <= std::max(anchor, target); ++i)
             if (auto item = getItem(i))
                 item->setSelected(true);
         mSelectedIndex = target;
     } else {
-        for (auto& weak : mFilteredItems)
-            if (auto item = weak.lock())
-                item->setSelected(false);
+        clearSelection();
         if (auto item = getItem(target))
             item->setSelected(true);
         mSelectedIndex = target;
@@ -576,12 +613,7 @@ void qorUIObjectListView::selectItemByData(const std::string& data, bool notify)
     selectItem(getItemIndexByData(data), notify);
 }
 
-void qorUIObjectListView::unselectAll()
-{
-    for (auto& weak : mFilteredItems)
-        if (auto item = weak.lock())
-            item->setSelected(false);
-}
+void qorUIObjectListView::unselectAll() { clearSelection(); }
 
 void qorUIObjectListView::setFilter(const std::string& base64Filter)
 {
@@ -593,6 +625,10 @@ void qorUIObjectListView::setFilter(const std::string& base64Filter)
 
 void qorUIObjectListView::buildFilteredList()
 {
+    if (mPooled) {
+        buildFilteredRecords();
+        return;
+    }
     std::string selectedData;
     if (auto selected = getItem(mSelectedIndex))
         selectedData = selected->getData();
@@ -662,27 +698,56 @@ void qorUIObjectListView::placeRow(const std::shared_ptr<qorUIObjectListItem>& i
 
 void qorUIObjectListView::setCollapseBranch(const std::string& branch, bool collapsed)
 {
-    for (auto& item : mRows) {
-        if (!item)
-            continue;
-        if (!item->mBranch && item->mHasParentBranch && item->mParentBranch == branch) {
-            item->mBranchHidden = collapsed;
-            if (item->mTextField)
-                item->mTextField->setDirty(true);
-        } else if (item->mBranch && item->isPending() && item->getText() == branch) {
-            item->mBranchCollapsed = collapsed;
-            item->mBranchColourPending = true;
-        } else if (item->mBranch && item->mTextField && item->mTextField->text() == branch) {
-            item->mBranchCollapsed = collapsed;
-            item->mTextField->setTextColor(uiColor::parseColor4(collapsed ? "light grey" : "cyan"));
-            item->mTextField->setDirty(true);
-        }
+    if (mPooled) {
+        syncBoundRows();
+        for (size_t i = 0; i < mRecords.size(); ++i)
+            if (mRecords[i].branch && mRecords.text(i) == branch)
+                mRecords[i].collapsed = collapsed;
     }
+    // The bound rows of a records list show the change at once, as built rows do.
+    std::vector<std::shared_ptr<qorUIObjectListItem>> bound(mPool.begin(), mPool.end());
+    for (auto* list : {&mRows, &bound})
+        for (auto& item : *list) {
+            if (!item)
+                continue;
+            if (!item->mBranch && item->mHasParentBranch && item->mParentBranch == branch) {
+                item->mBranchHidden = collapsed;
+                if (item->mTextField)
+                    item->mTextField->setDirty(true);
+            } else if (item->mBranch && item->isPending() && item->getText() == branch) {
+                item->mBranchCollapsed = collapsed;
+                item->mBranchColourPending = true;
+            } else if (item->mBranch && item->mTextField && item->mTextField->text() == branch) {
+                item->mBranchCollapsed = collapsed;
+                item->mTextField->setTextColor(uiColor::parseColor4(collapsed ? "light grey" : "cyan"));
+                item->mTextField->setDirty(true);
+            }
+        }
     mNeedsFilter = true;
 }
 
 void qorUIObjectListView::collapseAllBranchesExceptSelectedOne()
 {
+    if (mPooled) {
+        syncBoundRows();
+        int64_t keep = -1;
+        for (size_t i = 0; i < mRecords.size(); ++i) {
+            if (mRecords[i].branch)
+                keep = static_cast<int64_t>(i);
+            else if (mRecords[i].selected)
+                break;
+        }
+        std::vector<std::string> others;
+        for (size_t i = 0; i < mRecords.size(); ++i)
+            if (mRecords[i].branch && static_cast<int64_t>(i) != keep)
+                others.emplace_back(mRecords.text(i));
+        for (const std::string& name : others)
+            setCollapseBranch(name, true);
+        if (keep >= 0)
+            setCollapseBranch(std::string(mRecords.text(static_cast<size_t>(keep))), false);
+        mNeedsFilter = true;
+        return;
+    }
     std::shared_ptr<qorUIObjectListItem> keep;
     for (auto& item : mRows) {
         if (!item)
@@ -711,6 +776,9 @@ void qorUIObjectListView::enableHoldTimer(bool enabled, float delaySeconds)
         return;
     holdTrigger()->enableTimer(enabled, delaySeconds);
     for (auto& item : mRows)
+        if (item && item->holdTrigger())
+            item->holdTrigger()->enableTimer(enabled, delaySeconds);
+    for (auto& item : mPool)
         if (item && item->holdTrigger())
             item->holdTrigger()->enableTimer(enabled, delaySeconds);
 }

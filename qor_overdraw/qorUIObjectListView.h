@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -78,6 +79,8 @@ private:
 };
 
 class qorUIObjectListView : public qorUIObjectRect, public qorUIListItemOwner {
+    friend class qorListRows;
+
 public:
     // Builds (open true, at x, y) or removes (open false) the list's context menu; the
     // answer is ignored.
@@ -197,6 +200,26 @@ public:
     void buildRow(const std::shared_ptr<qorUIObjectListItem>& row);
     // Lists of at least this many rows put off building each row until it is shown or read.
     static inline size_t sPendingRowsFrom = 64;
+    // ---- Rows kept as records ----
+    // A list given records keeps a small record of each row (its texts, text colour and
+    // the flags the list changes) and row objects only for the rows it shows or hands out,
+    // a few more than fit its box, made again for other rows as it scrolls: a library of a
+    // hundred thousand entries takes a record each instead of a whole row object each.
+    // Plain entries appended later (appendItemEntries) become records too; rows given any
+    // other way (setData, setRows, a description) take the list back to row objects.
+
+    // Replaces every row with the records (the list takes records mode); every row is
+    // built from `shape` (position, size, colours, font) with the record's texts, even rows
+    // in the shape's colour and odd ones in `oddColor`.
+    void setRecords(qorListRecords records, const qorListRowRecipe& shape, const std::string& oddColor);
+    // The shape of the rows a plain "listItem" entry gives (as appendItemEntries builds them).
+    static qorListRowRecipe entryRowShape(const qorListItemEntry& entry);
+    // The row object bound to the record (its parse position), made now if it has none;
+    // placed at the shown position when it has one (−1: not placed).
+    std::shared_ptr<qorUIObjectListItem>& bindRecord(uint32_t record, int position);
+    // The row objects the list holds now: in records mode those bound to records.
+    size_t rowObjectCount() const;
+
     // Separators made by the colour sort; shown but never in mItems.
     std::vector<std::shared_ptr<qorUIObjectListItem>> mDynamicSeparations;
     std::string mSortMode = "grey";
@@ -247,4 +270,41 @@ protected:
     // The row the current tooltip was made for.
     std::weak_ptr<qorUIObjectListItem> mToolTipRow;
     std::shared_ptr<qorUIObjectListView> selfList();
+
+    // The shown row at the position, built (bound, in records mode) first.
+    std::shared_ptr<qorUIObjectListItem> shownRow(size_t position);
+    // Records mode: the bound rows' selection and branch state written back to their records.
+    void syncBoundRows();
+    // Records mode: drops the bound rows (terminating those nobody else holds).
+    void releaseBoundRows();
+    // Records mode: the slot's row written back, taken off its shown position and dropped.
+    void unbindSlot(size_t slot);
+    // Every row unselected (in records mode the records too).
+    void clearSelection();
+    void buildFilteredRecords();
+    // Records mode: the bound rows laid out again when the list's width has changed.
+    void layOutBoundRows();
+    void sortRecords();
+    void addEntryRecord(const qorListItemEntry& entry);
+    bool mPooled = false;
+    qorListRecords mRecords;
+    // What every record's row is built from besides its texts.
+    qorListRowRecipe mRecordShape;
+    std::string mRecordOddColor;
+    // The branch header the last entry added belonged to.
+    int32_t mLastParent = -1;
+    // The record shown at each position (mFilteredItems holds the bound ones' rows).
+    std::vector<uint32_t> mFilteredRecords;
+    // Whether the shown records are in parse order (no name sort since the last filter).
+    bool mFilteredInOrder = true;
+    // The width of the list when it last laid its shown rows out: rows bound later are laid
+    // out as built rows were then.
+    double mRecordsWidth = 0;
+    // The bound rows and their records; a slot whose row nobody else holds and that is off
+    // screen is the one rebound.
+    std::deque<std::shared_ptr<qorUIObjectListItem>> mPool;
+    std::deque<uint32_t> mPoolRecords;
+    size_t mPoolCursor = 0;
+    // Set while a row is bound: the list's extent reads no row meanwhile.
+    bool mBinding = false;
 };

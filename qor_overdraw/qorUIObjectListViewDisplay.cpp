@@ -40,10 +40,10 @@ qorRect qorUIObjectListView::getRect(bool withScrollBars)
     qorRect r = qorUIObjectRect::getRect(withScrollBars);
     if (mFilteredItems.empty())
         return r;
-    auto first = mFilteredItems.front().lock();
+    // While a row is bound the first row is read only if it is there already.
+    auto first = mBinding ? mFilteredItems.front().lock() : shownRow(0);
     if (!first)
         return r;
-    buildRow(first);
     const int content = static_cast<int>(
         static_cast<double>(mFilteredItems.size()) * height(first->getRect(withScrollBars)) + headerHeight());
     if (content != 0 && content < height(r))
@@ -77,10 +77,9 @@ void qorUIObjectListView::checkEnableScrollbar()
 {
     if (!isVisible() || mFilteredItems.empty())
         return;
-    auto first = mFilteredItems.front().lock();
+    auto first = shownRow(0);
     if (!first)
         return;
-    buildRow(first);
     int total = static_cast<int>(height(first->getRect(true)) * static_cast<double>(mFilteredItems.size()));
     if (isSearchFieldEnabled() && mSearchField)
         total = static_cast<int>(total + height(mSearchField->getRect(false)) + 8);
@@ -124,13 +123,17 @@ void qorUIObjectListView::onPaintOpenGLContext()
         mNeedsSort = false;
     }
     checkEnableScrollbar();
+    layOutBoundRows();
     if (qorLayerItem::mVisible && isVisible() && mOpacity != 0)
         qorUIObjectRect::onPaintOpenGLContextBase();
 
+    // The bar keeps its position between 0 and its maximum (its range is only the step
+    // count it was described with): read as value ÷ range, a list scrolled to its bar's end
+    // moved one range-th of the way, ten rows of a hundred thousand.
     const auto offset = [](const std::shared_ptr<qorUIScrollBar>& bar, int range, int32_t& value) {
-        if (!bar || bar->mRange == 0)
+        if (!bar || bar->mMaximum == 0)
             return;
-        const float fraction = std::clamp(bar->mValue / bar->mRange, 0.0f, 1.0f);
+        const float fraction = bar->position();
         value = static_cast<int32_t>(static_cast<float>(range) * fraction);
     };
     offset(mHScrollBar, mHScrollRange, mHScrollOffset);
@@ -142,8 +145,7 @@ void qorUIObjectListView::onPaintOpenGLContext()
     enableBoxScissor(true, area);
     const int count = static_cast<int>(mFilteredItems.size());
     if (count > 0) {
-        auto firstRow = mFilteredItems.front().lock();
-        buildRow(firstRow);
+        auto firstRow = shownRow(0);
         const float rowH = firstRow ? static_cast<float>(height(firstRow->mBox.mAbsolute)) : 0.0f;
         int first = rowH > 0 ? static_cast<int>(static_cast<float>(mVScrollOffset) / rowH) : 0;
         int slots =
@@ -171,10 +173,9 @@ void qorUIObjectListView::onPaintOpenGLContext()
         mPaintedFirst = first;
         mPaintedEnd = first + n;
         for (int i = first; i < first + n; ++i) {
-            auto row = mFilteredItems[static_cast<size_t>(i)].lock();
+            auto row = shownRow(static_cast<size_t>(i));
             if (!row)
                 continue;
-            buildRow(row);
             if (!mItemColor.empty())
                 row->mColor = uiColor::parseColor4(i % 2 == 0 ? mItemColorAlt : mItemColor);
             row->setVisible(true);

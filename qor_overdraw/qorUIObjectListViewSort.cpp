@@ -90,6 +90,11 @@ void qorUIObjectListView::sortByColorAndUpdateRect(bool withSeparators)
     auto master = layerMaster();
     if (!master)
         return;
+    if (mPooled) {
+        sortRecords();
+        mNeedsSort = false;
+        return;
+    }
     std::string selectedData;
     if (auto selected = getItem(mSelectedIndex))
         selectedData = selected->getData();
@@ -236,6 +241,11 @@ void qorUIObjectListView::getSortedListData(std::string& listId, std::vector<std
                                             std::vector<std::string>& tags)
 {
     listId = mId;
+    for (size_t i = 0; mPooled && i < mRecords.size(); ++i)
+        if (std::string tag = mRecords.colorTag(i); !tag.empty()) {
+            names.emplace_back(mRecords.text(i));
+            tags.push_back(std::move(tag));
+        }
     for (auto& item : mRows)
         if (item && !item->colorTag().empty()) {
             names.push_back(item->getText());
@@ -248,6 +258,9 @@ void qorUIObjectListView::updateColorStrip()
     if (!mImageStrip)
         return;
     std::set<std::string> present;
+    for (uint32_t record : mFilteredRecords)
+        if (std::string tag = mRecords.colorTag(record); !tag.empty())
+            present.insert(std::move(tag));
     for (auto& weak : mFilteredItems)
         if (auto item = weak.lock(); item && !item->colorTag().empty())
             present.insert(item->colorTag());

@@ -751,37 +751,49 @@ void colorsListWidget::updateLibsCombo(const std::shared_ptr<qorUIObjectComboBox
     uiBuilder::sDisableTextFieldTextures = false;
 }
 
-void colorsListWidget::libraryRows(const std::string& libraryText, std::vector<std::string>& texts,
-                                   std::vector<std::string>& values, std::vector<std::string>& tags)
+void colorsListWidget::libraryRecords(const std::string& libraryText, qorListRecords& records)
 {
     const std::string text = Base64::decode(libraryText);
     if (text.empty())
         return;
-    std::vector<std::string> names, colours;
+    // Each entry goes straight into its record: a library of a hundred thousand colours is
+    // held once, as the list keeps it.
+    qorListRecords read;
     std::string root;
     streamOutsideXml(
         text.data(), text.size(), "UTF-8", kXmlParseRecoverOptions, "colour library", root,
         [&](xmlTextReaderPtr reader, const xmlChar* name) {
             if (xmlStrcmp(name, BAD_CAST "p") != 0)
                 return;
-            names.push_back(readerAttribute(reader, "n"));
-            colours.push_back(readerAttribute(reader, "c"));
+            const std::string paper = readerAttribute(reader, "n");
+            const long c = std::strtol(readerAttribute(reader, "c").c_str(), nullptr, 10);
+            // Each channel in percent, cut toward zero: 255 is 100, 128 is 50, 127 is 49.
+            const auto channel = [c](int shift) {
+                return std::to_string(static_cast<int>(static_cast<float>((c >> shift) & 255) / 2.55f));
+            };
+            read.add(paper, rowValue(paper),
+                     "swatchTag:rgb(" + channel(16) + "%," + channel(8) + "%," + channel(0) + "%)");
         },
-        [&] {
-            names.clear();
-            colours.clear();
-        });
+        [&] { read.clear(); });
     if (root != "list")
         return;
-    for (size_t i = 0; i < names.size(); ++i) {
-        const long c = std::strtol(colours[i].c_str(), nullptr, 10);
-        // Each channel in percent, cut toward zero: 255 is 100, 128 is 50, 127 is 49.
-        const auto channel = [c](int shift) {
-            return std::to_string(static_cast<int>(static_cast<float>((c >> shift) & 255) / 2.55f));
-        };
-        values.push_back(rowValue(names[i]));
-        texts.push_back(std::move(names[i]));
-        tags.push_back("swatchTag:rgb(" + channel(16) + "%," + channel(8) + "%," + channel(0) + "%)");
+    if (records.empty()) {
+        records = std::move(read);
+        return;
+    }
+    for (size_t i = 0; i < read.size(); ++i)
+        records.add(read.text(i), read.data(i), read.extra(i));
+}
+
+void colorsListWidget::libraryRows(const std::string& libraryText, std::vector<std::string>& texts,
+                                   std::vector<std::string>& values, std::vector<std::string>& tags)
+{
+    qorListRecords records;
+    libraryRecords(libraryText, records);
+    for (size_t i = 0; i < records.size(); ++i) {
+        texts.emplace_back(records.text(i));
+        values.emplace_back(records.data(i));
+        tags.emplace_back(records.extra(i));
     }
 }
 
@@ -797,37 +809,44 @@ void colorsListWidget::updateListView(const std::shared_ptr<qorUIObjectListView>
 {
     if (mWhitePointMode || !list)
         return;
-    std::vector<std::string> texts, values, tags;
+    qorListRecords records;
     const std::string library = selectedLibrary();
     if (!library.empty()) {
         if (mCompanyChanged) {
             mCurrentLibrary = library;
             mCompanyChanged = false;
         }
-        libraryRows(mLibraryData[library], texts, values, tags);
+        libraryRecords(mLibraryData[library], records);
     }
     const bool editable = mPapersMode ? isPaperLibraryEditable() : isColorLibraryEditable();
     const std::string edit = mPapersMode ? kEditPaper : kEditColor;
     if (editable) {
-        texts.push_back(mPapersMode ? "[Add Paper File...]" : kAddColorFile);
-        values.push_back(rowValue(kAddColorFile));
-        texts.push_back(mPapersMode ? "[Add Paper As Lab...]" : kAddColorAsLab);
-        values.push_back(rowValue(kAddColorAsLab));
+        records.add(mPapersMode ? "[Add Paper File...]" : kAddColorFile, rowValue(kAddColorFile));
+        records.add(mPapersMode ? "[Add Paper As Lab...]" : kAddColorAsLab, rowValue(kAddColorAsLab));
     }
-    texts.push_back(edit);
-    values.push_back(rowValue(edit));
-    tags.resize(texts.size());
+    records.add(edit, rowValue(edit));
     uiActions::mMaster = mLayerMaster;
     uiActions::mResourcePath = mResourcesPath;
     uiBuilder::sDisableTextFieldTextures = true;
-    uiBuilder builder;
-    // A library can hold thousands of colours: the rows go by their arguments and are
-    // built as they come into view.
-    list->setRows(
-        builder.listRowRecipes(texts, values, tags, "100%", rowHeight, "dark grey", "dark grey", "white", 12));
-    list->buildFilteredList();
+    // A library can hold a hundred thousand colours: the list keeps a record of each and
+    // builds rows only for those it shows.
+    list->setRecords(std::move(records), colourRowShape(rowHeight), "dark grey");
     list->selectItem(0, false);
     uiBuilder::sDisableTextFieldTextures = false;
+}
+
+qorListRowRecipe colorsListWidget::colourRowShape(int32_t rowHeight)
+{
+    // As uiBuilder::listRowRecipes gives each colour row.
+    qorListRowRecipe shape;
+    shape.x = "0";
+    shape.width = "100%";
+    shape.height = rowHeight;
+    shape.color = "dark grey";
+    shape.textColor = "white";
+    shape.fontSize = 12;
+    shape.noTextures = uiBuilder::sDisableTextFieldTextures;
+    return shape;
 }
 
 bool colorsListWidget::isColorLibraryEditable() const

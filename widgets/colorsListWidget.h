@@ -11,6 +11,7 @@
 #pragma once
 
 #include "foundation/qorGeometry.h"
+#include "qor_overdraw/qorListRowRecipe.h"
 #include "qor_overdraw/qorUIGroup.h"
 #include "server/qorProofImage.h"
 #include "widgets/LabEditWindow.h"
@@ -100,6 +101,10 @@ public:
     // names, their row values and their swatch tags, in list order.
     static void libraryRows(const std::string& libraryText, std::vector<std::string>& texts,
                             std::vector<std::string>& values, std::vector<std::string>& tags);
+    // The same rows as the list keeps them: a record each, with no row object.
+    static void libraryRecords(const std::string& libraryText, qorListRecords& records);
+    // What every colour row is built from besides its texts.
+    static qorListRowRecipe colourRowShape(int32_t rowHeight);
     // The texts of the colour list's rows ("" when the list is absent).
     std::vector<std::string> colourRowTexts() const;
     std::vector<std::string> colourRowValues() const;

@@ -190,7 +190,7 @@ TEST(ListViewWindow, ColourGroupsSeparatorsScrollBarTooltipAndClicks)
     EXPECT_TRUE(shows(int(tip.left + tip.right) / 2, int(tip.top) + 3, 0xffff99));
 
     // Scrolled to the end, the Grey group shows below the second separator.
-    listView->mVScrollBar->mValue = listView->mVScrollBar->mRange;
+    listView->mVScrollBar->mValue = listView->mVScrollBar->mMaximum;
     EXPECT_TRUE(shows(200, 20 + 24 * 14 - 160 + 12, 0x808080));
     EXPECT_EQ(listView->mVScrollOffset, 160);
     EXPECT_EQ(pixel(200, 20 + 24 * 11 - 160 + 4), 0x000000u);

@@ -4,6 +4,7 @@
 // headers under the pointer. Painted into an offscreen EGL context.
 #include "app/runtime/qorTimer.h"
 #include "foundation/Base64.h"
+#include "foundation/myXmlDoc.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorNewToolTip.h"
 #include "qor_overdraw/qorUIElements.h"
@@ -742,7 +743,7 @@ TEST_F(ListView, ExtentAndScrollRange)
         ASSERT_TRUE(view);
         ASSERT_TRUE(view->mVScrollBar);
         if (view->mHScrollBar)
-            view->mHScrollBar->mValue = view->mHScrollBar->mRange / 2;
+            view->mHScrollBar->mValue = view->mHScrollBar->mMaximum / 2;
         paint(view);
         EXPECT_EQ(view->getRect(true).bottom - view->getRect(true).top, c.height);
         EXPECT_EQ(view->mVScrollRange, c.vRange);
@@ -775,7 +776,7 @@ TEST_F(ListView, ScrollingPaintsOnlyTheWindowAndClipsTheLastRows)
     EXPECT_FALSE(view->getItem(7)->mListMark);
 
     // Half way down: the offset is half the range (760 / 2) and the window follows.
-    view->mVScrollBar->mValue = view->mVScrollBar->mRange / 2;
+    view->mVScrollBar->mValue = view->mVScrollBar->mMaximum / 2;
     paint(view);
     EXPECT_EQ(view->mVScrollOffset, 380);
     const std::vector<int> window = visibleRows();
@@ -1004,7 +1005,7 @@ TEST_F(ListViewPendingRows, ALongListAnswersAsOneBuiltWhole)
         {"shown and scrolled to the end", data(plain),
          [this](const auto& v) {
              paint(v);
-             v->mVScrollBar->mValue = v->mVScrollBar->mRange;
+             v->mVScrollBar->mValue = v->mVScrollBar->mMaximum;
              paint(v);
          }},
         {"a row read before it is shown", data(plain),
@@ -1019,7 +1020,7 @@ TEST_F(ListViewPendingRows, ALongListAnswersAsOneBuiltWhole)
          [this](const auto& v) {
              v->selectItemByData("d97", true);
              paint(v);
-             v->mVScrollBar->mValue = v->mVScrollBar->mRange / 2;
+             v->mVScrollBar->mValue = v->mVScrollBar->mMaximum / 2;
              paint(v);
              click(v, 60, 30);
              paint(v);
@@ -1029,7 +1030,7 @@ TEST_F(ListViewPendingRows, ALongListAnswersAsOneBuiltWhole)
              v->selectItemByData("d97", false);
              EXPECT_EQ(v->getItem(110)->getData(), "d110");
              paint(v);
-             v->mVScrollBar->mValue = v->mVScrollBar->mRange;
+             v->mVScrollBar->mValue = v->mVScrollBar->mMaximum;
              paint(v);
              click(v, 60, 30);
              paint(v);
@@ -1041,14 +1042,14 @@ TEST_F(ListViewPendingRows, ALongListAnswersAsOneBuiltWhole)
              paint(v);
              v->setFilter("");
              paint(v);
-             v->mVScrollBar->mValue = v->mVScrollBar->mRange / 3;
+             v->mVScrollBar->mValue = v->mVScrollBar->mMaximum / 3;
              paint(v);
          }},
         {"rows given by their arguments, grouped by tag", recipes,
          [this](const auto& v) {
              v->setSortByColor("Red");
              paint(v);
-             v->mVScrollBar->mValue = v->mVScrollBar->mRange;
+             v->mVScrollBar->mValue = v->mVScrollBar->mMaximum;
              paint(v);
          },
          described},
@@ -1067,7 +1068,7 @@ TEST_F(ListViewPendingRows, ALongListAnswersAsOneBuiltWhole)
              paint(v);
              v->setCollapseBranch("[Lib 5]", false);
              paint(v);
-             v->mVScrollBar->mValue = v->mVScrollBar->mRange;
+             v->mVScrollBar->mValue = v->mVScrollBar->mMaximum;
              paint(v);
          }},
     };
@@ -1116,4 +1117,227 @@ TEST_F(ListViewPendingRows, ALongListAnswersAsOneBuiltWhole)
         for (size_t i = 0; i < states[0].rows.size(); ++i)
             EXPECT_EQ(states[1].rows[i], states[0].rows[i]) << "row " << i;
     }
+}
+
+TEST_F(ListViewPendingRows, RowsKeptAsRecordsAnswerAsRowsBuiltWhole)
+{
+    // The same 120 rows as records (a row object only for the rows shown or read) and as
+    // row objects built at once: plain entries with swatches, rows of one recipe shape, and
+    // branches of entries.
+    qorListRecords plainRecords, recipeRecords, treeRecords;
+    std::string plainRows;
+    std::vector<std::string> texts, values, extras;
+    for (int i = 0; i < 120; ++i) {
+        const std::string text = "Colour " + std::to_string(i) + (i % 7 == 0 ? " & co" : "");
+        const std::string swatch = "rgb(" + std::to_string(i % 100) + "%,20%,30%)";
+        plainRows += "<listItem color='grey' height='22' text='" + xmlEscape(text) +
+                     "' textColor='white' colorSwatch='" + swatch + "' data='d" + std::to_string(i) + "'/>";
+        plainRecords.add(text, "d" + std::to_string(i), "swatchTag:" + swatch);
+        texts.push_back("Name " + std::to_string((i * 37) % 120));
+        values.push_back("v" + std::to_string(i));
+        extras.push_back(i % 2 ? "swatchTag:rgb(10%,50%,90%)" : "");
+        recipeRecords.add(texts.back(), values.back(), extras.back());
+    }
+    std::string tree = "<root>";
+    for (int b = 0; b < 6; ++b) {
+        const std::string header = "[Lib " + std::to_string(b) + "]";
+        tree += "<listItem color='white' height='22' branch='true' text='" + header + "' textColor='cyan' data='b" +
+                std::to_string(b) + "'/>";
+        const auto parent = static_cast<int32_t>(treeRecords.size());
+        treeRecords.add(header, "b" + std::to_string(b), {}, "cyan").branch = true;
+        for (int i = 0; i < 20; ++i) {
+            const std::string text = "    P" + std::to_string(b) + "-" + std::to_string(i);
+            const std::string data = "p" + std::to_string(b * 20 + i);
+            tree += "<listItem color='dark grey' height='22' parentBranch='" + header + "' text='" + text + "' data='" +
+                    data + "'/>";
+            treeRecords.add(text, data).parent = parent;
+        }
+    }
+    tree += "</root>";
+    const qorListRowRecipe entryShape = qorUIObjectListView::entryRowShape(qorListItemEntry{});
+    qorListRowRecipe recipeShape =
+        uiBuilder().listRowRecipes({"x"}, {"x"}, {""}, "100%", 20, "dark grey", "grey", "white", 12).front();
+    recipeShape.text = recipeShape.data = recipeShape.id = "";
+
+    using Fill = std::function<void(qorUIObjectListView&)>;
+    const auto records = [](const qorListRecords& rows, const qorListRowRecipe& shape, const char* odd) -> Fill {
+        return [&rows, shape, odd](qorUIObjectListView& v) { v.setRecords(rows, shape, odd); };
+    };
+    const Fill plain = [&](qorUIObjectListView& v) { v.setData("<root>" + plainRows + "</root>"); };
+    const Fill recipes = [&](qorUIObjectListView& v) {
+        v.setRows(uiBuilder().listRowRecipes(texts, values, extras, "100%", 20, "dark grey", "grey", "white", 12));
+    };
+    const Fill branches = [&](qorUIObjectListView& v) { v.setData(tree); };
+    using Steps = std::function<void(const std::shared_ptr<qorUIObjectListView>&)>;
+    const Steps scrolledToTheEndAndClicked = [this](const auto& v) {
+        paint(v);
+        v->mVScrollBar->mValue = v->mVScrollBar->mMaximum;
+        paint(v);
+        click(v, 60, 150);
+        paint(v);
+    };
+    const struct {
+        const char* name;
+        Fill asRecords, built;
+        Steps steps;
+    } cases[] = {
+        {"entries scrolled to the end, a row there clicked", records(plainRecords, entryShape, "dark grey"), plain,
+         scrolledToTheEndAndClicked},
+        {"entries read before they are shown, selected by data far down with notice, scrolled half way, clicked",
+         records(plainRecords, entryShape, "dark grey"), plain,
+         [this](const auto& v) {
+             paint(v);
+             EXPECT_EQ(v->mItems[90]->getText(), "Colour 90");
+             EXPECT_TRUE(v->mItems[90]->mColorSwatch);
+             EXPECT_EQ(v->getItem(100)->getData(), "d100");
+             v->selectItemByData("d97", true);
+             paint(v);
+             v->mVScrollBar->mValue = v->mVScrollBar->mMaximum / 2;
+             paint(v);
+             click(v, 60, 30);
+             paint(v);
+         }},
+        {"entries searched, the search cleared, scrolled, hovered", records(plainRecords, entryShape, "dark grey"),
+         plain,
+         [this](const auto& v) {
+             paint(v);
+             v->setFilter(Base64::encode("CO"));
+             paint(v);
+             EXPECT_EQ(v->shownItemCount(), 120);
+             v->setFilter(Base64::encode("& co"));
+             paint(v);
+             EXPECT_EQ(v->shownItemCount(), 18);
+             click(v, 60, 50);
+             v->setFilter("");
+             paint(v);
+             v->mVScrollBar->mValue = v->mVScrollBar->mMaximum / 3;
+             paint(v);
+             v->mouseMoved(point(60, 70));
+             paint(v);
+         }},
+        {"rows of one recipe sorted by name both ways, held for dragging, selected",
+         records(recipeRecords, recipeShape, "grey"), recipes,
+         [this](const auto& v) {
+             v->enableHoldTimer(true, 0.25f);
+             v->setSortByColor("Alpha");
+             paint(v);
+             v->selectItem(40, true);
+             v->setSortByColor("Alpha");
+             paint(v);
+             v->mVScrollBar->mValue = v->mVScrollBar->mMaximum;
+             paint(v);
+         }},
+        {"rows of one recipe scrolled to the end, a row there clicked", records(recipeRecords, recipeShape, "grey"),
+         recipes, scrolledToTheEndAndClicked},
+        {"branches collapsed but the selected row's, one opened, scrolled, a header clicked",
+         records(treeRecords, entryShape, "dark grey"), branches,
+         [this](const auto& v) {
+             v->selectItemByData("p75", false);
+             v->collapseAllBranchesExceptSelectedOne();
+             paint(v);
+             v->setCollapseBranch("[Lib 5]", false);
+             paint(v);
+             v->mVScrollBar->mValue = v->mVScrollBar->mMaximum;
+             paint(v);
+             click(v, 60, 10);
+             paint(v);
+         }},
+    };
+    qorUIObjectListView::sPendingRowsFrom = 1000000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListState states[2];
+        size_t objects = 0;
+        for (int kept = 0; kept < 2; ++kept) {
+            SCOPED_TRACE(kept ? "rows kept as records" : "rows built at once");
+            auto view = list("", verticalBar());
+            ASSERT_TRUE(view);
+            (kept ? c.asRecords : c.built)(*view);
+            // Laid out again once its bar shows: built rows keep the width the list had when
+            // they were laid out, a records list lays its rows out again when its width
+            // changes; after a filter both have the width the bar leaves.
+            paint(view);
+            view->buildFilteredList();
+            c.steps(view);
+            states[kept] = state(view);
+            // A row that is not shown is neither drawn nor hit: what it answers for counts,
+            // not where it was last laid out.
+            for (size_t i = 0; i < view->mItems.size(); ++i) {
+                const auto row = view->mItems[i];
+                if (row->mIndex >= 0 && view->getItem(row->mIndex) == row)
+                    continue;
+                std::ostringstream s;
+                s << row->getText() << '|' << row->getData() << '|' << row->colorTag() << '|' << row->mSelected << '|'
+                  << row->mBranchCollapsed << row->mBranchHidden;
+                states[kept].rows[i] = s.str();
+            }
+            objects = view->rowObjectCount();
+            master->clearDelayedActions();
+        }
+        EXPECT_EQ(states[1].shown, states[0].shown);
+        EXPECT_EQ(states[1].selected, states[0].selected);
+        EXPECT_EQ(states[1].selectedIndex, states[0].selectedIndex);
+        EXPECT_EQ(states[1].vRange, states[0].vRange);
+        EXPECT_EQ(states[1].height, states[0].height);
+        EXPECT_EQ(states[1].actions, states[0].actions);
+        ASSERT_EQ(states[1].rows.size(), states[0].rows.size());
+        for (size_t i = 0; i < states[0].rows.size(); ++i)
+            EXPECT_EQ(states[1].rows[i], states[0].rows[i]) << "row " << i;
+        // Every row was read (the state reads them all), yet the list holds few row objects.
+        EXPECT_LE(objects, 60u);
+    }
+}
+
+TEST_F(ListView, ItsBarsOwnMovesScrollTheWholeList)
+{
+    // The bar moves its value between 0 and its maximum whatever range it was described with:
+    // a press on its track below the thumb takes the list to its last rows, as a drag of the
+    // thumb to the bottom does, and a press above it back to the first.
+    std::vector<std::string> texts;
+    for (int i = 0; i < 400; ++i)
+        texts.push_back("row" + std::to_string(i));
+    auto view = list("", rows(texts) + verticalBar());
+    ASSERT_TRUE(view);
+    paint(view);
+    ASSERT_TRUE(view->mVScrollBar);
+    const qorRect bar = view->mVScrollBar->mTrackRect;
+    const auto press = [&](float y) {
+        const float x = static_cast<float>(bar.left + bar.right) / 2;
+        view->mousePressed(true, point(x, y));
+        view->mousePressed(false, point(x, y));
+        paint(view);
+    };
+    ASSERT_GT(bar.bottom - bar.top, 40);
+    press(static_cast<float>(bar.bottom - 10));
+    EXPECT_EQ(view->mVScrollOffset, view->mVScrollRange);
+    EXPECT_TRUE(view->getItem(399)->qorUIObject::isVisible()) << "the last row is shown";
+    press(static_cast<float>(bar.top + 10));
+    EXPECT_EQ(view->mVScrollOffset, 0);
+    EXPECT_TRUE(view->getItem(0)->qorUIObject::isVisible());
+}
+
+TEST_F(ListView, ARecordsListLaysItsRowsOutToTheWidthItsBarLeaves)
+{
+    // A long list shows its bar and its rows stop at it; filtered to a few rows the bar goes
+    // and the rows take the whole width again.
+    qorListRecords records;
+    for (int i = 0; i < 120; ++i)
+        records.add("Colour " + std::to_string(i) + (i < 2 ? " kept" : ""), "d" + std::to_string(i));
+    auto view = list("", verticalBar());
+    ASSERT_TRUE(view);
+    view->setRecords(records, qorUIObjectListView::entryRowShape(qorListItemEntry{}), "dark grey");
+    const auto rowWidth = [&] {
+        paint(view);
+        const qorRect r = view->getItem(0)->getRect(false);
+        return r.right - r.left;
+    };
+    const double withBar = rowWidth();
+    ASSERT_TRUE(view->mVScrollBar && view->mVScrollBar->isVisible());
+    view->setFilter(Base64::encode("kept"));
+    paint(view);
+    const double alone = rowWidth();
+    EXPECT_FALSE(view->mVScrollBar->isVisible());
+    EXPECT_EQ(alone - withBar, 16) << "the bar's width";
+    view->setFilter("");
+    EXPECT_EQ(rowWidth(), withBar);
 }

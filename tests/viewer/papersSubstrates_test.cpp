@@ -170,18 +170,20 @@ TEST(PapersAndSubstrates, PaperLibrariesPapersAndLookups)
     const listComboFill fill = papersComboFill(defs, "White");
     EXPECT_EQ(fill.selected, 7);
     EXPECT_EQ(papersComboFill(defs, "Nowhere").selected, 0);
-    ASSERT_EQ(fill.entries.size(), defs.size());
-    EXPECT_EQ(fill.entries[0].parentBranch, "");
-    EXPECT_TRUE(fill.entries[1].branch);
-    EXPECT_EQ(fill.entries[1].text, "[Shared & 'Co']");
-    EXPECT_EQ(fill.entries[1].textColor, "cyan");
-    EXPECT_FALSE(fill.entries[3].branch);
-    EXPECT_EQ(fill.entries[3].parentBranch, "[Shared & 'Co']");
-    EXPECT_EQ(fill.entries[3].text, "    Bob's & Co");
-    EXPECT_EQ(fill.entries[3].textColor, "white");
-    EXPECT_EQ(fill.entries[3].pitch, 22);
-    EXPECT_EQ(Base64::decode(fill.entries[3].data), "Bob's & Co");
-    EXPECT_EQ(Base64::decode(fill.entries[1].data), "[]");
+    const qorListRecords& rows = fill.rows;
+    ASSERT_EQ(rows.size(), defs.size());
+    EXPECT_EQ(rows[0].parent, -1);
+    EXPECT_TRUE(rows[1].branch);
+    EXPECT_EQ(rows.text(1), "[Shared & 'Co']");
+    EXPECT_EQ(rows.textColor(1), "cyan");
+    EXPECT_FALSE(rows[3].branch);
+    ASSERT_EQ(rows[3].parent, 1);
+    EXPECT_EQ(rows.text(3), "    Bob's & Co");
+    EXPECT_EQ(rows.textColor(3), "white");
+    EXPECT_EQ(fill.rowShape.pitch, 22);
+    EXPECT_EQ(Base64::decode(std::string(rows.data(3))), "Bob's & Co");
+    EXPECT_EQ(Base64::decode(std::string(rows.data(1))), "[]");
+    EXPECT_EQ(rows[7].parent, 6) << "a paper belongs to the heading last written";
 }
 
 TEST(PapersAndSubstrates, LabAnswersIntoColourData)

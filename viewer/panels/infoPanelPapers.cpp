@@ -57,11 +57,13 @@ std::string currentPaperName(const std::shared_ptr<qorProofImage>& image)
 
 // Fills the combo from a description or its entries and selects, quietly, the entry at
 // the index.
-void fillCombo(const std::shared_ptr<qorUIObjectComboBox>& combo, const listComboFill& fill, const std::string& shown)
+void fillCombo(const std::shared_ptr<qorUIObjectComboBox>& combo, listComboFill fill, const std::string& shown)
 {
     combo->setData(fill.description);
-    if (!fill.entries.empty()) {
-        combo->appendItemEntries(fill.entries);
+    if (!fill.rows.empty()) {
+        // A paper library can hold a hundred thousand papers: the combo keeps a record of
+        // each and builds rows only for those it shows.
+        combo->setRecords(std::move(fill.rows), qorUIObjectListView::entryRowShape(fill.rowShape), "dark grey");
         combo->checkEnableScrollbar();
     }
     combo->selectItem(fill.selected, false);
@@ -159,9 +161,9 @@ void qorInfoPanel::enumeratePapers(const std::string& library)
     }
     const std::shared_ptr<qorProofImage> image = v->mCurrentProofImage;
     const std::string current = currentPaperName(image);
-    const listComboFill fill = papersComboFill(paperDefs, current);
+    listComboFill fill = papersComboFill(paperDefs, current);
     if (auto combo = comboOf(std::static_pointer_cast<qorUIGroup>(shared_from_this()), "papersCombo"); combo && image) {
-        fillCombo(combo, fill, current);
+        fillCombo(combo, std::move(fill), current);
         combo->collapseAllBranchesExceptSelectedOne();
     }
     setNeedsDisplay();

@@ -164,21 +164,20 @@ size_t appendPaperLibrary(std::vector<paperDef>& defs, const std::string& path, 
 listComboFill papersComboFill(const std::vector<paperDef>& defs, const std::string& current)
 {
     listComboFill fill;
-    fill.entries.reserve(defs.size());
-    std::string branch;
+    fill.rowShape.pitch = 22;
+    size_t chars = 0;
+    for (const auto& def : defs)
+        chars += def.name.size() + 6 + (def.data.size() + 2) / 3 * 4;
+    fill.rows.reserve(defs.size(), chars);
+    int32_t branch = -1;
     for (const auto& def : defs) {
-        qorListItemEntry& entry = fill.entries.emplace_back();
-        entry.pitch = 22;
-        entry.data = Base64::encode(def.data);
         if (def.isLibrary) {
-            branch = "[" + colorsListWidget::libraryName4UI(def.name) + "]";
-            entry.branch = true;
-            entry.text = branch;
-            entry.textColor = "cyan";
+            branch = static_cast<int32_t>(fill.rows.size());
+            fill.rows.add("[" + colorsListWidget::libraryName4UI(def.name) + "]", Base64::encode(def.data), {}, "cyan")
+                .branch = true;
             continue;
         }
-        entry.parentBranch = branch;
-        entry.text = "    " + def.name;
+        fill.rows.add("    " + def.name, Base64::encode(def.data)).parent = branch;
     }
     fill.selected = lastNamed(defs, current);
     return fill;

@@ -30,11 +30,12 @@ struct substrateDef {
     std::string folder; // below the server's substrate root: "0/…" or "<company>/…"; "Default" first
 };
 
-// What a combo is given: its list description, or its rows as entries, and the index to
-// select.
+// What a combo is given: its list description, or its rows as records of plain entries of
+// one shape, and the index to select.
 struct listComboFill {
     std::string description;
-    std::vector<qorListItemEntry> entries;
+    qorListRecords rows;
+    qorListItemEntry rowShape;
     int32_t selected = 0;
 };
 
@@ -62,8 +63,8 @@ paperLibraryList readPaperLibraryList(const std::string& serverFolder, bool supp
 // adds nothing. Returns the number of papers added.
 size_t appendPaperLibrary(std::vector<paperDef>& defs, const std::string& path, const std::string& library);
 
-// The papers combo as row entries (a library holds up to a hundred thousand papers: a
-// description of each would be written and parsed again, and kept whole meanwhile):
+// The papers combo as row records (a library holds up to a hundred thousand papers: a
+// description or an entry of each would be written and read again, and kept meanwhile):
 // headings as branches, papers under the heading last written ("None" under none); the
 // last entry named `current` is selected, 0 when none is.
 listComboFill papersComboFill(const std::vector<paperDef>& defs, const std::string& current);
