@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 namespace {
 
@@ -99,6 +100,8 @@ qorObjectView::~qorObjectView()
         delete mGLSLPrograms[i];
     }
     delete mPaperSpecialImage;
+    if (std::any_of(std::begin(mDragSamplers), std::end(mDragSamplers), [](uint32_t name) { return name != 0; }))
+        glDeleteSamplers(3, mDragSamplers);
     deleteInteractors();
     mBackView.reset();
 }
@@ -590,11 +593,15 @@ bool qorObjectView::mouseEvent(int type, int x, int y, int a, int b)
         if (type == 0) {
             mDragFrames = 0;
             mDragStart = std::chrono::steady_clock::now();
+        } else if (type == 2 && mDragFrames >= 0) {
+            mDragDrawing = true;
         } else if (type == 1 && mDragFrames >= 0) {
             if (!isBackObject())
                 std::fprintf(stderr, "3-D view: %d frames drawn in %.2f s of dragging\n", mDragFrames,
                              std::chrono::duration<double>(std::chrono::steady_clock::now() - mDragStart).count());
             mDragFrames = -1;
+            if (std::exchange(mDragDrawing, false))
+                setNeedsDisplay(); // the frame at rest, with the maps' full filtering
         }
         if (mBackView)
             mBackView->mouseEvent(type, x, y, a, b);

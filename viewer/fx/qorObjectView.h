@@ -316,6 +316,20 @@ public:
     // drag is on.
     int mDragFrames = -1;
     std::chrono::steady_clock::time_point mDragStart;
+    // While a drag turns the object (a move since the press), its passes sample the
+    // environment's maps without their anisotropic filtering: on a software renderer that
+    // filtering is most of a frame's time, and a drag drawn with it turns the object in jerks.
+    // The passes bind sampler objects of their own over the maps' units for it and leave the
+    // textures as they are; the release draws the frame without them, so the picture at rest
+    // is the one it always was.
+    bool mDragDrawing = false;
+    // Whether the last frame was drawn for the drag.
+    bool mDrawnForDrag = false;
+    // The sampler objects (GL names) of the diffuse, reflection and environment units; made
+    // at the first drag.
+    uint32_t mDragSamplers[3] = {0, 0, 0};
+    // Binds the drag's samplers over the maps a pass has bound, or unbinds them.
+    void bindDragSamplers(bool on);
 
     float mFoil = 0;
     int mReflectionSize[2] = {0, 0};

@@ -282,8 +282,10 @@ bool qorObjectView::bindPass(int effect, int maskLayer, int channel)
     // (a plain map) goes with the glossy reflection on unit 2.
     bindOn(GL_TEXTURE5, mEnvironmentMap);
     u.i("mirrorReflectionEnv", 5);
-    if (!full)
+    if (!full) {
+        bindDragSamplers(mDragDrawing);
         return true;
+    }
 
     glActiveTexture(GL_TEXTURE0);
     mModel->bumpunit = GL_TEXTURE0;
@@ -345,6 +347,8 @@ bool qorObjectView::bindPass(int effect, int maskLayer, int channel)
         u.i("decalBumpMap", 7);
     }
 
+    bindDragSamplers(mDragDrawing);
+
     const float noGlossValue = noGloss();
     u.f("invert", float(mSubstrateFlags[0]));
     u.f("noGloss", noGlossValue);
@@ -359,8 +363,49 @@ bool qorObjectView::bindPass(int effect, int maskLayer, int channel)
     return true;
 }
 
+void qorObjectView::bindDragSamplers(bool on)
+{
+    // The diffuse light, the glossy reflection and the environment, on the units the passes
+    // bind them to.
+    constexpr GLenum kUnits[3] = {GL_TEXTURE3, GL_TEXTURE2, GL_TEXTURE5};
+    if (!on) {
+        for (int i = 0; i < 3; ++i)
+            if (mDragSamplers[i])
+                glBindSampler(GLuint(kUnits[i] - GL_TEXTURE0), 0);
+        return;
+    }
+    glh::tex_object* const maps[3] = {mDiffuseMap, mReflectionMap ? mReflectionMap : mSpecularMap, mEnvironmentMap};
+    if (!mDragSamplers[0])
+        glGenSamplers(3, mDragSamplers);
+    for (int i = 0; i < 3; ++i) {
+        if (!maps[i] || !mDragSamplers[i])
+            continue;
+        // The map's own sampling, read off the texture each time (an environment set up
+        // during the drag brings other maps), without the anisotropy.
+        const GLuint sampler = mDragSamplers[i];
+        glActiveTexture(kUnits[i]);
+        maps[i]->bind();
+        const GLenum target = GLenum(maps[i]->target);
+        for (GLenum name : {GLenum(GL_TEXTURE_MIN_FILTER), GLenum(GL_TEXTURE_MAG_FILTER), GLenum(GL_TEXTURE_WRAP_S),
+                            GLenum(GL_TEXTURE_WRAP_T), GLenum(GL_TEXTURE_WRAP_R)}) {
+            GLint value = 0;
+            glGetTexParameteriv(target, name, &value);
+            glSamplerParameteri(sampler, name, value);
+        }
+        for (GLenum name : {GLenum(GL_TEXTURE_MIN_LOD), GLenum(GL_TEXTURE_MAX_LOD), GLenum(GL_TEXTURE_LOD_BIAS)}) {
+            GLfloat value = 0;
+            glGetTexParameterfv(target, name, &value);
+            glSamplerParameterf(sampler, name, value);
+        }
+        glSamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT, 1.0f);
+        glBindSampler(GLuint(kUnits[i] - GL_TEXTURE0), sampler);
+    }
+    glActiveTexture(GL_TEXTURE0);
+}
+
 void qorObjectView::unbindPass(int effect)
 {
+    bindDragSamplers(false);
     const size_t slot = size_t(effect);
     if (mGLSLPrograms[slot]) {
         glUseProgram(0);
@@ -657,6 +702,7 @@ bool qorObjectView::paintGLsub(int x, int y)
     }
     mDrawnLayers.clear();
     const bool showsNewEnvironment = std::exchange(mEnvironmentSetUp, false);
+    const bool atRestAfterDrag = std::exchange(mDrawnForDrag, mDragDrawing) && !mDragDrawing;
 
     // The object is drawn first and the environment then only where the object left the far
     // plane: drawn first, the environment was shaded under the whole object, which covers
@@ -751,6 +797,8 @@ bool qorObjectView::paintGLsub(int x, int y)
     // screen.
     if (showsNewEnvironment)
         std::fprintf(stderr, "qorObjectView::paintGLsub environment=%s drawn\n", mEnvironmentName.c_str());
+    if (atRestAfterDrag && !isBackObject())
+        std::fputs("3-D view: the frame at rest after the drag drawn\n", stderr);
     return true;
 }
 
