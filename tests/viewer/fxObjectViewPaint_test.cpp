@@ -1145,8 +1145,8 @@ TEST_F(FxPaintGL, TheLabelShowsItsProcessColoursWhateverTheEffectTarget)
     }
 }
 
-// A drag that turns the object draws its frames with the environment's maps sampled without
-// their anisotropic filtering, and its release asks for the frame at rest, which is then drawn
+// A drag that turns the object draws its frames, from its press on, with the environment's maps
+// sampled without their anisotropic filtering, and its release asks for the frame at rest, which is then drawn
 // as it was before the drag, to the last bit, at each pose; the maps themselves keep their
 // filtering throughout. An environment set up while the drag is on is drawn unfiltered too.
 TEST_F(FxPaintGL, ADragDrawsTheMapsUnfilteredAndTheFrameAtRestAsBefore)
@@ -1212,14 +1212,16 @@ TEST_F(FxPaintGL, ADragDrawsTheMapsUnfilteredAndTheFrameAtRestAsBefore)
         const Imath::Quatf object = view->getObjectRotation();
         const std::vector<Rgba8> atRest = paint(*view, 1);
 
-        // The press alone draws as at rest; the first move turns the object and the drag's
-        // frames draw unfiltered. The object is put back to compare the same pose.
+        // The press starts the drag: its frame and those of the moves draw unfiltered. The
+        // object is put back to compare the same pose.
         view->mouseEvent(0, 40, 60, 0, 0);
-        EXPECT_EQ(changedPixels(atRest, paint(*view, 1)), 0u) << "a press without a move";
+        const std::vector<Rgba8> pressed = paint(*view, 1);
+        EXPECT_EQ(anisotropies(), filtered) << "the maps lost their filtering during the drag";
         view->mouseEvent(2, 70, 55, 0, 0);
         EXPECT_NE(view->getObjectRotation(), object) << "the move did not turn the object";
         view->getObjectRotation() = object;
         const std::vector<Rgba8> dragged = paint(*view, 1);
+        EXPECT_EQ(changedPixels(pressed, dragged), 0u) << "the press's frame and the drag's at one pose";
         drawnDifferently += changedPixels(atRest, dragged);
         EXPECT_EQ(anisotropies(), filtered) << "the maps lost their filtering during the drag";
 

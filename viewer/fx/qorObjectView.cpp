@@ -590,10 +590,11 @@ bool qorObjectView::mouseEvent(int type, int x, int y, int a, int b)
             mouseMoveEvent(float(x), float(y), 0);
         else if (type == 0 || type == 1)
             glh::glut_mouse_function(0, type == 1 ? 1 : 0, x, y);
+        // The press's own frame is the drag's first: drawn at full quality, it would hold the
+        // first move back by as long as several of the drag's frames.
         if (type == 0) {
             mDragFrames = 0;
             mDragStart = std::chrono::steady_clock::now();
-        } else if (type == 2 && mDragFrames >= 0) {
             mDragDrawing = true;
         } else if (type == 1 && mDragFrames >= 0) {
             if (!isBackObject())

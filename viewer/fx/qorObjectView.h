@@ -316,7 +316,7 @@ public:
     // drag is on.
     int mDragFrames = -1;
     std::chrono::steady_clock::time_point mDragStart;
-    // While a drag turns the object (a move since the press), its passes sample the
+    // While a drag turns the object (from the press on), its passes sample the
     // environment's maps without their anisotropic filtering: on a software renderer that
     // filtering is most of a frame's time, and a drag drawn with it turns the object in jerks.
     // The passes bind sampler objects of their own over the maps' units for it and leave the
@@ -325,11 +325,13 @@ public:
     bool mDragDrawing = false;
     // Whether the last frame was drawn for the drag.
     bool mDrawnForDrag = false;
-    // The sampler objects (GL names) of the diffuse, reflection and environment units; made
-    // at the first drag.
+    // The sampler objects (GL names) of the diffuse, reflection and environment maps; made at
+    // the first drag.
     uint32_t mDragSamplers[3] = {0, 0, 0};
     // Binds the drag's samplers over the maps a pass has bound, or unbinds them.
     void bindDragSamplers(bool on);
+    // Binds the drag's sampler `slot`, set as `map` samples, on `unit`.
+    void bindDragSampler(int slot, uint32_t unit, glh::tex_object* map);
 
     float mFoil = 0;
     int mReflectionSize[2] = {0, 0};

@@ -363,44 +363,47 @@ bool qorObjectView::bindPass(int effect, int maskLayer, int channel)
     return true;
 }
 
+void qorObjectView::bindDragSampler(int slot, GLenum unit, glh::tex_object* map)
+{
+    if (!mDragSamplers[0])
+        glGenSamplers(3, mDragSamplers);
+    const GLuint sampler = mDragSamplers[slot];
+    if (!map || !sampler)
+        return;
+    // The map's own sampling, read off the texture each time (an environment set up during
+    // the drag brings other maps), without the anisotropy.
+    glActiveTexture(unit);
+    map->bind();
+    const GLenum target = GLenum(map->target);
+    for (GLenum name : {GLenum(GL_TEXTURE_MIN_FILTER), GLenum(GL_TEXTURE_MAG_FILTER), GLenum(GL_TEXTURE_WRAP_S),
+                        GLenum(GL_TEXTURE_WRAP_T), GLenum(GL_TEXTURE_WRAP_R)}) {
+        GLint value = 0;
+        glGetTexParameteriv(target, name, &value);
+        glSamplerParameteri(sampler, name, value);
+    }
+    for (GLenum name : {GLenum(GL_TEXTURE_MIN_LOD), GLenum(GL_TEXTURE_MAX_LOD), GLenum(GL_TEXTURE_LOD_BIAS)}) {
+        GLfloat value = 0;
+        glGetTexParameterfv(target, name, &value);
+        glSamplerParameterf(sampler, name, value);
+    }
+    glSamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT, 1.0f);
+    glBindSampler(GLuint(unit - GL_TEXTURE0), sampler);
+}
+
 void qorObjectView::bindDragSamplers(bool on)
 {
     // The diffuse light, the glossy reflection and the environment, on the units the passes
     // bind them to.
     constexpr GLenum kUnits[3] = {GL_TEXTURE3, GL_TEXTURE2, GL_TEXTURE5};
-    if (!on) {
+    if (on) {
+        glh::tex_object* const maps[3] = {mDiffuseMap, mReflectionMap ? mReflectionMap : mSpecularMap, mEnvironmentMap};
         for (int i = 0; i < 3; ++i)
-            if (mDragSamplers[i])
-                glBindSampler(GLuint(kUnits[i] - GL_TEXTURE0), 0);
-        return;
+            bindDragSampler(i, kUnits[i], maps[i]);
+        glActiveTexture(GL_TEXTURE0);
+    } else if (mDragSamplers[0]) {
+        for (GLenum unit : kUnits)
+            glBindSampler(GLuint(unit - GL_TEXTURE0), 0);
     }
-    glh::tex_object* const maps[3] = {mDiffuseMap, mReflectionMap ? mReflectionMap : mSpecularMap, mEnvironmentMap};
-    if (!mDragSamplers[0])
-        glGenSamplers(3, mDragSamplers);
-    for (int i = 0; i < 3; ++i) {
-        if (!maps[i] || !mDragSamplers[i])
-            continue;
-        // The map's own sampling, read off the texture each time (an environment set up
-        // during the drag brings other maps), without the anisotropy.
-        const GLuint sampler = mDragSamplers[i];
-        glActiveTexture(kUnits[i]);
-        maps[i]->bind();
-        const GLenum target = GLenum(maps[i]->target);
-        for (GLenum name : {GLenum(GL_TEXTURE_MIN_FILTER), GLenum(GL_TEXTURE_MAG_FILTER), GLenum(GL_TEXTURE_WRAP_S),
-                            GLenum(GL_TEXTURE_WRAP_T), GLenum(GL_TEXTURE_WRAP_R)}) {
-            GLint value = 0;
-            glGetTexParameteriv(target, name, &value);
-            glSamplerParameteri(sampler, name, value);
-        }
-        for (GLenum name : {GLenum(GL_TEXTURE_MIN_LOD), GLenum(GL_TEXTURE_MAX_LOD), GLenum(GL_TEXTURE_LOD_BIAS)}) {
-            GLfloat value = 0;
-            glGetTexParameterfv(target, name, &value);
-            glSamplerParameterf(sampler, name, value);
-        }
-        glSamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT, 1.0f);
-        glBindSampler(GLuint(kUnits[i] - GL_TEXTURE0), sampler);
-    }
-    glActiveTexture(GL_TEXTURE0);
 }
 
 void qorObjectView::unbindPass(int effect)
@@ -548,6 +551,8 @@ void qorObjectView::drawEnvironment()
     glActiveTexture(GL_TEXTURE0);
     mEnvironmentMap->bind();
     mEnvironmentMap->enable();
+    if (mDragDrawing)
+        bindDragSampler(2, GL_TEXTURE0, mEnvironmentMap);
 
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
@@ -579,6 +584,8 @@ void qorObjectView::drawEnvironment()
     glDisable(GL_TEXTURE_GEN_T);
     glDisable(GL_TEXTURE_GEN_R);
     mEnvironmentMap->disable();
+    if (mDragDrawing)
+        glBindSampler(0, 0);
     glDisable(GL_CULL_FACE);
 }
 
