@@ -1233,7 +1233,7 @@ TEST_F(FxPaintGL, ADragDrawsTheMapsUnfilteredAndTheFrameAtRestAsBefore)
         const std::vector<Rgba8> released = paint(*view, 1);
         log = testing::internal::GetCapturedStderr();
         EXPECT_EQ(changedPixels(atRest, released), 0u) << "the frame at rest after the drag";
-        EXPECT_NE(log.find("3-D view: the frame at rest after the drag drawn"), std::string::npos) << log;
+        EXPECT_NE(log.find("qorObjectView::paintGLsub the frame at rest after a drag drawn"), std::string::npos) << log;
     }
     // The two drawings differ: the drag's frames are other pictures.
     EXPECT_GT(drawnDifferently, 0u) << "the drag's frames were drawn as at rest";

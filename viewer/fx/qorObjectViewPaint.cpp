@@ -805,7 +805,7 @@ bool qorObjectView::paintGLsub(int x, int y)
     if (showsNewEnvironment)
         std::fprintf(stderr, "qorObjectView::paintGLsub environment=%s drawn\n", mEnvironmentName.c_str());
     if (atRestAfterDrag && !isBackObject())
-        std::fputs("3-D view: the frame at rest after the drag drawn\n", stderr);
+        std::fputs("qorObjectView::paintGLsub the frame at rest after a drag drawn\n", stderr);
     return true;
 }
 
