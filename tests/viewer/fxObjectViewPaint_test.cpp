@@ -1148,7 +1148,8 @@ TEST_F(FxPaintGL, TheLabelShowsItsProcessColoursWhateverTheEffectTarget)
 // A drag that turns the object draws its frames, from its press on, with the environment's maps
 // sampled without their anisotropic filtering, and its release asks for the frame at rest, which is then drawn
 // as it was before the drag, to the last bit, at each pose; the maps themselves keep their
-// filtering throughout. An environment set up while the drag is on is drawn unfiltered too.
+// filtering throughout. An environment set up while the drag is on is drawn unfiltered too. The
+// drag's passes drawn ahead of the first drag leave the frame at rest as it is.
 TEST_F(FxPaintGL, ADragDrawsTheMapsUnfilteredAndTheFrameAtRestAsBefore)
 {
     struct CountingView : qorObjectView {
@@ -1202,6 +1203,18 @@ TEST_F(FxPaintGL, ADragDrawsTheMapsUnfilteredAndTheFrameAtRestAsBefore)
             n += a[i].r != b[i].r || a[i].g != b[i].g || a[i].b != b[i].b ? 1 : 0;
         return n;
     };
+
+    // Once the object has been drawn, a frame at rest first draws the drag's passes over one
+    // pixel (the renderer makes their programs before the first drag), and shows nothing of it.
+    std::vector<Rgba8> warmedUp;
+    for (int frame = 0; frame < 3 && warmedUp.empty(); ++frame) {
+        const bool before = view->mDragWarmedUp;
+        std::vector<Rgba8> pixels = paint(*view, 1);
+        if (!before && view->mDragWarmedUp)
+            warmedUp = std::move(pixels);
+    }
+    ASSERT_FALSE(warmedUp.empty()) << "no frame drew the drag's passes ahead";
+    EXPECT_EQ(changedPixels(warmedUp, paint(*view, 1)), 0u) << "the frame that drew the drag's passes ahead";
 
     size_t drawnDifferently = 0;
     for (const float degrees : {0.0f, 40.0f, 75.0f}) {

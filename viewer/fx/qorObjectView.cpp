@@ -423,6 +423,7 @@ bool qorObjectView::setEnvironment(const std::string& name, const std::string& f
     makeCurrentContextGL();
     delete mEnvironmentMap;
     mEnvironmentMap = nullptr;
+    mDragWarmedUp = false; // other maps, compiled for again
     if (name == "None")
         return true;
 

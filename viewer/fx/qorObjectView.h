@@ -328,6 +328,13 @@ public:
     // The sampler objects (GL names) of the diffuse, reflection and environment maps; made at
     // the first drag.
     uint32_t mDragSamplers[3] = {0, 0, 0};
+    // The software renderer compiles the passes' programs again for the drag's sampling, which
+    // held a first drag's first frames back by a second: once a frame has drawn the object
+    // with its environment set up, the next frame first draws the drag's passes over one
+    // pixel, which it then draws over. Again after each environment set-up.
+    bool mDrewObject = false;
+    bool mDragWarmedUp = false;
+    void warmUpDragDrawing(int x, int y);
     // Binds the drag's samplers over the maps a pass has bound, or unbinds them.
     void bindDragSamplers(bool on);
     // Binds the drag's sampler `slot`, set as `map` samples, on `unit`.

@@ -695,8 +695,26 @@ bool qorObjectView::initializePhase(int phase)
 
 // ---- painting
 
+void qorObjectView::warmUpDragDrawing(int x, int y)
+{
+    const bool pending = std::any_of(std::begin(mPending), std::end(mPending), [](uint8_t f) { return f != 0; });
+    if (mDragWarmedUp || !mDrewObject || mDragDrawing || isBackObject() || pending || mLayersPending || mDecalLoading ||
+        mConversionRunning || mEnvironmentSetUp)
+        return;
+    mDragWarmedUp = true;
+    // Over one pixel, which this frame draws again: only the programs are wanted.
+    forChain([](qorObjectView& v) { v.mDragDrawing = true; });
+    glPushAttrib(GL_SCISSOR_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(x, y, 1, 1);
+    paintGLsub(x, y);
+    glPopAttrib();
+    forChain([](qorObjectView& v) { v.mDragDrawing = v.mDrawnForDrag = false; });
+}
+
 bool qorObjectView::paintGLsub(int x, int y)
 {
+    warmUpDragDrawing(x, y);
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
@@ -854,6 +872,7 @@ void qorObjectView::paintGL()
             drawObject(mDrawnChannel);
             if (mEnvironmentBehind)
                 drawEnvironmentBehind();
+            mDrewObject = true;
             if (mDragFrames >= 0)
                 ++mDragFrames;
             if (mObjectName == "Label" && !isBackObject()) {
