@@ -1171,9 +1171,17 @@ TEST_F(FxPaintGL, ADragDrawsTheMapsUnfilteredAndTheFrameAtRestAsBefore)
     ASSERT_TRUE(view->parseDecalChannelsFromText(kSixChannelProperties));
     view->mChannels[4].color[0] = 0.9f, view->mChannels[5].color[2] = 0.9f;
     view->setFxEffectTarget("Substrate And Ink");
+    // The first frame that draws the object also draws the drag's passes over one pixel (the
+    // renderer makes their programs before the first drag), and shows nothing of it.
     testing::internal::CaptureStderr();
-    paint(*view, 2);
+    std::vector<Rgba8> warmedUp;
+    for (int frame = 0; frame < 8 && warmedUp.empty(); ++frame) {
+        std::vector<Rgba8> pixels = paint(*view, 1);
+        if (view->mDragWarmedUp)
+            warmedUp = std::move(pixels);
+    }
     std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(warmedUp.empty()) << "no frame drew the drag's passes ahead\n" << log;
     ASSERT_EQ(view->mDrawnLayers, (std::vector<int>{4, 5})) << log;
     const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
     if (!extensions || !std::strstr(extensions, "GL_EXT_texture_filter_anisotropic"))
@@ -1204,16 +1212,6 @@ TEST_F(FxPaintGL, ADragDrawsTheMapsUnfilteredAndTheFrameAtRestAsBefore)
         return n;
     };
 
-    // Once the object has been drawn, a frame at rest first draws the drag's passes over one
-    // pixel (the renderer makes their programs before the first drag), and shows nothing of it.
-    std::vector<Rgba8> warmedUp;
-    for (int frame = 0; frame < 3 && warmedUp.empty(); ++frame) {
-        const bool before = view->mDragWarmedUp;
-        std::vector<Rgba8> pixels = paint(*view, 1);
-        if (!before && view->mDragWarmedUp)
-            warmedUp = std::move(pixels);
-    }
-    ASSERT_FALSE(warmedUp.empty()) << "no frame drew the drag's passes ahead";
     EXPECT_EQ(changedPixels(warmedUp, paint(*view, 1)), 0u) << "the frame that drew the drag's passes ahead";
 
     size_t drawnDifferently = 0;

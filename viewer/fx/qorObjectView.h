@@ -329,9 +329,9 @@ public:
     // the first drag.
     uint32_t mDragSamplers[3] = {0, 0, 0};
     // The software renderer compiles the passes' programs again for the drag's sampling, which
-    // held a first drag's first frames back by a second: once a frame has drawn the object
-    // with its environment set up, the next frame first draws the drag's passes over one
-    // pixel, which it then draws over. Again after each environment set-up.
+    // held a first drag's first frames back by a second: the first frame that draws the
+    // object with its environment set up then draws the drag's passes over one pixel, and
+    // that pixel again as it drew it. Again after each environment set-up.
     bool mDrewObject = false;
     bool mDragWarmedUp = false;
     void warmUpDragDrawing(int x, int y);

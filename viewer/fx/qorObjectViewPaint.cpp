@@ -702,19 +702,20 @@ void qorObjectView::warmUpDragDrawing(int x, int y)
         mConversionRunning || mEnvironmentSetUp)
         return;
     mDragWarmedUp = true;
-    // Over one pixel, which this frame draws again: only the programs are wanted.
-    forChain([](qorObjectView& v) { v.mDragDrawing = true; });
+    // Over one pixel, which is then drawn again as this frame drew it: only the programs are
+    // wanted.
     glPushAttrib(GL_SCISSOR_BIT);
     glEnable(GL_SCISSOR_TEST);
     glScissor(x, y, 1, 1);
+    forChain([](qorObjectView& v) { v.mDragDrawing = true; });
+    paintGLsub(x, y);
+    forChain([](qorObjectView& v) { v.mDragDrawing = v.mDrawnForDrag = false; });
     paintGLsub(x, y);
     glPopAttrib();
-    forChain([](qorObjectView& v) { v.mDragDrawing = v.mDrawnForDrag = false; });
 }
 
 bool qorObjectView::paintGLsub(int x, int y)
 {
-    warmUpDragDrawing(x, y);
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
@@ -824,6 +825,7 @@ bool qorObjectView::paintGLsub(int x, int y)
         std::fprintf(stderr, "qorObjectView::paintGLsub environment=%s drawn\n", mEnvironmentName.c_str());
     if (atRestAfterDrag && !isBackObject())
         std::fputs("qorObjectView::paintGLsub the frame at rest after a drag drawn\n", stderr);
+    warmUpDragDrawing(x, y);
     return true;
 }
 
