@@ -1,7 +1,8 @@
 // The 3-D object view painting offscreen at 1200 x 800: the shipped "Office" environment and
 // a label with a six-channel decal and two spot layers on foil, 300 frames while the camera
-// turns. Set-up (renderer, environment, object, materials, decal) is timed apart as the time
-// to the first complete frame. Prints the median, the 95th percentile and the minimum frame.
+// turns, at rest and then as a drag draws them (pressed on the view). Set-up (renderer,
+// environment, object, materials, decal) is timed apart as the time to the first complete
+// frame. Prints the median, the 95th percentile and the minimum frame of each.
 // Mesa's llvmpipe is taken unless GALLIUM_DRIVER says otherwise.
 #include "foundation/HandyServices.h"
 #include "qor_2D/Bitmap.h"
@@ -145,22 +146,34 @@ int main()
         return 1;
     }
 
-    std::vector<double> frames;
-    frames.reserve(kFrames);
-    for (int i = 0; i < kFrames; ++i) {
-        const float angle = float(i) * 1.2f * 3.14159265f / 180.0f;
-        view->mCameraInteractor->trackball.r = Imath::Quatf(std::cos(angle / 2), 0, std::sin(angle / 2), 0);
-        const Clock::time_point t = Clock::now();
-        glViewport(0, 0, kWidth, kHeight);
-        view->paintGLsub(0, 0);
-        glFinish();
-        frames.push_back(msSince(t));
-    }
+    // The turn at rest, then the same turn drawn as a drag draws it (the pointer pressed on
+    // the view, the camera still turned from here).
+    const auto turn = [&] {
+        std::vector<double> frames;
+        frames.reserve(kFrames);
+        for (int i = 0; i < kFrames; ++i) {
+            const float angle = float(i) * 1.2f * 3.14159265f / 180.0f;
+            view->mCameraInteractor->trackball.r = Imath::Quatf(std::cos(angle / 2), 0, std::sin(angle / 2), 0);
+            const Clock::time_point t = Clock::now();
+            glViewport(0, 0, kWidth, kHeight);
+            view->paintGLsub(0, 0);
+            glFinish();
+            frames.push_back(msSince(t));
+        }
+        return frames;
+    };
+    const std::vector<double> frames = turn();
+    view->mouseEvent(0, kWidth / 2, kHeight / 2, 0, 0);
+    const std::vector<double> dragFrames = turn();
+    view->mouseEvent(1, kWidth / 2, kHeight / 2, 0, 0);
     (void)quiet;
     std::printf("objectView_bench: %d x %d, %d frames, decal %d x %d x 6, 2 spot layers\n", kWidth, kHeight, kFrames,
                 kDecalWidth, kDecalHeight);
     std::printf("  first complete frame (set-up included): %.1f ms in %d set-up paints\n", firstFrame, setupFrames);
     std::printf("  frame median %.2f ms, 95th percentile %.2f ms, minimum %.2f ms (goal: median under 33 ms)\n",
                 percentile(frames, 0.5), percentile(frames, 0.95), *std::min_element(frames.begin(), frames.end()));
+    std::printf("  while dragging: frame median %.2f ms, 95th percentile %.2f ms, minimum %.2f ms\n",
+                percentile(dragFrames, 0.5), percentile(dragFrames, 0.95),
+                *std::min_element(dragFrames.begin(), dragFrames.end()));
     return 0;
 }

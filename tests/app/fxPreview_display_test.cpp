@@ -9,7 +9,7 @@
 // show toggle off) and "Spot Opacity" dragged from full to 0 follows the pointer; and a second
 // press of the button brings the flat picture back. A drag over the label turns it: every step
 // of the drag shows a new picture, and the view, which counts the frames it draws while a
-// drag is on, tells at least one frame a step on the release.
+// drag is on, tells at least one frame a step on the release, then draws the frame at rest.
 #include "app/programScreen.h"
 
 #include "support/waitUntil.h"
@@ -45,6 +45,8 @@ constexpr int kMetallicTop = 156, kMetallicBottom = 234, kSpotOpacityRow = 208;
 constexpr int kTrackLeft = 24, kTrackRight = 198, kMetallicSwitchFromRight = 78, kShowToggleFromRight = 22;
 // What the 3-D view tells on a drag's release, before the number of frames it drew.
 constexpr const char* kDragFramesTold = "3-D view: ";
+// What it tells when it has drawn the frame at rest after a drag.
+constexpr const char* kFrameAtRestTold = "qorObjectView::paintGLsub the frame at rest after a drag drawn";
 
 // The position of a slider's thumb along its track, 0 to 1: the middle of the columns
 // whose pixel 4 above the track's line is the thumb's light grey (the line itself is 1
@@ -283,6 +285,12 @@ protected:
         std::printf("drag of %d steps over the label: %s", kSteps,
                     text.substr(told, text.find('\n', told) - told + 1).c_str());
         EXPECT_GE(frames, kSteps) << "fewer frames than steps while the drag turned the label";
+        // The drag's frames are drawn without the maps' full filtering; the release brings the
+        // frame at rest, drawn with it.
+        EXPECT_TRUE(shell_test::waitUntil([&] { return errors().find(kFrameAtRestTold, told) != std::string::npos; },
+                                          watch.stepLimit()))
+            << "no frame at rest after the drag\n"
+            << session.clientErrors();
         EXPECT_TRUE(settled()) << session.clientErrors();
     }
 

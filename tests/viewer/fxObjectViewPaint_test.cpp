@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -1142,4 +1143,126 @@ TEST_F(FxPaintGL, TheLabelShowsItsProcessColoursWhateverTheEffectTarget)
         EXPECT_GT(share[1], 0.02) << target << ": no magenta on the label\n" << log;
         EXPECT_GT(share[2], 0.02) << target << ": no yellow on the label\n" << log;
     }
+}
+
+// A drag that turns the object draws its frames, from its press on, with the environment's maps
+// sampled without their anisotropic filtering, and its release asks for the frame at rest, which is then drawn
+// as it was before the drag, to the last bit, at each pose; the maps themselves keep their
+// filtering throughout. An environment set up while the drag is on is drawn unfiltered too. The
+// drag's passes drawn ahead of the first drag leave the frame at rest as it is.
+TEST_F(FxPaintGL, ADragDrawsTheMapsUnfilteredAndTheFrameAtRestAsBefore)
+{
+    struct CountingView : qorObjectView {
+        using qorObjectView::qorObjectView;
+        void setNeedsDisplay() override { ++asked; }
+        int asked = 0;
+    };
+    const fs::path label = labels.path() / "Six" / "FxLabel";
+    writeSixChannelLabel(label);
+    auto view = std::make_shared<CountingView>(nullptr, resources().string());
+    view->mUsesInstanceContext = true;
+    view->setViewRectSize(kWidth, kHeight);
+    view->mViewAspect = float(kWidth) / float(kHeight);
+    view->mLayersPending = 0;
+    view->mLayerFolder = label.string();
+    view->mEnvironmentToShow = "Office";
+    view->mSubstrateToShow = "Foil";
+    view->setDefaults();
+    ASSERT_TRUE(view->parseDecalChannelsFromText(kSixChannelProperties));
+    view->mChannels[4].color[0] = 0.9f, view->mChannels[5].color[2] = 0.9f;
+    view->setFxEffectTarget("Substrate And Ink");
+    // The first frame that draws the object also draws the drag's passes over one pixel (the
+    // renderer makes their programs before the first drag), and shows nothing of it.
+    testing::internal::CaptureStderr();
+    std::vector<Rgba8> warmedUp;
+    for (int frame = 0; frame < 8 && warmedUp.empty(); ++frame) {
+        std::vector<Rgba8> pixels = paint(*view, 1);
+        if (view->mDragWarmedUp)
+            warmedUp = std::move(pixels);
+    }
+    std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(warmedUp.empty()) << "no frame drew the drag's passes ahead\n" << log;
+    ASSERT_EQ(view->mDrawnLayers, (std::vector<int>{4, 5})) << log;
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    if (!extensions || !std::strstr(extensions, "GL_EXT_texture_filter_anisotropic"))
+        GTEST_SKIP() << "the driver filters no map anisotropically";
+
+    // The anisotropy of the environment, diffuse and specular maps as the driver holds it.
+    const auto anisotropies = [&] {
+        std::array<float, 3> values{};
+        glh::tex_object* const maps[3] = {view->mEnvironmentMap, view->mDiffuseMap, view->mSpecularMap};
+        glActiveTexture(GL_TEXTURE0);
+        for (int i = 0; i < 3; ++i)
+            if (maps[i]) {
+                maps[i]->bind();
+                glGetTexParameterfv(GLenum(maps[i]->target), GL_TEXTURE_MAX_ANISOTROPY_EXT, &values[size_t(i)]);
+            }
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+        return values;
+    };
+    const std::array<float, 3> filtered = anisotropies();
+    ASSERT_GT(filtered[0], 1.0f);
+    ASSERT_GT(filtered[1], 1.0f);
+    ASSERT_GT(filtered[2], 1.0f);
+    const auto changedPixels = [](const std::vector<Rgba8>& a, const std::vector<Rgba8>& b) {
+        size_t n = 0;
+        for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+            n += a[i].r != b[i].r || a[i].g != b[i].g || a[i].b != b[i].b ? 1 : 0;
+        return n;
+    };
+
+    EXPECT_EQ(changedPixels(warmedUp, paint(*view, 1)), 0u) << "the frame that drew the drag's passes ahead";
+
+    size_t drawnDifferently = 0;
+    for (const float degrees : {0.0f, 40.0f, 75.0f}) {
+        SCOPED_TRACE(degrees);
+        const float angle = degrees * 3.14159265f / 180.0f;
+        view->mCameraInteractor->trackball.r =
+            Imath::Quatf(std::cos(angle / 2), std::sin(angle / 2) * 0.3f, std::sin(angle / 2) * 0.95f, 0);
+        const Imath::Quatf object = view->getObjectRotation();
+        const std::vector<Rgba8> atRest = paint(*view, 1);
+
+        // The press starts the drag: its frame and those of the moves draw unfiltered. The
+        // object is put back to compare the same pose.
+        view->mouseEvent(0, 40, 60, 0, 0);
+        const std::vector<Rgba8> pressed = paint(*view, 1);
+        EXPECT_EQ(anisotropies(), filtered) << "the maps lost their filtering during the drag";
+        view->mouseEvent(2, 70, 55, 0, 0);
+        EXPECT_NE(view->getObjectRotation(), object) << "the move did not turn the object";
+        view->getObjectRotation() = object;
+        const std::vector<Rgba8> dragged = paint(*view, 1);
+        EXPECT_EQ(changedPixels(pressed, dragged), 0u) << "the press's frame and the drag's at one pose";
+        drawnDifferently += changedPixels(atRest, dragged);
+        EXPECT_EQ(anisotropies(), filtered) << "the maps lost their filtering during the drag";
+
+        view->asked = 0;
+        view->mouseEvent(1, 70, 55, 0, 0);
+        EXPECT_GT(view->asked, 0) << "the release asked for no frame";
+        view->getObjectRotation() = object;
+        testing::internal::CaptureStderr();
+        const std::vector<Rgba8> released = paint(*view, 1);
+        log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(changedPixels(atRest, released), 0u) << "the frame at rest after the drag";
+        EXPECT_NE(log.find("qorObjectView::paintGLsub the frame at rest after a drag drawn"), std::string::npos) << log;
+    }
+    // The two drawings differ: the drag's frames are other pictures.
+    EXPECT_GT(drawnDifferently, 0u) << "the drag's frames were drawn as at rest";
+
+    // Another environment set up while the drag is on is drawn unfiltered as well.
+    view->mouseEvent(0, 40, 60, 0, 0);
+    view->mouseEvent(2, 70, 55, 0, 0);
+    const Imath::Quatf object = view->getObjectRotation();
+    view->mEnvironmentToShow = "Studio";
+    view->mPending[2] = 1;
+    testing::internal::CaptureStderr();
+    const std::vector<Rgba8> draggedStudio = paint(*view, 2);
+    log = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(view->mEnvironmentName, "Studio") << log;
+    view->mouseEvent(1, 70, 55, 0, 0);
+    view->getObjectRotation() = object;
+    const std::vector<Rgba8> studio = paint(*view, 1);
+    EXPECT_GT(changedPixels(draggedStudio, studio), 0u) << "the new environment drawn filtered during the drag";
+    EXPECT_EQ(changedPixels(studio, paint(*view, 1)), 0u);
+    EXPECT_EQ(anisotropies(), filtered);
 }

@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 namespace {
 
@@ -99,6 +100,8 @@ qorObjectView::~qorObjectView()
         delete mGLSLPrograms[i];
     }
     delete mPaperSpecialImage;
+    if (std::any_of(std::begin(mDragSamplers), std::end(mDragSamplers), [](uint32_t name) { return name != 0; }))
+        glDeleteSamplers(3, mDragSamplers);
     deleteInteractors();
     mBackView.reset();
 }
@@ -420,6 +423,7 @@ bool qorObjectView::setEnvironment(const std::string& name, const std::string& f
     makeCurrentContextGL();
     delete mEnvironmentMap;
     mEnvironmentMap = nullptr;
+    mDragWarmedUp = false; // other maps, compiled for again
     if (name == "None")
         return true;
 
@@ -587,14 +591,19 @@ bool qorObjectView::mouseEvent(int type, int x, int y, int a, int b)
             mouseMoveEvent(float(x), float(y), 0);
         else if (type == 0 || type == 1)
             glh::glut_mouse_function(0, type == 1 ? 1 : 0, x, y);
+        // The press's own frame is the drag's first: drawn at full quality, it would hold the
+        // first move back by as long as several of the drag's frames.
         if (type == 0) {
             mDragFrames = 0;
             mDragStart = std::chrono::steady_clock::now();
+            mDragDrawing = true;
         } else if (type == 1 && mDragFrames >= 0) {
             if (!isBackObject())
                 std::fprintf(stderr, "3-D view: %d frames drawn in %.2f s of dragging\n", mDragFrames,
                              std::chrono::duration<double>(std::chrono::steady_clock::now() - mDragStart).count());
             mDragFrames = -1;
+            if (std::exchange(mDragDrawing, false))
+                setNeedsDisplay(); // the frame at rest, with the maps' full filtering
         }
         if (mBackView)
             mBackView->mouseEvent(type, x, y, a, b);

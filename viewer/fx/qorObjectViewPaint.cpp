@@ -282,8 +282,10 @@ bool qorObjectView::bindPass(int effect, int maskLayer, int channel)
     // (a plain map) goes with the glossy reflection on unit 2.
     bindOn(GL_TEXTURE5, mEnvironmentMap);
     u.i("mirrorReflectionEnv", 5);
-    if (!full)
+    if (!full) {
+        bindDragSamplers(mDragDrawing);
         return true;
+    }
 
     glActiveTexture(GL_TEXTURE0);
     mModel->bumpunit = GL_TEXTURE0;
@@ -345,6 +347,8 @@ bool qorObjectView::bindPass(int effect, int maskLayer, int channel)
         u.i("decalBumpMap", 7);
     }
 
+    bindDragSamplers(mDragDrawing);
+
     const float noGlossValue = noGloss();
     u.f("invert", float(mSubstrateFlags[0]));
     u.f("noGloss", noGlossValue);
@@ -359,8 +363,52 @@ bool qorObjectView::bindPass(int effect, int maskLayer, int channel)
     return true;
 }
 
+void qorObjectView::bindDragSampler(int slot, GLenum unit, glh::tex_object* map)
+{
+    if (!mDragSamplers[0])
+        glGenSamplers(3, mDragSamplers);
+    const GLuint sampler = mDragSamplers[slot];
+    if (!map || !sampler)
+        return;
+    // The map's own sampling, read off the texture each time (an environment set up during
+    // the drag brings other maps), without the anisotropy.
+    glActiveTexture(unit);
+    map->bind();
+    const GLenum target = GLenum(map->target);
+    for (GLenum name : {GLenum(GL_TEXTURE_MIN_FILTER), GLenum(GL_TEXTURE_MAG_FILTER), GLenum(GL_TEXTURE_WRAP_S),
+                        GLenum(GL_TEXTURE_WRAP_T), GLenum(GL_TEXTURE_WRAP_R)}) {
+        GLint value = 0;
+        glGetTexParameteriv(target, name, &value);
+        glSamplerParameteri(sampler, name, value);
+    }
+    for (GLenum name : {GLenum(GL_TEXTURE_MIN_LOD), GLenum(GL_TEXTURE_MAX_LOD), GLenum(GL_TEXTURE_LOD_BIAS)}) {
+        GLfloat value = 0;
+        glGetTexParameterfv(target, name, &value);
+        glSamplerParameterf(sampler, name, value);
+    }
+    glSamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT, 1.0f);
+    glBindSampler(GLuint(unit - GL_TEXTURE0), sampler);
+}
+
+void qorObjectView::bindDragSamplers(bool on)
+{
+    // The diffuse light, the glossy reflection and the environment, on the units the passes
+    // bind them to.
+    constexpr GLenum kUnits[3] = {GL_TEXTURE3, GL_TEXTURE2, GL_TEXTURE5};
+    if (on) {
+        glh::tex_object* const maps[3] = {mDiffuseMap, mReflectionMap ? mReflectionMap : mSpecularMap, mEnvironmentMap};
+        for (int i = 0; i < 3; ++i)
+            bindDragSampler(i, kUnits[i], maps[i]);
+        glActiveTexture(GL_TEXTURE0);
+    } else if (mDragSamplers[0]) {
+        for (GLenum unit : kUnits)
+            glBindSampler(GLuint(unit - GL_TEXTURE0), 0);
+    }
+}
+
 void qorObjectView::unbindPass(int effect)
 {
+    bindDragSamplers(false);
     const size_t slot = size_t(effect);
     if (mGLSLPrograms[slot]) {
         glUseProgram(0);
@@ -503,6 +551,8 @@ void qorObjectView::drawEnvironment()
     glActiveTexture(GL_TEXTURE0);
     mEnvironmentMap->bind();
     mEnvironmentMap->enable();
+    if (mDragDrawing)
+        bindDragSampler(2, GL_TEXTURE0, mEnvironmentMap);
 
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
@@ -534,6 +584,8 @@ void qorObjectView::drawEnvironment()
     glDisable(GL_TEXTURE_GEN_T);
     glDisable(GL_TEXTURE_GEN_R);
     mEnvironmentMap->disable();
+    if (mDragDrawing)
+        glBindSampler(0, 0);
     glDisable(GL_CULL_FACE);
 }
 
@@ -643,6 +695,25 @@ bool qorObjectView::initializePhase(int phase)
 
 // ---- painting
 
+void qorObjectView::warmUpDragDrawing(int x, int y)
+{
+    const bool pending = std::any_of(std::begin(mPending), std::end(mPending), [](uint8_t f) { return f != 0; });
+    if (mDragWarmedUp || !mDrewObject || mDragDrawing || isBackObject() || pending || mLayersPending || mDecalLoading ||
+        mConversionRunning || mEnvironmentSetUp)
+        return;
+    mDragWarmedUp = true;
+    // Over one pixel, which is then drawn again as this frame drew it: only the programs are
+    // wanted.
+    glPushAttrib(GL_SCISSOR_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(x, y, 1, 1);
+    forChain([](qorObjectView& v) { v.mDragDrawing = true; });
+    paintGLsub(x, y);
+    forChain([](qorObjectView& v) { v.mDragDrawing = v.mDrawnForDrag = false; });
+    paintGLsub(x, y);
+    glPopAttrib();
+}
+
 bool qorObjectView::paintGLsub(int x, int y)
 {
     glPushAttrib(GL_ALL_ATTRIB_BITS);
@@ -657,6 +728,7 @@ bool qorObjectView::paintGLsub(int x, int y)
     }
     mDrawnLayers.clear();
     const bool showsNewEnvironment = std::exchange(mEnvironmentSetUp, false);
+    const bool atRestAfterDrag = std::exchange(mDrawnForDrag, mDragDrawing) && !mDragDrawing;
 
     // The object is drawn first and the environment then only where the object left the far
     // plane: drawn first, the environment was shaded under the whole object, which covers
@@ -751,6 +823,9 @@ bool qorObjectView::paintGLsub(int x, int y)
     // screen.
     if (showsNewEnvironment)
         std::fprintf(stderr, "qorObjectView::paintGLsub environment=%s drawn\n", mEnvironmentName.c_str());
+    if (atRestAfterDrag && !isBackObject())
+        std::fputs("qorObjectView::paintGLsub the frame at rest after a drag drawn\n", stderr);
+    warmUpDragDrawing(x, y);
     return true;
 }
 
@@ -799,6 +874,7 @@ void qorObjectView::paintGL()
             drawObject(mDrawnChannel);
             if (mEnvironmentBehind)
                 drawEnvironmentBehind();
+            mDrewObject = true;
             if (mDragFrames >= 0)
                 ++mDragFrames;
             if (mObjectName == "Label" && !isBackObject()) {
