@@ -4,7 +4,8 @@
 // (the picture then shows the flat colour of the spot alone) and ADAPT SPOT AND APPLY
 // pressed. The run ends, the server's company library of adapted colours holds the colour,
 // the image's spot names, as the page stored them, carry the adapted name, and the spot's
-// row in the channels panel shows a name that reaches further than the old one.
+// row in the channels panel shows a name that reaches further than the old one, and the
+// picture, drawn again from the server's definitions, shows the spot's patch without an alert.
 #include "app/programScreen.h"
 #include "foundation/Base64.h"
 
@@ -90,6 +91,30 @@ bool flatSpotShown(const Screenshot& shot)
                 return false;
         }
     return true;
+}
+
+// An alert over the window: its dark grey body crosses the window's middle row (the picture
+// and the panels there are of other colours).
+bool alertShown(const Screenshot& shot)
+{
+    int grey = 0;
+    for (int x = std::max(0, shot.width / 2 - 150); x < std::min(shot.width, shot.width / 2 + 150); ++x) {
+        const Rgb& p = shot.at(x, shot.height / 2);
+        grey += std::abs(p.r - 52) <= 6 && std::abs(p.g - p.r) <= 2 && std::abs(p.b - p.r) <= 2 ? 1 : 0;
+    }
+    return grey > 200;
+}
+
+// How many pixels of the view left of the panel show the spot's solid: a saturated orange.
+int orangePixels(const Screenshot& shot)
+{
+    int n = 0;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width - kPanelWidth; ++x) {
+            const Rgb& p = shot.at(x, y);
+            n += p.r > 170 && p.r - p.b > 110 && p.g > p.b && p.r - p.g > 60 ? 1 : 0;
+        }
+    return n;
 }
 
 TEST(SpotAdaptationEndToEnd, AdaptSpotAndApplyStoresTheColourAndRenamesTheChannel)
@@ -226,6 +251,21 @@ TEST(SpotAdaptationEndToEnd, AdaptSpotAndApplyStoresTheColourAndRenamesTheChanne
     EXPECT_TRUE(shown) << "the spot's name ends at " << newName.extent() << ", the old one at " << oldName.extent()
                        << "\n"
                        << session.clientErrors();
+
+    // The picture, drawn again with the renamed spot (the channels panel open, so drawn as a
+    // whole), shows the spot's patch and no alert: the server gives the definition of the
+    // adapted colour under the new name, so nothing is drawn from its channel colour.
+    int patch = 0;
+    bool alert = false;
+    EXPECT_TRUE(screenShows(
+        [&](const Screenshot& s) {
+            patch = orangePixels(s);
+            alert = alertShown(s);
+            return !alert && patch > 5000;
+        },
+        60s))
+        << "alert shown: " << alert << ", " << patch << " pixels of the spot's patch\n"
+        << session.clientErrors();
 }
 
 } // namespace

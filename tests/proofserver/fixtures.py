@@ -541,6 +541,20 @@ class ProofState:
                     return [unb64(c.get("name64", "")) for c in root.iter("channel")]
         return None
 
+    def library_colour_lab(self, name):
+        """The Lab of the colour called `name` (blanks and "^" alike) in any company's colour
+        library, the last one added first; None where no library holds it."""
+        wanted = str(name).replace("^", " ")
+        with self.lock:
+            for libs in self.color_libraries.companies.values():
+                for lib_name, lib in libs.items():
+                    if lib_name.endswith("__paperLib"):
+                        continue
+                    for colour in reversed(lib["colors"]):
+                        if str(colour[0]).replace("^", " ") == wanted and len(colour) >= 4:
+                            return tuple(float(v) for v in colour[1:4])
+        return None
+
     def _new_id(self):
         self.next_id += 1
         return self.next_id

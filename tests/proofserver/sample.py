@@ -297,23 +297,75 @@ def spot_rows(on_paper=None):
     paper, grey, black, solids = _spectra()
     rows = []
     for name, solid in solids.items():
-        label = name.replace(" ", "^")
-        for series, background in (("PAPER", on_paper or paper), ("GREY", grey), ("BLACK", black)):
-            full = []
-            for s, g, p, b in zip(solid, grey, paper, black):
-                if series == "PAPER":
-                    full.append(s)
-                elif series == "GREY":
-                    n = s * 0.45375
-                    full.append(s * 0.54625 if s < 0.021 else
-                                n + 0.0043 - 0.1084 * (max(n - 0.00912, 0.0) / 0.37562) ** 1.9484)
-                else:
-                    full.append(s * 0.11687 + b * 10.0 / 11.0)
-            for tint in range(0, 101, 10):
-                values = [v100 + (1.0 - tint / 100.0) ** 1.5 * (v0 - v100)
-                          for v100, v0 in zip(full, background)]
-                rows.append((label, "%s_%d" % (series, tint), values))
+        rows += spot_series(name.replace(" ", "^"), solid, on_paper or paper, grey, black)
     return rows
+
+
+def spot_series(label, solid, paper, grey, black):
+    """The 33 rows of one spot ink of solid reflectance `solid` (fractions on WAVELENGTHS):
+    eleven tints on the paper, over the grey and over the black background."""
+    rows = []
+    for series, background in (("PAPER", paper), ("GREY", grey), ("BLACK", black)):
+        full = []
+        for s, b in zip(solid, black):
+            if series == "PAPER":
+                full.append(s)
+            elif series == "GREY":
+                n = s * 0.45375
+                full.append(s * 0.54625 if s < 0.021 else
+                            n + 0.0043 - 0.1084 * (max(n - 0.00912, 0.0) / 0.37562) ** 1.9484)
+            else:
+                full.append(s * 0.11687 + b * 10.0 / 11.0)
+        for tint in range(0, 101, 10):
+            values = [v100 + (1.0 - tint / 100.0) ** 1.5 * (v0 - v100)
+                      for v100, v0 in zip(full, background)]
+            rows.append((label, "%s_%d" % (series, tint), values))
+    return rows
+
+
+def reflectance_for_lab(lab):
+    """A smooth reflectance (fractions on WAVELENGTHS) whose CIELAB under D50 is `lab`: the
+    least change from the grey of its lightness that meets the colour's X, Y and Z, bands
+    that leave 0.0005..1 held at the bound and the rest solved again. None for a black."""
+    n = len(WAVELENGTHS)
+    norm = sum(D50_10NM[i] * CMF_10NM[i][1] for i in range(n))
+    w = [[100.0 * D50_10NM[i] * CMF_10NM[i][k] / norm for i in range(n)] for k in range(3)]
+    white = [sum(row) for row in w]
+
+    def f_inv(t):
+        return t ** 3 if t > 6.0 / 29.0 else 3 * (6.0 / 29.0) ** 2 * (t - 4.0 / 29.0)
+
+    fy = (lab[0] + 16.0) / 116.0
+    target = [white[0] * f_inv(fy + lab[1] / 500.0), white[1] * f_inv(fy), white[2] * f_inv(fy - lab[2] / 200.0)]
+    if target[1] <= 0:
+        return None
+    low, high = 0.0005, 1.0
+    grey = min(max(target[1] / 100.0, low), high)
+    r = [grey] * n
+    held = [False] * n
+    for _ in range(n + 1):
+        rest = [target[k] - sum(w[k][i] * (r[i] if held[i] else grey) for i in range(n)) for k in range(3)]
+        a = [[sum(w[k][i] * w[j][i] for i in range(n) if not held[i]) for j in range(3)] for k in range(3)]
+        det = (a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0])
+               + a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]))
+        if abs(det) < 1e-12:
+            break
+        inv = [[(a[(j + 1) % 3][(k + 1) % 3] * a[(j + 2) % 3][(k + 2) % 3]
+                 - a[(j + 1) % 3][(k + 2) % 3] * a[(j + 2) % 3][(k + 1) % 3]) / det for j in range(3)]
+               for k in range(3)]
+        lam = [sum(inv[k][j] * rest[j] for j in range(3)) for k in range(3)]
+        changed = False
+        for i in range(n):
+            if held[i]:
+                continue
+            r[i] = grey + sum(w[k][i] * lam[k] for k in range(3))
+            if r[i] < low or r[i] > high:
+                r[i] = min(max(r[i], low), high)
+                held[i] = True
+                changed = True
+        if not changed:
+            break
+    return [min(max(v, low), high) for v in r]
 
 
 def spot_solid_labs():

@@ -871,6 +871,61 @@ class ProofServerTest(unittest.TestCase):
         self.assertEqual(ids, ["2004", "2001"])
         self.post("/__test/config", {"list_lab_spot_image": False})
 
+    def test_a_channel_renamed_after_a_library_colour_has_its_definition(self):
+        import sample  # noqa: E402  (the generator's own spot name and colour model)
+        loc = "/" + sample.LAB_SPOT_IMAGE_FOLDER + "/SpotDefinitions.CIE"
+        self.post("/__test/config", {"list_lab_spot_image": "first"})
+        original = self.get(loc)[1]
+        label = sample.lab_spot_name().replace(" ", "^")
+        for op, args in (("S_CreateColorLibrary", {"libraryName": "1/ADAPTED__colorLib", "isPaper": False}),
+                         ("S_APIAddLabColorToLibrary", {"libraryPath": "1/ADAPTED__colorLib",
+                                                        "colorDef": label + "_++_(adapted)[56.5,62,61]"})):
+            self.assertEqual(self.post("/__test/ws", {"op": op, "args": args})["outcome"], "success")
+
+        def rename(spot):
+            names = sample.CHANNEL_NAMES + [spot]
+            payload = "<root>" + "".join("<channel name64='%s' spotOpacity='1'/>"
+                                         % base64.b64encode(n.encode()).decode() for n in names) + "</root>"
+            self.post("/__test/page", {"name": "updateSpots4Image",
+                                       "args": [101, 2004, base64.b64encode(payload.encode()).decode()]})
+
+        def rows(cie):
+            body = cie.decode().split("BEGIN_DATA\n")[1].split("END_DATA")[0].split("\n")[:-1]
+            return {(r.split()[0], r.split()[1]): [float(v) / 100.0 for v in r.split()[2:]] for r in body}
+
+        before = rows(original)
+        # (name the page stored, the row its definition is looked for under, its solid's Lab
+        # or None where the file stays the sample's own)
+        cases = [
+            # The adapted colour the viewer stored, its name given back with blanks.
+            (sample.lab_spot_name() + "_++_(adapted)", label + "_++_(adapted)", (56.5, 62.0, 61.0)),
+            # The company's own library colour, dragged onto the channel.
+            ("Sample Red", "Sample^Red", (48.0, 68.0, 48.0)),
+            # A name no library holds, and the spot's own name: nothing is added.
+            ("Nowhere Blue", None, None),
+            (sample.lab_spot_name(), None, None),
+        ]
+        for name, row, lab in cases:
+            with self.subTest(name=name):
+                rename(name)
+                status, cie, _ = self.get(loc)
+                self.assertEqual(status, 200)
+                if lab is None:
+                    self.assertEqual(cie, original)
+                    continue
+                got = rows(cie)
+                # The sample's own rows stay; the new spot has the three series of eleven
+                # tints on the same paper and backgrounds.
+                self.assertEqual({k: v for k, v in got.items() if k in before}, before)
+                added = sorted(c for n, c in got if n == row)
+                self.assertEqual(len(added), 33)
+                for series in ("PAPER", "GREY", "BLACK"):
+                    self.assertEqual(got[(row, series + "_0")], before[(label, series + "_0")])
+                for have, want in zip(sample.spectrum_lab(got[(row, "PAPER_100")]), lab):
+                    self.assertAlmostEqual(have, want, delta=0.05)
+        self.post("/__test/page", {"name": "revertSpots4Image", "args": [101, 2004]})
+        self.assertEqual(self.get(loc)[1], original)
+
     def test_cookie_from_a_page_is_recognised_on_later_requests(self):
         _, _, headers = self.get("/spa")
         cookie = headers["Set-Cookie"].split(";")[0]

@@ -338,6 +338,46 @@ class Handler(http.server.BaseHTTPRequestHandler):
         listed = ",".join(escape(n, {'"': "&quot;"}) for n in names)
         return (text[:match.start(1)] + listed + text[match.end(1):]).encode("utf-8")
 
+    def with_stored_spot_definitions(self, path, data):
+        # As a proof server gives them: a channel the page renamed after a colour of one of
+        # the colour libraries (a colour adapted and stored by the viewer, or one dragged
+        # from a library) has that colour's definition in the image's spot definitions, made
+        # from its Lab on the paper and backgrounds of the file's first spot.
+        names = self.app.state.stored_channel_names(path)
+        text = data.decode("utf-8", "replace")
+        lines = text.split("\n")
+        if not names or "BEGIN_DATA" not in lines or "END_DATA" not in lines:
+            return data
+        fields = next((line.split() for line in lines if line.startswith("CONTROL ")), [])
+        if len(fields) != 1 + len(sample.WAVELENGTHS) or fields[1:] != ["R_%d" % w for w in sample.WAVELENGTHS]:
+            return data
+        rows = []
+        for line in lines[lines.index("BEGIN_DATA") + 1:lines.index("END_DATA")]:
+            parts = line.split()
+            if len(parts) != 2 + len(sample.WAVELENGTHS):
+                return data
+            rows.append((parts[0], parts[1], [float(v) / 100.0 for v in parts[2:]]))
+        if not rows:
+            return data
+
+        def background(control):
+            return next((v for n, c, v in rows if n == rows[0][0] and c == control), None)
+        paper, grey, black = background("PAPER_0"), background("GREY_0"), background("BLACK_0")
+        if paper is None or grey is None or black is None:
+            return data
+        added = []
+        for name in names:
+            label = name.replace(" ", "^")
+            if any(n.lower() == label.lower() for n, _, _ in rows + added):
+                continue
+            lab = self.app.state.library_colour_lab(name)
+            solid = sample.reflectance_for_lab(lab) if lab else None
+            if solid:
+                added += sample.spot_series(label, solid, paper, grey, black)
+        if not added:
+            return data
+        return sample.spot_definitions("spectral", rows + added).encode("utf-8")
+
     def static_file(self, path):
         fault = self.app.file_fault(path)
         self._fault = fault
@@ -365,6 +405,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 return
             if path.endswith("/ImageProperties.xml"):
                 data = self.with_stored_channel_names(path, data)
+            if path.endswith("/SpotDefinitions.CIE"):
+                data = self.with_stored_spot_definitions(path, data)
             ext = posixpath.splitext(path)[1].lower()
             self.send(200, data, CONTENT_TYPES.get(ext, "application/octet-stream"))
             return
