@@ -151,10 +151,15 @@ std::optional<Box> findFrame(const Screenshot& shot, IsFrame isFrame, double asp
     std::optional<Box> best;
     const std::optional<Box> panel = sidePanelArea(shot);
     // Each pixel is judged once, and a row's frame pixels are counted from its running sums:
-    // the search looks at the same runs many times over on every screenshot of a wait.
+    // the search looks at the same runs many times over on every screenshot of a wait. Both
+    // tables are kept from one search to the next, since every entry is written before it
+    // is read: fresh ones of a screen's size (5 MB), zeroed on every screenshot, cost more
+    // than the search.
     const size_t w = size_t(shot.width);
-    std::vector<uint8_t> frame(w * size_t(shot.height));
-    std::vector<int> sums((w + 1) * size_t(shot.height));
+    thread_local std::vector<uint8_t> frame;
+    thread_local std::vector<int> sums;
+    frame.resize(std::max(frame.size(), w * size_t(shot.height)));
+    sums.resize(std::max(sums.size(), (w + 1) * size_t(shot.height)));
     for (int y = 0; y < shot.height; ++y) {
         int* row = &sums[size_t(y) * (w + 1)];
         row[0] = 0;
