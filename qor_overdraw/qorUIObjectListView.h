@@ -18,6 +18,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class qorNewToolTip;
@@ -245,6 +246,9 @@ public:
     // Set by every name sort just before it sorts: whether rows without a colour tag count
     // as empty for the name comparators.
     static inline bool compareNoColors = false;
+    // The name sort's order: byte-wise, lower-cased, shorter first when one is the start of
+    // the other (built rows and rows kept as records alike).
+    static bool nameLess(std::string_view a, std::string_view b);
 
 protected:
     void addRecipeRow(qorListRowRecipe&& row);

@@ -28,19 +28,6 @@ std::string lowered(std::string_view text)
     return out;
 }
 
-// Byte-wise, lower-cased, shorter first when one is the start of the other (as the name
-// sort of built rows compares).
-bool lowerLess(std::string_view a, std::string_view b)
-{
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        const int ca = std::tolower(static_cast<unsigned char>(a[i]));
-        const int cb = std::tolower(static_cast<unsigned char>(b[i]));
-        if (ca != cb)
-            return ca < cb;
-    }
-    return a.size() < b.size();
-}
 
 } // namespace
 
@@ -352,8 +339,8 @@ void qorUIObjectListView::sortRecords()
     const bool ascending = mSortAscending;
     std::stable_sort(mFilteredRecords.begin() + static_cast<long>(start),
                      mFilteredRecords.begin() + static_cast<long>(end), [&](uint32_t a, uint32_t b) {
-                         return ascending ? lowerLess(mRecords.text(a), mRecords.text(b))
-                                          : lowerLess(mRecords.text(b), mRecords.text(a));
+                         return ascending ? nameLess(mRecords.text(a), mRecords.text(b))
+                                          : nameLess(mRecords.text(b), mRecords.text(a));
                      });
     mFilteredItems.assign(mFilteredRecords.size(), {});
     mFilteredInOrder = false;

@@ -15,18 +15,6 @@
 
 namespace {
 
-// Byte-wise, lower-cased, shorter first when one is the start of the other.
-bool lowerLess(const std::string& a, const std::string& b)
-{
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        const int ca = std::tolower(static_cast<unsigned char>(a[i]));
-        const int cb = std::tolower(static_cast<unsigned char>(b[i]));
-        if (ca != cb)
-            return ca < cb;
-    }
-    return a.size() < b.size();
-}
 
 bool hasTagAndText(const std::shared_ptr<qorUIObjectListItem>& item)
 {
@@ -72,7 +60,7 @@ bool qorUIObjectListView::compareItemsNamesAscending(const std::weak_ptr<qorUIOb
     bool result = false;
     if (emptyDecides(ra, rb, result))
         return result;
-    return lowerLess(ra->getText(), rb->getText());
+    return qorUIObjectListView::nameLess(ra->getText(), rb->getText());
 }
 
 bool qorUIObjectListView::compareItemsNamesDescending(const std::weak_ptr<qorUIObjectListItem>& a,
@@ -82,7 +70,7 @@ bool qorUIObjectListView::compareItemsNamesDescending(const std::weak_ptr<qorUIO
     bool result = false;
     if (emptyDecides(ra, rb, result))
         return result;
-    return lowerLess(rb->getText(), ra->getText());
+    return qorUIObjectListView::nameLess(rb->getText(), ra->getText());
 }
 
 void qorUIObjectListView::sortByColorAndUpdateRect(bool withSeparators)
@@ -347,4 +335,16 @@ void qorUIObjectListView::closeContextMenu()
 {
     if (mContextMenuCallback)
         mContextMenuCallback(selfList(), false, 0, 0);
+}
+
+bool qorUIObjectListView::nameLess(std::string_view a, std::string_view b)
+{
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const int ca = std::tolower(static_cast<unsigned char>(a[i]));
+        const int cb = std::tolower(static_cast<unsigned char>(b[i]));
+        if (ca != cb)
+            return ca < cb;
+    }
+    return a.size() < b.size();
 }
