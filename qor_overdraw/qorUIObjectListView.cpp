@@ -97,6 +97,10 @@ void qorUIObjectListView::discardItems()
         if (row)
             row->term();
     mPool.clear();
+    for (auto& released : mReleasedRows)
+        if (const auto row = released.lock())
+            row->term();
+    mReleasedRows.clear();
     mPoolRecords.clear();
     mPoolCursor = 0;
     mRecords.clear();

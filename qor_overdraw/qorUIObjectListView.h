@@ -309,6 +309,10 @@ protected:
     std::deque<std::shared_ptr<qorUIObjectListItem>> mPool;
     std::deque<uint32_t> mPoolRecords;
     size_t mPoolCursor = 0;
+    // Rows let go of while someone else still held them (the pointer's row, a pending
+    // action's): terminated with the list, as the rows of a list built whole are, so that
+    // none keeps its parent alive after.
+    std::vector<std::weak_ptr<qorUIObjectListItem>> mReleasedRows;
     // Set while a row is bound: the list's extent reads no row meanwhile.
     bool mBinding = false;
 };

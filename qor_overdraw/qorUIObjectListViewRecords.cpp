@@ -149,6 +149,10 @@ void qorUIObjectListView::unbindSlot(size_t slot)
     // A row someone still holds stays whole for them; it is only no longer the list's.
     if (row.use_count() == 1)
         row->term();
+    else {
+        std::erase_if(mReleasedRows, [](const auto& released) { return released.expired(); });
+        mReleasedRows.push_back(row);
+    }
     row.reset();
 }
 
