@@ -50,6 +50,49 @@ std::optional<std::array<double, 4>> rotationOf(const std::string& text)
     return q;
 }
 
+// The light pixels of the text in the effects panel's environment box, a row of '#' and '.'
+// a line, cut to the text's own columns: the name it shows. Two screens whose boxes name the
+// same environment give the same mask (the panel may stand a few pixels aside).
+std::vector<std::string> environmentBoxText(const Screenshot& shot)
+{
+    const int left = shot.width - kComboLeft, top = kTop + kEnvironmentRow;
+    std::vector<std::string> rows;
+    int first = kComboWidth, last = -1;
+    for (int y = top; y < top + 20; ++y) {
+        std::string row;
+        for (int x = left; x < left + kComboWidth; ++x) {
+            const Rgb& p = shot.at(x, y);
+            const bool lit = std::min({p.r, p.g, p.b}) > 180;
+            row += lit ? '#' : '.';
+            if (lit) {
+                first = std::min(first, x - left);
+                last = std::max(last, x - left);
+            }
+        }
+        rows.push_back(row);
+    }
+    for (std::string& row : rows)
+        row = last < first ? std::string() : row.substr(size_t(first), size_t(last - first + 1));
+    return rows;
+}
+
+size_t differingPixels(const std::vector<std::string>& a, const std::vector<std::string>& b)
+{
+    size_t n = 0;
+    for (size_t y = 0; y < std::min(a.size(), b.size()); ++y)
+        for (size_t x = 0; x < std::max(a[y].size(), b[y].size()); ++x)
+            n += x >= a[y].size() || x >= b[y].size() || a[y][x] != b[y][x] ? 1 : 0;
+    return n;
+}
+
+std::string maskText(const std::vector<std::string>& rows)
+{
+    std::string text;
+    for (const std::string& row : rows)
+        text += row + "\n";
+    return text;
+}
+
 // How the label's top edge leans in the image cell: its slope between two columns of the
 // cell's right part (the environments are dark there), each at the first light pixel below
 // the thumbnails; nullopt where a column shows no label.
@@ -207,6 +250,14 @@ TEST_F(FxNotesEndToEnd, ANoteMadeInThePreviewKeepsItsEnvironmentAndPoseAndOpensB
     const Screenshot office = *watch.shot;
     ASSERT_NO_FATAL_FAILURE(choose(office, 1));
     const Screenshot studio = *watch.shot;
+    // The box named the environment drawn when the preview opened, not the one chosen next.
+    EXPECT_NE(shell_test::readText((session.root() / "client.err").string())
+                  .find(std::string(kEnvironmentDrawn) + "Office drawn"),
+              std::string::npos)
+        << "the preview did not open in Office";
+    EXPECT_GT(differingPixels(environmentBoxText(office), environmentBoxText(studio)), 20u)
+        << "the environment box named Studio while Office was drawn\n"
+        << maskText(environmentBoxText(office)) << maskText(environmentBoxText(studio));
 
     // The label turned by a drag across the middle of the cell.
     const std::string window = viewerWindow();
@@ -281,8 +332,15 @@ TEST_F(FxNotesEndToEnd, ANoteMadeInThePreviewKeepsItsEnvironmentAndPoseAndOpensB
     // "Office" again from the effects panel, then the flat picture.
     ASSERT_NO_FATAL_FAILURE(openEffectsPanel(*watch.shot));
     const Screenshot effectsPanel = *watch.shot;
+    // The panel opened again names the environment the preview still draws.
+    EXPECT_LT(differingPixels(environmentBoxText(effectsPanel), environmentBoxText(studio)), 5u)
+        << "the environment box reopened on another name than Studio\n"
+        << maskText(environmentBoxText(effectsPanel)) << maskText(environmentBoxText(studio));
     ASSERT_NO_FATAL_FAILURE(choose(effectsPanel, 0));
     const Screenshot officeAgain = *watch.shot;
+    EXPECT_LT(differingPixels(environmentBoxText(officeAgain), environmentBoxText(office)), 5u)
+        << "Office chosen shows another name than the box showed when the preview opened in Office\n"
+        << maskText(environmentBoxText(officeAgain)) << maskText(environmentBoxText(office));
     EXPECT_GT(changedShare(posed, officeAgain, cell), 0.05) << "Office looks like the note's Studio";
     // And the label turned another way.
     ASSERT_NO_FATAL_FAILURE(turnLabel(officeAgain, -100, 60));

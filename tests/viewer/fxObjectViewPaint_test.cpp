@@ -260,6 +260,70 @@ TEST_F(FxPaintGL, TheEnvironmentBehindTheObjectKeepsEveryPixel)
     EXPECT_EQ(changed(first, behind), 0u) << "bottle\n" << log;
 }
 
+// A view drawn into a cell of a larger window (a single image beside the thumbnail strip
+// and the side panels) leaves every pixel outside its cell as it was: its square viewport,
+// as large as the cell's larger side, reaches past the cell's shorter sides, and nothing of
+// the object, its back view or the background may land there, at rest, turned or while its
+// set-up runs.
+TEST_F(FxPaintGL, NothingOfTheViewLandsOutsideItsCell)
+{
+    const fs::path label = labels.path() / "Six" / "FxLabel";
+    writeSixChannelLabel(label);
+    const struct Case {
+        const char* what;
+        int x, y, width, height; // the cell, from the window's lower left
+        float turn;              // degrees about the vertical axis
+        float curvature;
+    } cases[] = {
+        {"a wide cell, the label at rest", 10, 30, 140, 60, 0.0f, 0.0f},
+        {"a wide cell, the label turned", 10, 30, 140, 60, 50.0f, 0.0f},
+        {"a tall cell, the label turned", 40, 8, 70, 104, 130.0f, 0.0f},
+        {"a wide cell, the curved label with its back", 12, 24, 130, 56, 50.0f, 0.6f},
+    };
+    const Rgba8 outside{200, 0, 200, 255};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto view = makeView(label);
+        ASSERT_TRUE(view->parseDecalChannelsFromText(kSixChannelProperties));
+        view->setViewRectSize(c.width, c.height);
+        view->mViewAspect = float(c.width) / float(c.height);
+        view->mRequestedCurvature = c.curvature;
+        view->mPending[3] = 1;
+        testing::internal::CaptureStderr();
+        size_t strayPixels = 0;
+        bool drewInside = false;
+        for (int frame = 0; frame < 8; ++frame) {
+            if (frame == 3) {
+                const float angle = c.turn * 3.14159265f / 180.0f;
+                view->mObjectInteractor->trackball.r = Imath::Quatf(std::cos(angle / 2), 0, std::sin(angle / 2), 0);
+            }
+            glDisable(GL_SCISSOR_TEST);
+            glViewport(0, 0, kWidth, kHeight);
+            glClearColor(outside.r / 255.0f, 0, outside.b / 255.0f, 1);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            glViewport(c.x, c.y, c.width, c.height);
+            view->paintGLsub(c.x, c.y);
+            glFinish();
+            const std::vector<Rgba8> pixels = lumivane_test::readPixelsTopDown(0, 0, kWidth, kHeight);
+            for (int row = 0; row < kHeight; ++row)
+                for (int col = 0; col < kWidth; ++col) {
+                    const int fromBottom = kHeight - 1 - row;
+                    const bool inCell =
+                        col >= c.x && col < c.x + c.width && fromBottom >= c.y && fromBottom < c.y + c.height;
+                    const Rgba8& p = pixels[size_t(row) * kWidth + size_t(col)];
+                    const bool untouched = p.r == outside.r && p.g == outside.g && p.b == outside.b;
+                    if (!inCell && !untouched)
+                        ++strayPixels;
+                    drewInside = drewInside || (inCell && !untouched);
+                }
+        }
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(drewInside) << log;
+        EXPECT_EQ(strayPixels, 0u) << log;
+        EXPECT_EQ(log.find("cannot render"), std::string::npos) << log;
+    }
+}
+
 namespace {
 
 // A source of the layer files of any size: every sample of channel c is 10 · (c + 1), in the

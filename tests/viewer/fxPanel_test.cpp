@@ -607,24 +607,58 @@ TEST_F(FxUi, EnvironmentsOfDatabaseAndCacheWithAwkwardNames)
         std::vector<std::string> databaseFiles, cacheFiles;
         // name=path relative to "db/" or "cache/"
         std::vector<std::string> listed;
-        int selected;
+        // The environment the view is to draw, and the item the box then names.
+        std::string viewShows, selected;
         // The database's folders come in the file system's order, so the
         // first ones are compared without regard to their order.
         size_t databaseEntries;
     } cases[] = {
-        {"nothing anywhere", {}, {}, {std::string(kImportEnvironment) + "=" + kImportEnvironment}, 0, 0},
+        {"nothing anywhere",
+         {},
+         {},
+         {std::string(kImportEnvironment) + "=" + kImportEnvironment},
+         "Office",
+         kImportEnvironment,
+         0},
         {"folders without the panorama and plain files are skipped",
          {"Office/Environment.tiff", "Maps/AngularMap.lsh", "lower/environment.tiff", "notes.txt"},
          {"stray.tif"},
          {"Office=db/Office", std::string(kImportEnvironment) + "=" + kImportEnvironment},
-         1,
+         "Office",
+         "Office",
+         1},
+        {"a view environment that is not listed leaves the second item",
+         {"Office/Environment.tiff"},
+         {},
+         {"Office=db/Office", std::string(kImportEnvironment) + "=" + kImportEnvironment},
+         "Garden",
+         kImportEnvironment,
          1},
         {"the cache copy wins in place; cache-only names follow",
          {"Office/Environment.tiff", "Studio/Environment.tiff"},
          {"Studio/Environment.tiff", awkward + "/Environment.tiff"},
          {"Office=db/Office", "Studio=cache/Studio", awkward + "=cache/" + awkward,
           std::string(kImportEnvironment) + "=" + kImportEnvironment},
-         1,
+         "Office",
+         "Office",
+         2},
+        {"a cache-only environment on the view is the one named",
+         {"Office/Environment.tiff", "Studio/Environment.tiff"},
+         {"Studio/Environment.tiff", awkward + "/Environment.tiff"},
+         {"Office=db/Office", "Studio=cache/Studio", awkward + "=cache/" + awkward,
+          std::string(kImportEnvironment) + "=" + kImportEnvironment},
+         awkward,
+         awkward,
+         2},
+        // The database lists its folders in the file system's order: whichever comes second,
+        // the box names the one the view draws.
+        {"the view's own environment whatever the listing order",
+         {"Office/Environment.tiff", "Studio/Environment.tiff"},
+         {"Studio/Environment.tiff", awkward + "/Environment.tiff"},
+         {"Office=db/Office", "Studio=cache/Studio", awkward + "=cache/" + awkward,
+          std::string(kImportEnvironment) + "=" + kImportEnvironment},
+         "Studio",
+         "Studio",
          2},
     };
     for (const auto& c : cases) {
@@ -635,6 +669,7 @@ TEST_F(FxUi, EnvironmentsOfDatabaseAndCacheWithAwkwardNames)
             touch(database / file);
         for (const auto& file : c.cacheFiles)
             touch(cache / file);
+        view->mEnvironmentToShow = c.viewShows;
         auto panel = openPanel();
         ASSERT_TRUE(panel);
         auto combo = in<qorUIObjectComboBox>(panel, "viewEnvironmentCombo");
@@ -656,7 +691,10 @@ TEST_F(FxUi, EnvironmentsOfDatabaseAndCacheWithAwkwardNames)
             std::sort(expected.begin(), expected.begin() + c.databaseEntries);
         }
         EXPECT_EQ(listed, expected);
-        EXPECT_EQ(combo->getSelectedIndex(), c.selected);
+        auto selected = combo->getItem(combo->getSelectedIndex());
+        ASSERT_TRUE(selected);
+        EXPECT_EQ(selected->getText(), c.selected);
+        EXPECT_EQ(view->mEnvironmentToShow, c.viewShows) << "the list only names it";
     }
 
     // The awkward name's entry, chosen as the list sends it, loads that environment.

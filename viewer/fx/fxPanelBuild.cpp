@@ -324,7 +324,15 @@ void qorViewer::parseEnvironments()
         return;
     combo->setData(fxListDescription(entries));
     combo->buildFilteredList();
-    combo->selectItem(entries.size() < 2 ? 0 : 1, false);
+    // The box names what the view draws: the view's own environment when it is listed (a
+    // fixed position would name whichever folder the listing happened to put there).
+    int selected = entries.size() < 2 ? 0 : 1;
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].name == view->mEnvironmentToShow && entries[i].name != kImportEnvironment) {
+            selected = static_cast<int>(i);
+            break;
+        }
+    combo->selectItem(selected, false);
 }
 
 bool qorViewer::checkEnvironmentExists(const std::string& name) const

@@ -720,12 +720,30 @@ bool qorObjectView::paintGLsub(int x, int y)
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
-    const bool pending = std::any_of(std::begin(mPending), std::end(mPending), [](uint8_t f) { return f != 0; });
-    auto layout = mLayout.lock();
-    if (layout && layout->images().size() != 1 && !pending) {
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(x, y, GLsizei(mViewWidth), GLsizei(mViewHeight));
+    // Everything this view draws stays inside its cell, whatever the layout: the projection's
+    // square viewport reaches past the cell's shorter sides, and a clear or a pass without a
+    // viewport of its own would reach the whole window (the thumbnail strip, the panels).
+    // A clip the caller has set (a drag's warm-up over one pixel) is kept.
+    GLint cell[4] = {x, y, GLint(mViewWidth), GLint(mViewHeight)};
+    if (glIsEnabled(GL_SCISSOR_TEST)) {
+        GLint outer[4];
+        glGetIntegerv(GL_SCISSOR_BOX, outer);
+        const GLint left = std::max(cell[0], outer[0]), bottom = std::max(cell[1], outer[1]);
+        const GLint right = std::min(cell[0] + cell[2], outer[0] + outer[2]);
+        const GLint top = std::min(cell[1] + cell[3], outer[1] + outer[3]);
+        cell[0] = left, cell[1] = bottom, cell[2] = std::max(0, right - left), cell[3] = std::max(0, top - bottom);
     }
+    // The decal conversion and the set-up draw into frame buffers of their own, unclipped.
+    const auto clipToCell = [&cell](bool on) {
+        if (!on) {
+            glDisable(GL_SCISSOR_TEST);
+            return;
+        }
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(cell[0], cell[1], cell[2], cell[3]);
+    };
+    clipToCell(true);
+    const bool pending = std::any_of(std::begin(mPending), std::end(mPending), [](uint8_t f) { return f != 0; });
     mDrawnLayers.clear();
     const bool showsNewEnvironment = std::exchange(mEnvironmentSetUp, false);
     const bool atRestAfterDrag = std::exchange(mDrawnForDrag, mDragDrawing) && !mDragDrawing;
@@ -761,6 +779,7 @@ bool qorObjectView::paintGLsub(int x, int y)
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         }
         if (!mPending[1] && !mPending[3] && mLayersPending && mTiler) {
+            clipToCell(false);
             if (mConversionRunning) {
                 nextConvertTile2Layers();
             } else if (checkIfLayersExistAlready(mTiler->mParams.mLevel)) {
@@ -770,6 +789,7 @@ bool qorObjectView::paintGLsub(int x, int y)
                 startConvertTile2Layers();
                 parseDecalChannels();
             }
+            clipToCell(true);
         }
     }
     if (mPending[0]) {
@@ -781,12 +801,14 @@ bool qorObjectView::paintGLsub(int x, int y)
     // (a new environment, object or decal) shows on the next frame, which nothing else may
     // ask for. A phase that failed is tried again on a later frame, without asking for one.
     bool setUpDone = false;
+    clipToCell(false);
     for (int phase = 0; phase < 4; ++phase)
         if (mPending[phase + 1]) {
             mPending[phase + 1] = initializePhase(phase) ? 0 : 1;
             setUpDone = setUpDone || !mPending[phase + 1];
             mEnvironmentSetUp = mEnvironmentSetUp || (phase == 1 && !mPending[phase + 1]);
         }
+    clipToCell(true);
     if (setUpDone)
         setNeedsDisplay();
 
@@ -846,6 +868,7 @@ void qorObjectView::paintGL()
         glMatrixMode(GL_MODELVIEW);
         glPushMatrix();
         glPushAttrib(GL_ALL_ATTRIB_BITS);
+        glDisable(GL_SCISSOR_TEST); // the cell's clip is no part of the converted tile
         mTileRenderer->startNewV10Frame(false);
         mTileRenderer->renderTileWithIDIntoBitmap(id, nullptr, false);
         glPopAttrib();

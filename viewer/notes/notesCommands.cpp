@@ -455,6 +455,7 @@ void qorViewer::editNote(const std::string& noteId, bool /*flag*/)
             }
             showFxSnapshot(*img->mObjectView, *note, environment);
             updateFxCurveSlider();
+            parseEnvironments(); // an open effects panel names the note's environment
             setNeedsDisplay();
         }
         if (mCurrentProofImage->locked) {
