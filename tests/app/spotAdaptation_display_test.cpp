@@ -6,6 +6,7 @@
 // the image's spot names, as the page stored them, carry the adapted name, and the spot's
 // row in the channels panel shows a name that reaches further than the old one, and the
 // picture, drawn again from the server's definitions, shows the spot's patch without an alert.
+// The measurement panel shown again then still has the spot chosen, under its new name.
 #include "app/programScreen.h"
 #include "foundation/Base64.h"
 
@@ -265,6 +266,54 @@ TEST(SpotAdaptationEndToEnd, AdaptSpotAndApplyStoresTheColourAndRenamesTheChanne
         },
         60s))
         << "alert shown: " << alert << ", " << patch << " pixels of the spot's patch\n"
+        << session.clientErrors();
+
+    // The measurement panel shown again keeps the spot chosen under its new name: the
+    // picture is the spot's colour alone (the measuring tile draws it), not black and not
+    // the whole proof, and the spot list, opened, marks the renamed spot as the chosen row.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            shot = session.screenshot();
+            if (shot && meas::measPanelShown(*shot))
+                return true;
+            pointer.click(viewerWindow(), shot ? shot->width - kMeasureButtonFromRight : 0, kMeasureButtonY);
+            return screenShows(meas::measPanelShown, 5s);
+        },
+        kSetUpLimit))
+        << session.clientErrors();
+    int spotColour = 0;
+    EXPECT_TRUE(screenShows(
+        [&](const Screenshot& s) {
+            spotColour = orangePixels(s);
+            return flatSpotShown(s) && spotColour > 5000;
+        },
+        60s))
+        << spotColour << " pixels of the spot's colour, the picture " << (shot && flatSpotShown(*shot) ? "" : "not ")
+        << "flat\n"
+        << session.clientErrors();
+    // The chosen row of an open list is drawn on dark blue, behind its swatch and name.
+    const auto chosenRow = [&](const Screenshot& s) {
+        int blue = 0;
+        for (int y = spotRowY - 6; y <= spotRowY + 6; ++y)
+            for (int x = left + 240; x < left + 430; ++x) {
+                const Rgb& p = s.at(x, y);
+                blue += p.b > 100 && p.r < 60 && p.g < 60 ? 1 : 0;
+            }
+        return blue > 300;
+    };
+    // The box toggles its list: once seen open with the row marked, the answer stands (the
+    // wait asks its condition once more at the end).
+    bool marked = false;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            if (!marked) {
+                pointer.click(viewerWindow(), left + 330, 175);
+                marked = screenShows(chosenRow, 3s);
+            }
+            return marked;
+        },
+        60s))
+        << "the spot list does not mark the renamed spot as chosen\n"
         << session.clientErrors();
 }
 

@@ -14,6 +14,7 @@
 #include "server/DODizIdivaviv.h"
 #include "server/qorViewerParams.h"
 #include "viewer/core/qorViewer.h"
+#include "viewer/images/qorImg.h"
 #include "viewer/measurement/qorMeasPanel.h"
 
 #include <chrono>
@@ -201,8 +202,21 @@ void qorViewer::colorLibUpdatedReturn()
         qorVector3 rgb{0, 0, 0};
         Utils_LAB2RGB({mAdapt_BestLAB.L, mAdapt_BestLAB.a, mAdapt_BestLAB.b}, rgb);
         const std::string name = ApplicationServices::correctCIELabelRead(mAdapt_AdaptedSpotName);
+        const int32_t channel = measState::mSelectedSpotChannelIndex;
+        auto img = selectedImg();
+        const bool chosen = img && channel >= 0 && static_cast<size_t>(channel) < img->mChannelNames.size() &&
+                            img->mChannelNames[static_cast<size_t>(channel)] == measState::mSpotSelection;
         // The swatch takes the display colour from 0 to 1, as a colour dropped from a library.
-        validateFloatingColor(measState::mSelectedSpotChannelIndex, name, rgb.x, rgb.y, rgb.z);
+        validateFloatingColor(channel, name, rgb.x, rgb.y, rgb.z);
+        // The panel's choice follows the channel to its new name: the measuring tile finds
+        // its spot among the renderer's channels by name, and once the image is loaded again
+        // they carry only the new one (the old choice drew nothing, a black picture). The
+        // open panel is built again, so its spot list and tile show the renamed spot.
+        if (chosen) {
+            measState::mSpotSelection = name;
+            if (getMeasPanel())
+                togglePanel("meas", true);
+        }
         addDelayedAction("applyChannelNameChanges()");
     }
 }

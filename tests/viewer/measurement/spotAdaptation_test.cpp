@@ -525,6 +525,55 @@ TEST_F(SpotAdaptation, ServerStepsCreateAddAndApply)
     EXPECT_EQ(lines[0].rfind("Ink^50^10^-20_++_(adapted)#48.5,12.25,-21#", 0), 0u) << lines[0];
 }
 
+TEST_F(SpotAdaptation, TheChosenSpotFollowsItsChannelToTheAdaptedName)
+{
+    const std::string adapted = "Ink 50 10 -20_++_(adapted)";
+    struct Case {
+        const char* what;
+        bool apply;     // ADAPT SPOT AND APPLY, not ADAPT SPOT ONLY
+        bool panelOpen; // the measurement panel is the one shown when the apply comes
+        std::string chosen;
+    } cases[] = {
+        {"applied, panel open", true, true, adapted},
+        {"applied, panel closed", true, false, adapted},
+        {"adapted only", false, true, "Ink 50 10 -20"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        img->mChannelNames = kChannels;
+        openPanel();
+        choose("Ink 50 10 -20");
+        // Built again, the panel's list shows the choice as a pick of the user's does.
+        auto panel = openPanel();
+        ASSERT_TRUE(panel);
+        if (!c.panelOpen)
+            viewer->togglePanel("channels", true);
+        spotAdaptState::mApplySpotAfterAdaptation = c.apply;
+        viewer->storeAdaptedLAB("Ink^50^10^-20", img->mSourceProfileURL, {48.5f, 12.25f, -21});
+        viewer->colorLibUpdatedReturn();
+        viewer->colorLibUpdatedReturn();
+        ASSERT_FALSE(spotAdaptState::serverStepsBusy());
+        EXPECT_EQ(measState::mSpotSelection, c.chosen);
+
+        // The panel as the user sees it: the one left open, or the one shown afterwards.
+        if (!c.panelOpen)
+            openPanel();
+        panel = viewer->getMeasPanel();
+        ASSERT_TRUE(panel);
+        auto combo = std::dynamic_pointer_cast<qorUIObjectComboBox>(panel->findUIObject("spotColorsCombo"));
+        ASSERT_TRUE(combo);
+        EXPECT_EQ(combo->getLabel(true), c.chosen);
+        EXPECT_GE(combo->getItemIndexByData(Base64::encode(c.chosen)), 0);
+        // The measuring tile draws the spot under the name its channel now has.
+        EXPECT_EQ(viewer->mPatchSpot, c.chosen);
+        EXPECT_TRUE(same({viewer->mPatchLab.x, viewer->mPatchLab.y, viewer->mPatchLab.z}, {50, 10, -20}));
+        EXPECT_EQ(measState::mSelectedSpotChannelIndex, 4);
+        EXPECT_EQ(img->solidChannel(), 4);
+        master->clearDelayedActions();
+        choose("SHOW PROOF");
+    }
+}
+
 TEST_F(SpotAdaptation, UnansweredStepsTimeOutAndBadAddressesOrFilesAreTold)
 {
     int64_t now = 0;
