@@ -297,11 +297,18 @@ void qorUIObjectListView::setRows(std::vector<qorListRowRecipe> rows)
     for (qorListRowRecipe& row : rows)
         addRecipeRow(std::move(row));
     mPendingRows = false;
+    rowsGiven(true);
+}
+
+void qorUIObjectListView::rowsGiven(bool asDescriptionEnds)
+{
     // As the reading of a description ends.
-    if (!mOnHold.empty() && mHoldTrigger)
-        mHoldTrigger->enableTimer(true, mHoldDelay);
-    if (!mDraggable && !mMovedByTitleBar)
-        setDynamicRect(qorRect{}, false);
+    if (asDescriptionEnds) {
+        if (!mOnHold.empty() && mHoldTrigger)
+            mHoldTrigger->enableTimer(true, mHoldDelay);
+        if (!mDraggable && !mMovedByTitleBar)
+            setDynamicRect(qorRect{}, false);
+    }
     buildFilteredList();
     checkEnableScrollbar();
 }

@@ -252,6 +252,9 @@ public:
 
 protected:
     void addRecipeRow(qorListRowRecipe&& row);
+    // Once a list's rows are given: the hold timer and the list's own box as at the end of a
+    // description's reading (where asked), then the shown rows and the scroll bar.
+    void rowsGiven(bool asDescriptionEnds);
     // A new row at the end of the list, built now unless rows are kept pending.
     void appendRow(const std::shared_ptr<qorUIObjectListItem>& item, std::unique_ptr<qorListRowRecipe> recipe);
     // The counts and flags every row added to the list changes.

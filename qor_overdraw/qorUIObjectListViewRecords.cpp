@@ -47,14 +47,7 @@ void qorUIObjectListView::setRecords(qorListRecords records, const qorListRowRec
     qorMutexLocker lock(mMutex);
     // Rows of recipes come as setRows gives them, where the reading of a description ends;
     // entries as appendItemEntries adds them.
-    if (!shape.ownDescription) {
-        if (!mOnHold.empty() && mHoldTrigger)
-            mHoldTrigger->enableTimer(true, mHoldDelay);
-        if (!mDraggable && !mMovedByTitleBar)
-            setDynamicRect(qorRect{}, false);
-    }
-    buildFilteredList();
-    checkEnableScrollbar();
+    rowsGiven(!shape.ownDescription);
 }
 
 qorListRowRecipe qorUIObjectListView::entryRowShape(const qorListItemEntry& entry)
