@@ -86,8 +86,12 @@ void qorUIObjectListView::addEntryRecord(const qorListItemEntry& entry)
     int32_t parent = -1;
     if (!entry.parentBranch.empty()) {
         parent = mLastParent;
-        if (!isHeader(parent))
-            for (parent = static_cast<int32_t>(mRecords.size()) - 1; parent >= 0 && !isHeader(parent); --parent) {}
+        if (!isHeader(parent)) {
+            // Else the nearest header of that name above, searched from the end.
+            parent = static_cast<int32_t>(mRecords.size()) - 1;
+            while (parent >= 0 && !isHeader(parent))
+                --parent;
+        }
     }
     mLastParent = parent;
     qorListRecord& record = mRecords.add(entry.text, entry.data, extra, entry.textColor);
