@@ -282,6 +282,8 @@ protected:
     std::shared_ptr<qorUIObjectListItem> shownRow(size_t position);
     // Records mode: the bound rows' selection and branch state written back to their records.
     void syncBoundRows();
+    // The same for the row in one slot of the pool.
+    void keepRowState(size_t slot);
     // Records mode: drops the bound rows (terminating those nobody else holds).
     void releaseBoundRows();
     // Records mode: the slot's row written back, taken off its shown position and dropped.

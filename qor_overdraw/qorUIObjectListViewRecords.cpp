@@ -118,14 +118,19 @@ std::shared_ptr<qorUIObjectListItem> qorUIObjectListView::shownRow(size_t positi
     return row;
 }
 
+void qorUIObjectListView::keepRowState(size_t slot)
+{
+    if (const auto& row = mPool[slot]; row && mPoolRecords[slot] < mRecords.size()) {
+        qorListRecord& record = mRecords[mPoolRecords[slot]];
+        record.selected = row->mSelected;
+        record.collapsed = row->mBranchCollapsed;
+    }
+}
+
 void qorUIObjectListView::syncBoundRows()
 {
     for (size_t slot = 0; slot < mPool.size(); ++slot)
-        if (const auto& row = mPool[slot]; row && mPoolRecords[slot] < mRecords.size()) {
-            qorListRecord& record = mRecords[mPoolRecords[slot]];
-            record.selected = row->mSelected;
-            record.collapsed = row->mBranchCollapsed;
-        }
+        keepRowState(slot);
 }
 
 void qorUIObjectListView::unbindSlot(size_t slot)
@@ -133,11 +138,7 @@ void qorUIObjectListView::unbindSlot(size_t slot)
     auto& row = mPool[slot];
     if (!row)
         return;
-    if (mPoolRecords[slot] < mRecords.size()) {
-        qorListRecord& record = mRecords[mPoolRecords[slot]];
-        record.selected = row->mSelected;
-        record.collapsed = row->mBranchCollapsed;
-    }
+    keepRowState(slot);
     const auto position = static_cast<size_t>(row->mIndex);
     if (row->mIndex >= 0 && position < mFilteredItems.size() && mFilteredItems[position].lock() == row)
         mFilteredItems[position].reset();
