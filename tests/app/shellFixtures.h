@@ -96,7 +96,7 @@ public:
     bool ready() const { return !mInfo.empty(); }
     // A value of its ready file: "url", "ca", "ticket", "session_links_parameter", …
     std::string info(const std::string& key) const;
-    // Body of a GET on the server (for its /__test/ endpoints), checked against its CA.
+    // Body of a GET on the server (for its /__test/ endpoints), over its plain HTTP port.
     std::string get(const std::string& path) const;
     // Body of a POST of a JSON text (its /__test/config, /__test/override …).
     std::string post(const std::string& path, const std::string& json) const;

@@ -287,8 +287,9 @@ ProofServer::ProofServer(const std::string& dataDir) : mData(dataDir)
     const std::string ready = dataDir + "/ready.txt";
     const std::string script = (lumivane_test::testDataDir().parent_path() / "proofserver" / "server.py").string();
     mProcess = std::make_unique<BackgroundProcess>(
-        std::vector<std::string>{"/usr/bin/python3", script, "--port", "0", "--data", dataDir, "--ready-file", ready,
-                                 "--ready-format", "lines", "--lifetime", "600"},
+        // The plain HTTP port is the tests' own way in (`get`, `post`); the client uses HTTPS.
+        std::vector<std::string>{"/usr/bin/python3", script, "--port", "0", "--http-port", "0", "--data", dataDir,
+                                 "--ready-file", ready, "--ready-format", "lines", "--lifetime", "600"},
         std::map<std::string, std::string>{{"PYTHONDONTWRITEBYTECODE", "1"}}, dataDir + "/server.log");
     // The first start generates the CA and the sample proof.
     if (!waitUntil(
@@ -341,26 +342,12 @@ std::string evaluateInView(void* webView, const std::string& code)
 
 std::string ProofServer::get(const std::string& path) const
 {
-    const auto result = lumivane_test::runProcess(
-        {"/usr/bin/python3", "-c",
-         "import ssl,sys,urllib.request\n"
-         "ctx=ssl.create_default_context(cafile=sys.argv[2])\n"
-         "sys.stdout.write(urllib.request.urlopen(sys.argv[1],context=ctx,timeout=10).read().decode())\n",
-         info("url") + path, info("ca")});
-    return result.out;
+    return lumivane_test::httpRequest(info("http_url") + path).body;
 }
 
 std::string ProofServer::post(const std::string& path, const std::string& json) const
 {
-    const auto result = lumivane_test::runProcess(
-        {"/usr/bin/python3", "-c",
-         "import ssl,sys,urllib.request\n"
-         "ctx=ssl.create_default_context(cafile=sys.argv[2])\n"
-         "req=urllib.request.Request(sys.argv[1],data=sys.argv[3].encode(),"
-         "headers={'Content-Type':'application/json'})\n"
-         "sys.stdout.write(urllib.request.urlopen(req,context=ctx,timeout=10).read().decode())\n",
-         info("url") + path, info("ca"), json});
-    return result.out;
+    return lumivane_test::httpRequest(info("http_url") + path, "POST", json).body;
 }
 
 } // namespace shell_test

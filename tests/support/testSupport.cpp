@@ -1,14 +1,18 @@
 // Shared helpers for the test suites.
 #include "support/testSupport.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -106,6 +110,114 @@ void PrivateFoldersEnvironment::TearDown() { mRoot.reset(); }
                                           std::function<void(const TempDir&)> afterSetUp)
 {
     return ::testing::AddGlobalTestEnvironment(new PrivateFoldersEnvironment(variables, std::move(afterSetUp)));
+}
+
+namespace {
+
+// Waits until the socket can be read or written, or the deadline passes.
+bool ready(int fd, short events, std::chrono::steady_clock::time_point deadline)
+{
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd p{fd, events, 0};
+        const int n = poll(&p, 1, static_cast<int>(left.count()));
+        if (n > 0)
+            return true;
+        if (n < 0 && errno != EINTR)
+            return false;
+    }
+}
+
+} // namespace
+
+HttpAnswer httpRequest(const std::string& url, const std::string& method, const std::string& body,
+                       const std::string& contentType, std::chrono::milliseconds limit)
+{
+    HttpAnswer answer;
+    const std::string scheme = "http://";
+    if (url.compare(0, scheme.size(), scheme) != 0)
+        return answer;
+    const size_t hostEnd = url.find_first_of(":/", scheme.size());
+    if (hostEnd == std::string::npos || url[hostEnd] != ':')
+        return answer;
+    const size_t pathStart = url.find('/', hostEnd);
+    const std::string host = url.substr(scheme.size(), hostEnd - scheme.size());
+    const int port = std::atoi(url.substr(hostEnd + 1, pathStart - hostEnd - 1).c_str());
+    const std::string path = pathStart == std::string::npos ? "/" : url.substr(pathStart);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    if (port <= 0 || port > 65535 || inet_pton(AF_INET, host.c_str(), &address.sin_addr) != 1)
+        return answer;
+
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return answer;
+    std::string request =
+        method + " " + path + " HTTP/1.1\r\nHost: " + host + ":" + std::to_string(port) + "\r\nConnection: close\r\n";
+    if (!body.empty() || method == "POST")
+        request += "Content-Type: " + contentType + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
+    request += "\r\n" + body;
+    bool sent = false;
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 || errno == EINPROGRESS) {
+        int error = 0;
+        socklen_t size = sizeof error;
+        if (ready(fd, POLLOUT, deadline) && getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0) {
+            size_t at = 0;
+            while (at < request.size() && ready(fd, POLLOUT, deadline)) {
+                const ssize_t n = send(fd, request.data() + at, request.size() - at, MSG_NOSIGNAL);
+                if (n > 0)
+                    at += static_cast<size_t>(n);
+                else if (n < 0 && errno != EAGAIN && errno != EINTR)
+                    break;
+            }
+            sent = at == request.size();
+        }
+    }
+    std::string raw;
+    bool ended = false;
+    char buffer[65536];
+    while (sent && ready(fd, POLLIN, deadline)) {
+        const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        if (n > 0) {
+            raw.append(buffer, static_cast<size_t>(n));
+        } else if (n == 0) {
+            ended = true;
+            break;
+        } else if (errno != EAGAIN && errno != EINTR) {
+            break;
+        }
+    }
+    close(fd);
+
+    // "HTTP/1.x NNN reason", the headers, a blank line and the body: whole when the server
+    // closed the connection at its end, or when it is as long as its Content-Length says.
+    const size_t headEnd = raw.find("\r\n\r\n");
+    if (headEnd == std::string::npos || raw.compare(0, 5, "HTTP/") != 0)
+        return answer;
+    const size_t space = raw.find(' ');
+    if (space == std::string::npos || space > headEnd)
+        return answer;
+    std::string head = raw.substr(0, headEnd);
+    for (char& c : head)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string content = raw.substr(headEnd + 4);
+    const size_t lengthAt = head.find("\r\ncontent-length:");
+    if (lengthAt != std::string::npos) {
+        const size_t length = std::strtoul(head.c_str() + lengthAt + 17, nullptr, 10);
+        if (content.size() < length)
+            return answer;
+        content.resize(length);
+    } else if (!ended || head.find("\r\ntransfer-encoding:") != std::string::npos) {
+        return answer;
+    }
+    answer.status = std::atoi(raw.c_str() + space + 1);
+    answer.body = std::move(content);
+    return answer;
 }
 
 ProcessResult runProcess(const std::vector<std::string>& argv)

@@ -149,6 +149,19 @@ struct ProcessResult {
 // and collects its output.
 ProcessResult runProcess(const std::vector<std::string>& argv);
 
+// One plain HTTP request to a server on this machine ("http://127.0.0.1:PORT/path"), in
+// this process: the answer's status and body; status 0 when no answer came within `limit`
+// (refused, cut short, or not an HTTP answer). For the test servers' own endpoints, which
+// tests ask many times while they wait: a program started per question cost most of a
+// short case's processor time.
+struct HttpAnswer {
+    int status = 0;
+    std::string body;
+};
+HttpAnswer httpRequest(const std::string& url, const std::string& method = "GET", const std::string& body = {},
+                       const std::string& contentType = "application/json",
+                       std::chrono::milliseconds limit = std::chrono::seconds(10));
+
 // Folder of the shared test data (tests/data).
 std::filesystem::path testDataDir();
 // Folder where the build puts every program (hashling, the client, the tests).
