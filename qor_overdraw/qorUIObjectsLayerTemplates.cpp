@@ -152,40 +152,22 @@ std::string uiBuilder::buildCheckBoxObject(const std::string& id, const std::str
                                            const std::string& label, const std::string& labelColor, int32_t fontSize,
                                            bool toggleStyle, bool banner)
 {
-    uiObjectParams object;
-    object.type = "checkbox";
+    uiObjectParams object = placedObject("checkbox", x, y, width, int2String(height), "rgba(0%,0%,0%,0%)");
     object.id = id;
-    object.box.x = x;
-    object.box.y = y;
-    object.box.width = width;
-    object.box.height = int2String(height);
-    object.box.color = object.box.borderColor = "rgba(0%,0%,0%,0%)";
-    object.box.visible = true;
-    object.box.align = "absolute";
+    object.box.borderColor = object.box.color;
     object.box.toggle = true;
     std::string s = startObjectXml(object, false);
     addString(s, "onClick", onClick);
     s += finishBox();
 
-    uiClickImageParams box;
-    box.x = "1";
-    box.y = toggleStyle ? "-6" : "4";
-    box.width = box.height = toggleStyle ? "32" : "16";
-    box.source = toggleStyle ? "toolbar/toggleOff.png" : "toolbar/checkbox_off.png";
-    box.down = toggleStyle ? "toolbar/toggleOn.png" : "toolbar/checkbox_on.png";
-    box.disabled = toggleStyle ? "toolbar/toggleNone.png" : "";
+    const std::string size = toggleStyle ? "32" : "16";
+    uiClickImageParams box = clickImageAt(
+        "1", toggleStyle ? "-6" : "4", size, size, toggleStyle ? "toolbar/toggleOff.png" : "toolbar/checkbox_off.png",
+        toggleStyle ? "toolbar/toggleOn.png" : "toolbar/checkbox_on.png", toggleStyle ? "toolbar/toggleNone.png" : "");
     s += buildClickImage(box);
 
-    uiTextFieldParams text;
-    text.x = toggleStyle ? "33" : "20";
-    text.y = "0";
-    text.width = width + "-" + text.x;
-    text.height = "100%";
-    text.align = "left";
-    text.color = labelColor;
-    text.fontSize = fontSize;
-    text.weight = "normal";
-    text.text = label;
+    const std::string textX = toggleStyle ? "33" : "20";
+    uiTextFieldParams text = lineOfText(textX, width + "-" + textX, "left", labelColor, fontSize, label, false);
     s += buildTextField(text);
     if (banner)
         s += "<image align='absolute' x='-32' y='0' width='32' height='32' source='toolbar/new_banner.png'/>";
@@ -209,29 +191,16 @@ std::string uiBuilder::buildColorListViewObject(const std::string& id, const std
                                                 const std::string& itemColor, const std::string& itemColorAlt,
                                                 int32_t fontSize, const std::string& textColor, bool visible)
 {
-    uiObjectParams object;
-    object.type = "listView";
+    uiObjectParams object = placedObject("listView", x, y, width, height, background);
     object.id = id;
-    object.box.enabled = true;
     object.box.visible = visible;
-    object.box.x = x;
-    object.box.y = y;
-    object.box.width = width;
-    object.box.height = height;
-    object.box.color = object.box.borderColor = background;
+    object.box.borderColor = background;
     object.box.shadow = true;
     object.box.shadowSize = 1;
     std::string s = startObjectXml(object, false);
-    if (itemColor != itemColorAlt) {
-        addString(s, "itemColor", itemColor);
-        addString(s, "itemColorAlt", itemColorAlt);
-    }
+    addItemColors(s, itemColor, itemColorAlt);
     s += finishBox();
-    uiScrollbarParams bar;
-    bar.x = "100%-16";
-    bar.y = "0";
-    bar.height = "100%";
-    s += buildScrollbar(bar);
+    s += listScrollBar();
     std::vector<std::string> extras;
     for (const std::string& colour : swatchColors)
         extras.push_back("swatchTag:" + colour);
@@ -265,17 +234,9 @@ std::string uiBuilder::buildComboBoxObject(const std::string& id, const std::str
                                            int32_t labelFontSize, int32_t itemFontSize,
                                            const std::string& itemTextColor, bool visible)
 {
-    uiObjectParams object;
-    object.type = "comboBox";
+    uiObjectParams object = placedObject("comboBox", x, y, width, height, color);
     object.id = id;
-    object.box.enabled = true;
-    object.box.draggable = false;
     object.box.visible = visible;
-    object.box.x = x;
-    object.box.y = y;
-    object.box.width = width;
-    object.box.height = height;
-    object.box.color = color;
     object.box.borderColor = borderColor;
     object.box.shadow = true;
     object.box.shadowSize = 1;
@@ -287,58 +248,24 @@ std::string uiBuilder::buildComboBoxObject(const std::string& id, const std::str
     addString(s, "openComboIconDown", "toolbar/arrow_down_small_lit.png");
     addBoolean(s, "enableSearchField", search);
     addString(s, "searchFieldId", "defaultListSearch");
-    if (itemColor != itemColorAlt) {
-        addString(s, "itemColor", itemColor);
-        addString(s, "itemColorAlt", itemColorAlt);
-    }
+    addItemColors(s, itemColor, itemColorAlt);
     s += finishBox();
 
-    uiTextFieldParams label;
-    label.x = label.y = label.width = "0";
-    label.height = "100%";
-    label.align = "center";
-    label.color = labelColor;
-    label.fontSize = labelFontSize;
-    label.weight = "bold";
-    label.text = labelOrPrompt(texts);
-    label.editable = false;
-    label.number = false;
+    uiTextFieldParams label = lineOfText("0", "0", "center", labelColor, labelFontSize, labelOrPrompt(texts), true);
     s += buildTextField(label);
-
     if (search)
-        s += buildSearchField("defaultListSearch", "5", "2", "100%-10", 20, false,
-                              "searchFilterList(defaultListSearch," + groupId + "," + object.id + ")", "white", "white",
-                              "black", 12, "toolbar/search.png", 15, 17);
-    uiScrollbarParams bar;
-    bar.width = "16";
-    bar.x = "100%-16";
-    bar.y = "0";
-    bar.height = "100%";
-    s += buildScrollbar(bar);
+        s += listSearchField("5", "2", "100%-10", groupId, object.id);
+    s += listScrollBar();
 
     if (colorTags && tags.empty())
         tags.push_back("colorTag:grey");
     uiActions::applySavedColorSortingToList(object.id, texts, tags);
     s += buildListItemsCollection(texts, data, tags, "100%", itemHeight, itemColor, itemColorAlt, itemTextColor,
                                   itemFontSize);
-    if (progress) {
-        uiProgressbarParams bar2;
-        bar2.x = "0";
-        bar2.y = "0";
-        bar2.width = "100%";
-        bar2.height = "22";
-        bar2.value = 0;
-        bar2.textColor = "cyan";
-        bar2.borderColor = bar2.background;
-        bar2.visible = false;
-        bar2.label = "...";
-        bar2.labelHeight = 10;
-        s += buildProgressbar(bar2);
-    }
-    if (colorTags) {
-        s += buildColorPickerObjectDefault();
-        s += buildImageStripObjectForColorPicker("0", "0", width, itemHeight + 5, "below", groupId, object.id);
-    }
+    if (progress)
+        s += listProgressBar("0");
+    if (colorTags)
+        s += colorTagPickers(width, itemHeight, groupId, object.id);
     return s + finishObjectXml();
 }
 
@@ -352,15 +279,11 @@ void uiBuilder::addComboBox(const std::string& id, const std::string& groupId, c
                             const std::string& itemColorAlt, int32_t labelFontSize, int32_t itemFontSize,
                             const std::string& itemTextColor, bool visible)
 {
-    uiObjectParams entry;
-    entry.type = "comboBox";
-    entry.id = id;
-    startObject64(entry);
-    mContent =
-        buildComboBoxObject(entry.id, groupId, x, y, width, height, labelBoxHeight, itemHeight, color, comboColor,
-                            borderColor, labelColor, texts, data, tags, colorTags, progress, search, onChanged,
-                            itemColor, itemColorAlt, labelFontSize, itemFontSize, itemTextColor, visible);
-    finishObject64();
+    appendBuiltEntry("comboBox", id, [&](const std::string& entryId) {
+        return buildComboBoxObject(entryId, groupId, x, y, width, height, labelBoxHeight, itemHeight, color, comboColor,
+                                   borderColor, labelColor, texts, data, tags, colorTags, progress, search, onChanged,
+                                   itemColor, itemColorAlt, labelFontSize, itemFontSize, itemTextColor, visible);
+    });
 }
 
 std::string qorUIObjectsLayer::makeComboBox(const std::string& id, const std::string& groupId, const std::string& x,

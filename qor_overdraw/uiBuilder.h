@@ -11,6 +11,7 @@
 #include "foundation/qorGeometry.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -434,8 +435,47 @@ public:
     static inline bool sDisableTextFieldTextures = false;
 
 private:
-    // Appends one object entry of the type and id whose content is `content`.
-    void appendEntry(const std::string& type, const std::string& id, const std::string& content);
+    // Appends one object entry of the type and id whose content is what `build` writes for the
+    // entry's id (made up first where `id` is empty).
+    void appendBuiltEntry(const std::string& type, const std::string& id,
+                          const std::function<std::string(const std::string& entryId)>& build);
+    // Opens an entry of the record with the record's box; closeEntry ends both.
+    void openEntry(uiObjectParams& object, bool closeBox);
+    void closeEntry();
+    // A rect entry of the id whose box holds only the text field.
+    void appendFieldInBox(bool enabled, const std::string& id, const std::string& x, const std::string& y,
+                          const std::string& width, const std::string& height, const std::string& color,
+                          uiTextFieldParams& field);
+    void appendToggleButton(bool ultraviolet, bool enabled, bool on, const std::string& id, const std::string& onClick,
+                            const std::string& x, const std::string& y, int32_t width, int32_t height, bool visible,
+                            bool needsAlignment, bool hasLabel, const std::string& labelId,
+                            const std::string& labelText, int32_t labelX, int32_t labelY, int32_t fontSize,
+                            const std::string& labelColor, bool bold);
+
+    // A record of the type placed and filled so; the rest of its box keeps the defaults
+    // (enabled, visible, aligned absolutely, no corners).
+    static uiObjectParams placedObject(const std::string& type, const std::string& x, const std::string& y,
+                                       const std::string& width, const std::string& height, const std::string& color);
+    // A button's record: an empty id leaves the one made up for the record.
+    static uiObjectParams buttonObject(const std::string& id, bool enabled, bool toggle, bool visible,
+                                       const std::string& x, const std::string& y, int32_t width, int32_t height,
+                                       const std::string& color);
+    // A line of text as high as its box, from its top.
+    static uiTextFieldParams lineOfText(const std::string& x, const std::string& width, const std::string& align,
+                                        const std::string& color, int32_t fontSize, const std::string& text, bool bold);
+    static uiClickImageParams clickImageAt(const std::string& x, const std::string& y, const std::string& width,
+                                           const std::string& height, const std::string& source,
+                                           const std::string& down, const std::string& disabled);
+
+    // What list views and combo boxes share: the colours of their rows, the bar at the right,
+    // the search field, the progress bar below the rows and the pickers of colour tags.
+    static void addItemColors(std::string& stream, const std::string& itemColor, const std::string& itemColorAlt);
+    std::string listScrollBar();
+    std::string listSearchField(const std::string& x, const std::string& y, const std::string& width,
+                                const std::string& groupId, const std::string& listId);
+    std::string listProgressBar(const std::string& y);
+    std::string colorTagPickers(const std::string& width, int32_t itemHeight, const std::string& groupId,
+                                const std::string& listId);
 };
 
 // Changes one attribute of the box of a template description (its first "HBox" or "VBox"
