@@ -30,21 +30,21 @@ std::string imageButton(bool simple, bool extended, bool enabled, const std::str
     std::string s = "<root type='button'><HBox";
     B::addString(s, "id", id);
     B::addBoolean(s, "enabled", enabled);
-    B::addString(s, "x", x);
-    B::addString(s, "y", y);
-    B::addString(s, "width", num(width + frame));
-    B::addString(s, "height", num(height + frame));
-    B::addString(s, "color", "rgba(0%,0%,0%,0%)");
+    B::addStrings(s, {{"x", x},
+                      {"y", y},
+                      {"width", num(width + frame)},
+                      {"height", num(height + frame)},
+                      {"color", "rgba(0%,0%,0%,0%)"}});
     B::addBoolean(s, "toggle", toggle);
     B::addBoolean(s, "visible", visible);
     B::addBoolean(s, "maskOverPrevious", simple ? false : mask);
     s += "/><image x='1' y='1'";
-    B::addString(s, "width", num(width));
-    B::addString(s, "height", num(height));
-    B::addString(s, "source", image);
-    B::addString(s, "down", imageDown);
-    B::addString(s, "disabled", imageDisabled);
-    B::addString(s, "tooltip", tooltip);
+    B::addStrings(s, {{"width", num(width)},
+                      {"height", num(height)},
+                      {"source", image},
+                      {"down", imageDown},
+                      {"disabled", imageDisabled},
+                      {"tooltip", tooltip}});
     s += " margin='0'";
     if (extended)
         B::addString(s, "onRelease", onRelease);
@@ -53,15 +53,12 @@ std::string imageButton(bool simple, bool extended, bool enabled, const std::str
     s += " transferAction='true'/>";
     if (hasLabel && !simple) {
         s += "<textField";
-        B::addString(s, "id", labelId);
-        B::addString(s, "x", num(labelX));
-        B::addString(s, "y", num(labelY));
-        B::addString(s, "height", num(fontSize + 4));
+        B::addStrings(s, {{"id", labelId}, {"x", num(labelX)}, {"y", num(labelY)}, {"height", num(fontSize + 4)}});
         s += " width='200' align='left'";
-        B::addString(s, "color", labelColor);
-        B::addString(s, "fontSize", num(fontSize));
-        B::addString(s, "weight", bold ? "bold" : "normal");
-        B::addString(s, "text", labelText);
+        B::addStrings(s, {{"color", labelColor},
+                          {"fontSize", num(fontSize)},
+                          {"weight", bold ? "bold" : "normal"},
+                          {"text", labelText}});
         s += "/>";
     }
     return s + "</root>";
@@ -117,21 +114,15 @@ std::string qorUIObjectsLayer::makeScrollerObjectXML(const std::string& id, cons
                                                      int width, int height, bool numberField)
 {
     std::string s = "<root type='scroller'><HBox";
-    B::addString(s, "id", id);
-    B::addString(s, "x", x);
-    B::addString(s, "y", y);
-    B::addString(s, "width", num(width));
-    B::addString(s, "height", num(height));
+    B::addStrings(s, {{"id", id}, {"x", x}, {"y", y}, {"width", num(width)}, {"height", num(height)}});
     s += " color='rgba(0%,0%,0%,0%)'/><scrollBar x='0' y='0'";
     B::addString(s, "width", num(width - 48));
     B::addString(s, "height", num(height));
     s += " orientation='horizontal'";
     B::addString(s, "change", change);
     s += " range='1000' align='center' color='rgba(90%,90%,90%,100%)' body='line' barThickness='1'";
-    B::addString(s, "cursor", cursor);
-    B::addString(s, "cursorDown", cursorDown);
-    B::addString(s, "minusButton", minusButton);
-    B::addString(s, "plusButton", plusButton);
+    B::addStrings(
+        s, {{"cursor", cursor}, {"cursorDown", cursorDown}, {"minusButton", minusButton}, {"plusButton", plusButton}});
     s += "/>";
     if (numberField) {
         s += "<textField id='percent'";
@@ -191,12 +182,7 @@ std::string uiBuilder::buildColorListViewObject(const std::string& id, const std
                                                 const std::string& itemColor, const std::string& itemColorAlt,
                                                 int32_t fontSize, const std::string& textColor, bool visible)
 {
-    uiObjectParams object = placedObject("listView", x, y, width, height, background);
-    object.id = id;
-    object.box.visible = visible;
-    object.box.borderColor = background;
-    object.box.shadow = true;
-    object.box.shadowSize = 1;
+    uiObjectParams object = listBoxObject("listView", id, x, y, width, height, background, background, visible);
     std::string s = startObjectXml(object, false);
     addItemColors(s, itemColor, itemColorAlt);
     s += finishBox();
@@ -234,12 +220,7 @@ std::string uiBuilder::buildComboBoxObject(const std::string& id, const std::str
                                            int32_t labelFontSize, int32_t itemFontSize,
                                            const std::string& itemTextColor, bool visible)
 {
-    uiObjectParams object = placedObject("comboBox", x, y, width, height, color);
-    object.id = id;
-    object.box.visible = visible;
-    object.box.borderColor = borderColor;
-    object.box.shadow = true;
-    object.box.shadowSize = 1;
+    uiObjectParams object = listBoxObject("comboBox", id, x, y, width, height, color, borderColor, visible);
     std::string s = startObjectXml(object, false);
     addString(s, "changedSelectionAction", onChanged);
     addNumber(s, "labelBoxHeight", static_cast<float>(labelBoxHeight));
@@ -313,23 +294,21 @@ std::string qorUIObjectsLayer::makeDropdown(const std::string& x, const std::str
                                             bool writeItems)
 {
     std::string s = "<root type='dropDown'><HBox";
-    B::addString(s, "x", x);
-    B::addString(s, "y", y);
-    B::addString(s, "width", num(width));
-    B::addString(s, "height", num(height));
-    B::addString(s, "labelBoxHeight", num(labelBoxHeight));
-    B::addString(s, "color", color);
-    B::addString(s, "comboColor", comboColor);
-    B::addString(s, "borderColor", borderColor);
-    B::addString(s, "openComboIcon", openIcon);
-    B::addString(s, "openComboIconDown", openIconDown);
+    B::addStrings(s, {{"x", x},
+                      {"y", y},
+                      {"width", num(width)},
+                      {"height", num(height)},
+                      {"labelBoxHeight", num(labelBoxHeight)},
+                      {"color", color},
+                      {"comboColor", comboColor},
+                      {"borderColor", borderColor},
+                      {"openComboIcon", openIcon},
+                      {"openComboIconDown", openIconDown}});
     s += " cornerSize='0' shadow='on' shadowSize='1'/>";
     s += "<textField x='0' y='0'";
     B::addString(s, "height", num(labelBoxHeight - 4));
     s += " margin='0' align='center'";
-    B::addString(s, "color", labelColor);
-    B::addString(s, "fontSize", num(labelFontSize));
-    B::addString(s, "text", labelOrPrompt(texts));
+    B::addStrings(s, {{"color", labelColor}, {"fontSize", num(labelFontSize)}, {"text", labelOrPrompt(texts)}});
     s += "/><scrollBar";
     B::addString(s, "x", num(width - 16));
     s += " y='0' width='16' height='100%' orientation='vertical' range='10000' align='center'"
@@ -338,11 +317,11 @@ std::string qorUIObjectsLayer::makeDropdown(const std::string& x, const std::str
          " plusButton='toolbar/arrow_down_small.png' plusButtonDown='toolbar/arrow_down_small_lit.png'/>";
     for (size_t i = 0; writeItems && i < texts.size(); ++i) {
         s += "<listItem";
-        B::addString(s, "color", i % 2 == 0 ? evenColor : oddColor);
-        B::addString(s, "height", num(itemHeight));
-        B::addString(s, "text", texts[i]);
-        B::addString(s, "textColor", itemTextColor);
-        B::addString(s, "fontSize", num(itemFontSize));
+        B::addStrings(s, {{"color", i % 2 == 0 ? evenColor : oddColor},
+                          {"height", num(itemHeight)},
+                          {"text", texts[i]},
+                          {"textColor", itemTextColor},
+                          {"fontSize", num(itemFontSize)}});
         if (i < data.size())
             B::addString(s, "data", data[i]);
         s += "></listItem>";

@@ -67,6 +67,12 @@ void uiBuilder::addString(std::string& stream, const std::string& name, const st
     stream += '\'';
 }
 
+void uiBuilder::addStrings(std::string& stream, std::initializer_list<TextAttribute> attributes)
+{
+    for (const TextAttribute& attribute : attributes)
+        addString(stream, attribute.name, attribute.value);
+}
+
 void uiBuilder::addBoolean(std::string& stream, const std::string& name, bool value)
 {
     stream += ' ';
@@ -106,13 +112,13 @@ std::string uiBuilder::int2String(int32_t value) { return std::to_string(value);
 std::string uiBuilder::buildParams(uiParams& box)
 {
     std::string s;
-    addString(s, "x", box.x);
-    addString(s, "y", box.y);
-    addString(s, "width", box.width);
-    addString(s, "height", box.height);
-    addString(s, "color", box.color);
-    addString(s, "borderColor", box.borderColor);
-    addString(s, "align", box.align);
+    addStrings(s, {{"x", box.x},
+                   {"y", box.y},
+                   {"width", box.width},
+                   {"height", box.height},
+                   {"color", box.color},
+                   {"borderColor", box.borderColor},
+                   {"align", box.align}});
     addBoolean(s, "clip", box.clip);
     addBoolean(s, "enabled", box.enabled);
     addBoolean(s, "toggle", box.toggle);
@@ -236,11 +242,7 @@ uiObjectParams uiBuilder::placedObject(const std::string& type, const std::strin
 {
     uiObjectParams object;
     object.type = type;
-    object.box.x = x;
-    object.box.y = y;
-    object.box.width = width;
-    object.box.height = height;
-    object.box.color = color;
+    object.box = uiParams{.x = x, .y = y, .width = width, .height = height, .color = color};
     return object;
 }
 
@@ -262,7 +264,6 @@ uiTextFieldParams uiBuilder::lineOfText(const std::string& x, const std::string&
 {
     uiTextFieldParams field;
     field.x = x;
-    field.y = "0";
     field.width = width;
     field.height = "100%";
     field.align = align;
@@ -317,22 +318,18 @@ std::string uiBuilder::finishObject(const std::string& name) { return "></" + na
 std::string uiBuilder::buildClickImage(uiClickImageParams& p)
 {
     std::string s = "<image";
-    addString(s, "id", p.id);
-    addString(s, "x", p.x);
-    addString(s, "y", p.y);
-    addString(s, "width", p.width);
-    addString(s, "height", p.height);
+    addStrings(s, {{"id", p.id}, {"x", p.x}, {"y", p.y}, {"width", p.width}, {"height", p.height}});
     addNumber(s, "margin", static_cast<float>(p.margin));
     addBoolean(s, "transferAction", p.transferAction);
     addString(s, "align", p.align);
     if (!p.source.empty())
         addString(s, "source64", Base64::encode(p.source));
-    addString(s, "down", p.down);
-    addString(s, "disabled", p.disabled);
-    addString(s, "tooltip", p.tooltip);
-    addString(s, "onClick", p.onClick);
-    addString(s, "onHold", p.onHold);
-    addString(s, "onRelease", p.onRelease);
+    addStrings(s, {{"down", p.down},
+                   {"disabled", p.disabled},
+                   {"tooltip", p.tooltip},
+                   {"onClick", p.onClick},
+                   {"onHold", p.onHold},
+                   {"onRelease", p.onRelease}});
     addBoolean(s, "isDown", p.isDown);
     addNumber(s, "holdTriggerDelay", p.holdTriggerDelay);
     addBoolean(s, "preserveRatio", p.preserveRatio);
@@ -343,15 +340,9 @@ std::string uiBuilder::buildClickImage(uiClickImageParams& p)
 std::string uiBuilder::buildImage(uiImageParams& p)
 {
     std::string s = "<image";
-    addString(s, "id", p.id);
-    addString(s, "x", p.x);
-    addString(s, "y", p.y);
-    addString(s, "width", p.width);
-    addString(s, "height", p.height);
+    addStrings(s, {{"id", p.id}, {"x", p.x}, {"y", p.y}, {"width", p.width}, {"height", p.height}});
     addNumber(s, "margin", static_cast<float>(p.margin));
-    addString(s, "align", p.align);
-    addString(s, "source", p.source);
-    addString(s, "tooltip", p.tooltip);
+    addStrings(s, {{"align", p.align}, {"source", p.source}, {"tooltip", p.tooltip}});
     addBoolean(s, "preserveRatio", p.preserveRatio);
     return s + "></image>";
 }
@@ -359,17 +350,17 @@ std::string uiBuilder::buildImage(uiImageParams& p)
 std::string uiBuilder::buildTextField(uiTextFieldParams& p)
 {
     std::string s = "<textField";
-    addString(s, "x", p.x);
-    addString(s, "y", p.y);
-    addString(s, "width", p.width);
-    addString(s, "height", p.height);
-    addString(s, "id", p.id);
-    addString(s, "align", p.align);
-    addString(s, "color", p.color);
-    addString(s, "text64", p.text64);
-    addString(s, "text", p.text);
-    addString(s, "tooltip", p.tooltip);
-    addString(s, "emptyValue", p.emptyValue);
+    addStrings(s, {{"x", p.x},
+                   {"y", p.y},
+                   {"width", p.width},
+                   {"height", p.height},
+                   {"id", p.id},
+                   {"align", p.align},
+                   {"color", p.color},
+                   {"text64", p.text64},
+                   {"text", p.text},
+                   {"tooltip", p.tooltip},
+                   {"emptyValue", p.emptyValue}});
     addNumber(s, "fontSize", static_cast<float>(p.fontSize));
     addString(s, "weight", p.weight);
     addBoolean(s, "number", p.number);
@@ -399,23 +390,19 @@ std::string uiBuilder::buildTextField(uiTextFieldParams& p)
 std::string uiBuilder::buildScrollbar(uiScrollbarParams& p)
 {
     std::string s = "<scrollBar";
-    addString(s, "id", p.id);
-    addString(s, "x", p.x);
-    addString(s, "y", p.y);
-    addString(s, "width", p.width);
-    addString(s, "height", p.height);
+    addStrings(s, {{"id", p.id}, {"x", p.x}, {"y", p.y}, {"width", p.width}, {"height", p.height}});
     addBoolean(s, "horizontal", p.horizontal);
     addString(s, "orientation", p.horizontal ? "horizontal" : "vertical");
     addString(s, "change", p.change);
     addNumber(s, "range", static_cast<float>(p.range));
     addNumber(s, "incrementPerStep", p.incrementPerStep);
-    addString(s, "align", p.align);
-    addString(s, "color", p.color);
-    addString(s, "body", p.body);
-    addString(s, "cursor", p.cursor);
-    addString(s, "cursorDown", p.cursorDown);
-    addString(s, "minusButton", p.minusButton);
-    addString(s, "plusButton", p.plusButton);
+    addStrings(s, {{"align", p.align},
+                   {"color", p.color},
+                   {"body", p.body},
+                   {"cursor", p.cursor},
+                   {"cursorDown", p.cursorDown},
+                   {"minusButton", p.minusButton},
+                   {"plusButton", p.plusButton}});
     addNumber(s, "barThickness", static_cast<float>(p.barThickness));
     return s + "></scrollBar>";
 }
@@ -423,16 +410,15 @@ std::string uiBuilder::buildScrollbar(uiScrollbarParams& p)
 std::string uiBuilder::buildProgressbar(uiProgressbarParams& p)
 {
     std::string s = "<progressBar";
-    addString(s, "id", p.id);
-    addString(s, "x", p.x);
-    addString(s, "y", p.y);
-    addString(s, "width", p.width);
-    addString(s, "height", p.label.empty() ? p.height : p.height + "+" + int2String(p.labelHeight));
+    addStrings(s, {{"id", p.id},
+                   {"x", p.x},
+                   {"y", p.y},
+                   {"width", p.width},
+                   {"height", p.label.empty() ? p.height : p.height + "+" + int2String(p.labelHeight)}});
     addNumber(s, "range", static_cast<float>(p.range));
-    addString(s, "color", p.color);
-    addString(s, "borderColor", p.borderColor);
-    addString(s, "background", p.background);
-    addString(s, "textColor", p.textColor);
+    addStrings(
+        s,
+        {{"color", p.color}, {"borderColor", p.borderColor}, {"background", p.background}, {"textColor", p.textColor}});
     addNumber(s, "value", static_cast<float>(p.value));
     addNumber(s, "spacing", static_cast<float>(p.spacing));
     addNumber(s, "margin", static_cast<float>(p.margin));
@@ -462,9 +448,7 @@ std::string uiBuilder::buildBasicLabelButton(bool enabled, const std::string& id
     object.box.shadow = true;
     object.box.shadowSize = 4;
     std::string s = startObjectXml(object, false);
-    addString(s, "overHighlight", overHighlight);
-    addString(s, "clickHighlight", clickHighlight);
-    addString(s, "onClick", onClick);
+    addStrings(s, {{"overHighlight", overHighlight}, {"clickHighlight", clickHighlight}, {"onClick", onClick}});
     s += finishBox();
     uiTextFieldParams text =
         lineOfText(int2String(labelX), int2String(width), "center", textColor, fontSize, label, bold);
@@ -875,11 +859,11 @@ std::string uiBuilder::buildInputFieldObject(const std::string&, bool number, bo
     addInteger(s, "cursorPosition", cursorPosition);
     addString(s, "font", font);
     addInteger(s, "fontSize", fontSize);
-    addString(s, "backgroundColor", backgroundColor);
-    addString(s, "textColor", textColor);
-    addString(s, "selectionColor", selectionColor);
-    addString(s, "onReturn", onReturn);
-    addString(s, "onChanged", onChanged);
+    addStrings(s, {{"backgroundColor", backgroundColor},
+                   {"textColor", textColor},
+                   {"selectionColor", selectionColor},
+                   {"onReturn", onReturn},
+                   {"onChanged", onChanged}});
     addBoolean(s, "native", native);
     addBoolean(s, "secret", secret);
     return s + "/>";
@@ -1033,12 +1017,7 @@ std::string uiBuilder::buildListViewObject(const std::string& listId, const std:
                                            const std::string& itemColorAlt, int32_t fontSize,
                                            const std::string& textColor, bool visible)
 {
-    uiObjectParams object = placedObject("listView", x, y, width, height, color);
-    object.id = listId;
-    object.box.visible = visible;
-    object.box.borderColor = color;
-    object.box.shadow = true;
-    object.box.shadowSize = 1;
+    uiObjectParams object = listBoxObject("listView", listId, x, y, width, height, color, color, visible);
     std::string s = startObjectXml(object, false);
     addString(s, "changedSelectionAction", selectionAction);
     addItemColors(s, itemColor, itemColorAlt);
@@ -1055,6 +1034,19 @@ std::string uiBuilder::buildListViewObject(const std::string& listId, const std:
     if (progress)
         s += listProgressBar("100%+8");
     return s + finishObjectXml();
+}
+
+uiObjectParams uiBuilder::listBoxObject(const std::string& type, const std::string& id, const std::string& x,
+                                        const std::string& y, const std::string& width, const std::string& height,
+                                        const std::string& color, const std::string& borderColor, bool visible)
+{
+    uiObjectParams object = placedObject(type, x, y, width, height, color);
+    object.id = id;
+    object.box.visible = visible;
+    object.box.borderColor = borderColor;
+    object.box.shadow = true;
+    object.box.shadowSize = 1;
+    return object;
 }
 
 void uiBuilder::addItemColors(std::string& s, const std::string& itemColor, const std::string& itemColorAlt)
@@ -1127,9 +1119,9 @@ std::string uiBuilder::buildContextMenuItem(uiContextMenuItem item)
     item.box.color = "white";
     const bool enabled = item.box.enabled;
     std::string s = startObjectXml(item, false);
-    addString(s, "overHighlight", enabled ? "rgba(80%,80%,80%,100%)" : "rgba(100%,100%,100%,100%)");
-    addString(s, "clickHighlight", enabled ? "rgba(0%,90%,90%,100%)" : "rgba(100%,100%,100%,100%)");
-    addString(s, "onClick", item.action);
+    addStrings(s, {{"overHighlight", enabled ? "rgba(80%,80%,80%,100%)" : "rgba(100%,100%,100%,100%)"},
+                   {"clickHighlight", enabled ? "rgba(0%,90%,90%,100%)" : "rgba(100%,100%,100%,100%)"},
+                   {"onClick", item.action}});
     s += finishBox();
 
     uiTextFieldParams field = lineOfText(item.image.empty() ? "5" : int2String(item.imageSize + 1), "100%", "left",
@@ -1185,9 +1177,7 @@ std::string uiBuilder::buildRadioGroup(const std::string& id, bool horizontal, b
         addNumber(s, "y", static_cast<float>(horizontal ? 0 : at));
         addNumber(s, "width", static_cast<float>(buttonWidth));
         addNumber(s, "height", static_cast<float>(horizontal ? height : 24));
-        addString(s, "color", textColor);
-        addString(s, "text", texts[i]);
-        addString(s, "data", entryOrEmpty(data, i));
+        addStrings(s, {{"color", textColor}, {"text", texts[i]}, {"data", entryOrEmpty(data, i)}});
         addBoolean(s, "centerVertically", true);
         addString(s, "onIcon", "toolbar/radio_on.png");
         addString(s, "offIcon", "toolbar/radio_off.png");
@@ -1236,9 +1226,7 @@ std::string uiBuilder::buildColorPickerObject(const std::string& id, bool horizo
         addNumber(s, "y", static_cast<float>(sy));
         addNumber(s, "width", static_cast<float>(swatchWidth));
         addNumber(s, "height", static_cast<float>(swatchHeight));
-        addString(s, "color", swatch);
-        addString(s, "borderColor", swatchBorderColor);
-        addString(s, "onSelected", onPick);
+        addStrings(s, {{"color", swatch}, {"borderColor", swatchBorderColor}, {"onSelected", onPick}});
         s += "></colorSwatch>";
         if (horizontal)
             sx += swatchWidth + gap;

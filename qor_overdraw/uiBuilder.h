@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -213,6 +214,12 @@ public:
 
     // ---- attribute writers ----
     static void addString(std::string& stream, const std::string& name, const std::string& value);
+    // A table of text attributes, each written as addString writes it, in the table's order.
+    struct TextAttribute {
+        const char* name;
+        const std::string& value;
+    };
+    static void addStrings(std::string& stream, std::initializer_list<TextAttribute> attributes);
     static void addBoolean(std::string& stream, const std::string& name, bool value);
     static void addNumber(std::string& stream, const std::string& name, float value);
     // Whole numbers in full digits: a float would write 1000000 as "1e+06".
@@ -469,6 +476,9 @@ private:
 
     // What list views and combo boxes share: the colours of their rows, the bar at the right,
     // the search field, the progress bar below the rows and the pickers of colour tags.
+    static uiObjectParams listBoxObject(const std::string& type, const std::string& id, const std::string& x,
+                                        const std::string& y, const std::string& width, const std::string& height,
+                                        const std::string& color, const std::string& borderColor, bool visible);
     static void addItemColors(std::string& stream, const std::string& itemColor, const std::string& itemColorAlt);
     std::string listScrollBar();
     std::string listSearchField(const std::string& x, const std::string& y, const std::string& width,
