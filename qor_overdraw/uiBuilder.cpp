@@ -262,31 +262,21 @@ uiObjectParams uiBuilder::buttonObject(const std::string& id, bool enabled, bool
 uiTextFieldParams uiBuilder::lineOfText(const std::string& x, const std::string& width, const std::string& align,
                                         const std::string& color, int32_t fontSize, const std::string& text, bool bold)
 {
-    uiTextFieldParams field;
-    field.x = x;
-    field.width = width;
-    field.height = "100%";
-    field.align = align;
-    field.color = color;
-    field.fontSize = fontSize;
-    field.weight = bold ? "bold" : "normal";
-    field.text = text;
-    return field;
+    return uiTextFieldParams{.x = x,
+                             .width = width,
+                             .align = align,
+                             .color = color,
+                             .fontSize = fontSize,
+                             .weight = bold ? "bold" : "normal",
+                             .text = text};
 }
 
 uiClickImageParams uiBuilder::clickImageAt(const std::string& x, const std::string& y, const std::string& width,
                                            const std::string& height, const std::string& source,
                                            const std::string& down, const std::string& disabled)
 {
-    uiClickImageParams image;
-    image.x = x;
-    image.y = y;
-    image.width = width;
-    image.height = height;
-    image.source = source;
-    image.down = down;
-    image.disabled = disabled;
-    return image;
+    return uiClickImageParams{
+        .x = x, .y = y, .width = width, .height = height, .source = source, .down = down, .disabled = disabled};
 }
 
 std::string uiBuilder::startObjectXml(uiObjectParams& object, bool closeBox)
@@ -679,16 +669,20 @@ void uiBuilder::addTextEditField(bool enabled, const std::string& id, bool numbe
                                  int32_t fontSize, const std::string& textColor, const std::string& color,
                                  const std::string& align)
 {
-    uiTextFieldParams field =
-        lineOfText(int2String(textX), int2String(width - textX), align, textColor, fontSize, text, false);
-    field.id = id;
-    field.emptyValue = emptyValue;
-    field.editCallback = editAction;
-    field.changedCallback = changedAction;
-    field.number = number;
-    field.maximumCount = maximumLength;
-    field.editable = true;
-    field.topmost = topmost;
+    uiTextFieldParams field{.id = id,
+                            .x = int2String(textX),
+                            .width = int2String(width - textX),
+                            .align = align,
+                            .color = textColor,
+                            .fontSize = fontSize,
+                            .text = text,
+                            .number = number,
+                            .maximumCount = maximumLength,
+                            .editCallback = editAction,
+                            .changedCallback = changedAction,
+                            .editable = true,
+                            .topmost = topmost,
+                            .emptyValue = emptyValue};
     appendFieldInBox(enabled, id + "Box", x, y, int2String(width), int2String(height), color, field);
 }
 

@@ -96,22 +96,24 @@ struct uiContextMenuGroupParams : uiGroupParams {
     std::vector<uiContextMenuItem> items;
 };
 
+// The element records give every field an initializer, so that a writer can make one naming
+// only the fields it sets (designated initializers) without a compiler warning.
 struct uiClickImageParams {
-    std::string id;
+    std::string id{};
     std::string x = "0", y = "0";
     std::string width = "16", height = "16";
     std::string align = "left";
-    std::string source; // written as "source64"
-    std::string down, disabled;
-    std::string tooltip;
+    std::string source{}; // written as "source64"
+    std::string down{}, disabled{};
+    std::string tooltip{};
     int32_t margin = 0;
-    std::string onClick, onHold, onRelease;
+    std::string onClick{}, onHold{}, onRelease{};
     float holdTriggerDelay = 0.4f;
     bool isDown = false;
     bool transferAction = true;
     bool preserveRatio = true;
     // Complete attributes (each with its leading blank), written as they are.
-    std::string extraAttributes;
+    std::string extraAttributes{};
 };
 
 struct uiImageParams {
@@ -134,21 +136,21 @@ struct uiTextFieldParams {
     int32_t fontSize = 12;
     std::string weight = "normal";
     std::string text = " ";
-    std::string text64;
+    std::string text64{};
     bool number = false;
     int32_t maximumCount = 255;
     int32_t numberMinValue = -200000, numberMaxValue = 200000;
-    std::string editCallback;
-    std::string changedCallback;
+    std::string editCallback{};
+    std::string changedCallback{};
     bool editable = false;
     bool multiline = false;
     bool native = true;
     bool topmost = false;
-    std::string emptyValue;
+    std::string emptyValue{};
     bool notexture = false;
     bool centerVertically = true;
-    std::string backgroundColor;
-    std::string tooltip;
+    std::string backgroundColor{};
+    std::string tooltip{};
 };
 
 struct uiScrollbarParams {
