@@ -117,12 +117,12 @@ struct uiClickImageParams {
 };
 
 struct uiImageParams {
-    std::string id;
+    std::string id{};
     std::string x = "0", y = "0";
     std::string width = "16", height = "16";
     std::string align = "left";
-    std::string source;
-    std::string tooltip;
+    std::string source{};
+    std::string tooltip{};
     int32_t margin = 0;
     bool preserveRatio = true;
 };
@@ -154,11 +154,11 @@ struct uiTextFieldParams {
 };
 
 struct uiScrollbarParams {
-    std::string id;
+    std::string id{};
     std::string x = "0", y = "0";
     std::string width = "16", height = "16";
     bool horizontal = false;
-    std::string change;
+    std::string change{};
     int32_t range = 10000;
     float incrementPerStep = 0;
     std::string align = "center";

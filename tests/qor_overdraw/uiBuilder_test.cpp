@@ -671,39 +671,33 @@ TEST_F(Builder, EveryWriterKeepsItsText)
          }},
         {"click image",
          [](uiBuilder& b) {
-             uiClickImageParams p;
-             p.id = "i";
-             p.source = "a.png";
-             p.down = "b.png";
-             p.disabled = "c.png";
-             p.tooltip = "tip";
-             p.margin = 3;
-             p.onClick = "c()";
-             p.onHold = "h()";
-             p.onRelease = "r()";
-             p.isDown = true;
-             p.extraAttributes = " extra='1'";
+             uiClickImageParams p{.id = "i",
+                                  .source = "a.png",
+                                  .down = "b.png",
+                                  .disabled = "c.png",
+                                  .tooltip = "tip",
+                                  .margin = 3,
+                                  .onClick = "c()",
+                                  .onHold = "h()",
+                                  .onRelease = "r()",
+                                  .isDown = true,
+                                  .extraAttributes = " extra='1'"};
              return b.buildClickImage(p);
          }},
         {"image",
          [](uiBuilder& b) {
-             uiImageParams p;
-             p.id = "i";
-             p.source = "a.png";
-             p.tooltip = "tip";
-             p.preserveRatio = false;
+             uiImageParams p{.id = "i", .source = "a.png", .tooltip = "tip", .preserveRatio = false};
              return b.buildImage(p);
          }},
         {"text field multiline with background",
          [](uiBuilder& b) {
-             uiTextFieldParams p;
-             p.multiline = true;
-             p.text64 = "dGV4dA==";
-             p.changedCallback = "changed()";
-             p.editCallback = "edited()";
-             p.backgroundColor = "white";
-             p.emptyValue = "none";
-             p.tooltip = "tip";
+             uiTextFieldParams p{.text64 = "dGV4dA==",
+                                 .editCallback = "edited()",
+                                 .changedCallback = "changed()",
+                                 .multiline = true,
+                                 .emptyValue = "none",
+                                 .backgroundColor = "white",
+                                 .tooltip = "tip"};
              return b.buildTextField(p);
          }},
         {"text field number without textures",
@@ -715,11 +709,7 @@ TEST_F(Builder, EveryWriterKeepsItsText)
          }},
         {"scroll bar horizontal",
          [](uiBuilder& b) {
-             uiScrollbarParams p;
-             p.id = "s";
-             p.horizontal = true;
-             p.change = "moved(?*)";
-             p.incrementPerStep = 2.5f;
+             uiScrollbarParams p{.id = "s", .horizontal = true, .change = "moved(?*)", .incrementPerStep = 2.5f};
              return b.buildScrollbar(p);
          }},
         {"progress bar",
