@@ -43,6 +43,42 @@ void resetModelView()
     glLoadIdentity();
 }
 
+// A drawn element's id and rectangle from its node, placed in its parent's box.
+void readPlacedBox(qorUIRender& element, xmlNodePtr node)
+{
+    element.mId = stringProp(node, "id", "");
+    element.mBox.init(node);
+    qorRect parent = element.getParentBoxRect();
+    element.updateBox(parent, false);
+}
+
+// The box an element draws itself with, made again at the element's opacity.
+void renewDrawingBox(std::shared_ptr<qorUIObjectRect>& box, const std::shared_ptr<qorLayerMaster>& master, int opacity)
+{
+    dropBox(box);
+    box = makeDrawingBox(master, opacity);
+}
+
+// A flat box's colours (rectangles and separation lines): the border takes the fill's
+// colour unless it has its own.
+template <class Element>
+void readFlatColours(Element& element, xmlNodePtr node)
+{
+    element.mColor = colorProp(node, "color", {1, 1, 1, 1});
+    element.mHasBorder = boolProp(node, "hasBorder", false);
+    element.mBorderColor = colorProp(node, "borderColor", element.mColor);
+    element.mShadowSize = floatPropScaled(node, "shadowSize", 0, 1);
+}
+
+// A flat box with square corners at the opacity; its border is drawn only where it has one.
+template <class Element>
+void renderFlatBox(Element& element, float opacity)
+{
+    const qorVector4 fill = times(element.mColor, opacity);
+    element.mDrawingBox->renderBox(element.mBox.mAbsolute, fill, times(element.mBorderColor, opacity), 0.75f * fill.w,
+                                   0, element.mShadowSize, element.mHasBorder ? 7 : 5);
+}
+
 } // namespace
 
 // ---- Radio button -----------------------------------------------------------------------
@@ -196,18 +232,14 @@ void qorUIColorSwatch::updateProperties(xmlNodePtr node)
     auto master = layerMaster();
     if (!node || !master)
         return;
-    mId = stringProp(node, "id", "");
-    mBox.init(node);
-    qorRect parent = getParentBoxRect();
-    updateBox(parent, false);
+    readPlacedBox(*this, node);
     mColor = colorProp(node, "color", {1, 1, 1, 1});
     mBorderColor = colorProp(node, "borderColor", {0.5f, 0.5f, 0.5f, 1});
     mCornerSize = floatPropScaled(node, "cornerSize", 0, 1);
     mShadowSize = floatPropScaled(node, "shadowSize", 0, 1);
     mOnSelected = stringProp(node, "onSelected", "");
     setTooltip(stringProp(node, "tooltip", ""), stringProp(node, "tooltipPos", ""));
-    dropBox(mDrawingBox);
-    mDrawingBox = makeDrawingBox(master, mOpacity);
+    renewDrawingBox(mDrawingBox, master, mOpacity);
 }
 
 std::string qorUIColorSwatch::getOnClickParameter()
@@ -265,16 +297,9 @@ void qorUIRectRender::updateProperties(xmlNodePtr node)
     auto master = layerMaster();
     if (!node || !master)
         return;
-    mId = stringProp(node, "id", "");
-    mBox.init(node);
-    qorRect parent = getParentBoxRect();
-    updateBox(parent, false);
-    mColor = colorProp(node, "color", {1, 1, 1, 1});
-    mHasBorder = boolProp(node, "hasBorder", false);
-    mBorderColor = colorProp(node, "borderColor", mColor);
-    mShadowSize = floatPropScaled(node, "shadowSize", 0, 1);
-    dropBox(mDrawingBox);
-    mDrawingBox = makeDrawingBox(master, mOpacity);
+    readPlacedBox(*this, node);
+    readFlatColours(*this, node);
+    renewDrawingBox(mDrawingBox, master, mOpacity);
 }
 
 void qorUIRectRender::renderBase()
@@ -282,10 +307,7 @@ void qorUIRectRender::renderBase()
     if (!mDrawingBox)
         return;
     resetModelView();
-    const float f = mOpacity / 255.0f;
-    const qorVector4 fill = times(mColor, f);
-    mDrawingBox->renderBox(mBox.mAbsolute, fill, times(mBorderColor, f), 0.75f * fill.w, 0, mShadowSize,
-                           mHasBorder ? 7 : 5);
+    renderFlatBox(*this, mOpacity / 255.0f);
 }
 
 // ---- Separation line --------------------------------------------------------------------
@@ -309,20 +331,13 @@ void qorUISeparationLine::updateProperties(xmlNodePtr node)
     auto master = layerMaster();
     if (!node || !master)
         return;
-    mId = stringProp(node, "id", "");
-    mBox.init(node);
-    qorRect parent = getParentBoxRect();
-    updateBox(parent, false);
-    mColor = colorProp(node, "color", {1, 1, 1, 1});
-    mHasBorder = boolProp(node, "hasBorder", false);
+    readPlacedBox(*this, node);
+    readFlatColours(*this, node);
     mGrabbable = boolProp(node, "grabbable", false);
-    mBorderColor = colorProp(node, "borderColor", mColor);
-    mShadowSize = floatPropScaled(node, "shadowSize", 0, 1);
     mOnMoved = stringProp(node, "onMoved", "");
     mLimitLow = intPropScaled(node, "limitOffsetLow", 0, 1);
     mLimitHigh = intPropScaled(node, "limitOffsetHigh", 0, 1);
-    dropBox(mDrawingBox);
-    mDrawingBox = makeDrawingBox(master, mOpacity);
+    renewDrawingBox(mDrawingBox, master, mOpacity);
 }
 
 bool qorUISeparationLine::isHorizontal() const
@@ -337,9 +352,7 @@ void qorUISeparationLine::renderBase()
         return;
     resetModelView();
     const float f = mOpacity / 255.0f;
-    const qorVector4 fill = times(mColor, f);
-    mDrawingBox->renderBox(mBox.mAbsolute, fill, times(mBorderColor, f), 0.75f * fill.w, 0, mShadowSize,
-                           mHasBorder ? 7 : 5);
+    renderFlatBox(*this, f);
     if (!mGrabbable || !mHovered)
         return;
     const qorRect& r = mBox.mAbsolute;

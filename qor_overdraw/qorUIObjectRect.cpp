@@ -45,6 +45,32 @@ void termOne(std::shared_ptr<Element>& element)
     element.reset();
 }
 
+// An image that hands its actions on: the box answers with each action the image names.
+void takeActionsOf(qorUIObjectRect& box, const qorUIImage& image)
+{
+    if (!image.mOnClick.empty())
+        box.mOnClick = image.mOnClick;
+    if (!image.mOnRightClick.empty())
+        box.mOnRightClick = image.mOnRightClick;
+    if (!image.mOnHold.empty()) {
+        box.mOnHold = image.mOnHold;
+        box.setHoldTriggerDelay(image.mHoldDelay);
+    }
+    if (!image.mOnRelease.empty())
+        box.mOnRelease = image.mOnRelease;
+}
+
+// Each shown element of the list placed in the rectangle, then handed to `use`.
+template <class List, class Use>
+void forEachShown(List& list, qorRect& rect, Use use)
+{
+    for (auto& element : list)
+        if (element && element->isVisible()) {
+            element->updateBox(rect, false);
+            use(*element);
+        }
+}
+
 } // namespace
 
 void holdingTimerCallback(std::shared_ptr<qorUIObjectRect> object)
@@ -180,18 +206,8 @@ bool qorUIObjectRect::parseChildren(xmlNodePtr node)
     if (!checkAddAnimatedImage(node))
         return checkAddSeparation(node) || checkAddButton(node);
     auto image = mImages.empty() ? nullptr : mImages.back();
-    if (image && image->mTransferAction) {
-        if (!image->mOnClick.empty())
-            mOnClick = image->mOnClick;
-        if (!image->mOnRightClick.empty())
-            mOnRightClick = image->mOnRightClick;
-        if (!image->mOnHold.empty()) {
-            mOnHold = image->mOnHold;
-            setHoldTriggerDelay(image->mHoldDelay);
-        }
-        if (!image->mOnRelease.empty())
-            mOnRelease = image->mOnRelease;
-    }
+    if (image && image->mTransferAction)
+        takeActionsOf(*this, *image);
     return true;
 }
 
@@ -202,18 +218,8 @@ bool qorUIObjectRect::checkAddImage(xmlNodePtr node)
         return false;
     auto image = reuseOrMake(mImages, mImageCounter, [&] { return std::make_shared<qorUIImage>(master, self()); });
     initRenderObject(image, node);
-    if (transferImageActionToMe() && image->mTransferAction) {
-        if (!image->mOnClick.empty())
-            mOnClick = image->mOnClick;
-        if (!image->mOnRightClick.empty())
-            mOnRightClick = image->mOnRightClick;
-        if (!image->mOnHold.empty()) {
-            mOnHold = image->mOnHold;
-            setHoldTriggerDelay(image->mHoldDelay);
-        }
-        if (!image->mOnRelease.empty())
-            mOnRelease = image->mOnRelease;
-    }
+    if (transferImageActionToMe() && image->mTransferAction)
+        takeActionsOf(*this, *image);
     return true;
 }
 
@@ -658,21 +664,13 @@ void qorUIObjectRect::renderScrollbars()
 void qorUIObjectRect::renderRects()
 {
     qorRect r = calcRect();
-    for (auto& rect : mRects)
-        if (rect && rect->isVisible()) {
-            rect->updateBox(r, false);
-            rect->render();
-        }
+    forEachShown(mRects, r, [](auto& rect) { rect.render(); });
 }
 
 void qorUIObjectRect::renderSeparations()
 {
     qorRect r = calcRect();
-    for (auto& line : mSeparations)
-        if (line && line->isVisible()) {
-            line->updateBox(r, false);
-            line->render();
-        }
+    forEachShown(mSeparations, r, [](auto& line) { line.render(); });
 }
 
 void qorUIObjectRect::renderImages()
@@ -691,22 +689,16 @@ void qorUIObjectRect::renderImages()
 void qorUIObjectRect::loadImages()
 {
     qorRect r = calcRect();
-    for (auto& image : mImages)
-        if (image && image->isVisible()) {
-            image->updateBox(r, false);
-            image->calculateRect();
-            image->checkLoadImage();
-        }
+    forEachShown(mImages, r, [](auto& image) {
+        image.calculateRect();
+        image.checkLoadImage();
+    });
 }
 
 void qorUIObjectRect::renderButtons()
 {
     qorRect r = calcRect();
-    for (auto& button : mButtons)
-        if (button && button->isVisible()) {
-            button->updateBox(r, false);
-            button->onPaintOpenGLContext();
-        }
+    forEachShown(mButtons, r, [](auto& button) { button.onPaintOpenGLContext(); });
 }
 
 void qorUIObjectRect::renderBackgroud(qorRect r, int layers)

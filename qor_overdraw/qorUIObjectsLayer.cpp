@@ -435,14 +435,16 @@ void qorUIObjectsLayer::containerPaint()
         object->onPaintTooltips();
 }
 
-bool qorUIObjectsLayer::mousePressed(bool pressed, const qorTransformVector& point)
+bool qorUIObjectsLayer::routePress(bool pressed, const qorTransformVector& point,
+                                   bool (qorUIObject::*onObject)(bool, const qorTransformVector&),
+                                   bool (qorUIGroup::*onGroup)(bool, const qorTransformVector&))
 {
     if (!mMaster.lock())
         return false;
     bool taken = false;
     auto objects = mFreeObjects;
     for (auto it = objects.rbegin(); it != objects.rend(); ++it)
-        if (servesAsFreeObject(*it) && (*it)->mousePressed(pressed, point))
+        if (servesAsFreeObject(*it) && ((**it).*onObject)(pressed, point))
             taken = true;
     if (taken)
         return true;
@@ -450,31 +452,20 @@ bool qorUIObjectsLayer::mousePressed(bool pressed, const qorTransformVector& poi
     for (auto it = groups.rbegin(); it != groups.rend(); ++it) {
         if ((*it)->mOpacity == 0)
             continue;
-        if ((*it)->mousePressed(pressed, point))
+        if (((**it).*onGroup)(pressed, point))
             return true;
     }
     return false;
 }
 
+bool qorUIObjectsLayer::mousePressed(bool pressed, const qorTransformVector& point)
+{
+    return routePress(pressed, point, &qorUIObject::mousePressed, &qorUIGroup::mousePressed);
+}
+
 bool qorUIObjectsLayer::mouseRightPressed(bool pressed, const qorTransformVector& point)
 {
-    if (!mMaster.lock())
-        return false;
-    bool taken = false;
-    auto objects = mFreeObjects;
-    for (auto it = objects.rbegin(); it != objects.rend(); ++it)
-        if (servesAsFreeObject(*it) && (*it)->mouseRightPressed(pressed, point))
-            taken = true;
-    if (taken)
-        return true;
-    auto groups = mGroups;
-    for (auto it = groups.rbegin(); it != groups.rend(); ++it) {
-        if ((*it)->mOpacity == 0)
-            continue;
-        if ((*it)->mouseRightPressed(pressed, point))
-            return true;
-    }
-    return false;
+    return routePress(pressed, point, &qorUIObject::mouseRightPressed, &qorUIGroup::mouseRightPressed);
 }
 
 bool qorUIObjectsLayer::mouseMoved(const qorTransformVector& point)

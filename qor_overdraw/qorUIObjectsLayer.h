@@ -157,4 +157,9 @@ private:
     std::shared_ptr<qorUIObjectsLayer> selfLayer();
     // The free object takes part in painting and routing: shown, visible and in no live group.
     static bool servesAsFreeObject(const std::shared_ptr<qorUIObject>& object);
+    // A press of either button: every free object from the top sees it; when none took it,
+    // the groups from the top down until one takes it (a transparent group is passed over).
+    bool routePress(bool pressed, const qorTransformVector& point,
+                    bool (qorUIObject::*onObject)(bool, const qorTransformVector&),
+                    bool (qorUIGroup::*onGroup)(bool, const qorTransformVector&));
 };

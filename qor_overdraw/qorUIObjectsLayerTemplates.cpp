@@ -30,21 +30,21 @@ std::string imageButton(bool simple, bool extended, bool enabled, const std::str
     std::string s = "<root type='button'><HBox";
     B::addString(s, "id", id);
     B::addBoolean(s, "enabled", enabled);
-    B::addString(s, "x", x);
-    B::addString(s, "y", y);
-    B::addString(s, "width", num(width + frame));
-    B::addString(s, "height", num(height + frame));
-    B::addString(s, "color", "rgba(0%,0%,0%,0%)");
+    B::addStrings(s, {{"x", x},
+                      {"y", y},
+                      {"width", num(width + frame)},
+                      {"height", num(height + frame)},
+                      {"color", "rgba(0%,0%,0%,0%)"}});
     B::addBoolean(s, "toggle", toggle);
     B::addBoolean(s, "visible", visible);
     B::addBoolean(s, "maskOverPrevious", simple ? false : mask);
     s += "/><image x='1' y='1'";
-    B::addString(s, "width", num(width));
-    B::addString(s, "height", num(height));
-    B::addString(s, "source", image);
-    B::addString(s, "down", imageDown);
-    B::addString(s, "disabled", imageDisabled);
-    B::addString(s, "tooltip", tooltip);
+    B::addStrings(s, {{"width", num(width)},
+                      {"height", num(height)},
+                      {"source", image},
+                      {"down", imageDown},
+                      {"disabled", imageDisabled},
+                      {"tooltip", tooltip}});
     s += " margin='0'";
     if (extended)
         B::addString(s, "onRelease", onRelease);
@@ -53,15 +53,12 @@ std::string imageButton(bool simple, bool extended, bool enabled, const std::str
     s += " transferAction='true'/>";
     if (hasLabel && !simple) {
         s += "<textField";
-        B::addString(s, "id", labelId);
-        B::addString(s, "x", num(labelX));
-        B::addString(s, "y", num(labelY));
-        B::addString(s, "height", num(fontSize + 4));
+        B::addStrings(s, {{"id", labelId}, {"x", num(labelX)}, {"y", num(labelY)}, {"height", num(fontSize + 4)}});
         s += " width='200' align='left'";
-        B::addString(s, "color", labelColor);
-        B::addString(s, "fontSize", num(fontSize));
-        B::addString(s, "weight", bold ? "bold" : "normal");
-        B::addString(s, "text", labelText);
+        B::addStrings(s, {{"color", labelColor},
+                          {"fontSize", num(fontSize)},
+                          {"weight", bold ? "bold" : "normal"},
+                          {"text", labelText}});
         s += "/>";
     }
     return s + "</root>";
@@ -117,21 +114,15 @@ std::string qorUIObjectsLayer::makeScrollerObjectXML(const std::string& id, cons
                                                      int width, int height, bool numberField)
 {
     std::string s = "<root type='scroller'><HBox";
-    B::addString(s, "id", id);
-    B::addString(s, "x", x);
-    B::addString(s, "y", y);
-    B::addString(s, "width", num(width));
-    B::addString(s, "height", num(height));
+    B::addStrings(s, {{"id", id}, {"x", x}, {"y", y}, {"width", num(width)}, {"height", num(height)}});
     s += " color='rgba(0%,0%,0%,0%)'/><scrollBar x='0' y='0'";
     B::addString(s, "width", num(width - 48));
     B::addString(s, "height", num(height));
     s += " orientation='horizontal'";
     B::addString(s, "change", change);
     s += " range='1000' align='center' color='rgba(90%,90%,90%,100%)' body='line' barThickness='1'";
-    B::addString(s, "cursor", cursor);
-    B::addString(s, "cursorDown", cursorDown);
-    B::addString(s, "minusButton", minusButton);
-    B::addString(s, "plusButton", plusButton);
+    B::addStrings(
+        s, {{"cursor", cursor}, {"cursorDown", cursorDown}, {"minusButton", minusButton}, {"plusButton", plusButton}});
     s += "/>";
     if (numberField) {
         s += "<textField id='percent'";
@@ -152,40 +143,22 @@ std::string uiBuilder::buildCheckBoxObject(const std::string& id, const std::str
                                            const std::string& label, const std::string& labelColor, int32_t fontSize,
                                            bool toggleStyle, bool banner)
 {
-    uiObjectParams object;
-    object.type = "checkbox";
+    uiObjectParams object = placedObject("checkbox", x, y, width, int2String(height), "rgba(0%,0%,0%,0%)");
     object.id = id;
-    object.box.x = x;
-    object.box.y = y;
-    object.box.width = width;
-    object.box.height = int2String(height);
-    object.box.color = object.box.borderColor = "rgba(0%,0%,0%,0%)";
-    object.box.visible = true;
-    object.box.align = "absolute";
+    object.box.borderColor = object.box.color;
     object.box.toggle = true;
     std::string s = startObjectXml(object, false);
     addString(s, "onClick", onClick);
     s += finishBox();
 
-    uiClickImageParams box;
-    box.x = "1";
-    box.y = toggleStyle ? "-6" : "4";
-    box.width = box.height = toggleStyle ? "32" : "16";
-    box.source = toggleStyle ? "toolbar/toggleOff.png" : "toolbar/checkbox_off.png";
-    box.down = toggleStyle ? "toolbar/toggleOn.png" : "toolbar/checkbox_on.png";
-    box.disabled = toggleStyle ? "toolbar/toggleNone.png" : "";
+    const std::string size = toggleStyle ? "32" : "16";
+    uiClickImageParams box = clickImageAt(
+        "1", toggleStyle ? "-6" : "4", size, size, toggleStyle ? "toolbar/toggleOff.png" : "toolbar/checkbox_off.png",
+        toggleStyle ? "toolbar/toggleOn.png" : "toolbar/checkbox_on.png", toggleStyle ? "toolbar/toggleNone.png" : "");
     s += buildClickImage(box);
 
-    uiTextFieldParams text;
-    text.x = toggleStyle ? "33" : "20";
-    text.y = "0";
-    text.width = width + "-" + text.x;
-    text.height = "100%";
-    text.align = "left";
-    text.color = labelColor;
-    text.fontSize = fontSize;
-    text.weight = "normal";
-    text.text = label;
+    const std::string textX = toggleStyle ? "33" : "20";
+    uiTextFieldParams text = lineOfText(textX, width + "-" + textX, "left", labelColor, fontSize, label, false);
     s += buildTextField(text);
     if (banner)
         s += "<image align='absolute' x='-32' y='0' width='32' height='32' source='toolbar/new_banner.png'/>";
@@ -209,29 +182,11 @@ std::string uiBuilder::buildColorListViewObject(const std::string& id, const std
                                                 const std::string& itemColor, const std::string& itemColorAlt,
                                                 int32_t fontSize, const std::string& textColor, bool visible)
 {
-    uiObjectParams object;
-    object.type = "listView";
-    object.id = id;
-    object.box.enabled = true;
-    object.box.visible = visible;
-    object.box.x = x;
-    object.box.y = y;
-    object.box.width = width;
-    object.box.height = height;
-    object.box.color = object.box.borderColor = background;
-    object.box.shadow = true;
-    object.box.shadowSize = 1;
+    uiObjectParams object = listBoxObject("listView", id, x, y, width, height, background, background, visible);
     std::string s = startObjectXml(object, false);
-    if (itemColor != itemColorAlt) {
-        addString(s, "itemColor", itemColor);
-        addString(s, "itemColorAlt", itemColorAlt);
-    }
+    addItemColors(s, itemColor, itemColorAlt);
     s += finishBox();
-    uiScrollbarParams bar;
-    bar.x = "100%-16";
-    bar.y = "0";
-    bar.height = "100%";
-    s += buildScrollbar(bar);
+    s += listScrollBar();
     std::vector<std::string> extras;
     for (const std::string& colour : swatchColors)
         extras.push_back("swatchTag:" + colour);
@@ -265,20 +220,7 @@ std::string uiBuilder::buildComboBoxObject(const std::string& id, const std::str
                                            int32_t labelFontSize, int32_t itemFontSize,
                                            const std::string& itemTextColor, bool visible)
 {
-    uiObjectParams object;
-    object.type = "comboBox";
-    object.id = id;
-    object.box.enabled = true;
-    object.box.draggable = false;
-    object.box.visible = visible;
-    object.box.x = x;
-    object.box.y = y;
-    object.box.width = width;
-    object.box.height = height;
-    object.box.color = color;
-    object.box.borderColor = borderColor;
-    object.box.shadow = true;
-    object.box.shadowSize = 1;
+    uiObjectParams object = listBoxObject("comboBox", id, x, y, width, height, color, borderColor, visible);
     std::string s = startObjectXml(object, false);
     addString(s, "changedSelectionAction", onChanged);
     addNumber(s, "labelBoxHeight", static_cast<float>(labelBoxHeight));
@@ -287,58 +229,24 @@ std::string uiBuilder::buildComboBoxObject(const std::string& id, const std::str
     addString(s, "openComboIconDown", "toolbar/arrow_down_small_lit.png");
     addBoolean(s, "enableSearchField", search);
     addString(s, "searchFieldId", "defaultListSearch");
-    if (itemColor != itemColorAlt) {
-        addString(s, "itemColor", itemColor);
-        addString(s, "itemColorAlt", itemColorAlt);
-    }
+    addItemColors(s, itemColor, itemColorAlt);
     s += finishBox();
 
-    uiTextFieldParams label;
-    label.x = label.y = label.width = "0";
-    label.height = "100%";
-    label.align = "center";
-    label.color = labelColor;
-    label.fontSize = labelFontSize;
-    label.weight = "bold";
-    label.text = labelOrPrompt(texts);
-    label.editable = false;
-    label.number = false;
+    uiTextFieldParams label = lineOfText("0", "0", "center", labelColor, labelFontSize, labelOrPrompt(texts), true);
     s += buildTextField(label);
-
     if (search)
-        s += buildSearchField("defaultListSearch", "5", "2", "100%-10", 20, false,
-                              "searchFilterList(defaultListSearch," + groupId + "," + object.id + ")", "white", "white",
-                              "black", 12, "toolbar/search.png", 15, 17);
-    uiScrollbarParams bar;
-    bar.width = "16";
-    bar.x = "100%-16";
-    bar.y = "0";
-    bar.height = "100%";
-    s += buildScrollbar(bar);
+        s += listSearchField("5", "2", "100%-10", groupId, object.id);
+    s += listScrollBar();
 
     if (colorTags && tags.empty())
         tags.push_back("colorTag:grey");
     uiActions::applySavedColorSortingToList(object.id, texts, tags);
     s += buildListItemsCollection(texts, data, tags, "100%", itemHeight, itemColor, itemColorAlt, itemTextColor,
                                   itemFontSize);
-    if (progress) {
-        uiProgressbarParams bar2;
-        bar2.x = "0";
-        bar2.y = "0";
-        bar2.width = "100%";
-        bar2.height = "22";
-        bar2.value = 0;
-        bar2.textColor = "cyan";
-        bar2.borderColor = bar2.background;
-        bar2.visible = false;
-        bar2.label = "...";
-        bar2.labelHeight = 10;
-        s += buildProgressbar(bar2);
-    }
-    if (colorTags) {
-        s += buildColorPickerObjectDefault();
-        s += buildImageStripObjectForColorPicker("0", "0", width, itemHeight + 5, "below", groupId, object.id);
-    }
+    if (progress)
+        s += listProgressBar("0");
+    if (colorTags)
+        s += colorTagPickers(width, itemHeight, groupId, object.id);
     return s + finishObjectXml();
 }
 
@@ -352,15 +260,11 @@ void uiBuilder::addComboBox(const std::string& id, const std::string& groupId, c
                             const std::string& itemColorAlt, int32_t labelFontSize, int32_t itemFontSize,
                             const std::string& itemTextColor, bool visible)
 {
-    uiObjectParams entry;
-    entry.type = "comboBox";
-    entry.id = id;
-    startObject64(entry);
-    mContent =
-        buildComboBoxObject(entry.id, groupId, x, y, width, height, labelBoxHeight, itemHeight, color, comboColor,
-                            borderColor, labelColor, texts, data, tags, colorTags, progress, search, onChanged,
-                            itemColor, itemColorAlt, labelFontSize, itemFontSize, itemTextColor, visible);
-    finishObject64();
+    appendBuiltEntry("comboBox", id, [&](const std::string& entryId) {
+        return buildComboBoxObject(entryId, groupId, x, y, width, height, labelBoxHeight, itemHeight, color, comboColor,
+                                   borderColor, labelColor, texts, data, tags, colorTags, progress, search, onChanged,
+                                   itemColor, itemColorAlt, labelFontSize, itemFontSize, itemTextColor, visible);
+    });
 }
 
 std::string qorUIObjectsLayer::makeComboBox(const std::string& id, const std::string& groupId, const std::string& x,
@@ -390,23 +294,21 @@ std::string qorUIObjectsLayer::makeDropdown(const std::string& x, const std::str
                                             bool writeItems)
 {
     std::string s = "<root type='dropDown'><HBox";
-    B::addString(s, "x", x);
-    B::addString(s, "y", y);
-    B::addString(s, "width", num(width));
-    B::addString(s, "height", num(height));
-    B::addString(s, "labelBoxHeight", num(labelBoxHeight));
-    B::addString(s, "color", color);
-    B::addString(s, "comboColor", comboColor);
-    B::addString(s, "borderColor", borderColor);
-    B::addString(s, "openComboIcon", openIcon);
-    B::addString(s, "openComboIconDown", openIconDown);
+    B::addStrings(s, {{"x", x},
+                      {"y", y},
+                      {"width", num(width)},
+                      {"height", num(height)},
+                      {"labelBoxHeight", num(labelBoxHeight)},
+                      {"color", color},
+                      {"comboColor", comboColor},
+                      {"borderColor", borderColor},
+                      {"openComboIcon", openIcon},
+                      {"openComboIconDown", openIconDown}});
     s += " cornerSize='0' shadow='on' shadowSize='1'/>";
     s += "<textField x='0' y='0'";
     B::addString(s, "height", num(labelBoxHeight - 4));
     s += " margin='0' align='center'";
-    B::addString(s, "color", labelColor);
-    B::addString(s, "fontSize", num(labelFontSize));
-    B::addString(s, "text", labelOrPrompt(texts));
+    B::addStrings(s, {{"color", labelColor}, {"fontSize", num(labelFontSize)}, {"text", labelOrPrompt(texts)}});
     s += "/><scrollBar";
     B::addString(s, "x", num(width - 16));
     s += " y='0' width='16' height='100%' orientation='vertical' range='10000' align='center'"
@@ -415,11 +317,11 @@ std::string qorUIObjectsLayer::makeDropdown(const std::string& x, const std::str
          " plusButton='toolbar/arrow_down_small.png' plusButtonDown='toolbar/arrow_down_small_lit.png'/>";
     for (size_t i = 0; writeItems && i < texts.size(); ++i) {
         s += "<listItem";
-        B::addString(s, "color", i % 2 == 0 ? evenColor : oddColor);
-        B::addString(s, "height", num(itemHeight));
-        B::addString(s, "text", texts[i]);
-        B::addString(s, "textColor", itemTextColor);
-        B::addString(s, "fontSize", num(itemFontSize));
+        B::addStrings(s, {{"color", i % 2 == 0 ? evenColor : oddColor},
+                          {"height", num(itemHeight)},
+                          {"text", texts[i]},
+                          {"textColor", itemTextColor},
+                          {"fontSize", num(itemFontSize)}});
         if (i < data.size())
             B::addString(s, "data", data[i]);
         s += "></listItem>";

@@ -67,6 +67,12 @@ void uiBuilder::addString(std::string& stream, const std::string& name, const st
     stream += '\'';
 }
 
+void uiBuilder::addStrings(std::string& stream, std::initializer_list<TextAttribute> attributes)
+{
+    for (const TextAttribute& attribute : attributes)
+        addString(stream, attribute.name, attribute.value);
+}
+
 void uiBuilder::addBoolean(std::string& stream, const std::string& name, bool value)
 {
     stream += ' ';
@@ -106,13 +112,13 @@ std::string uiBuilder::int2String(int32_t value) { return std::to_string(value);
 std::string uiBuilder::buildParams(uiParams& box)
 {
     std::string s;
-    addString(s, "x", box.x);
-    addString(s, "y", box.y);
-    addString(s, "width", box.width);
-    addString(s, "height", box.height);
-    addString(s, "color", box.color);
-    addString(s, "borderColor", box.borderColor);
-    addString(s, "align", box.align);
+    addStrings(s, {{"x", box.x},
+                   {"y", box.y},
+                   {"width", box.width},
+                   {"height", box.height},
+                   {"color", box.color},
+                   {"borderColor", box.borderColor},
+                   {"align", box.align}});
     addBoolean(s, "clip", box.clip);
     addBoolean(s, "enabled", box.enabled);
     addBoolean(s, "toggle", box.toggle);
@@ -196,14 +202,81 @@ void uiBuilder::finishObject64()
     mEntries += mObject;
 }
 
-void uiBuilder::appendEntry(const std::string& type, const std::string& id, const std::string& content)
+void uiBuilder::appendBuiltEntry(const std::string& type, const std::string& id,
+                                 const std::function<std::string(const std::string& entryId)>& build)
 {
     uiObjectParams entry;
     entry.type = type;
     entry.id = id;
     startObject64(entry);
-    mContent = content;
+    mContent = build(entry.id);
     finishObject64();
+}
+
+void uiBuilder::openEntry(uiObjectParams& object, bool closeBox)
+{
+    startObject64(object);
+    mContent += startObjectXml(object, closeBox);
+}
+
+void uiBuilder::closeEntry()
+{
+    mContent += finishObjectXml();
+    finishObject64();
+}
+
+void uiBuilder::appendFieldInBox(bool enabled, const std::string& id, const std::string& x, const std::string& y,
+                                 const std::string& width, const std::string& height, const std::string& color,
+                                 uiTextFieldParams& field)
+{
+    uiObjectParams object = placedObject("rect", x, y, width, height, color);
+    object.id = id;
+    object.box.enabled = enabled;
+    openEntry(object, true);
+    mContent += buildTextField(field);
+    closeEntry();
+}
+
+uiObjectParams uiBuilder::placedObject(const std::string& type, const std::string& x, const std::string& y,
+                                       const std::string& width, const std::string& height, const std::string& color)
+{
+    uiObjectParams object;
+    object.type = type;
+    object.box = uiParams{.x = x, .y = y, .width = width, .height = height, .color = color};
+    return object;
+}
+
+uiObjectParams uiBuilder::buttonObject(const std::string& id, bool enabled, bool toggle, bool visible,
+                                       const std::string& x, const std::string& y, int32_t width, int32_t height,
+                                       const std::string& color)
+{
+    uiObjectParams object = placedObject("button", x, y, int2String(width), int2String(height), color);
+    if (!id.empty())
+        object.id = id;
+    object.box.enabled = enabled;
+    object.box.toggle = toggle;
+    object.box.visible = visible;
+    return object;
+}
+
+uiTextFieldParams uiBuilder::lineOfText(const std::string& x, const std::string& width, const std::string& align,
+                                        const std::string& color, int32_t fontSize, const std::string& text, bool bold)
+{
+    return uiTextFieldParams{.x = x,
+                             .width = width,
+                             .align = align,
+                             .color = color,
+                             .fontSize = fontSize,
+                             .weight = bold ? "bold" : "normal",
+                             .text = text};
+}
+
+uiClickImageParams uiBuilder::clickImageAt(const std::string& x, const std::string& y, const std::string& width,
+                                           const std::string& height, const std::string& source,
+                                           const std::string& down, const std::string& disabled)
+{
+    return uiClickImageParams{
+        .x = x, .y = y, .width = width, .height = height, .source = source, .down = down, .disabled = disabled};
 }
 
 std::string uiBuilder::startObjectXml(uiObjectParams& object, bool closeBox)
@@ -235,22 +308,18 @@ std::string uiBuilder::finishObject(const std::string& name) { return "></" + na
 std::string uiBuilder::buildClickImage(uiClickImageParams& p)
 {
     std::string s = "<image";
-    addString(s, "id", p.id);
-    addString(s, "x", p.x);
-    addString(s, "y", p.y);
-    addString(s, "width", p.width);
-    addString(s, "height", p.height);
+    addStrings(s, {{"id", p.id}, {"x", p.x}, {"y", p.y}, {"width", p.width}, {"height", p.height}});
     addNumber(s, "margin", static_cast<float>(p.margin));
     addBoolean(s, "transferAction", p.transferAction);
     addString(s, "align", p.align);
     if (!p.source.empty())
         addString(s, "source64", Base64::encode(p.source));
-    addString(s, "down", p.down);
-    addString(s, "disabled", p.disabled);
-    addString(s, "tooltip", p.tooltip);
-    addString(s, "onClick", p.onClick);
-    addString(s, "onHold", p.onHold);
-    addString(s, "onRelease", p.onRelease);
+    addStrings(s, {{"down", p.down},
+                   {"disabled", p.disabled},
+                   {"tooltip", p.tooltip},
+                   {"onClick", p.onClick},
+                   {"onHold", p.onHold},
+                   {"onRelease", p.onRelease}});
     addBoolean(s, "isDown", p.isDown);
     addNumber(s, "holdTriggerDelay", p.holdTriggerDelay);
     addBoolean(s, "preserveRatio", p.preserveRatio);
@@ -261,15 +330,9 @@ std::string uiBuilder::buildClickImage(uiClickImageParams& p)
 std::string uiBuilder::buildImage(uiImageParams& p)
 {
     std::string s = "<image";
-    addString(s, "id", p.id);
-    addString(s, "x", p.x);
-    addString(s, "y", p.y);
-    addString(s, "width", p.width);
-    addString(s, "height", p.height);
+    addStrings(s, {{"id", p.id}, {"x", p.x}, {"y", p.y}, {"width", p.width}, {"height", p.height}});
     addNumber(s, "margin", static_cast<float>(p.margin));
-    addString(s, "align", p.align);
-    addString(s, "source", p.source);
-    addString(s, "tooltip", p.tooltip);
+    addStrings(s, {{"align", p.align}, {"source", p.source}, {"tooltip", p.tooltip}});
     addBoolean(s, "preserveRatio", p.preserveRatio);
     return s + "></image>";
 }
@@ -277,17 +340,17 @@ std::string uiBuilder::buildImage(uiImageParams& p)
 std::string uiBuilder::buildTextField(uiTextFieldParams& p)
 {
     std::string s = "<textField";
-    addString(s, "x", p.x);
-    addString(s, "y", p.y);
-    addString(s, "width", p.width);
-    addString(s, "height", p.height);
-    addString(s, "id", p.id);
-    addString(s, "align", p.align);
-    addString(s, "color", p.color);
-    addString(s, "text64", p.text64);
-    addString(s, "text", p.text);
-    addString(s, "tooltip", p.tooltip);
-    addString(s, "emptyValue", p.emptyValue);
+    addStrings(s, {{"x", p.x},
+                   {"y", p.y},
+                   {"width", p.width},
+                   {"height", p.height},
+                   {"id", p.id},
+                   {"align", p.align},
+                   {"color", p.color},
+                   {"text64", p.text64},
+                   {"text", p.text},
+                   {"tooltip", p.tooltip},
+                   {"emptyValue", p.emptyValue}});
     addNumber(s, "fontSize", static_cast<float>(p.fontSize));
     addString(s, "weight", p.weight);
     addBoolean(s, "number", p.number);
@@ -317,23 +380,19 @@ std::string uiBuilder::buildTextField(uiTextFieldParams& p)
 std::string uiBuilder::buildScrollbar(uiScrollbarParams& p)
 {
     std::string s = "<scrollBar";
-    addString(s, "id", p.id);
-    addString(s, "x", p.x);
-    addString(s, "y", p.y);
-    addString(s, "width", p.width);
-    addString(s, "height", p.height);
+    addStrings(s, {{"id", p.id}, {"x", p.x}, {"y", p.y}, {"width", p.width}, {"height", p.height}});
     addBoolean(s, "horizontal", p.horizontal);
     addString(s, "orientation", p.horizontal ? "horizontal" : "vertical");
     addString(s, "change", p.change);
     addNumber(s, "range", static_cast<float>(p.range));
     addNumber(s, "incrementPerStep", p.incrementPerStep);
-    addString(s, "align", p.align);
-    addString(s, "color", p.color);
-    addString(s, "body", p.body);
-    addString(s, "cursor", p.cursor);
-    addString(s, "cursorDown", p.cursorDown);
-    addString(s, "minusButton", p.minusButton);
-    addString(s, "plusButton", p.plusButton);
+    addStrings(s, {{"align", p.align},
+                   {"color", p.color},
+                   {"body", p.body},
+                   {"cursor", p.cursor},
+                   {"cursorDown", p.cursorDown},
+                   {"minusButton", p.minusButton},
+                   {"plusButton", p.plusButton}});
     addNumber(s, "barThickness", static_cast<float>(p.barThickness));
     return s + "></scrollBar>";
 }
@@ -341,16 +400,15 @@ std::string uiBuilder::buildScrollbar(uiScrollbarParams& p)
 std::string uiBuilder::buildProgressbar(uiProgressbarParams& p)
 {
     std::string s = "<progressBar";
-    addString(s, "id", p.id);
-    addString(s, "x", p.x);
-    addString(s, "y", p.y);
-    addString(s, "width", p.width);
-    addString(s, "height", p.label.empty() ? p.height : p.height + "+" + int2String(p.labelHeight));
+    addStrings(s, {{"id", p.id},
+                   {"x", p.x},
+                   {"y", p.y},
+                   {"width", p.width},
+                   {"height", p.label.empty() ? p.height : p.height + "+" + int2String(p.labelHeight)}});
     addNumber(s, "range", static_cast<float>(p.range));
-    addString(s, "color", p.color);
-    addString(s, "borderColor", p.borderColor);
-    addString(s, "background", p.background);
-    addString(s, "textColor", p.textColor);
+    addStrings(
+        s,
+        {{"color", p.color}, {"borderColor", p.borderColor}, {"background", p.background}, {"textColor", p.textColor}});
     addNumber(s, "value", static_cast<float>(p.value));
     addNumber(s, "spacing", static_cast<float>(p.spacing));
     addNumber(s, "margin", static_cast<float>(p.margin));
@@ -376,36 +434,14 @@ std::string uiBuilder::buildBasicLabelButton(bool enabled, const std::string& id
                                              const std::string& textColor, bool bold, const std::string& color,
                                              const std::string& overHighlight, const std::string& clickHighlight)
 {
-    uiObjectParams object;
-    object.type = "button";
-    if (!id.empty())
-        object.id = id;
-    object.box.enabled = enabled;
-    object.box.toggle = toggle;
-    object.box.visible = visible;
-    object.box.x = x;
-    object.box.y = y;
-    object.box.width = int2String(width);
-    object.box.height = int2String(height);
-    object.box.color = color;
+    uiObjectParams object = buttonObject(id, enabled, toggle, visible, x, y, width, height, color);
     object.box.shadow = true;
     object.box.shadowSize = 4;
     std::string s = startObjectXml(object, false);
-    addString(s, "overHighlight", overHighlight);
-    addString(s, "clickHighlight", clickHighlight);
-    addString(s, "onClick", onClick);
+    addStrings(s, {{"overHighlight", overHighlight}, {"clickHighlight", clickHighlight}, {"onClick", onClick}});
     s += finishBox();
-
-    uiTextFieldParams text;
-    text.x = int2String(labelX);
-    text.y = "0";
-    text.width = int2String(width);
-    text.height = "100%";
-    text.align = "center";
-    text.color = textColor;
-    text.fontSize = fontSize;
-    text.weight = bold ? "bold" : "normal";
-    text.text = label;
+    uiTextFieldParams text =
+        lineOfText(int2String(labelX), int2String(width), "center", textColor, fontSize, label, bold);
     s += buildTextField(text);
     return s + finishObjectXml();
 }
@@ -414,16 +450,9 @@ std::string uiBuilder::buildRect(bool enabled, const std::string& id, const std:
                                  const std::string& width, const std::string& height, const std::string& color,
                                  const std::string& onClick, bool)
 {
-    uiObjectParams object;
-    object.type = "rect";
+    uiObjectParams object = placedObject("rect", x, y, width, height, color);
     object.id = id;
     object.box.enabled = enabled;
-    object.box.x = x;
-    object.box.y = y;
-    object.box.width = width;
-    object.box.height = height;
-    object.box.color = color;
-    object.box.align = "absolute";
     std::string s = startObject(object, false);
     addString(s, "onClick", onClick);
     return s + finishObject("rect");
@@ -435,30 +464,13 @@ std::string uiBuilder::buildSearchField(const std::string& id, const std::string
                                         const std::string& borderColor, const std::string& textColor, int32_t fontSize,
                                         const std::string& icon, int32_t iconWidth, int32_t iconHeight)
 {
-    uiObjectParams object;
-    object.type = "rect";
+    uiObjectParams object = placedObject("rect", x, y, width, int2String(height), color);
     object.id = id;
-    object.box.x = x;
-    object.box.y = y;
-    object.box.width = width;
-    object.box.height = int2String(height);
-    object.box.color = color;
     object.box.borderColor = borderColor;
-    object.box.visible = true;
-    object.box.align = "absolute";
     std::string s = startObjectXml(object, true);
 
-    uiTextFieldParams text;
+    uiTextFieldParams text = lineOfText("2", "100%-" + int2String(iconWidth), "left", textColor, fontSize, "", false);
     text.id = object.id + "Text";
-    text.x = "2";
-    text.y = "0";
-    text.width = "100%-" + int2String(iconWidth);
-    text.height = "100%";
-    text.align = "left";
-    text.color = textColor;
-    text.fontSize = fontSize;
-    text.weight = "normal";
-    text.text = "";
     text.editCallback = editCallback;
     text.editable = true;
     text.topmost = topmost;
@@ -479,23 +491,15 @@ void uiBuilder::addRect(bool enabled, const std::string& id, const std::string& 
                         const std::string& width, const std::string& height, const std::string& color,
                         const std::string& onClick, bool shadow, int32_t priority)
 {
-    uiObjectParams object;
-    object.type = "rect";
+    uiObjectParams object = placedObject("rect", x, y, width, height, color);
     object.id = id;
     object.box.enabled = enabled;
-    object.box.x = x;
-    object.box.y = y;
-    object.box.width = width;
-    object.box.height = height;
-    object.box.color = color;
     object.box.shadow = shadow;
     object.box.priority = priority;
-    startObject64(object);
-    mContent += startObjectXml(object, false);
+    openEntry(object, false);
     addString(mContent, "onClick", onClick);
     mContent += finishBox();
-    mContent += finishObjectXml();
-    finishObject64();
+    closeEntry();
 }
 
 void uiBuilder::addButton(bool enabled, const std::string& id, const std::string& image, const std::string& imageDown,
@@ -505,21 +509,10 @@ void uiBuilder::addButton(bool enabled, const std::string& id, const std::string
                           const std::string& labelText, int32_t labelX, int32_t labelY, int32_t fontSize,
                           const std::string& labelColor, bool bold, bool mask, float holdDelay)
 {
-    uiObjectParams object;
-    object.type = "button";
-    if (!id.empty())
-        object.id = id;
-    object.box.enabled = enabled;
-    object.box.toggle = toggle;
-    object.box.x = x;
-    object.box.y = y;
-    object.box.width = int2String(width + 2);
-    object.box.height = int2String(height + 2);
-    object.box.visible = visible;
+    uiObjectParams object =
+        buttonObject(id, enabled, toggle, visible, x, y, width + 2, height + 2, "rgba(0%,0%,0%,0%)");
     object.box.maskOverPrevious = mask;
-    object.box.color = "rgba(0%,0%,0%,0%)";
-    startObject64(object);
-    mContent += startObjectXml(object, false);
+    openEntry(object, false);
     if (image.empty()) {
         // Without an image the box itself answers the clicks.
         addString(mContent, "onClick", onClick);
@@ -528,16 +521,8 @@ void uiBuilder::addButton(bool enabled, const std::string& id, const std::string
     }
     mContent += finishBox();
 
-    uiClickImageParams picture;
-    picture.x = "1";
-    picture.y = "1";
-    picture.width = int2String(width);
-    picture.height = int2String(height);
-    picture.margin = 0;
-    picture.transferAction = true;
-    picture.source = image;
-    picture.down = imageDown;
-    picture.disabled = imageDisabled;
+    uiClickImageParams picture =
+        clickImageAt("1", "1", int2String(width), int2String(height), image, imageDown, imageDisabled);
     picture.onClick = onClick;
     picture.onHold = onHold;
     picture.tooltip = tooltip;
@@ -545,21 +530,12 @@ void uiBuilder::addButton(bool enabled, const std::string& id, const std::string
     mContent += buildClickImage(picture);
 
     if (hasLabel) {
-        uiTextFieldParams label;
+        uiTextFieldParams label = lineOfText(int2String(labelX), "200", "left", labelColor, fontSize, labelText, bold);
         label.id = labelId;
-        label.text = labelText;
-        label.x = int2String(labelX);
         label.y = int2String(labelY);
-        label.fontSize = fontSize;
-        label.color = labelColor;
-        label.weight = bold ? "bold" : "normal";
-        label.width = "200";
-        label.height = "100%";
-        label.align = "left";
         mContent += buildTextField(label);
     }
-    mContent += finishObjectXml();
-    finishObject64();
+    closeEntry();
 }
 
 void uiBuilder::addButtonW(bool enabled, const std::string& id, const std::string& image, const std::string& imageDown,
@@ -579,36 +555,16 @@ void uiBuilder::addBasicIconButton(bool enabled, const std::string& id, const st
                                    bool toggle, const std::string& x, const std::string& y, int32_t width,
                                    int32_t height, bool visible)
 {
-    uiObjectParams object;
-    object.type = "button";
-    if (!id.empty())
-        object.id = id;
-    object.box.enabled = enabled;
-    object.box.toggle = toggle;
-    object.box.visible = visible;
-    object.box.x = x;
-    object.box.y = y;
-    object.box.width = int2String(width);
-    object.box.height = int2String(height);
-    object.box.color = "rgba(0%,0%,0%,0%)";
-    startObject64(object);
-    mContent += startObjectXml(object, true);
-    uiClickImageParams picture;
-    picture.x = "1";
-    picture.y = "1";
-    picture.width = int2String(width);
-    picture.height = int2String(height);
-    picture.source = image;
-    picture.down = imageDown;
-    picture.disabled = imageDisabled;
+    uiObjectParams object = buttonObject(id, enabled, toggle, visible, x, y, width, height, "rgba(0%,0%,0%,0%)");
+    openEntry(object, true);
+    uiClickImageParams picture =
+        clickImageAt("1", "1", int2String(width), int2String(height), image, imageDown, imageDisabled);
     picture.tooltip = tooltip;
-    picture.margin = 0;
     picture.onClick = onClick;
     picture.onRelease = onRelease;
     picture.transferAction = false;
     mContent += buildClickImage(picture);
-    mContent += finishObjectXml();
-    finishObject64();
+    closeEntry();
 }
 
 void uiBuilder::addBasicLabelButton(bool enabled, const std::string& id, const std::string& onClick,
@@ -628,59 +584,34 @@ void uiBuilder::addBasicLabelButton(bool enabled, const std::string& id, const s
     finishObject64();
 }
 
-static void writeToggleButton(uiBuilder& b, bool uv, bool enabled, bool on, const std::string& id,
-                              const std::string& onClick, const std::string& x, const std::string& y, int32_t width,
-                              int32_t height, bool visible, bool needsAlignment, bool hasLabel,
-                              const std::string& labelId, const std::string& labelText, int32_t labelX, int32_t labelY,
-                              int32_t fontSize, const std::string& labelColor, bool bold)
+void uiBuilder::appendToggleButton(bool uv, bool enabled, bool on, const std::string& id, const std::string& onClick,
+                                   const std::string& x, const std::string& y, int32_t width, int32_t height,
+                                   bool visible, bool needsAlignment, bool hasLabel, const std::string& labelId,
+                                   const std::string& labelText, int32_t labelX, int32_t labelY, int32_t fontSize,
+                                   const std::string& labelColor, bool bold)
 {
-    uiObjectParams object;
-    object.type = "button";
-    if (!id.empty())
-        object.id = id;
+    uiObjectParams object = buttonObject(id, enabled, true, visible, x, y, width + 4, height, "rgba(15%,15%,15%,0%)");
     object.needsAlignment = needsAlignment;
-    object.box.enabled = enabled;
     object.box.selected = on;
-    object.box.x = x;
-    object.box.y = y;
-    object.box.width = uiBuilder::int2String(width + 4);
-    object.box.height = uiBuilder::int2String(height);
-    object.box.visible = visible;
-    object.box.color = "rgba(15%,15%,15%,0%)";
     object.box.borderColor = "rgba(15%,15%,15%,0%)";
-    object.box.toggle = true;
-    b.startObject64(object);
-    b.mContent += b.startObjectXml(object, true);
+    openEntry(object, true);
 
-    uiClickImageParams picture;
-    picture.x = uv ? "0" : "1";
-    picture.y = "0";
-    picture.width = uv ? uiBuilder::int2String(width) : "32";
-    picture.height = uv ? uiBuilder::int2String(height) : "32";
-    picture.source = uv ? "toolbar/uvOff.png" : "toolbar/toggleOff.png";
-    picture.down = uv ? "toolbar/uvOn.png" : "toolbar/toggleOn.png";
-    picture.disabled = uv ? "toolbar/uvNone.png" : "toolbar/toggleNone.png";
-    picture.margin = 0;
+    const char* images = uv ? "toolbar/uv" : "toolbar/toggle";
+    uiClickImageParams picture =
+        clickImageAt(uv ? "0" : "1", "0", uv ? int2String(width) : "32", uv ? int2String(height) : "32",
+                     std::string(images) + "Off.png", std::string(images) + "On.png", std::string(images) + "None.png");
     picture.onClick = onClick;
-    picture.transferAction = true;
-    b.mContent += b.buildClickImage(picture);
+    mContent += buildClickImage(picture);
 
     if (hasLabel) {
-        uiTextFieldParams label;
+        uiTextFieldParams label = lineOfText(int2String(labelX), uv ? int2String(width) : "200", uv ? "center" : "left",
+                                             labelColor, fontSize, labelText, bold);
         label.id = labelId;
-        label.text = labelText;
-        label.x = uiBuilder::int2String(labelX);
-        label.y = uv ? uiBuilder::int2String(labelY) : "0";
-        label.width = uv ? uiBuilder::int2String(width) : "200";
+        label.y = uv ? int2String(labelY) : "0";
         label.height = uv ? "10" : "100%";
-        label.align = uv ? "center" : "left";
-        label.fontSize = fontSize;
-        label.color = labelColor;
-        label.weight = bold ? "bold" : "normal";
-        b.mContent += b.buildTextField(label);
+        mContent += buildTextField(label);
     }
-    b.mContent += b.finishObjectXml();
-    b.finishObject64();
+    closeEntry();
 }
 
 void uiBuilder::addToggleButton(bool enabled, bool on, const std::string& id, const std::string& onClick,
@@ -689,8 +620,8 @@ void uiBuilder::addToggleButton(bool enabled, bool on, const std::string& id, co
                                 const std::string& labelId, const std::string& labelText, int32_t labelX,
                                 int32_t labelY, int32_t fontSize, const std::string& labelColor, bool bold)
 {
-    writeToggleButton(*this, false, enabled, on, id, onClick, x, y, width, height, visible, needsAlignment, hasLabel,
-                      labelId, labelText, labelX, labelY, fontSize, labelColor, bold);
+    appendToggleButton(false, enabled, on, id, onClick, x, y, width, height, visible, needsAlignment, hasLabel, labelId,
+                       labelText, labelX, labelY, fontSize, labelColor, bold);
 }
 
 void uiBuilder::addToggleButtonV(bool enabled, bool on, const std::string& id, const std::string& onClick,
@@ -699,8 +630,8 @@ void uiBuilder::addToggleButtonV(bool enabled, bool on, const std::string& id, c
                                  const std::string& labelId, const std::string& labelText, int32_t labelX,
                                  int32_t labelY, int32_t fontSize, const std::string& labelColor, bool bold)
 {
-    writeToggleButton(*this, true, enabled, on, id, onClick, x, y, width, height, visible, needsAlignment, hasLabel,
-                      labelId, labelText, labelX, labelY, fontSize, labelColor, bold);
+    appendToggleButton(true, enabled, on, id, onClick, x, y, width, height, visible, needsAlignment, hasLabel, labelId,
+                       labelText, labelX, labelY, fontSize, labelColor, bold);
 }
 
 void uiBuilder::addSpacer(const std::string& width, const std::string& height, bool dynamic)
@@ -710,10 +641,8 @@ void uiBuilder::addSpacer(const std::string& width, const std::string& height, b
     object.box.width = width;
     object.box.height = height;
     object.box.dynamic = dynamic;
-    startObject64(object);
-    mContent += startObjectXml(object, true);
-    mContent += finishObjectXml();
-    finishObject64();
+    openEntry(object, true);
+    closeEntry();
 }
 
 void uiBuilder::addSpacerW(const std::string& width, const std::string& height, bool dynamic)
@@ -726,35 +655,11 @@ void uiBuilder::addTextField(bool enabled, const std::string& id, const std::str
                              int32_t textX, int32_t fontSize, const std::string& textColor, const std::string& color,
                              const std::string& align, bool notexture)
 {
-    uiObjectParams object;
-    object.type = "rect";
-    object.id = id;
-    object.box.enabled = enabled;
-    object.box.x = x;
-    object.box.y = y;
-    object.box.width = width;
-    object.box.height = height;
-    object.box.color = color;
-    startObject64(object);
-    mContent += startObjectXml(object, true);
-    uiTextFieldParams field;
+    uiTextFieldParams field = lineOfText(int2String(textX), width, align, textColor, fontSize, text, false);
     field.id = id + "Text";
-    field.x = int2String(textX);
-    field.y = "0";
-    field.width = width;
-    field.height = "100%";
-    field.align = align;
-    field.color = textColor;
-    field.fontSize = fontSize;
-    field.weight = "normal";
-    field.text = text;
     field.notexture = notexture;
-    field.number = false;
     field.maximumCount = 1000;
-    field.editable = false;
-    mContent += buildTextField(field);
-    mContent += finishObjectXml();
-    finishObject64();
+    appendFieldInBox(enabled, id, x, y, width, height, color, field);
 }
 
 void uiBuilder::addTextEditField(bool enabled, const std::string& id, bool number, int32_t maximumLength,
@@ -764,40 +669,21 @@ void uiBuilder::addTextEditField(bool enabled, const std::string& id, bool numbe
                                  int32_t fontSize, const std::string& textColor, const std::string& color,
                                  const std::string& align)
 {
-    uiObjectParams object;
-    object.type = "rect";
-    object.id = id + "Box";
-    object.box.enabled = enabled;
-    object.box.x = x;
-    object.box.y = y;
-    object.box.width = int2String(width);
-    object.box.height = int2String(height);
-    object.box.color = color;
-    startObject64(object);
-    mContent += startObjectXml(object, true);
-    uiTextFieldParams field;
-    field.id = id;
-    field.x = int2String(textX);
-    field.y = "0";
-    field.width = int2String(width - textX);
-    field.height = "100%";
-    field.align = align;
-    field.color = textColor;
-    field.fontSize = fontSize;
-    field.weight = "normal";
-    field.text = text;
-    field.emptyValue = emptyValue;
-    field.editCallback = editAction;
-    field.changedCallback = changedAction;
-    field.number = number;
-    field.maximumCount = maximumLength;
-    field.numberMinValue = -200000;
-    field.numberMaxValue = 200000;
-    field.editable = true;
-    field.topmost = topmost;
-    mContent += buildTextField(field);
-    mContent += finishObjectXml();
-    finishObject64();
+    uiTextFieldParams field{.id = id,
+                            .x = int2String(textX),
+                            .width = int2String(width - textX),
+                            .align = align,
+                            .color = textColor,
+                            .fontSize = fontSize,
+                            .text = text,
+                            .number = number,
+                            .maximumCount = maximumLength,
+                            .editCallback = editAction,
+                            .changedCallback = changedAction,
+                            .editable = true,
+                            .topmost = topmost,
+                            .emptyValue = emptyValue};
+    appendFieldInBox(enabled, id + "Box", x, y, int2String(width), int2String(height), color, field);
 }
 
 void uiBuilder::addScroller(bool enabled, const std::string& id, const std::string& cursor,
@@ -806,22 +692,13 @@ void uiBuilder::addScroller(bool enabled, const std::string& id, const std::stri
                             const std::string& x, const std::string& y, int32_t width, int32_t height, bool numberField,
                             float incrementPerStep)
 {
-    uiObjectParams object;
-    object.type = "scroller";
+    uiObjectParams object = placedObject("scroller", x, y, int2String(width), int2String(height), "rgba(0%,0%,0%,0%)");
     object.id = id;
     object.box.enabled = enabled;
-    object.box.x = x;
-    object.box.y = y;
-    object.box.width = int2String(width);
-    object.box.height = int2String(height);
-    object.box.color = "rgba(0%,0%,0%,0%)";
-    startObject64(object);
-    mContent += startObjectXml(object, true);
+    openEntry(object, true);
 
     const bool wide = width > height;
     uiScrollbarParams bar;
-    bar.x = "0";
-    bar.y = "0";
     bar.width = int2String(wide ? width - 48 : width);
     bar.height = int2String(wide ? height : height - 20);
     bar.horizontal = true;
@@ -842,10 +719,8 @@ void uiBuilder::addScroller(bool enabled, const std::string& id, const std::stri
         field.y = wide ? "0" : int2String(height - 20);
         field.width = "26";
         field.height = "11";
-        field.align = "left";
         field.color = "white";
         field.fontSize = 11;
-        field.weight = "normal";
         field.text = "100";
         field.emptyValue = "0";
         field.editable = true;
@@ -865,8 +740,7 @@ void uiBuilder::addScroller(bool enabled, const std::string& id, const std::stri
         field.number = false;
         mContent += buildTextField(field);
     }
-    mContent += finishObjectXml();
-    finishObject64();
+    closeEntry();
 }
 
 void uiBuilder::addTitleBar(const std::string& title, const std::string& x, const std::string& y,
@@ -874,18 +748,10 @@ void uiBuilder::addTitleBar(const std::string& title, const std::string& x, cons
                             const std::string& textColor, bool button, bool maximize, const std::string& maximizeAction,
                             bool minimize, bool draggable)
 {
-    uiObjectParams object;
-    object.type = "titleBar";
+    uiObjectParams object = placedObject("titleBar", x, y, width, height, background);
     object.id = "titleBar";
-    object.box.enabled = true;
     object.box.draggable = draggable;
-    object.box.x = x;
-    object.box.y = y;
-    object.box.width = width;
-    object.box.height = height;
-    object.box.color = background;
-    startObject64(object);
-    mContent += startObjectXml(object, false);
+    openEntry(object, false);
     addBoolean(mContent, "ignoreMouseEvents", minimize);
     mContent += finishBox();
 
@@ -901,8 +767,7 @@ void uiBuilder::addTitleBar(const std::string& title, const std::string& x, cons
     addString(bar, "color", textColor);
     addNumber(bar, "spacing", 4);
     mContent += bar + "></titleBar>";
-    mContent += finishObjectXml();
-    finishObject64();
+    closeEntry();
 }
 
 void uiBuilder::addSearchFieldObject(const std::string& id, const std::string& x, const std::string& y,
@@ -911,13 +776,10 @@ void uiBuilder::addSearchFieldObject(const std::string& id, const std::string& x
                                      const std::string& borderColor, const std::string& textColor, int32_t fontSize,
                                      const std::string& icon, int32_t iconWidth, int32_t iconHeight)
 {
-    uiObjectParams entry;
-    entry.type = "rect";
-    entry.id = id;
-    startObject64(entry);
-    mContent = buildSearchField(entry.id, x, y, width, height, topmost, editCallback, color, borderColor, textColor,
+    appendBuiltEntry("rect", id, [&](const std::string& entryId) {
+        return buildSearchField(entryId, x, y, width, height, topmost, editCallback, color, borderColor, textColor,
                                 fontSize, icon, iconWidth, iconHeight);
-    finishObject64();
+    });
 }
 
 void uiBuilder::addRenameBoxObject(const std::string& id, const std::string& x, const std::string& y,
@@ -927,19 +789,10 @@ void uiBuilder::addRenameBoxObject(const std::string& id, const std::string& x, 
                                    const std::string& text, const std::string&, int32_t fontSize,
                                    const std::string& buttonText, const std::string& buttonAction, bool visible)
 {
-    uiObjectParams object;
-    object.type = "rect";
+    uiObjectParams object = placedObject("rect", x, y, width, height, color);
     object.id = id;
-    object.box.enabled = true;
     object.box.visible = visible;
-    object.box.x = x;
-    object.box.y = y;
-    object.box.width = width;
-    object.box.height = height;
-    object.box.color = color;
-    object.box.align = "absolute";
-    startObject64(object);
-    mContent += startObjectXml(object, true);
+    openEntry(object, true);
     mContent += buildRect(true, "renameBox2", "50%-" + int2String(panelWidth / 2), "50%-" + int2String(panelHeight / 2),
                           int2String(panelWidth), int2String(panelHeight), panelColor, "");
 
@@ -951,7 +804,6 @@ void uiBuilder::addRenameBoxObject(const std::string& id, const std::string& x, 
     field.align = "center";
     field.color = "grey";
     field.fontSize = fontSize;
-    field.weight = "normal";
     field.text = title;
     field.backgroundColor = "rgba(0, 0, 0, 0)";
     mContent += buildTextField(field);
@@ -966,7 +818,6 @@ void uiBuilder::addRenameBoxObject(const std::string& id, const std::string& x, 
     field.backgroundColor = "white";
     field.text = text;
     field.editable = true;
-    field.number = false;
     field.maximumCount = 200;
     mContent += buildTextField(field);
 
@@ -974,8 +825,7 @@ void uiBuilder::addRenameBoxObject(const std::string& id, const std::string& x, 
         buildBasicLabelButton(true, "", buttonAction, "", false, true, "50%-40",
                               "50%+" + int2String(panelHeight / 2 - 25), 80, 22, buttonText, 0, 0, fontSize, "white",
                               false, "rgba(15%,15%,15%,100%)", "rgba(40%,40%,40%,100%)", "rgba(0%,0%,90%,100%)");
-    mContent += finishObjectXml();
-    finishObject64();
+    closeEntry();
 }
 
 std::string uiBuilder::buildInputFieldObject(const std::string&, bool number, bool multiline, bool topmost, int32_t x,
@@ -1003,11 +853,11 @@ std::string uiBuilder::buildInputFieldObject(const std::string&, bool number, bo
     addInteger(s, "cursorPosition", cursorPosition);
     addString(s, "font", font);
     addInteger(s, "fontSize", fontSize);
-    addString(s, "backgroundColor", backgroundColor);
-    addString(s, "textColor", textColor);
-    addString(s, "selectionColor", selectionColor);
-    addString(s, "onReturn", onReturn);
-    addString(s, "onChanged", onChanged);
+    addStrings(s, {{"backgroundColor", backgroundColor},
+                   {"textColor", textColor},
+                   {"selectionColor", selectionColor},
+                   {"onReturn", onReturn},
+                   {"onChanged", onChanged}});
     addBoolean(s, "native", native);
     addBoolean(s, "secret", secret);
     return s + "/>";
@@ -1029,15 +879,7 @@ const std::string& entryOrEmpty(const std::vector<std::string>& list, size_t i)
 std::string uiBuilder::buildListItemSeparationObject(const std::string& x, const std::string& y,
                                                      const std::string& width, int32_t height, const std::string& color)
 {
-    uiObjectParams object;
-    object.type = "listItemSeparation";
-    object.box.x = x;
-    object.box.y = y;
-    object.box.width = width;
-    object.box.height = int2String(height);
-    object.box.color = color;
-    object.box.enabled = true;
-    object.box.visible = true;
+    uiObjectParams object = placedObject("listItemSeparation", x, y, width, int2String(height), color);
     std::string s = startObjectXml(object, false);
     addString(s, "overHighlight", color);
     addString(s, "clickHighlight", color);
@@ -1051,16 +893,8 @@ std::string uiBuilder::buildListItemObject(const std::string& x, const std::stri
 {
     static const char* kColorTag = "colorTag:";
     static const char* kSwatchTag = "swatchTag:";
-    uiObjectParams object;
-    object.type = "listItem";
+    uiObjectParams object = placedObject("listItem", x, y, width, int2String(height), color);
     object.id = id;
-    object.box.x = x;
-    object.box.y = y;
-    object.box.width = width;
-    object.box.height = int2String(height);
-    object.box.color = color;
-    object.box.enabled = true;
-    object.box.visible = true;
     std::string s = startObjectXml(object, false);
     addString(s, "tooltip", text);
     s += " overHighlight='black'";
@@ -1077,15 +911,9 @@ std::string uiBuilder::buildListItemObject(const std::string& x, const std::stri
         std::string name = extra.substr(9);
         if (name.empty())
             name = "Grey";
-        uiClickImageParams mark;
-        mark.x = "2";
-        mark.y = int2String(height / 2 - 6);
-        mark.width = "16";
-        mark.height = "16";
-        mark.source = mark.down = mark.disabled = "toolbar/colorMark" + name + ".png";
-        mark.margin = 0;
+        const std::string picture = "toolbar/colorMark" + name + ".png";
+        uiClickImageParams mark = clickImageAt("2", int2String(height / 2 - 6), "16", "16", picture, picture, picture);
         mark.onClick = "listItemImageClicked(?#,?*)";
-        mark.transferAction = true;
         s += buildClickImage(mark);
         textX = "20";
     } else if (extra.starts_with(kSwatchTag)) {
@@ -1097,18 +925,7 @@ std::string uiBuilder::buildListItemObject(const std::string& x, const std::stri
         textX = "58";
     }
 
-    uiTextFieldParams field;
-    field.x = textX;
-    field.y = "0";
-    field.width = width;
-    field.height = "100%";
-    field.align = "left";
-    field.color = textColor;
-    field.fontSize = fontSize;
-    field.weight = "bold";
-    field.text = text;
-    field.editable = false;
-    field.number = false;
+    uiTextFieldParams field = lineOfText(textX, width, "left", textColor, fontSize, text, true);
     s += buildTextField(field);
     return s + finishObjectXml();
 }
@@ -1194,63 +1011,85 @@ std::string uiBuilder::buildListViewObject(const std::string& listId, const std:
                                            const std::string& itemColorAlt, int32_t fontSize,
                                            const std::string& textColor, bool visible)
 {
-    uiObjectParams object;
-    object.type = "listView";
-    object.id = listId;
-    object.box.enabled = true;
-    object.box.visible = visible;
-    object.box.x = x;
-    object.box.y = y;
-    object.box.width = width;
-    object.box.height = height;
-    object.box.color = color;
-    object.box.borderColor = color;
-    object.box.shadow = true;
-    object.box.shadowSize = 1;
+    uiObjectParams object = listBoxObject("listView", listId, x, y, width, height, color, color, visible);
     std::string s = startObjectXml(object, false);
     addString(s, "changedSelectionAction", selectionAction);
-    if (itemColor != itemColorAlt) {
-        addString(s, "itemColor", itemColor);
-        addString(s, "itemColorAlt", itemColorAlt);
-    }
+    addItemColors(s, itemColor, itemColorAlt);
     s += finishBox();
-
-    uiScrollbarParams bar;
-    bar.width = "16";
-    bar.x = "100%-" + bar.width;
-    bar.y = "0";
-    bar.height = "100%";
-    s += buildScrollbar(bar);
-
+    s += listScrollBar();
     if (search)
-        s += buildSearchField("defaultListSearch", "0", "0", "100%-20", 20, false,
-                              "searchFilterList(defaultListSearch," + groupId + "," + object.id + ")", "white", "white",
-                              "black", 12, "toolbar/search.png", 15, 17);
+        s += listSearchField("0", "0", "100%-20", groupId, object.id);
     if (colorTags && extras.empty())
         extras.push_back("colorTag:grey");
     uiActions::applySavedColorSortingToList(object.id, texts, extras);
     s += buildListItemsCollection(texts, data, extras, width, itemHeight, itemColor, itemColorAlt, textColor, fontSize);
-    if (colorTags) {
-        s += buildColorPickerObjectDefault();
-        s += buildImageStripObjectForColorPicker("0", "0", width, itemHeight + 5, "below", groupId, object.id);
-    }
-    if (progress) {
-        uiProgressbarParams bar2;
-        bar2.x = "0";
-        bar2.y = "100%+8";
-        bar2.width = "100%";
-        bar2.height = "22";
-        bar2.value = 0;
-        bar2.textColor = "cyan";
-        bar2.borderColor = bar2.background;
-        bar2.fontSize = uiScaler::reverseScaleValue(12);
-        bar2.labelFontSize = uiScaler::reverseScaleValue(10);
-        bar2.visible = false;
-        bar2.label = "...";
-        bar2.labelHeight = 10;
-        s += buildProgressbar(bar2);
-    }
+    if (colorTags)
+        s += colorTagPickers(width, itemHeight, groupId, object.id);
+    if (progress)
+        s += listProgressBar("100%+8");
     return s + finishObjectXml();
+}
+
+uiObjectParams uiBuilder::listBoxObject(const std::string& type, const std::string& id, const std::string& x,
+                                        const std::string& y, const std::string& width, const std::string& height,
+                                        const std::string& color, const std::string& borderColor, bool visible)
+{
+    uiObjectParams object = placedObject(type, x, y, width, height, color);
+    object.id = id;
+    object.box.visible = visible;
+    object.box.borderColor = borderColor;
+    object.box.shadow = true;
+    object.box.shadowSize = 1;
+    return object;
+}
+
+void uiBuilder::addItemColors(std::string& s, const std::string& itemColor, const std::string& itemColorAlt)
+{
+    // Rows of one colour take the list's own.
+    if (itemColor == itemColorAlt)
+        return;
+    addString(s, "itemColor", itemColor);
+    addString(s, "itemColorAlt", itemColorAlt);
+}
+
+std::string uiBuilder::listScrollBar()
+{
+    uiScrollbarParams bar;
+    bar.x = "100%-16";
+    bar.height = "100%";
+    return buildScrollbar(bar);
+}
+
+std::string uiBuilder::listSearchField(const std::string& x, const std::string& y, const std::string& width,
+                                       const std::string& groupId, const std::string& listId)
+{
+    return buildSearchField("defaultListSearch", x, y, width, 20, false,
+                            "searchFilterList(defaultListSearch," + groupId + "," + listId + ")", "white", "white",
+                            "black", 12, "toolbar/search.png", 15, 17);
+}
+
+std::string uiBuilder::listProgressBar(const std::string& y)
+{
+    uiProgressbarParams bar;
+    bar.x = "0";
+    bar.y = y;
+    bar.width = "100%";
+    bar.height = "22";
+    bar.textColor = "cyan";
+    bar.borderColor = bar.background;
+    bar.visible = false;
+    bar.label = "...";
+    bar.labelHeight = 10;
+    return buildProgressbar(bar);
+}
+
+std::string uiBuilder::colorTagPickers(const std::string& width, int32_t itemHeight, const std::string& groupId,
+                                       const std::string& listId)
+{
+    // The picker first: both take the next ids in this order.
+    std::string s = buildColorPickerObjectDefault();
+    s += buildImageStripObjectForColorPicker("0", "0", width, itemHeight + 5, "below", groupId, listId);
+    return s;
 }
 
 void uiBuilder::addListView(const std::string& listId, const std::string& groupId, const std::string& x,
@@ -1261,14 +1100,11 @@ void uiBuilder::addListView(const std::string& listId, const std::string& groupI
                             const std::string& itemColor, const std::string& itemColorAlt, int32_t fontSize,
                             const std::string& textColor, bool visible)
 {
-    uiObjectParams entry;
-    entry.type = "listView";
-    entry.id = listId;
-    startObject64(entry);
-    mContent =
-        buildListViewObject(entry.id, groupId, x, y, width, height, itemHeight, color, texts, data, extras, colorTags,
-                            progress, search, selectionAction, itemColor, itemColorAlt, fontSize, textColor, visible);
-    finishObject64();
+    appendBuiltEntry("listView", listId, [&](const std::string& entryId) {
+        return buildListViewObject(entryId, groupId, x, y, width, height, itemHeight, color, texts, data, extras,
+                                   colorTags, progress, search, selectionAction, itemColor, itemColorAlt, fontSize,
+                                   textColor, visible);
+    });
 }
 
 std::string uiBuilder::buildContextMenuItem(uiContextMenuItem item)
@@ -1277,33 +1113,21 @@ std::string uiBuilder::buildContextMenuItem(uiContextMenuItem item)
     item.box.color = "white";
     const bool enabled = item.box.enabled;
     std::string s = startObjectXml(item, false);
-    addString(s, "overHighlight", enabled ? "rgba(80%,80%,80%,100%)" : "rgba(100%,100%,100%,100%)");
-    addString(s, "clickHighlight", enabled ? "rgba(0%,90%,90%,100%)" : "rgba(100%,100%,100%,100%)");
-    addString(s, "onClick", item.action);
+    addStrings(s, {{"overHighlight", enabled ? "rgba(80%,80%,80%,100%)" : "rgba(100%,100%,100%,100%)"},
+                   {"clickHighlight", enabled ? "rgba(0%,90%,90%,100%)" : "rgba(100%,100%,100%,100%)"},
+                   {"onClick", item.action}});
     s += finishBox();
 
-    uiTextFieldParams field;
+    uiTextFieldParams field = lineOfText(item.image.empty() ? "5" : int2String(item.imageSize + 1), "100%", "left",
+                                         enabled ? "black" : "grey", 12, item.text, true);
     // The viewer finds an entry's label by this id to rewrite it (progress, illuminant).
     field.id = "label";
-    field.x = item.image.empty() ? "5" : int2String(item.imageSize + 1);
-    field.y = "0";
-    field.width = "100%";
-    field.height = "100%";
-    field.align = "left";
-    field.color = enabled ? "black" : "grey";
-    field.fontSize = 12;
-    field.weight = "bold";
-    field.text = item.text;
     s += buildTextField(field);
 
     if (!item.image.empty()) {
-        uiClickImageParams icon;
-        icon.x = "0";
-        icon.y = int2String((26 - item.imageSize) / 2);
-        icon.width = icon.height = int2String(item.imageSize);
-        icon.source = item.image;
-        icon.down = item.imageDown;
-        icon.disabled = item.imageDisabled;
+        const std::string size = int2String(item.imageSize);
+        uiClickImageParams icon = clickImageAt("0", int2String((26 - item.imageSize) / 2), size, size, item.image,
+                                               item.imageDown, item.imageDisabled);
         icon.isDown = item.checked;
         s += buildClickImage(icon);
     }
@@ -1318,12 +1142,7 @@ void uiBuilder::addContextMenuItem(uiContextMenuItem item, int32_t& y, bool sepa
     item.box.width = "100%-10";
     item.box.y = int2String(y);
     item.separatorAfter = separatorAfter;
-    uiObjectParams entry;
-    entry.type = "rect";
-    entry.id = item.objectId;
-    startObject64(entry);
-    mContent = buildContextMenuItem(item);
-    finishObject64();
+    appendBuiltEntry("rect", item.objectId, [&](const std::string&) { return buildContextMenuItem(item); });
     y += 26;
 }
 
@@ -1335,17 +1154,10 @@ std::string uiBuilder::buildRadioGroup(const std::string& id, bool horizontal, b
                                        const std::string& onChanged, int32_t selected,
                                        const std::vector<std::string>& texts, const std::vector<std::string>& data)
 {
-    uiObjectParams object;
-    object.type = "radio";
+    uiObjectParams object = placedObject("radio", x, y, width, int2String(height), color);
     object.id = id;
-    object.box.enabled = true;
     object.box.visible = visible;
-    object.box.x = x;
-    object.box.y = y;
-    object.box.width = width;
-    object.box.height = int2String(height);
     object.box.cornerSize = cornerSize;
-    object.box.color = color;
     std::string s = startObjectXml(object, false);
     addString(s, "onChanged", onChanged);
     addNumber(s, "selection", static_cast<float>(selected));
@@ -1359,9 +1171,7 @@ std::string uiBuilder::buildRadioGroup(const std::string& id, bool horizontal, b
         addNumber(s, "y", static_cast<float>(horizontal ? 0 : at));
         addNumber(s, "width", static_cast<float>(buttonWidth));
         addNumber(s, "height", static_cast<float>(horizontal ? height : 24));
-        addString(s, "color", textColor);
-        addString(s, "text", texts[i]);
-        addString(s, "data", entryOrEmpty(data, i));
+        addStrings(s, {{"color", textColor}, {"text", texts[i]}, {"data", entryOrEmpty(data, i)}});
         addBoolean(s, "centerVertically", true);
         addString(s, "onIcon", "toolbar/radio_on.png");
         addString(s, "offIcon", "toolbar/radio_off.png");
@@ -1378,13 +1188,10 @@ void uiBuilder::addRadioGroup(const std::string& id, bool horizontal, bool visib
                               int32_t selected, const std::vector<std::string>& texts,
                               const std::vector<std::string>& data)
 {
-    uiObjectParams entry;
-    entry.type = "radio";
-    entry.id = id;
-    startObject64(entry);
-    mContent = buildRadioGroup(entry.id, horizontal, visible, x, y, width, height, cornerSize, color, textColor,
+    appendBuiltEntry("radio", id, [&](const std::string& entryId) {
+        return buildRadioGroup(entryId, horizontal, visible, x, y, width, height, cornerSize, color, textColor,
                                onChanged, selected, texts, data);
-    finishObject64();
+    });
 }
 
 std::string uiBuilder::buildColorPickerObject(const std::string& id, bool horizontal, const std::string& x,
@@ -1397,17 +1204,12 @@ std::string uiBuilder::buildColorPickerObject(const std::string& id, bool horizo
     const int32_t d = horizontal ? height - swatchHeight : width - swatchWidth;
     const int32_t margin = d / 2;
     const int32_t gap = d / 4;
-    uiObjectParams object;
-    object.type = "colorPicker";
+    uiObjectParams object =
+        placedObject("colorPicker", x, y, int2String(horizontal ? margin + gap + (swatchWidth + gap) * n : width),
+                     int2String(horizontal ? height : margin + gap + (swatchHeight + gap) * n), color);
     object.id = id;
-    object.box.enabled = true;
     object.box.visible = visible;
-    object.box.x = x;
-    object.box.y = y;
-    object.box.width = int2String(horizontal ? margin + gap + (swatchWidth + gap) * n : width);
-    object.box.height = int2String(horizontal ? height : margin + gap + (swatchHeight + gap) * n);
     object.box.cornerSize = cornerSize;
-    object.box.color = color;
     std::string s = startObjectXml(object, false);
     s += std::string(" dismissOnClick='") + (dismiss ? "1" : "0") + "'";
     s += finishBox();
@@ -1418,9 +1220,7 @@ std::string uiBuilder::buildColorPickerObject(const std::string& id, bool horizo
         addNumber(s, "y", static_cast<float>(sy));
         addNumber(s, "width", static_cast<float>(swatchWidth));
         addNumber(s, "height", static_cast<float>(swatchHeight));
-        addString(s, "color", swatch);
-        addString(s, "borderColor", swatchBorderColor);
-        addString(s, "onSelected", onPick);
+        addStrings(s, {{"color", swatch}, {"borderColor", swatchBorderColor}, {"onSelected", onPick}});
         s += "></colorSwatch>";
         if (horizontal)
             sx += swatchWidth + gap;
@@ -1436,13 +1236,10 @@ void uiBuilder::addColorPicker64(const std::string& id, bool horizontal, const s
                                  int32_t swatchHeight, const std::vector<std::string>& colors, bool visible,
                                  bool dismiss)
 {
-    uiObjectParams entry;
-    entry.type = "colorPicker";
-    entry.id = id;
-    startObject64(entry);
-    mContent = buildColorPickerObject(entry.id, horizontal, x, y, width, height, cornerSize, color, swatchBorderColor,
+    appendBuiltEntry("colorPicker", id, [&](const std::string& entryId) {
+        return buildColorPickerObject(entryId, horizontal, x, y, width, height, cornerSize, color, swatchBorderColor,
                                       onPick, swatchWidth, swatchHeight, colors, visible, dismiss);
-    finishObject64();
+    });
 }
 
 std::string uiBuilder::buildColorPickerObjectDefault()
@@ -1458,45 +1255,28 @@ void uiBuilder::addPlainSticker(const std::string& id, const std::string& x, con
                                 int32_t height, int32_t cornerSize, const std::string& color, const std::string&,
                                 bool draggable)
 {
-    uiObjectParams object;
-    object.type = "sticker";
+    uiObjectParams object = placedObject("sticker", x, y, int2String(width), int2String(height), color);
     object.id = id;
-    object.box.enabled = true;
-    object.box.visible = true;
     object.box.positionCentered = true;
     object.box.mouseEventsOnInvisible = true;
-    object.box.x = x;
-    object.box.y = y;
-    object.box.width = int2String(width);
-    object.box.height = int2String(height);
     object.box.cornerSize = cornerSize;
-    object.box.color = color;
     object.box.draggable = draggable;
-    startObject64(object);
-    mContent += startObjectXml(object, true) + finishObjectXml();
-    finishObject64();
+    openEntry(object, true);
+    closeEntry();
 }
 
 void uiBuilder::addHSLPicker(const std::string& id, const std::string& x, const std::string& y, int32_t width,
                              int32_t height, const std::string& color, const std::string& onColorChanged,
                              const std::string& applyChange, bool visible)
 {
-    uiObjectParams object;
-    object.type = "hslPicker";
+    uiObjectParams object = placedObject("hslPicker", x, y, int2String(width), int2String(height), color);
     object.id = id;
-    object.box.enabled = true;
     object.box.visible = visible;
-    object.box.x = x;
-    object.box.y = y;
-    object.box.width = int2String(width);
-    object.box.height = int2String(height);
-    object.box.color = color;
-    startObject64(object);
-    mContent += startObjectXml(object, false);
+    openEntry(object, false);
     addString(mContent, "applyChange", applyChange);
     addString(mContent, "colorChanged", onColorChanged);
-    mContent += finishBox() + finishObjectXml();
-    finishObject64();
+    mContent += finishBox();
+    closeEntry();
 }
 
 std::string uiBuilder::buildColorStripObject(const std::vector<qorVector3>& colors, const std::vector<qorRect>& rects,
@@ -1504,17 +1284,10 @@ std::string uiBuilder::buildColorStripObject(const std::vector<qorVector3>& colo
                                              const std::string& cursor2, int32_t width, int32_t height, int32_t spacing,
                                              bool visible)
 {
-    uiObjectParams object;
-    object.type = "colorStrip";
-    object.box.enabled = true;
+    uiObjectParams object =
+        placedObject("colorStrip", x, y, int2String(width), int2String(height), "rgba(20%,20%,20%,0%)");
     object.box.visible = visible;
-    object.box.x = x;
-    object.box.y = y;
-    object.box.width = int2String(width);
-    object.box.height = int2String(height);
     object.box.spacing = spacing;
-    object.box.color = "rgba(20%,20%,20%,0%)";
-    object.box.cornerSize = 0;
     std::string s = startObjectXml(object, true);
 
     // A colour without its rectangle (server data) gets an empty one.
@@ -1541,12 +1314,9 @@ std::string uiBuilder::buildColorStripObject(const std::vector<qorVector3>& colo
             continue;
         uiImageParams frame;
         frame.id = ids[k];
-        frame.x = "0";
-        frame.y = "0";
         frame.width = frameWidth;
         frame.height = frameHeight;
         frame.source = *images[k];
-        frame.margin = 0;
         s += buildImage(frame);
     }
     return s + finishObjectXml();
@@ -1564,17 +1334,10 @@ std::string uiBuilder::buildImageStripObject(const std::vector<std::string>& ima
     const int32_t cellWidth = wide ? (width - spacing) / n - spacing : width;
     const int32_t cellHeight = wide ? height : (height - spacing) / n - spacing;
 
-    uiObjectParams object;
-    object.type = "imageStrip";
-    object.box.enabled = true;
-    object.box.visible = true;
-    object.box.x = x;
-    object.box.y = y;
-    object.box.width = int2String(width);
-    object.box.height = int2String(height);
+    uiObjectParams object =
+        placedObject("imageStrip", x, y, int2String(width), int2String(height), "rgba(20%,20%,20%,80%)");
     object.box.spacing = spacing;
     object.box.align = align;
-    object.box.color = "rgba(20%,20%,20%,80%)";
     object.box.cornerSize = 6;
     std::string s = startObjectXml(object, false);
     std::string ids;
@@ -1590,28 +1353,20 @@ std::string uiBuilder::buildImageStripObject(const std::vector<std::string>& ima
     s += "<imageCollection count='" + int2String(n) + "'>";
     for (size_t i = 0; i < images.size(); ++i) {
         const int32_t k = static_cast<int32_t>(i);
-        uiClickImageParams cell;
-        cell.x = int2String(wide ? spacing + k * (cellWidth + spacing) : 0);
-        cell.y = int2String(wide ? 0 : k * cellHeight);
-        cell.width = int2String(cellWidth);
-        cell.height = int2String(cellHeight);
+        uiClickImageParams cell = clickImageAt(int2String(wide ? spacing + k * (cellWidth + spacing) : 0),
+                                               int2String(wide ? 0 : k * cellHeight), int2String(cellWidth),
+                                               int2String(cellHeight), images[i], images[i], images[i]);
         cell.align = "absolute";
-        cell.margin = 0;
-        cell.source = cell.down = cell.disabled = images[i];
         cell.onClick = entryOrEmpty(actions, i);
-        cell.transferAction = true;
         s += buildClickImage(cell);
     }
     s += "</imageCollection>";
 
     auto sortingButton = [&](const std::string& name, const std::string& buttonX, const std::string& action,
                              const char* tooltip) {
-        uiClickImageParams button;
-        button.x = buttonX;
-        button.y = "1";
-        button.width = button.height = int2String(cellHeight - 2);
-        button.source = "toolbar/" + name + ".png";
-        button.down = "toolbar/" + name + "Down.png";
+        const std::string size = int2String(cellHeight - 2);
+        uiClickImageParams button =
+            clickImageAt(buttonX, "1", size, size, "toolbar/" + name + ".png", "toolbar/" + name + "Down.png", "");
         button.align = "absolute";
         button.onClick = action;
         button.tooltip = tooltip;

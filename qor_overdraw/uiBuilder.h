@@ -11,6 +11,8 @@
 #include "foundation/qorGeometry.h"
 
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -94,31 +96,33 @@ struct uiContextMenuGroupParams : uiGroupParams {
     std::vector<uiContextMenuItem> items;
 };
 
+// The element records give every field an initializer, so that a writer can make one naming
+// only the fields it sets (designated initializers) without a compiler warning.
 struct uiClickImageParams {
-    std::string id;
+    std::string id{};
     std::string x = "0", y = "0";
     std::string width = "16", height = "16";
     std::string align = "left";
-    std::string source; // written as "source64"
-    std::string down, disabled;
-    std::string tooltip;
+    std::string source{}; // written as "source64"
+    std::string down{}, disabled{};
+    std::string tooltip{};
     int32_t margin = 0;
-    std::string onClick, onHold, onRelease;
+    std::string onClick{}, onHold{}, onRelease{};
     float holdTriggerDelay = 0.4f;
     bool isDown = false;
     bool transferAction = true;
     bool preserveRatio = true;
     // Complete attributes (each with its leading blank), written as they are.
-    std::string extraAttributes;
+    std::string extraAttributes{};
 };
 
 struct uiImageParams {
-    std::string id;
+    std::string id{};
     std::string x = "0", y = "0";
     std::string width = "16", height = "16";
     std::string align = "left";
-    std::string source;
-    std::string tooltip;
+    std::string source{};
+    std::string tooltip{};
     int32_t margin = 0;
     bool preserveRatio = true;
 };
@@ -132,29 +136,29 @@ struct uiTextFieldParams {
     int32_t fontSize = 12;
     std::string weight = "normal";
     std::string text = " ";
-    std::string text64;
+    std::string text64{};
     bool number = false;
     int32_t maximumCount = 255;
     int32_t numberMinValue = -200000, numberMaxValue = 200000;
-    std::string editCallback;
-    std::string changedCallback;
+    std::string editCallback{};
+    std::string changedCallback{};
     bool editable = false;
     bool multiline = false;
     bool native = true;
     bool topmost = false;
-    std::string emptyValue;
+    std::string emptyValue{};
     bool notexture = false;
     bool centerVertically = true;
-    std::string backgroundColor;
-    std::string tooltip;
+    std::string backgroundColor{};
+    std::string tooltip{};
 };
 
 struct uiScrollbarParams {
-    std::string id;
+    std::string id{};
     std::string x = "0", y = "0";
     std::string width = "16", height = "16";
     bool horizontal = false;
-    std::string change;
+    std::string change{};
     int32_t range = 10000;
     float incrementPerStep = 0;
     std::string align = "center";
@@ -212,6 +216,12 @@ public:
 
     // ---- attribute writers ----
     static void addString(std::string& stream, const std::string& name, const std::string& value);
+    // A table of text attributes, each written as addString writes it, in the table's order.
+    struct TextAttribute {
+        const char* name;
+        const std::string& value;
+    };
+    static void addStrings(std::string& stream, std::initializer_list<TextAttribute> attributes);
     static void addBoolean(std::string& stream, const std::string& name, bool value);
     static void addNumber(std::string& stream, const std::string& name, float value);
     // Whole numbers in full digits: a float would write 1000000 as "1e+06".
@@ -434,8 +444,50 @@ public:
     static inline bool sDisableTextFieldTextures = false;
 
 private:
-    // Appends one object entry of the type and id whose content is `content`.
-    void appendEntry(const std::string& type, const std::string& id, const std::string& content);
+    // Appends one object entry of the type and id whose content is what `build` writes for the
+    // entry's id (made up first where `id` is empty).
+    void appendBuiltEntry(const std::string& type, const std::string& id,
+                          const std::function<std::string(const std::string& entryId)>& build);
+    // Opens an entry of the record with the record's box; closeEntry ends both.
+    void openEntry(uiObjectParams& object, bool closeBox);
+    void closeEntry();
+    // A rect entry of the id whose box holds only the text field.
+    void appendFieldInBox(bool enabled, const std::string& id, const std::string& x, const std::string& y,
+                          const std::string& width, const std::string& height, const std::string& color,
+                          uiTextFieldParams& field);
+    void appendToggleButton(bool ultraviolet, bool enabled, bool on, const std::string& id, const std::string& onClick,
+                            const std::string& x, const std::string& y, int32_t width, int32_t height, bool visible,
+                            bool needsAlignment, bool hasLabel, const std::string& labelId,
+                            const std::string& labelText, int32_t labelX, int32_t labelY, int32_t fontSize,
+                            const std::string& labelColor, bool bold);
+
+    // A record of the type placed and filled so; the rest of its box keeps the defaults
+    // (enabled, visible, aligned absolutely, no corners).
+    static uiObjectParams placedObject(const std::string& type, const std::string& x, const std::string& y,
+                                       const std::string& width, const std::string& height, const std::string& color);
+    // A button's record: an empty id leaves the one made up for the record.
+    static uiObjectParams buttonObject(const std::string& id, bool enabled, bool toggle, bool visible,
+                                       const std::string& x, const std::string& y, int32_t width, int32_t height,
+                                       const std::string& color);
+    // A line of text as high as its box, from its top.
+    static uiTextFieldParams lineOfText(const std::string& x, const std::string& width, const std::string& align,
+                                        const std::string& color, int32_t fontSize, const std::string& text, bool bold);
+    static uiClickImageParams clickImageAt(const std::string& x, const std::string& y, const std::string& width,
+                                           const std::string& height, const std::string& source,
+                                           const std::string& down, const std::string& disabled);
+
+    // What list views and combo boxes share: the colours of their rows, the bar at the right,
+    // the search field, the progress bar below the rows and the pickers of colour tags.
+    static uiObjectParams listBoxObject(const std::string& type, const std::string& id, const std::string& x,
+                                        const std::string& y, const std::string& width, const std::string& height,
+                                        const std::string& color, const std::string& borderColor, bool visible);
+    static void addItemColors(std::string& stream, const std::string& itemColor, const std::string& itemColorAlt);
+    std::string listScrollBar();
+    std::string listSearchField(const std::string& x, const std::string& y, const std::string& width,
+                                const std::string& groupId, const std::string& listId);
+    std::string listProgressBar(const std::string& y);
+    std::string colorTagPickers(const std::string& width, int32_t itemHeight, const std::string& groupId,
+                                const std::string& listId);
 };
 
 // Changes one attribute of the box of a template description (its first "HBox" or "VBox"

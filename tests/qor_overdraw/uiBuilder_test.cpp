@@ -16,7 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <map>
+#include <sstream>
 #include <vector>
 
 using namespace lumivane_test;
@@ -586,6 +590,354 @@ TEST_F(Builder, ComboBoxLabelAndTags)
     EXPECT_EQ(drop.attr("listItem", 1, "color"), "odd");
     EXPECT_EQ(drop.attr("listItem", 0, "data"), "1");
     EXPECT_EQ(drop.attr("listItem", 2, "data"), "<absent>");
+}
+
+// Every writer's whole text for representative inputs, against the texts recorded in
+// tests/data/descriptions/uiBuilderWriters.txt: a description that changes by one byte
+// changes what the loader builds. Base64 contents are shown decoded (content={...}) so a
+// difference can be read. With LUMIVANE_RECORD_DESCRIPTIONS set to a file name the texts
+// written now go there, to be read and taken over when a description is changed on purpose.
+std::string readable(const std::string& text)
+{
+    static const std::string kOpen = "content='";
+    std::string out;
+    size_t at = 0;
+    for (size_t found; (found = text.find(kOpen, at)) != std::string::npos;) {
+        const size_t end = text.find('\'', found + kOpen.size());
+        if (end == std::string::npos)
+            break;
+        out += text.substr(at, found - at) + "content={" +
+               readable(Base64::decode(text.substr(found + kOpen.size(), end - found - kOpen.size()))) + "}";
+        at = end + 1;
+    }
+    return out + text.substr(at);
+}
+
+std::map<std::string, std::string> recordedDescriptions()
+{
+    std::map<std::string, std::string> texts;
+    std::istringstream in(readFile(testDataDir() / "descriptions" / "uiBuilderWriters.txt"));
+    std::string line, name;
+    for (bool first = true; std::getline(in, line);) {
+        if (line.rfind("== ", 0) == 0) {
+            name = line.substr(3);
+            texts[name];
+            first = true;
+        } else if (!name.empty()) {
+            texts[name] += (first ? "" : "\n") + line;
+            first = false;
+        }
+    }
+    return texts;
+}
+
+TEST_F(Builder, EveryWriterKeepsItsText)
+{
+    struct Case {
+        const char* name;
+        std::function<std::string(uiBuilder&)> call;
+    };
+    // The "add" writers append entries; the group's own text comes with them where asked.
+    auto entries = [](std::function<void(uiBuilder&)> add) {
+        return [add](uiBuilder& b) {
+            add(b);
+            return b.mEntries;
+        };
+    };
+    const std::vector<Case> cases = {
+        {"group with strip",
+         [](uiBuilder& b) {
+             uiGroupParams group;
+             group.noStrip = false;
+             group.needsAutomaticHorizontalAlignment = true;
+             group.returnTrueIfContainsMouseOnMoveEvent = true;
+             b.startGroup(group);
+             b.addSpacer("10", "20", false);
+             b.finishGroup();
+             return b.mDocument;
+         }},
+        {"object closed",
+         [](uiBuilder& b) {
+             uiObjectParams object;
+             object.type = "sticker";
+             return b.startObject(object, true);
+         }},
+        {"object open",
+         [](uiBuilder& b) {
+             uiObjectParams object;
+             object.id = "";
+             object.box.shadow = true;
+             return b.startObject(object, false) + b.finishObject("rect");
+         }},
+        {"click image",
+         [](uiBuilder& b) {
+             uiClickImageParams p{.id = "i",
+                                  .source = "a.png",
+                                  .down = "b.png",
+                                  .disabled = "c.png",
+                                  .tooltip = "tip",
+                                  .margin = 3,
+                                  .onClick = "c()",
+                                  .onHold = "h()",
+                                  .onRelease = "r()",
+                                  .isDown = true,
+                                  .extraAttributes = " extra='1'"};
+             return b.buildClickImage(p);
+         }},
+        {"image",
+         [](uiBuilder& b) {
+             uiImageParams p{.id = "i", .source = "a.png", .tooltip = "tip", .preserveRatio = false};
+             return b.buildImage(p);
+         }},
+        {"text field multiline with background",
+         [](uiBuilder& b) {
+             uiTextFieldParams p{.text64 = "dGV4dA==",
+                                 .editCallback = "edited()",
+                                 .changedCallback = "changed()",
+                                 .multiline = true,
+                                 .emptyValue = "none",
+                                 .backgroundColor = "white",
+                                 .tooltip = "tip"};
+             return b.buildTextField(p);
+         }},
+        {"text field number without textures",
+         [](uiBuilder& b) {
+             uiBuilder::sDisableTextFieldTextures = true;
+             uiTextFieldParams p;
+             p.number = true;
+             return b.buildTextField(p);
+         }},
+        {"scroll bar horizontal",
+         [](uiBuilder& b) {
+             uiScrollbarParams p{.id = "s", .horizontal = true, .change = "moved(?*)", .incrementPerStep = 2.5f};
+             return b.buildScrollbar(p);
+         }},
+        {"progress bar",
+         [](uiBuilder& b) {
+             uiProgressbarParams p;
+             return b.buildProgressbar(p);
+         }},
+        {"basic label button",
+         [](uiBuilder& b) {
+             return b.buildBasicLabelButton(false, "", "go()", "", true, false, "1", "2", 80, 22, "OK", 3, 0, 11,
+                                            "white", true, "grey", "over", "click");
+         }},
+        {"rect", [](uiBuilder& b) { return b.buildRect(false, "r", "1", "2", "3", "4", "red", "click()"); }},
+        {"search field without icon",
+         [](uiBuilder& b) {
+             return b.buildSearchField("", "1", "2", "100", 20, true, "find(?*)", "white", "grey", "black", 11, "", 0,
+                                       0);
+         }},
+        {"add rect", entries([](uiBuilder& b) { b.addRect(false, "r", "1", "2", "3", "4", "red", "go()", true, 5); })},
+        {"add button with image and label", entries([](uiBuilder& b) {
+             b.addButton(true, "", "a.png", "b.png", "c.png", "go()", "hold()", "tip", true, "1", "2", 20, 24, true,
+                         true, "lab", "Label", 3, 4, 11, "white", true, true, 0.6f);
+         })},
+        {"add button without image", entries([](uiBuilder& b) {
+             b.addButtonW(false, "b", "", "", "", "go()", "", "", false, "1", "2", 20, 24, false, false, "", "", 0, 0,
+                          12, "white", false, false, 0.4f);
+         })},
+        {"add basic icon button", entries([](uiBuilder& b) {
+             b.addBasicIconButton(true, "", "a.png", "b.png", "c.png", "go()", "up()", "tip", true, "1", "2", 20, 24,
+                                  false);
+         })},
+        {"add basic label button", entries([](uiBuilder& b) {
+             b.addBasicLabelButton(true, "", "go()", "", false, true, "1", "2", 80, 22, "OK", 3, 0, 11, "white", false);
+         })},
+        {"add toggle button", entries([](uiBuilder& b) {
+             b.addToggleButton(true, true, "", "flip()", "", "1", "2", 32, 16, true, false, true, "tl", "On", 40, 5, 12,
+                               "white", true);
+         })},
+        {"add toggle button for the ultraviolet choice", entries([](uiBuilder& b) {
+             b.addToggleButtonV(false, false, "uv", "flip()", "", "1", "2", 32, 16, false, true, true, "tl", "UV", 40,
+                                5, 12, "white", false);
+             b.addToggleButtonV(true, true, "uv2", "flip()", "", "1", "2", 32, 16, true, true, false, "", "", 0, 0, 12,
+                                "white", false);
+         })},
+        {"add spacers", entries([](uiBuilder& b) {
+             b.addSpacer("", "8", true);
+             b.addSpacerW("8", "", false);
+         })},
+        {"add text field", entries([](uiBuilder& b) {
+             b.addTextField(false, "t", "1", "2", "100", "20", "Text", 4, 11, "white", "black", "right", true);
+         })},
+        {"add text edit field", entries([](uiBuilder& b) {
+             b.addTextEditField(true, "e", true, 5, "1", "2", 100, 20, true, "12", "0", "edited()", "changed()", 4, 11,
+                                "white", "black", "center");
+         })},
+        {"add scroller without number field", entries([](uiBuilder& b) {
+             b.addScroller(false, "s", "c", "cd", "m", "p", "z(?*)", "", "1", "2", 200, 16, false, 1);
+         })},
+        {"add scroller wide with number field", entries([](uiBuilder& b) {
+             b.addScroller(true, "s", "c", "cd", "m", "p", "z(?*)", "", "1", "2", 200, 16, true, 0);
+         })},
+        {"add scroller tall with number field", entries([](uiBuilder& b) {
+             b.addScroller(true, "s", "c", "cd", "m", "p", "z(?*)", "", "1", "2", 16, 200, true, 0);
+         })},
+        {"add title bar that hides", entries([](uiBuilder& b) {
+             b.addTitleBar("Title", "1", "2", "100%", "20", "grey", "white", true, true, "max()", false, true);
+         })},
+        {"add title bar that minimizes", entries([](uiBuilder& b) {
+             b.addTitleBar("Title", "1", "2", "100%", "20", "grey", "white", false, false, "", true, false);
+         })},
+        {"add search field", entries([](uiBuilder& b) {
+             b.addSearchFieldObject("find", "1", "2", "100", 21, false, "find(?*)", "white", "grey", "black", 12,
+                                    "toolbar/search.png", 15, 17);
+         })},
+        {"add rename box", entries([](uiBuilder& b) {
+             b.addRenameBoxObject("rn", "0", "0", "100%", "100%", "black", 301, 101, "grey", "field", 201, "Rename",
+                                  "old", "", 12, "OK", "rename()", false);
+         })},
+        {"input field with every text",
+         [](uiBuilder& b) {
+             return b.buildInputFieldObject("", false, true, false, 1, 2, 3, 4, "t", 5, 6, 7, "e", 8, false, "f", 9,
+                                            "bg", "fg", "sel", "ret()", "chg()", true);
+         }},
+        {"list item separation",
+         [](uiBuilder& b) { return b.buildListItemSeparationObject("1", "2", "100", 3, "grey"); }},
+        {"list items of every mark",
+         [](uiBuilder& b) {
+             return b.buildListItemsCollectionA(
+                 {"a", "b", "c", "d", "e", "f", "-"}, {"1", "2", "3"},
+                 {"", "none", "colorTag:", "colorTag:Red", "swatchTag:", "swatchTag:blue", "listItemSeparation"}, "100",
+                 20, "even", "odd", "white", 12);
+         }},
+        {"list item with its id and an unknown mark",
+         [](uiBuilder& b) {
+             return b.buildListItemObject("1", "2", "100", 20, "t", "d", "other", "c", "w", 10, "li");
+         }},
+        {"list items with one mark for all",
+         [](uiBuilder& b) {
+             return b.buildListItemsCollection({"a", "b"}, {}, {"colorTag:Blue"}, "50", 10, "e", "o", "w", 9);
+         }},
+        {"list view with search, tags and progress",
+         [](uiBuilder& b) {
+             return b.buildListViewObject("list", "g", "1", "2", "100", "200", 20, "black", {"a", "b"}, {"1", "2"}, {},
+                                          true, true, true, "sel()", "a", "b", 12, "white", false);
+         }},
+        {"add list view", entries([](uiBuilder& b) {
+             b.addListView("list", "g", "1", "2", "100", "200", 20, "black", {"a"}, {"1"}, {"none"}, false, false,
+                           false, "", "a", "a", 12, "white", true);
+         })},
+        {"context menu rows", entries([](uiBuilder& b) {
+             int32_t y = 3;
+             b.addContextMenuItem(
+                 uiContextMenuItem("", "Copy", "copy()", true, false, "i.png", "d.png", "x.png", true, 16), y, true);
+             b.addContextMenuItem(uiContextMenuItem("paste", "Paste", "paste()", false, false, "", "", "", false, 16),
+                                  y, false);
+         })},
+        {"add radio group", entries([](uiBuilder& b) {
+             b.addRadioGroup("r", true, false, "1", "2", "100", 30, 4, "black", "white", "pick(?*)", 1, {"A", "BB"},
+                             {"a"});
+         })},
+        {"vertical radio group",
+         [](uiBuilder& b) {
+             return b.buildRadioGroup("r", false, true, "1", "2", "100", 80, 0, "black", "white", "", 0, {"A"}, {});
+         }},
+        {"add colour picker", entries([](uiBuilder& b) {
+             b.addColorPicker64("p", false, "1", "2", 40, 100, 3, "grey", "black", "pick(?*)", 16, 16, {"red", "green"},
+                                true, true);
+         })},
+        {"default colour picker", [](uiBuilder& b) { return b.buildColorPickerObjectDefault(); }},
+        {"add sticker",
+         entries([](uiBuilder& b) { b.addPlainSticker("st", "1", "2", 30, 40, 5, "yellow", "", true); })},
+        {"add HSL picker",
+         entries([](uiBuilder& b) { b.addHSLPicker("hsl", "1", "2", 30, 40, "red", "changed()", "apply()", false); })},
+        {"colour strip",
+         [](uiBuilder& b) {
+             return b.buildColorStripObject({{1, 0, 0}, {0, 0.5f, 0}}, {{10, 20, 30, 60}, {1, 2, 3, 4}}, "1", "2",
+                                            "cur.png", "cur2.png", 200, 30, 2, false);
+         }},
+        {"image strip with restore",
+         [](uiBuilder& b) {
+             return b.buildImageStripObject({"a/one.png", "two.png"}, {"1()"}, "1", "2", 100, 20, 2, "left", "download",
+                                            "restore()", "upload", "upload()");
+         }},
+        {"colour-mark strip right of an administrator's list",
+         [](uiBuilder& b) {
+             kxGetClientState().setCompanyAdministrator(true);
+             return b.buildImageStripObjectForColorPicker("1", "2", "200", 25, "right", "g", "l");
+         }},
+        {"colour-mark strip elsewhere",
+         [](uiBuilder& b) { return b.buildImageStripObjectForColorPicker("1", "2", "200", 25, "above", "g", "l"); }},
+        {"image button template with label",
+         [](uiBuilder&) {
+             return qorUIObjectsLayer::makeButtonObjectXML(false, "b", "a.png", "b.png", "c.png", "in()", "hold()",
+                                                           "tip", true, "1", "2", 32, 30, false, true, "l", "Label", 3,
+                                                           4, 11, "white", true, true);
+         }},
+        {"image button template with release",
+         [](uiBuilder&) {
+             return qorUIObjectsLayer::makeButtonObjectXML_EXT(true, "b", "a.png", "", "", "in()", "up()", "", "",
+                                                               false, "1", "2", 32, 30, true, true, "l", "Label", 3, 4,
+                                                               11, "white", false, false);
+         }},
+        {"simple button template",
+         [](uiBuilder&) {
+             return qorUIObjectsLayer::makeSimpleButtonObjectXML(true, "b", "a.png", "b.png", "", "go()", "h()", "tip",
+                                                                 true, "1", "2", 32, 30, false);
+         }},
+        {"scroller template without number field",
+         [](uiBuilder&) {
+             return qorUIObjectsLayer::makeScrollerObjectXML("zoom", "c.png", "cd.png", "m.png", "p.png", "zoomTo(?*)",
+                                                             "", "1", "2", 200, 20, false);
+         }},
+        {"check box",
+         [](uiBuilder& b) {
+             return b.buildCheckBoxObject("cb", "1", "2", "100", 20, "tick()", "Check", "white", 11, false, false);
+         }},
+        {"check box template toggle style with banner",
+         [](uiBuilder&) {
+             return qorUIObjectsLayer::makeCheckBoxObjectXML("cb", "Check", "tick()", "", "1", "2", 100, 20, true, 1);
+         }},
+        {"colour list view",
+         [](uiBuilder& b) {
+             return b.buildColorListViewObject("cl", "1", "2", "100", "200", 20, "black", {"Red", "Blue"},
+                                               {"rgb(1,0,0)", "rgb(0,0,1)"}, "a", "b", 11, "white", false);
+         }},
+        {"colour list view template",
+         [](uiBuilder&) {
+             return qorUIObjectsLayer::makeColorListView("1", "2", 100, 200, 20, "black", {"Red"}, {"rgb(1,0,0)"}, "a",
+                                                         "a", "white", 0, 0);
+         }},
+        {"combo box with search, tags and progress",
+         [](uiBuilder& b) {
+             return b.buildComboBoxObject("combo", "g", "1", "2", "100", "20", 20, 18, "black", "grey", "white",
+                                          "white", {"a", "b"}, {"1", "2"}, {}, true, true, true, "changed(?*)", "a",
+                                          "b", 11, 10, "white", false);
+         }},
+        {"add combo box", entries([](uiBuilder& b) {
+             b.addComboBox("combo", "g", "1", "2", "100", "20", 20, 18, "black", "grey", "white", "white", {"a"}, {},
+                           {"none"}, false, false, false, "changed(?*)", "a", "a", 12, 12, "white", true);
+         })},
+        {"combo box template",
+         [](uiBuilder&) {
+             return qorUIObjectsLayer::makeComboBox("combo", "g", "1", "2", 100, 20, 20, 18, "black", "grey", "white",
+                                                    "white", {}, {}, {}, false, "a", "b", "white", false, "c(?*)");
+         }},
+        {"dropdown without items",
+         [](uiBuilder&) {
+             return qorUIObjectsLayer::makeDropdown("1", "2", 120, 20, "o.png", "od.png", "", "", 24, 18, "black",
+                                                    "grey", "white", "white", {"a", "b"}, {"1"}, "even", "odd", 12, 11,
+                                                    "white", false);
+         }},
+    };
+    const std::map<std::string, std::string> recorded = recordedDescriptions();
+    std::string record;
+    for (const Case& c : cases) {
+        SetUp();
+        uiBuilder b;
+        const std::string text = readable(c.call(b));
+        record += std::string("== ") + c.name + "\n" + text + "\n";
+        const auto found = recorded.find(c.name);
+        if (found == recorded.end())
+            ADD_FAILURE() << "no text recorded for: " << c.name;
+        else
+            EXPECT_EQ(text, found->second) << c.name;
+    }
+    EXPECT_EQ(recorded.size(), cases.size()) << "texts recorded for writers no case calls";
+    if (const char* path = std::getenv("LUMIVANE_RECORD_DESCRIPTIONS"))
+        std::ofstream(path, std::ios::binary) << record;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Elements of a box object painted into an offscreen EGL context and read back: the
-// progress bar's fill and track, a rectangle and a scroll bar's thumb.
+// progress bar's fill and track, a rectangle and a scroll bar's thumb, and the borders of
+// rectangles and separation lines.
 #include "foundation/myXmlDoc.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIObjectRect.h"
@@ -64,6 +65,43 @@ TEST_F(ElementPainting, ProgressRectangleScrollBarAndPicture)
     EXPECT_TRUE(pixelNear(at(194, 80), {0, 0, 0, 0}, 0));
     // Nothing strays beside the picture's box.
     EXPECT_TRUE(pixelNear(at(50, 70), {0, 0, 0, 0}, 0));
+    box->term();
+}
+
+// Rectangles and separation lines: the border (one pixel at the edge) is drawn only where
+// the element has one, in the fill's colour unless it names its own.
+TEST_F(ElementPainting, FlatBoxesDrawTheirBorderOnlyWhereTheyHaveOne)
+{
+    auto box = std::make_shared<qorUIObjectRect>(master, nullptr);
+    box->setDefinition(
+        "<root><HBox x='0' y='0' width='200' height='120' color='rgba(0,0,0,0)' borderColor='rgba(0,0,0,0)'/>"
+        "<rect x='20' y='10' width='40' height='40' color='rgb(0,0,255)' borderColor='rgb(255,255,255)' "
+        "hasBorder='true'/>"
+        "<rect x='80' y='10' width='40' height='40' color='rgb(0,0,255)' borderColor='rgb(255,255,255)'/>"
+        "<rect x='20' y='70' width='40' height='40' color='rgb(255,0,255)' hasBorder='true'/>"
+        "<listItemSeparation x='140' y='10' width='40' height='40' color='rgb(255,0,0)' "
+        "borderColor='rgb(0,255,0)' hasBorder='true'/>"
+        "<listItemSeparation x='140' y='70' width='40' height='40' color='rgb(255,0,0)' "
+        "borderColor='rgb(0,255,0)'/></root>");
+    box->onPaintOpenGLContext();
+    glFinish();
+    struct Case {
+        const char* what;
+        int x, y;
+        Rgba8 want;
+    };
+    const Case cases[] = {
+        {"bordered rectangle, edge", 20, 30, {255, 255, 255, 255}},
+        {"bordered rectangle, inside", 21, 30, {0, 0, 255, 255}},
+        {"rectangle without border, edge", 80, 30, {0, 0, 255, 255}},
+        {"border without a colour of its own, edge", 20, 90, {255, 0, 255, 255}},
+        {"bordered line, edge", 140, 30, {0, 255, 0, 255}},
+        {"bordered line, inside", 141, 30, {255, 0, 0, 255}},
+        {"line without border, edge", 140, 90, {255, 0, 0, 255}},
+        {"beside the elements", 19, 30, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(pixelNear(at(c.x, c.y), c.want, 2)) << c.what;
     box->term();
 }
 

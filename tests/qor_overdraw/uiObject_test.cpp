@@ -160,6 +160,45 @@ TEST_F(BoxObject, HoldQueuesTheHoldActionAsWritten)
     EXPECT_EQ(master->queuedActions(), (std::vector<std::string>{"hold", "~setNeedsDisplay~go(tools,panel)"}));
 }
 
+// An image that hands its actions on gives the box each action it names; the box keeps its
+// own for the rest, and keeps all of them when the image keeps its actions.
+TEST_F(BoxObject, ImagesHandTheActionsTheyNameToTheBox)
+{
+    struct Case {
+        const char* name;
+        std::string image;
+        std::string onClick, onRightClick, onHold, onRelease;
+        float holdDelay;
+    };
+    const std::string header = "onClick='box()' onRightClick='boxMenu()' onHold='boxHold()' onRelease='boxUp()' "
+                               "holdTriggerDelay='0.6'";
+    const Case cases[] = {
+        {"an image with every action",
+         "<image transferAction='true' onClick='c()' onRightClick='m()' onHold='h()' onRelease='u()' "
+         "holdTriggerDelay='0.8'/>",
+         "c()", "m()", "h()", "u()", 0.8f},
+        {"an image with its release only", "<image transferAction='true' onRelease='u()' holdTriggerDelay='0.8'/>",
+         "box()", "boxMenu()", "boxHold()", "u()", 0.6f},
+        {"an image with its hold only: the hold's delay comes with it",
+         "<image transferAction='true' onHold='h()' holdTriggerDelay='0.8'/>", "box()", "boxMenu()", "h()", "boxUp()",
+         0.8f},
+        {"an image that keeps its actions", "<image onClick='c()' onRelease='u()' onHold='h()'/>", "box()", "boxMenu()",
+         "boxHold()", "boxUp()", 0.6f},
+        {"an animated image with its click and right click",
+         "<animatedImage transferAction='true' onClick='c()' onRightClick='m()'/>", "c()", "m()", "boxHold()",
+         "boxUp()", 0.6f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto object = child(header, c.image);
+        EXPECT_EQ(object->mOnClick, c.onClick);
+        EXPECT_EQ(object->mOnRightClick, c.onRightClick);
+        EXPECT_EQ(object->mOnHold, c.onHold);
+        EXPECT_EQ(object->mOnRelease, c.onRelease);
+        EXPECT_FLOAT_EQ(object->mHoldDelay, c.holdDelay);
+    }
+}
+
 TEST_F(BoxObject, ParsedAgainElementsStayInPlaceAndSurplusGoes)
 {
     const std::string three = "<textField id='a' text='1'/><textField id='b' text='2'/><textField id='c' text='3'/>";

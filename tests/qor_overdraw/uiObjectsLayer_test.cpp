@@ -22,6 +22,11 @@ struct RecordingGroup : qorUIGroup {
         gEvents.push_back("press " + mId);
         return take;
     }
+    bool mouseRightPressed(bool, const qorTransformVector&) override
+    {
+        gEvents.push_back("right " + mId);
+        return take;
+    }
     bool mouseMoved(const qorTransformVector&) override
     {
         gEvents.push_back("move " + mId);
@@ -288,6 +293,54 @@ TEST_F(UIObjectsLayer, MouseRouting)
     // Without a layer master presses are not taken.
     master.reset();
     EXPECT_FALSE(layer->mousePressed(true, viewAt(5, 5)));
+}
+
+// Either button's press: every shown free object sees it; when none takes it, the groups
+// from the top down until one takes it, passing over a transparent one.
+TEST_F(UIObjectsLayer, BothButtonsPressAlongTheSameRoute)
+{
+    struct Button {
+        const char* name;
+        bool (qorUIObjectsLayer::*press)(bool, const qorTransformVector&);
+        std::string objectEvent;
+    };
+    const Button buttons[] = {{"left", &qorUIObjectsLayer::mousePressed, "press"},
+                              {"right", &qorUIObjectsLayer::mouseRightPressed, "right"}};
+    auto low = recording("low", R"(<HBox priority="1"/>)");
+    auto middle = recording("middle", R"(<HBox priority="2"/>)");
+    auto top = recording("top", R"(<HBox priority="3"/>)");
+    auto a = std::dynamic_pointer_cast<ProbeObject>(layer->createUIObjectFromXml("probe", "a", "", nullptr, true));
+    auto hidden = std::dynamic_pointer_cast<ProbeObject>(layer->createUIObjectFromXml("probe", "h", "", nullptr, true));
+    ASSERT_TRUE(low && middle && top && a && hidden);
+    hidden->show(false);
+    layer->containerPaint();
+    for (const Button& button : buttons) {
+        SCOPED_TRACE(button.name);
+        auto press = [&] { return (layer.get()->*button.press)(true, viewAt(5, 5)); };
+        const std::string group = button.objectEvent + " ";
+
+        gEvents.clear();
+        a->events.clear();
+        a->take = false;
+        top->take = false;
+        middle->setOpacity(0);
+        EXPECT_TRUE(press());
+        EXPECT_EQ(a->events, std::vector<std::string>{button.objectEvent});
+        EXPECT_TRUE(hidden->events.empty());
+        EXPECT_EQ(gEvents, (std::vector<std::string>{group + "top", group + "low"}));
+
+        gEvents.clear();
+        low->take = false;
+        EXPECT_FALSE(press()) << "nobody took it";
+        EXPECT_EQ(gEvents, (std::vector<std::string>{group + "top", group + "low"}));
+
+        gEvents.clear();
+        a->take = true;
+        EXPECT_TRUE(press());
+        EXPECT_TRUE(gEvents.empty()) << "a free object took it";
+        low->take = top->take = true;
+        middle->setOpacity(255);
+    }
 }
 
 TEST_F(UIObjectsLayer, AMoveThatStartsAFadeSkipsThatGroup)
