@@ -2,7 +2,6 @@
 // menu, the commands and the colour operations.
 #include "widgets/colorsListWidget.h"
 
-#include "Profiling/DisplayServices.h"
 #include "Profiling/xyz.h"
 #include "app/coreFunctions.h"
 #include "app/qorViewerInstance.h"
@@ -51,8 +50,8 @@ constexpr const char* kAddColorFile = "[Add Color File...]";
 constexpr const char* kAddColorAsLab = "[Add Color As Lab...]";
 constexpr const char* kEditColor = "[Edit Color...]";
 constexpr const char* kEditPaper = "[Edit Paper...]";
-
-void missingArguments() { std::fprintf(stderr, "missing arguments\n"); }
+// The action that sends the next colour file of a queue.
+constexpr char kNextColorFile[] = "uploadNextColorFile()";
 
 std::string tr(const char* text) { return ApplicationServices::translate(text); }
 
@@ -91,33 +90,6 @@ bool versionAtLeast(const char* twoCharacters)
     return version.compare(0, 2, twoCharacters) >= 0;
 }
 
-xmlDocPtr readXml(const std::string& text, const char* source)
-{
-    if (text.empty())
-        return nullptr;
-    return readOutsideXml(text.data(), text.size(), "UTF-8", kXmlParseRecoverOptions, source);
-}
-
-xmlNodePtr firstChildElement(xmlNodePtr parent, const char* name)
-{
-    for (xmlNodePtr node = parent ? parent->children : nullptr; node; node = node->next)
-        if (node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, BAD_CAST name) == 0)
-            return node;
-    return nullptr;
-}
-
-std::string attribute(xmlNodePtr node, const char* name, bool* present = nullptr)
-{
-    xmlChar* value = xmlGetProp(node, BAD_CAST name);
-    if (present)
-        *present = value != nullptr;
-    if (!value)
-        return {};
-    std::string text(reinterpret_cast<const char*>(value));
-    xmlFree(value);
-    return text;
-}
-
 std::string content(xmlNodePtr node)
 {
     xmlChar* value = xmlNodeGetContent(node);
@@ -126,11 +98,6 @@ std::string content(xmlNodePtr node)
     std::string text(reinterpret_cast<const char*>(value));
     xmlFree(value);
     return text;
-}
-
-bool contains(const qorRect& r, int32_t x, int32_t y)
-{
-    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
 }
 
 std::string quoteLess(std::string text)
@@ -173,7 +140,7 @@ std::string fixString4Server(const std::string& s)
     return out;
 }
 
-colorsListWidget::colorsListWidget(std::shared_ptr<qorViewerInstance> instance) : floatingWidget(std::move(instance))
+colorsListWidget::colorsListWidget(std::shared_ptr<qorViewerInstance> instance) : libraryListWidget(std::move(instance))
 {
     mMinimumWidth = 350;
     mMinimumHeight = 300;
@@ -326,32 +293,24 @@ void colorsListWidget::getAsyncData(bool firstLoad)
 
 void colorsListWidget::parseColorLibs(void* node)
 {
-    auto* spotlibs = static_cast<xmlNodePtr>(node);
-    for (xmlNodePtr lib = spotlibs->children; lib; lib = lib->next) {
-        if (lib->type != XML_ELEMENT_NODE || xmlStrcmp(lib->name, BAD_CAST "spotlib") != 0)
-            continue;
-        const std::string name = attribute(lib, "name");
+    forEachChild(static_cast<xmlNodePtr>(node), "spotlib", [this](xmlNodePtr lib) {
+        const std::string name = attributeOf(lib, "name");
         if (name.empty())
-            continue;
-        mLibraryData[name] = attribute(lib, "data");
+            return;
+        mLibraryData[name] = attributeOf(lib, "data");
         if (mSharedPassPending || mCompanyId == 0)
             mSharedLibraries.push_back(name);
         else
             mCompanyLibraries.push_back(name);
-    }
+    });
 }
 
 void colorsListWidget::getAsyncDataReturn(const std::string& answer)
 {
     if (mWhitePointMode || mProfileChoiceMode)
         return; // the profile list belongs to the white-point and profile-choice forms
-    const std::string xml = Base64::decode(answer);
-    if (xmlDocPtr doc = readXml(xml, "colour libraries")) {
-        xmlNodePtr manifest = firstChildElement(xmlDocGetRootElement(doc), "manifest");
-        if (xmlNodePtr spotlibs = firstChildElement(manifest, "spotlibs"))
-            parseColorLibs(spotlibs);
-        xmlFreeDoc(doc);
-    }
+    readXmlElement(Base64::decode(answer), "colour libraries", {"manifest", "spotlibs"},
+                   [this](xmlNodePtr spotlibs) { parseColorLibs(spotlibs); });
     if (mSharedPassPending) {
         mSharedPassPending = false;
         mSharedPassDone = true;
@@ -360,12 +319,18 @@ void colorsListWidget::getAsyncDataReturn(const std::string& answer)
             return;
         }
     }
+    endDataPass(true);
+}
+
+void colorsListWidget::endDataPass(bool reselect)
+{
     if (mAsyncRequest) {
         getAsyncServerPrefsData();
         return;
     }
     doUpdate();
-    changedLibrarySelection(mCurrentLibrary);
+    if (reselect)
+        changedLibrarySelection(mCurrentLibrary);
 }
 
 void colorsListWidget::reloadData(bool firstLoad)
@@ -412,24 +377,20 @@ void colorsListWidget::getAsyncServerPrefsDataReturn(const std::string& answer)
 void colorsListWidget::getAsyncCompaniesXmlReturn(const std::string& xml)
 {
     std::vector<qorCompany> found;
-    if (xmlDocPtr doc = readXml(xml, "companies")) {
-        if (xmlNodePtr body = firstChildElement(xmlDocGetRootElement(doc), "Body"))
-            for (xmlNodePtr ref = body->children; ref; ref = ref->next) {
-                if (ref->type != XML_ELEMENT_NODE || xmlStrcmp(ref->name, BAD_CAST "multiRef") != 0)
+    readXmlElement(xml, "companies", {"Body"}, [&found](xmlNodePtr body) {
+        forEachChild(body, "multiRef", [&found](xmlNodePtr ref) {
+            qorCompany company;
+            for (xmlNodePtr field = ref->children; field; field = field->next) {
+                if (field->type != XML_ELEMENT_NODE)
                     continue;
-                qorCompany company;
-                for (xmlNodePtr field = ref->children; field; field = field->next) {
-                    if (field->type != XML_ELEMENT_NODE)
-                        continue;
-                    if (xmlStrcmp(field->name, BAD_CAST "id") == 0)
-                        company.id = uiUtils::leadingInt(content(field).c_str());
-                    else if (xmlStrcmp(field->name, BAD_CAST "name") == 0)
-                        company.name = content(field);
-                }
-                found.push_back(company);
+                if (xmlStrcmp(field->name, BAD_CAST "id") == 0)
+                    company.id = uiUtils::leadingInt(content(field).c_str());
+                else if (xmlStrcmp(field->name, BAD_CAST "name") == 0)
+                    company.name = content(field);
             }
-        xmlFreeDoc(doc);
-    }
+            found.push_back(company);
+        });
+    });
     std::vector<qorCompany*> pointers;
     for (auto& company : found)
         pointers.push_back(&company);
@@ -488,58 +449,45 @@ void colorsListWidget::buildColorWheelUI(uiBuilder& builder)
 void colorsListWidget::addNameDialog(uiBuilder& builder, const nameDialog& d)
 {
     auto half = [](int n) { return (n < 0 ? "50%-" : "50%+") + std::to_string(n < 0 ? -n : n); };
-    uiObjectParams dialog;
-    dialog.id = d.id;
-    dialog.type = "rect";
-    dialog.box.align = "absolute";
-    dialog.box.x = "0";
-    dialog.box.y = "0";
-    dialog.box.width = "100%";
-    dialog.box.height = "100%";
-    dialog.box.color = "rgba(30%,30%,30%,80%)";
-    dialog.box.enabled = true;
-    dialog.box.visible = false;
-    builder.startObject64(dialog);
-    builder.mContent += builder.startObjectXml(dialog, true);
-    builder.mContent += builder.buildRect(true, "renameBox2", half(-d.width / 2), half(-55), std::to_string(d.width),
-                                          "110", "rgba(10%,10%,10%,100%)", "");
-    uiTextFieldParams title;
-    title.x = half(-d.width / 2 + 23);
-    title.y = half(d.titleY);
-    title.width = std::to_string(d.width - 40);
-    title.height = "30";
-    title.text = tr(d.title.c_str());
-    title.align = "center";
-    title.color = "grey";
-    title.fontSize = 12;
-    title.backgroundColor = "rgba(0, 0, 0, 0)";
-    builder.mContent += builder.buildTextField(title);
-    uiTextFieldParams name;
-    name.id = "nameEdit";
-    name.x = half(-d.width / 2 + 20);
-    name.y = half(d.fieldY);
-    name.width = std::to_string(d.width - 40);
-    name.height = "20";
-    name.text = "";
-    name.align = "left";
-    name.color = "black";
-    name.backgroundColor = "white";
-    name.fontSize = 12;
-    name.editable = true;
-    name.maximumCount = 200;
-    name.editCallback = d.editCallback;
-    name.changedCallback = d.changedCallback;
-    builder.mContent += builder.buildTextField(name);
-    builder.mContent += builder.buildBasicLabelButton(
-        true, d.okId, d.okAction, "", false, true, half(d.okX), half(30), 80, 22, tr(d.okLabel.c_str()), 0, 0, 12,
-        "white", false, "rgba(15%,15%,15%,100%)", "rgba(40%,40%,40%,100%)", "rgba(0%,0%,90%,100%)");
-    // A negative offset is written as the builder reads it, "50%+-30".
-    const std::string cancelX = d.cancelX < 0 ? "50%+" + std::to_string(d.cancelX) : half(d.cancelX);
-    builder.mContent += builder.buildBasicLabelButton(
-        true, "", d.cancelAction, "", false, true, cancelX, half(30), 80, 22, tr("CANCEL"), 0, 0, 12, "white", false,
-        "rgba(15%,15%,15%,100%)", "rgba(40%,40%,40%,100%)", "rgba(0%,0%,90%,100%)");
-    builder.mContent += builder.finishObjectXml();
-    builder.finishObject64();
+    addOverlay(builder, {d.id, "0", "0", "100%", "100%", "rgba(30%,30%,30%,80%)"}, [&] {
+        builder.mContent += builder.buildRect(true, "renameBox2", half(-d.width / 2), half(-55),
+                                              std::to_string(d.width), "110", "rgba(10%,10%,10%,100%)", "");
+        uiTextFieldParams title;
+        title.x = half(-d.width / 2 + 23);
+        title.y = half(d.titleY);
+        title.width = std::to_string(d.width - 40);
+        title.height = "30";
+        title.text = tr(d.title.c_str());
+        title.align = "center";
+        title.color = "grey";
+        title.fontSize = 12;
+        title.backgroundColor = "rgba(0, 0, 0, 0)";
+        builder.mContent += builder.buildTextField(title);
+        uiTextFieldParams name;
+        name.id = "nameEdit";
+        name.x = half(-d.width / 2 + 20);
+        name.y = half(d.fieldY);
+        name.width = std::to_string(d.width - 40);
+        name.height = "20";
+        name.text = "";
+        name.align = "left";
+        name.color = "black";
+        name.backgroundColor = "white";
+        name.fontSize = 12;
+        name.editable = true;
+        name.maximumCount = 200;
+        name.editCallback = d.editCallback;
+        name.changedCallback = d.changedCallback;
+        builder.mContent += builder.buildTextField(name);
+        builder.mContent += builder.buildBasicLabelButton(
+            true, d.okId, d.okAction, "", false, true, half(d.okX), half(30), 80, 22, tr(d.okLabel.c_str()), 0, 0, 12,
+            "white", false, "rgba(15%,15%,15%,100%)", "rgba(40%,40%,40%,100%)", "rgba(0%,0%,90%,100%)");
+        // A negative offset is written as the builder reads it, "50%+-30".
+        const std::string cancelX = d.cancelX < 0 ? "50%+" + std::to_string(d.cancelX) : half(d.cancelX);
+        builder.mContent += builder.buildBasicLabelButton(
+            true, "", d.cancelAction, "", false, true, cancelX, half(30), 80, 22, tr("CANCEL"), 0, 0, 12, "white",
+            false, "rgba(15%,15%,15%,100%)", "rgba(40%,40%,40%,100%)", "rgba(0%,0%,90%,100%)");
+    });
 }
 
 void colorsListWidget::addNewLibraryDialog(uiBuilder& builder)
@@ -557,21 +505,7 @@ void colorsListWidget::addNewLibraryDialog(uiBuilder& builder)
 
 void colorsListWidget::addNewLabDialog(uiBuilder& builder)
 {
-    uiObjectParams overlay;
-    overlay.id = "addNewLabColor";
-    overlay.type = "rect";
-    overlay.box.align = "absolute";
-    overlay.box.x = "0";
-    overlay.box.y = "0";
-    overlay.box.width = "100%";
-    overlay.box.height = "100%";
-    overlay.box.color = "rgba(30%,30%,30%,80%)";
-    overlay.box.enabled = true;
-    overlay.box.visible = false;
-    builder.startObject64(overlay);
-    builder.mContent += builder.startObjectXml(overlay, true);
-    builder.mContent += builder.finishObjectXml();
-    builder.finishObject64();
+    addOverlay(builder, {"addNewLabColor", "0", "0", "100%", "100%", "rgba(30%,30%,30%,80%)"});
 }
 
 void colorsListWidget::buildUI()
@@ -736,15 +670,8 @@ void colorsListWidget::updateLibsCombo(const std::shared_ptr<qorUIObjectComboBox
     uiActions::mMaster = mLayerMaster;
     uiActions::mResourcePath = mResourcesPath;
     uiBuilder::sDisableTextFieldTextures = true;
-    uiBuilder builder;
-    const std::vector<std::string> tags(texts.size());
     combo->setLabel("");
-    combo->setData("<root>" +
-                   builder.buildListItemsCollection(texts, values, tags, "100%", rowHeight, "dark grey", "dark grey",
-                                                    "white", 12) +
-                   "</root>");
-    combo->buildFilteredList();
-    combo->selectItem(0, false);
+    fillList(combo, texts, values, std::vector<std::string>(texts.size()), rowHeight);
     for (int i = 0; auto item = combo->getItem(i); ++i)
         if (auto field = item->findTextField("txt"))
             field->setTextColor({1, 1, 1, 1});
@@ -849,46 +776,22 @@ qorListRowRecipe colorsListWidget::colourRowShape(int32_t rowHeight)
     return shape;
 }
 
-bool colorsListWidget::isColorLibraryEditable() const
+bool colorsListWidget::isLibraryEditable(const std::vector<std::string>& readOnly) const
 {
-    auto combo = findObjectAs<qorUIObjectComboBox>(mLibrariesComboId);
-    auto item = selectedItemOf(combo);
+    auto item = selectedItemOf(findObjectAs<qorUIObjectComboBox>(mLibrariesComboId));
     if (!item)
         return false;
     const std::string name = libraryName4UI(rowText(item->getData()));
-    const auto& names = readOnlyColorLibraries();
-    return std::find(names.begin(), names.end(), name) == names.end();
+    return std::find(readOnly.begin(), readOnly.end(), name) == readOnly.end();
 }
 
-bool colorsListWidget::isPaperLibraryEditable() const
-{
-    auto combo = findObjectAs<qorUIObjectComboBox>(mLibrariesComboId);
-    auto item = selectedItemOf(combo);
-    if (!item)
-        return false;
-    const std::string name = libraryName4UI(rowText(item->getData()));
-    const auto& names = readOnlyPaperLibraries();
-    return std::find(names.begin(), names.end(), name) == names.end();
-}
+bool colorsListWidget::isColorLibraryEditable() const { return isLibraryEditable(readOnlyColorLibraries()); }
+
+bool colorsListWidget::isPaperLibraryEditable() const { return isLibraryEditable(readOnlyPaperLibraries()); }
 
 void colorsListWidget::setProgressValue(int percent, const std::string& name)
 {
-    if (auto list = findObjectAs<qorUIObjectRect>(mColorsListId))
-        if (auto bar = list->mProgressBar) {
-            const bool shown = percent >= 0 && percent != 100;
-            bar->setVisible(shown);
-            if (shown) {
-                bar->mValue = percent;
-                bar->mLabel = name;
-            }
-        }
-    makeDirty();
-}
-
-void colorsListWidget::setEnableCancel(bool on)
-{
-    if (auto cancel = findObjectAs<qorUIObject>("cancelProfileUpload"))
-        cancel->setEnable(on);
+    showListProgress(mColorsListId, percent, name);
 }
 
 std::shared_ptr<qorUIObject> colorsListWidget::createButton() const
@@ -950,38 +853,25 @@ void colorsListWidget::createContextMenu(int32_t x, int32_t y)
     if (!(mPapersMode ? isPaperLibraryEditable() : isColorLibraryEditable()))
         return;
     auto companies = findObjectAs<qorUIObjectComboBox>("companiesCombo");
-    if (companies && companies->isOpen() && contains(companies->getRect(false), x, y))
+    if (companies && companies->isOpen() && inside(companies->getRect(false), x, y))
         return;
     auto combo = findObjectAs<qorUIObjectComboBox>(mLibrariesComboId);
     auto list = findObjectAs<qorUIObjectListView>(mColorsListId);
-    uiContextMenuGroupParams params;
-    params.id = "colorsContextMenu";
-    params.groupBox.x = std::to_string(uiScaler::reverseScaleValue(x));
-    params.groupBox.y = std::to_string(uiScaler::reverseScaleValue(y));
-    params.groupBox.width = "200";
-    auto item = [](const char* text, const char* action) {
-        uiContextMenuItem row("", tr(text), action, true, false, "", "", "", false, 0);
-        row.box.height = "32";
-        return row;
-    };
-    if (combo && combo->isOpen() && contains(combo->getRect(false), x, y)) {
+    std::vector<menuRow> rows;
+    if (combo && combo->isOpen() && inside(combo->getRect(false), x, y)) {
         if (auto selected = selectedItemOf(combo); selected && isColorLibraryEditable()) {
             const std::string library = rowText(selected->getData());
             if (doesColorLibBelongToCurrentCompany(library) || (mCompanyId == 0 && mServerAdminMode))
-                params.items.push_back(item("Remove Library", "removeSelectedLibrary()"));
+                rows.emplace_back("Remove Library", "removeSelectedLibrary()");
             if (!serverSupportsSharedColors())
-                params.items.push_back(item("Add Library to Company", "addSelectedLibrary()"));
+                rows.emplace_back("Add Library to Company", "addSelectedLibrary()");
         }
-    } else if (list && contains(list->getRect(false), x, y)) {
-        params.items.push_back(
-            item(mPaperLibraries ? "Remove Paper" : "Remove Color", "removeSelectedColorFromLibrary()"));
+    } else if (list && inside(list->getRect(false), x, y)) {
+        rows.emplace_back(mPaperLibraries ? "Remove Paper" : "Remove Color", "removeSelectedColorFromLibrary()");
     } else {
         return;
     }
-    if (!params.items.empty())
-        if (auto layer = ui())
-            layer->createContextMenu(params);
-    makeDirty();
+    openContextMenu("colorsContextMenu", x, y, rows);
 }
 
 void colorsListWidget::closeContextMenu()
@@ -1007,12 +897,7 @@ bool colorsListWidget::dispatchAction(const std::string& command, const std::vec
             return true;
     }
     const std::string first = args.empty() ? std::string() : args.front();
-    auto needs = [&]() {
-        if (!args.empty())
-            return true;
-        missingArguments();
-        return false;
-    };
+    auto needs = [&]() { return argumentGiven(args); };
     if (command == "toggleWidgetServerAdminMode") {
         if (!needs())
             return false;
@@ -1035,10 +920,6 @@ bool colorsListWidget::dispatchAction(const std::string& command, const std::vec
         if (!needs())
             return false;
         getAsyncServerPrefsDataReturn(Base64::decode(first));
-        return true;
-    }
-    if (command == "colorLibUpdatedReturn") {
-        reloadData(false);
         return true;
     }
     if (command == "getAsyncCompaniesXmlReturn") {
@@ -1070,11 +951,7 @@ bool colorsListWidget::dispatchAction(const std::string& command, const std::vec
             return false;
         const std::string value = rowText(first);
         if (value == kAddColorFile) {
-            show(false);
-            browse4Colors(false);
-            show(true);
-            makeDirty();
-            uploadNextColorFile();
+            chooseAndUpload([this] { browse4Colors(false); }, [this] { uploadNextColorFile(); });
         } else if (value == kAddColorAsLab) {
             showCreateLabColor(true);
         } else if (value == kEditPaper) {
@@ -1091,10 +968,6 @@ bool colorsListWidget::dispatchAction(const std::string& command, const std::vec
                     std::copy(lab, lab + 3, target);
             }
         }
-        return true;
-    }
-    if (command == "uploadNextColorFile") {
-        uploadNextColorFile();
         return true;
     }
     if (command == "changedCompanySelection") {
@@ -1115,58 +988,32 @@ bool colorsListWidget::dispatchAction(const std::string& command, const std::vec
             changedLibrarySelection(library);
         return true;
     }
-    if (command == "createEmptyColorLib") {
-        createEmptyColorLib();
+    if (runNamed(command, {
+                              {"colorLibUpdatedReturn", [this] { reloadData(false); }},
+                              {"uploadNextColorFile", [this] { uploadNextColorFile(); }},
+                              {"createEmptyColorLib", [this] { createEmptyColorLib(); }},
+                              {"cancelCreateEmptyColorLib", [this] { showCreateEmptyColorLib(false); }},
+                              {"createLabColor", [this] { createLabColor(); }},
+                              {"cancelLabColor", [this] { showCreateLabColor(false); }},
+                              {"Library_Name_Edited", [this] { Library_Name_Edited(); }},
+                              // The Lab window's fields report each edit; it reads them itself.
+                              {"LAB_L_Edited", [] {}},
+                              {"LAB_A_Edited", [] {}},
+                              {"LAB_B_Edited", [] {}},
+                              {"LAB_Name_Edited", [] {}},
+                              {"removeSelectedColorFromLibrary", [this] { removeSelectedColorFromLibrary(); }},
+                              {"removeSelectedLibrary", [this] { removeSelectedLibrary(); }},
+                              {"addSelectedLibrary", [this] { addSelectedLibrary(); }},
+                              {"maximizeWidget", [this] { maximizeWidget(); }},
+                              {"restoreWidget", [this] { restoreWidget(); }},
+                              {"addColor2Library",
+                               [this] {
+                                   showCreateColor(false);
+                                   showCreateLabColor(true);
+                               }},
+                              {"measureColor", [this] { measureColor(); }},
+                          }))
         return true;
-    }
-    if (command == "cancelCreateEmptyColorLib") {
-        showCreateEmptyColorLib(false);
-        return true;
-    }
-    if (command == "createLabColor") {
-        createLabColor();
-        return true;
-    }
-    if (command == "cancelLabColor") {
-        showCreateLabColor(false);
-        return true;
-    }
-    if (command == "Library_Name_Edited") {
-        Library_Name_Edited();
-        return true;
-    }
-    if (command == "LAB_L_Edited" || command == "LAB_A_Edited" || command == "LAB_B_Edited" ||
-        command == "LAB_Name_Edited")
-        return true;
-    if (command == "removeSelectedColorFromLibrary") {
-        removeSelectedColorFromLibrary();
-        return true;
-    }
-    if (command == "removeSelectedLibrary") {
-        removeSelectedLibrary();
-        return true;
-    }
-    if (command == "addSelectedLibrary") {
-        addSelectedLibrary();
-        return true;
-    }
-    if (command == "maximizeWidget") {
-        maximizeWidget();
-        return true;
-    }
-    if (command == "restoreWidget") {
-        restoreWidget();
-        return true;
-    }
-    if (command == "addColor2Library") {
-        showCreateColor(false);
-        showCreateLabColor(true);
-        return true;
-    }
-    if (command == "measureColor") {
-        measureColor();
-        return true;
-    }
     if (command == "showSelectProfile") {
         if (!needs())
             return false;
@@ -1376,13 +1223,7 @@ void colorsListWidget::measureColor()
     auto patch = findObjectAs<qorUIObject>("colorPatch");
     if (!patch)
         return;
-    const qorRect r = patch->getRect(false);
-    auto instance = viewerInstance();
-    const qorRect view = instance ? instance->viewport().mViewport : qorRect{};
-    store.clear();
-    const float x = static_cast<float>(r.left + 20);
-    const float y = static_cast<float>((view.bottom - view.top) - ((r.top + 40) - view.top));
-    store.addPoint({x, y}, DisplayServices::getDeviceIndexFromMonitorIndex(mCurrentDisplayIndex));
+    placeLiveReading(patch->getRect(false));
     makeDirty();
 }
 
@@ -1396,23 +1237,16 @@ void colorsListWidget::browse4Colors(bool)
 
 void colorsListWidget::uploadNextColorFile()
 {
-    if (mColorFilesToUpload.empty()) {
-        setEnableCancel(false);
+    const std::optional<std::string> path = takeNextUpload(mColorFilesToUpload, mUploadingColorFile);
+    if (!path)
         return;
-    }
-    const std::string path = mColorFilesToUpload.front();
-    mColorFilesToUpload.erase(mColorFilesToUpload.begin());
-    mUploadingColorFile = qorFileInfo(path).baseName();
-    DODizIdivaviv::wsUploadColorFile(path, currentLibrary4API(), mPaperLibraries, &colorFileUploadedCallback,
-                                     &colorFileUploadProgressCallback, selfWidget(), &colorFileUploadFailedCallback);
+    using callbacks = libraryUploadCallbacks<colorsListWidget, &colorsListWidget::mColorFilesToUpload,
+                                             &colorsListWidget::mUploadingColorFile, kNextColorFile>;
+    DODizIdivaviv::wsUploadColorFile(*path, currentLibrary4API(), mPaperLibraries, &callbacks::uploaded,
+                                     &callbacks::progress, selfWidget(), &callbacks::failed);
 }
 
-void colorsListWidget::colorFileUploadFailed()
-{
-    mColorFilesToUpload.clear();
-    setProgressValue(-1, mUploadingColorFile);
-    setEnableCancel(false);
-}
+void colorsListWidget::colorFileUploadFailed() { endFailedUpload(mColorFilesToUpload, mUploadingColorFile); }
 
 void colorsListWidget::geCurrentColorSelection(std::string& library, std::string& color, float lab[3])
 {
@@ -1469,33 +1303,4 @@ void colorsListWidget::getAsyncColorLABValueReturn(const std::string& answer)
     wheel->mRGB[2] = static_cast<int32_t>(b * 255 + 0.49f);
     wheel->updateInfo();
     wheel->setVisible(true, lab[0], lab[1], lab[2]);
-}
-
-// ---- upload callbacks ----
-
-void colorFileUploadProgressCallback(const std::shared_ptr<floatingWidget>& widget, int percent)
-{
-    if (auto colours = std::dynamic_pointer_cast<colorsListWidget>(widget))
-        colours->setProgressValue(percent, colours->mUploadingColorFile);
-}
-
-void colorFileUploadedCallback(const std::shared_ptr<floatingWidget>& widget, const std::string&)
-{
-    auto colours = std::dynamic_pointer_cast<colorsListWidget>(widget);
-    if (!colours)
-        return;
-    if (colours->done()) {
-        colours->setEnableCancel(false);
-        colours->reloadData(false);
-        return;
-    }
-    if (auto master = colours->layerMaster())
-        master->addDelayedAction("uploadNextColorFile()");
-    colours->makeDirty();
-}
-
-void colorFileUploadFailedCallback(const std::shared_ptr<floatingWidget>& widget, const std::string&)
-{
-    if (auto colours = std::dynamic_pointer_cast<colorsListWidget>(widget))
-        colours->colorFileUploadFailed();
 }

@@ -15,7 +15,7 @@
 #include "qor_overdraw/qorUIGroup.h"
 #include "server/qorProofImage.h"
 #include "widgets/LabEditWindow.h"
-#include "widgets/floatingWidget.h"
+#include "widgets/libraryListWidget.h"
 
 #include <cstdint>
 #include <map>
@@ -32,7 +32,7 @@ class uiBuilder;
 // "?" becomes "_why_", the single quote "`" and "&" "_and_"; everything else is kept.
 std::string fixString4Server(const std::string& s);
 
-class colorsListWidget : public floatingWidget, public labEditOwner {
+class colorsListWidget : public libraryListWidget, public labEditOwner {
 public:
     static constexpr const char* kPageName = "colorsOnly";
 
@@ -68,7 +68,7 @@ public:
     void getAsyncData(bool firstLoad) override;
     void getAsyncDataReturn(const std::string& answer) override;
     void reloadData() override { reloadData(false); }
-    virtual void reloadData(bool firstLoad);
+    void reloadData(bool firstLoad) override;
     void getAsyncServerPrefsData();
     void getAsyncServerPrefsDataReturn(const std::string& answer);
     void getAsyncCompaniesXmlReturn(const std::string& xml);
@@ -79,12 +79,11 @@ public:
     // ---- panel ----
     void buildUI() override;
     void doUpdate() override;
-    virtual bool done() { return mColorFilesToUpload.empty(); }
-    virtual void setProgressValue(int percent, const std::string& name);
+    bool done() override { return mColorFilesToUpload.empty(); }
+    void setProgressValue(int percent, const std::string& name) override;
     virtual bool isSubstrateMode() { return false; }
     virtual void updateListView(const std::shared_ptr<qorUIObjectListView>& list, int32_t ignored, int32_t rowHeight,
                                 bool unused1, bool unused2);
-    virtual void setEnableCancel(bool on);
     bool isWidgetMaximized() override { return mMaximized; }
     void createContextMenu(int32_t x, int32_t y) override;
     void closeContextMenu() override;
@@ -136,12 +135,6 @@ public:
     virtual void showSelectProfileOption(bool) {}
     virtual void showSubstrateInfo(bool) {}
     virtual void updateColorPatch(qorVector3, bool) {}
-
-    template <class T>
-    std::shared_ptr<T> findObjectAs(const std::string& id) const
-    {
-        return mUIGroup ? std::dynamic_pointer_cast<T>(mUIGroup->findUIObject(id)) : nullptr;
-    }
 
     // ---- labEditOwner ----
     std::shared_ptr<qorLayerMaster> labLayerMaster() override { return mLayerMaster; }
@@ -214,10 +207,11 @@ protected:
     void resizeWhitePointWheel();
     qorRect wheelRect() const;
     std::string selectedLibrary() const;
+    // Whether the selected library is one the user may change: none of `readOnly`.
+    bool isLibraryEditable(const std::vector<std::string>& readOnly) const;
     void parseColorLibs(void* spotlibs);
+    // The end of a data pass: its first load asks for the server preferences (whose answer
+    // builds the panel), a later one fills the lists again, `reselect` choosing the current
+    // library once more.
+    void endDataPass(bool reselect);
 };
-
-// The widget's upload callbacks.
-void colorFileUploadProgressCallback(const std::shared_ptr<floatingWidget>& widget, int percent);
-void colorFileUploadedCallback(const std::shared_ptr<floatingWidget>& widget, const std::string& text);
-void colorFileUploadFailedCallback(const std::shared_ptr<floatingWidget>& widget, const std::string& path);

@@ -2,7 +2,6 @@
 // upload of a profile copy carrying a new white.
 #include "widgets/papersListWidget.h"
 
-#include "Profiling/DisplayServices.h"
 #include "Profiling/lcms_direct.h"
 #include "Profiling/xyz.h"
 #include "app/qorViewerInstance.h"
@@ -45,41 +44,10 @@ namespace {
 
 std::string tr(const char* text) { return ApplicationServices::translate(text); }
 
-void missingArguments() { std::fprintf(stderr, "missing arguments\n"); }
+// The action that sends the next substrate file of a queue.
+constexpr char kNextSubstrateFile[] = "uploadNextSubstrateFile()";
 
 void tellUser(const std::string& title, const std::string& message) { SystemWidgets::messageBox_Ok(title, message); }
-
-xmlNodePtr firstElement(xmlNodePtr parent, const char* name)
-{
-    for (xmlNodePtr node = parent ? parent->children : nullptr; node; node = node->next)
-        if (node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, BAD_CAST name) == 0)
-            return node;
-    return nullptr;
-}
-
-std::string attributeOf(xmlNodePtr node, const char* name, bool* present = nullptr)
-{
-    xmlChar* value = xmlGetProp(node, BAD_CAST name);
-    if (present)
-        *present = value != nullptr;
-    if (!value)
-        return {};
-    std::string text(reinterpret_cast<const char*>(value));
-    xmlFree(value);
-    return text;
-}
-
-xmlDocPtr readAnswerXml(const std::string& text, const char* source)
-{
-    if (text.empty())
-        return nullptr;
-    return readOutsideXml(text.data(), text.size(), "UTF-8", kXmlParseRecoverOptions, source);
-}
-
-bool contains(const qorRect& r, int32_t x, int32_t y)
-{
-    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
-}
 
 void setShown(const std::shared_ptr<qorUIObject>& object, bool show)
 {
@@ -152,10 +120,7 @@ void papersListWidget::reloadData(bool firstLoad)
 
 void papersListWidget::parseSubstrates(void* node)
 {
-    auto* substrates = static_cast<xmlNodePtr>(node);
-    for (xmlNodePtr item = substrates ? substrates->children : nullptr; item; item = item->next) {
-        if (item->type != XML_ELEMENT_NODE || xmlStrcmp(item->name, BAD_CAST "substrate") != 0)
-            continue;
+    forEachChild(static_cast<xmlNodePtr>(node), "substrate", [this](xmlNodePtr item) {
         _substrateDef substrate;
         substrate.name = attributeOf(item, "name");
         substrate.url = attributeOf(item, "url");
@@ -163,23 +128,18 @@ void papersListWidget::parseSubstrates(void* node)
         const std::string shared = attributeOf(item, "shared", &present);
         substrate.shared = !present || shared == "true" || shared == "1";
         if (substrate.name.empty())
-            continue;
+            return;
         if (!substrate.shared && mCompanyId != 0)
             mCompanySubstrates.push_back(substrate);
         else
             mSharedSubstrates.push_back(substrate);
-    }
+    });
 }
 
 void papersListWidget::parseSubstratesAnswer(const std::string& answer)
 {
-    const std::string xml = Base64::decode(answer);
-    if (xmlDocPtr doc = readAnswerXml(xml, "substrates")) {
-        xmlNodePtr manifest = firstElement(xmlDocGetRootElement(doc), "manifest");
-        if (xmlNodePtr substrates = firstElement(manifest, "substrates"))
-            parseSubstrates(substrates);
-        xmlFreeDoc(doc);
-    }
+    readXmlElement(Base64::decode(answer), "substrates", {"manifest", "substrates"},
+                   [this](xmlNodePtr substrates) { parseSubstrates(substrates); });
 }
 
 void papersListWidget::getAsyncDataReturn(const std::string& answer)
@@ -193,12 +153,7 @@ void papersListWidget::getAsyncDataReturn(const std::string& answer)
         return;
     }
     parseSubstratesAnswer(answer);
-    if (mAsyncRequest) {
-        getAsyncServerPrefsData();
-        return;
-    }
-    doUpdate();
-    changedLibrarySelection(mCurrentLibrary);
+    endDataPass(true);
 }
 
 void papersListWidget::updateListView(const std::shared_ptr<qorUIObjectListView>& list, int32_t ignored,
@@ -225,13 +180,7 @@ void papersListWidget::updateListView(const std::shared_ptr<qorUIObjectListView>
     uiActions::mMaster = mLayerMaster;
     uiActions::mResourcePath = mResourcesPath;
     uiBuilder::sDisableTextFieldTextures = true;
-    uiBuilder builder;
-    list->setData("<root>" +
-                  builder.buildListItemsCollection(texts, values, tags, "100%", rowHeight, "dark grey", "dark grey",
-                                                   "white", 12) +
-                  "</root>");
-    list->buildFilteredList();
-    list->selectItem(0, false);
+    fillList(list, texts, values, tags, rowHeight);
     if (auto selected = list->getSelectedItem())
         substrateSelected(rowText(selected->getData()));
     uiBuilder::sDisableTextFieldTextures = false;
@@ -264,19 +213,9 @@ void papersListWidget::substrateSelected(const std::string& url)
 
 void papersListWidget::startIconDownload(const std::string& url)
 {
-    downloader().suspended = false;
-    std::fprintf(stderr, "downloading icon: %s\n", url.c_str());
     // Every icon lands in the same file: the one selected last is the one shown.
     mSelectedIconURL = url;
-    {
-        qorMutexLocker hold(mPendingMutex, false, "startIconDownload");
-        if (!mPendingDownloads.insert(url).second)
-            return;
-    }
-    std::fprintf(stderr, "inserted...\n");
-    mSubstrateIconPath = downloadTargetFor(url);
-    std::fprintf(stderr, "pathTo=%s\n", mSubstrateIconPath.c_str());
-    ::startDownload(std::make_unique<qorBrowserDownloadObjectWidget>("icon", selfWidget(), selfWidget(), url, ""));
+    startOwnDownload("icon", url, mSubstrateIconPath, &floatingWidget::downloadTargetFor);
 }
 
 std::vector<std::string> papersListWidget::browse4Substrates(bool)
@@ -290,25 +229,17 @@ std::vector<std::string> papersListWidget::browse4Substrates(bool)
 
 void papersListWidget::uploadNextSubstrateFile()
 {
-    if (mSubstrateFilesToUpload.empty()) {
-        setEnableCancel(false);
+    const std::optional<std::string> path = takeNextUpload(mSubstrateFilesToUpload, mUploadingSubstrateFile);
+    if (!path)
         return;
-    }
-    const std::string path = mSubstrateFilesToUpload.front();
-    mUploadingSubstrateFile = qorFileInfo(path).baseName();
     mUploadCount += 1;
-    mSubstrateFilesToUpload.erase(mSubstrateFilesToUpload.begin());
-    DODizIdivaviv::wsUploadSubstrateFile(path, mUploadingSubstrateFile, mCompanyId, &substrateFileUploadedCallback,
-                                         &substrateFileUploadProgressCallback, selfWidget(),
-                                         &substrateFileUploadFailedCallback);
+    using callbacks = libraryUploadCallbacks<papersListWidget, &papersListWidget::mSubstrateFilesToUpload,
+                                             &papersListWidget::mUploadingSubstrateFile, kNextSubstrateFile>;
+    DODizIdivaviv::wsUploadSubstrateFile(*path, mUploadingSubstrateFile, mCompanyId, &callbacks::uploaded,
+                                         &callbacks::progress, selfWidget(), &callbacks::failed);
 }
 
-void papersListWidget::substrateUploadFailed()
-{
-    mSubstrateFilesToUpload.clear();
-    setProgressValue(-1, mUploadingSubstrateFile);
-    setEnableCancel(false);
-}
+void papersListWidget::substrateUploadFailed() { endFailedUpload(mSubstrateFilesToUpload, mUploadingSubstrateFile); }
 
 void papersListWidget::removeSelectedSubstrateFromCompany()
 {
@@ -342,20 +273,9 @@ void papersListWidget::createContextMenuSubstrates(int32_t x, int32_t y)
     if (auto companies = findObjectAs<qorUIObjectComboBox>("companiesCombo"); companies && companies->isOpen())
         return;
     auto list = findObjectAs<qorUIObjectListView>(mColorsListId);
-    if (!list || !contains(list->getRect(false), x, y))
+    if (!list || !inside(list->getRect(false), x, y))
         return;
-    uiContextMenuGroupParams params;
-    params.id = "substratesContextMenu";
-    params.groupBox.x = std::to_string(uiScaler::reverseScaleValue(x));
-    params.groupBox.y = std::to_string(uiScaler::reverseScaleValue(y));
-    params.groupBox.width = "200";
-    uiContextMenuItem row("", tr("Remove Substrate"), "removeSelectedSubstrateFromCompany()", true, false, "", "", "",
-                          false, 0);
-    row.box.height = "32";
-    params.items.push_back(row);
-    if (auto layer = ui())
-        layer->createContextMenu(params);
-    makeDirty();
+    openContextMenu("substratesContextMenu", x, y, {{"Remove Substrate", "removeSelectedSubstrateFromCompany()"}});
 }
 
 bool papersListWidget::dispatchAction(const std::string& command, const std::vector<std::string>& args)
@@ -364,87 +284,44 @@ bool papersListWidget::dispatchAction(const std::string& command, const std::vec
     uiActions::mResourcePath = mResourcesPath;
     const std::string first = args.empty() ? std::string() : args.front();
     if (command == "paperOptionChanged") {
-        if (args.empty()) {
-            missingArguments();
+        if (!argumentGiven(args))
             return false;
-        }
         paperOptionChanged(first);
         return true;
     }
     if (command == "colorsList.changedTo" && mSubstrateMode) {
-        if (args.empty()) {
-            missingArguments();
+        if (!argumentGiven(args))
             return false;
-        }
         const std::string value = rowText(first);
         if (value == kChooseSubstrate) {
-            show(false);
-            browse4Substrates(false);
-            show(true);
-            makeDirty();
-            uploadNextSubstrateFile();
+            chooseAndUpload([this] { browse4Substrates(false); }, [this] { uploadNextSubstrateFile(); });
         } else {
             showSubstrateInfo(true);
             substrateSelected(value);
         }
         return true;
     }
-    if (command == "paperLibUpdatedReturn") {
-        reloadData(false);
-        return true;
-    }
-    if (command == "uploadNextSubstrateFile") {
-        uploadNextSubstrateFile();
-        return true;
-    }
-    if (command == "removeSelectedSubstrateFromCompany") {
-        removeSelectedSubstrateFromCompany();
-        return true;
-    }
-    if (command == "toggleWheelUI") {
-        toggleWheelUI();
-        return true;
-    }
-    if (command == "addWP2Library") {
-        addWP2Library();
-        return true;
-    }
-    if (command == "updateProfileWP") {
-        updateProfileWP();
-        return true;
-    }
-    if (command == "selectPaperFromProfile") {
-        selectPaperFromProfile();
-        return true;
-    }
-    if (command == "cancelWP") {
-        cancelWP();
-        return true;
-    }
-    if (command == "cancelWPAndBack") {
-        cancelWPAndBack();
-        return true;
-    }
     if (command == "sourceProfilesList.changedTo") {
-        if (args.empty()) {
-            missingArguments();
+        if (!argumentGiven(args))
             return false;
-        }
         startProfileDownload(first);
         return true;
     }
-    if (command == "uploadProfile2Server") {
-        uploadProfile2Server();
+    if (runNamed(command, {
+                              {"paperLibUpdatedReturn", [this] { reloadData(false); }},
+                              {"uploadNextSubstrateFile", [this] { uploadNextSubstrateFile(); }},
+                              {"removeSelectedSubstrateFromCompany", [this] { removeSelectedSubstrateFromCompany(); }},
+                              {"toggleWheelUI", [this] { toggleWheelUI(); }},
+                              {"addWP2Library", [this] { addWP2Library(); }},
+                              {"updateProfileWP", [this] { updateProfileWP(); }},
+                              {"selectPaperFromProfile", [this] { selectPaperFromProfile(); }},
+                              {"cancelWP", [this] { cancelWP(); }},
+                              {"cancelWPAndBack", [this] { cancelWPAndBack(); }},
+                              {"uploadProfile2Server", [this] { uploadProfile2Server(); }},
+                              {"cancelUploadProfile", [this] { showUpdateProfile(false); }},
+                              {"Profile_Name_Edited", [this] { Profile_Name_Edited(); }},
+                          }))
         return true;
-    }
-    if (command == "cancelUploadProfile") {
-        showUpdateProfile(false);
-        return true;
-    }
-    if (command == "Profile_Name_Edited") {
-        Profile_Name_Edited();
-        return true;
-    }
     return colorsListWidget::dispatchAction(command, args);
 }
 
@@ -474,29 +351,16 @@ void papersListWidget::buildWhitePointWheelUI(uiBuilder& builder)
 
 void papersListWidget::addSubstrateThumb(uiBuilder& builder)
 {
-    uiObjectParams thumb;
-    thumb.id = "substrateThumb";
-    thumb.type = "rect";
-    thumb.box.align = "absolute";
-    thumb.box.x = "15";
-    thumb.box.y = "100%-320";
-    thumb.box.width = "100%-30";
-    thumb.box.height = "280";
-    thumb.box.color = "rgba(20%,20%,20%,100%)";
-    thumb.box.enabled = true;
-    thumb.box.visible = false;
-    builder.startObject64(thumb);
-    builder.mContent += builder.startObjectXml(thumb, true);
-    uiImageParams image;
-    image.id = "substrateThumb_image";
-    image.x = "0";
-    image.y = "0";
-    image.width = "100%";
-    image.height = "100%";
-    image.align = "center";
-    builder.mContent += builder.buildImage(image);
-    builder.mContent += builder.finishObjectXml();
-    builder.finishObject64();
+    addOverlay(builder, {"substrateThumb", "15", "100%-320", "100%-30", "280", "rgba(20%,20%,20%,100%)"}, [&] {
+        uiImageParams image;
+        image.id = "substrateThumb_image";
+        image.x = "0";
+        image.y = "0";
+        image.width = "100%";
+        image.height = "100%";
+        image.align = "center";
+        builder.mContent += builder.buildImage(image);
+    });
 }
 
 void papersListWidget::addUpdateProfileDialog(uiBuilder& builder)
@@ -603,14 +467,7 @@ void papersListWidget::updateColorPatch(qorVector3 lab, bool keepLabText)
             text->setText(shown);
         }
     if (patch && mWindow) {
-        liveLABs& store = mWindow->mLiveLABs;
-        const qorRect r = patch->getRect(false);
-        auto instance = viewerInstance();
-        const qorRect view = instance ? instance->viewport().mViewport : qorRect{};
-        store.clear();
-        const float x = static_cast<float>(r.left + 20);
-        const float y = static_cast<float>((view.bottom - view.top) - ((r.top + 40) - view.top));
-        store.addPoint({x, y}, DisplayServices::getDeviceIndexFromMonitorIndex(mCurrentDisplayIndex));
+        liveLABs& store = placeLiveReading(patch->getRect(false));
         store.mShowDelta = false;
         store.mWidgetOwned = true;
     }
@@ -645,18 +502,10 @@ void papersListWidget::showSelectProfileOption(bool show)
 void papersListWidget::getAsyncDataReturn4Profiles(const std::string& answer)
 {
     std::vector<std::shared_ptr<qorProfile>> records;
-    const std::string xml = Base64::decode(answer);
-    if (xmlDocPtr doc = readAnswerXml(xml, "profiles")) {
-        if (xmlNodePtr profiles = firstElement(xmlDocGetRootElement(doc), "profiles"))
-            parseProfilesNodeXML(profiles, records);
-        xmlFreeDoc(doc);
-    }
+    readXmlElement(Base64::decode(answer), "profiles", {"profiles"},
+                   [&records](xmlNodePtr profiles) { parseProfilesNodeXML(profiles, records); });
     setProfiles(records);
-    if (mAsyncRequest) {
-        getAsyncServerPrefsData();
-        return;
-    }
-    doUpdate();
+    endDataPass(false);
 }
 
 void papersListWidget::setProfiles(const std::vector<std::shared_ptr<qorProfile>>& records)
@@ -717,13 +566,7 @@ void papersListWidget::updateProfilesListView(const std::shared_ptr<qorUIObjectL
     uiActions::applySavedColorSortingToList(mProfilesListId, texts, tags);
     tags.resize(texts.size());
     uiBuilder::sDisableTextFieldTextures = true;
-    uiBuilder builder;
-    list->setData(
-        "<root>" +
-        builder.buildListItemsCollection(texts, data, tags, "100%", itemHeight, "dark grey", "dark grey", "white", 12) +
-        "</root>");
-    list->buildFilteredList();
-    list->selectItem(0, false);
+    fillList(list, texts, data, tags, itemHeight);
     if (getProfileByID(selectedId))
         list->selectItemByData(std::to_string(selectedId), false);
     uiBuilder::sDisableTextFieldTextures = false;
@@ -731,18 +574,9 @@ void papersListWidget::updateProfilesListView(const std::shared_ptr<qorUIObjectL
 
 void papersListWidget::startProfileDownload(const std::string& profileId)
 {
-    downloader().suspended = false;
     const std::string url = kxGetClientState().hostURL() + "/Profiles/" + profileId + ".icc";
-    {
-        qorMutexLocker hold(mPendingMutex, false, "startProfileDownload");
-        std::fprintf(stderr, "downloading profile: %s\n", url.c_str());
-        if (!mPendingDownloads.insert(url).second)
-            return;
-    }
-    std::fprintf(stderr, "inserted...\n");
-    mProfileDownloadPath = localProfilePathFor(url, false);
-    std::fprintf(stderr, "pathTo=%s\n", mProfileDownloadPath.c_str());
-    ::startDownload(std::make_unique<qorBrowserDownloadObjectWidget>("profile", selfWidget(), selfWidget(), url, ""));
+    startOwnDownload("profile", url, mProfileDownloadPath,
+                     [](const std::string& address) { return localProfilePathFor(address, false); });
 }
 
 bool papersListWidget::streamDownloadAsFile(qorBrowserDownloadObject* download, const std::string& url,
@@ -889,16 +723,7 @@ void papersListWidget::uploadProfile2Server()
 
 void papersListWidget::setProfileProgressValue(int percent, const std::string& label)
 {
-    if (auto list = findObjectAs<qorUIObjectRect>(mProfilesListId))
-        if (auto bar = list->mProgressBar) {
-            const bool shown = percent >= 0 && percent != 100;
-            bar->setVisible(shown);
-            if (shown) {
-                bar->mValue = percent;
-                bar->mLabel = label;
-            }
-        }
-    makeDirty();
+    showListProgress(mProfilesListId, percent, label);
 }
 
 bool papersListWidget::addProfile(const std::string& path, int32_t profileId, const std::string& md5)
@@ -958,33 +783,6 @@ bool whitePointWidget::dispatchAction(const std::string& command, const std::vec
 }
 
 // ---- callbacks ----
-
-void substrateFileUploadProgressCallback(const std::shared_ptr<floatingWidget>& widget, int percent)
-{
-    if (auto papers = std::dynamic_pointer_cast<papersListWidget>(widget))
-        papers->setProgressValue(percent, papers->mUploadingSubstrateFile);
-}
-
-void substrateFileUploadedCallback(const std::shared_ptr<floatingWidget>& widget, const std::string&)
-{
-    auto papers = std::dynamic_pointer_cast<papersListWidget>(widget);
-    if (!papers)
-        return;
-    if (papers->done()) {
-        papers->setEnableCancel(false);
-        papers->reloadData(false);
-        return;
-    }
-    if (auto master = papers->layerMaster())
-        master->addDelayedAction("uploadNextSubstrateFile()");
-    papers->makeDirty();
-}
-
-void substrateFileUploadFailedCallback(const std::shared_ptr<floatingWidget>& widget, const std::string&)
-{
-    if (auto papers = std::dynamic_pointer_cast<papersListWidget>(widget))
-        papers->substrateUploadFailed();
-}
 
 void profileCopyUploadProgressCallback(const std::shared_ptr<floatingWidget>& widget, int percent)
 {

@@ -139,10 +139,7 @@ public:
     bool dispatchAction(const std::string& command, const std::vector<std::string>& args) override;
 };
 
-// The upload callbacks of substrate files and of the profile copy.
-void substrateFileUploadedCallback(const std::shared_ptr<floatingWidget>& widget, const std::string& text);
-void substrateFileUploadProgressCallback(const std::shared_ptr<floatingWidget>& widget, int percent);
-void substrateFileUploadFailedCallback(const std::shared_ptr<floatingWidget>& widget, const std::string& path);
+// The upload callbacks of the profile copy.
 void profileCopyUploadProgressCallback(const std::shared_ptr<floatingWidget>& widget, int percent);
 void profileCopyUploadedCallback(const std::shared_ptr<floatingWidget>& widget, const std::string& path, int profileId,
                                  const std::string& md5);

@@ -24,6 +24,7 @@
 #include "support/glTestSupport.h"
 #include "support/testSupport.h"
 #include "widgets/colorsListWidget.h"
+#include "widgets/widgetTestFixture.h"
 #include "widgets/whitePointWheel.h"
 #include "widgets/widgetDesktopWindowLite.h"
 
@@ -33,34 +34,7 @@
 
 namespace {
 
-using lumivane_test::TempDir;
-
-// The page: the programs it was asked to run.
-class RecordingPage : public qorServiceInstance {
-public:
-    void callJavaScriptV6(const std::string& script) override { scripts.push_back(script); }
-    void addDelayedAction(const std::string&, const std::string&) override {}
-    std::vector<std::string> scripts;
-    std::vector<std::string> with(const std::string& part) const
-    {
-        std::vector<std::string> found;
-        for (const auto& s : scripts)
-            if (s.find(part) != std::string::npos)
-                found.push_back(s);
-        return found;
-    }
-};
-
-// The shell's queueing of widget answers, into the test's instance.
-class instanceHost : public kxViewerHostLink {
-public:
-    bool hasInstance() const override { return instance != nullptr; }
-    void addDelayedAction(const std::string& action, const std::string& target) override
-    {
-        instance->addDelayedAction(action, target);
-    }
-    std::shared_ptr<qorViewerInstance> instance;
-};
+using widget_test::LibraryWidgetTest;
 
 // A library list answer as the server sends it: Base64 of the manifest.
 std::string listAnswer(const std::vector<std::pair<std::string, std::string>>& libraries)
@@ -125,26 +99,16 @@ TEST(ColourLibraryNames, NamesVersionsAndServerTexts)
 
 // A colours widget opened through the framework on an offscreen context, its server
 // start-up calls left out, talking to a recording page.
-class ColourLibraryWidget : public ::testing::Test {
+class ColourLibraryWidget : public LibraryWidgetTest<colorsListWidget> {
 protected:
+    ColourLibraryWidget() : LibraryWidgetTest("7B211", 7) { mTarget = "colors"; }
+
     void SetUp() override
     {
-        if (!mContext.ok()) {
-            LUMIVANE_SKIP_UNLESS_CI() << "no offscreen GL context: " << mContext.error();
-        }
-        unsetenv("DISPLAY");
-        mRoot.pointFolders({"XDG_DATA_HOME", "XDG_STATE_HOME", "LUMIVANE_SHARED_DIR", "HOME"});
-        qorViewerInstance::sResourcesFolder = (lumivane_test::binDir().parent_path() / "resources").string();
-        mInstance = qorViewerInstance::createInstance("Viewer");
-        mSavedHost = kxLinks().host;
-        mHost.instance = mInstance;
-        kxLinks().host = &mHost;
-        mPage = std::make_shared<RecordingPage>();
-        DODizIdivaviv::vi = mPage;
-        mSavedVersion = DODizIdivaviv::mServerVersion;
-        DODizIdivaviv::mServerVersion = "7B211";
-        session(7, true, true);
-        floatingWidget::sStartLinkedCalls = [](const std::shared_ptr<floatingWidget>&) {};
+        LibraryWidgetTest::SetUp();
+        if (!setUpDone())
+            return;
+        startSession();
         colorsListWidget::installInHost();
         colorsListWidget::sConfirm = [](const std::string&, const std::string&) { return gAnswerYes; };
         colorsListWidget::sOpenLabWindow = nullptr;
@@ -155,38 +119,12 @@ protected:
 
     void TearDown() override
     {
-        for (const auto& widget : wizMan.widgets())
-            widget->term();
-        mWidget.reset();
-        if (mInstance)
-            qorViewerInstance::deleteInstanceById("Viewer");
-        kxLinks().host = mSavedHost;
-        DODizIdivaviv::vi.reset();
-        DODizIdivaviv::mServerVersion = mSavedVersion;
-        kxGetClientState().reset();
-        floatingWidget::sStartLinkedCalls = &DODizIdivaviv::startLinkedCalls;
+        LibraryWidgetTest::TearDown();
         colorsListWidget::sOpenLabWindow = &LabEditWindow::open;
         OSXServices::setOpenPanelPresenter(nullptr);
         gAnswerYes = false;
     }
 
-    static void session(int company, bool serverAdmin, bool companyAdmin)
-    {
-        kxGetClientState().setLoggedInUserCompany(company);
-        kxGetClientState().setServerAdministrator(serverAdmin);
-        kxGetClientState().setCompanyAdministrator(companyAdmin);
-    }
-
-    void act(const std::string& action)
-    {
-        mInstance->addDelayedAction(action, "colors");
-        mInstance->performDelayedActionsMainThread();
-    }
-    // The page's answer, as the shell queues it: the server's text Base64-encoded again.
-    void answer(const std::string& command, const std::string& serverText)
-    {
-        act(command + "(" + Base64::encode(serverText) + ")");
-    }
     // The first load: the shared pass, the company pass when there is a company, the
     // preferences, each answered.
     void load(const std::vector<std::pair<std::string, std::string>>& shared,
@@ -219,15 +157,6 @@ protected:
     }
     bool menuOpen() { return mWidget->ui() && mWidget->ui()->mContextMenuGroup != nullptr; }
     static inline bool gAnswerYes = false;
-    static constexpr int kSize = 700;
-    lumivane_test::EglOffscreenContext mContext{kSize, kSize};
-    TempDir mRoot;
-    std::shared_ptr<qorViewerInstance> mInstance;
-    instanceHost mHost;
-    kxViewerHostLink* mSavedHost = nullptr;
-    std::shared_ptr<RecordingPage> mPage;
-    std::string mSavedVersion;
-    std::shared_ptr<colorsListWidget> mWidget;
 };
 
 TEST_F(ColourLibraryWidget, TheSharedPassAloneForNoCompanyAndOneMorePassForACompany)

@@ -16,6 +16,7 @@
 #include "support/waitUntil.h"
 #include "widgets/floatingWidget.h"
 #include "widgets/widgetDesktopWindowLite.h"
+#include "widgets/widgetTestFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -60,16 +61,7 @@ public:
     std::vector<std::string> answers;
 };
 
-// The shell's queueing of widget answers, into the test's instance.
-class instanceHost : public kxViewerHostLink {
-public:
-    bool hasInstance() const override { return instance != nullptr; }
-    void addDelayedAction(const std::string& action, const std::string& target) override
-    {
-        instance->addDelayedAction(action, target);
-    }
-    std::shared_ptr<qorViewerInstance> instance;
-};
+using widget_test::instanceHost;
 
 const char* const kPages[] = {"profiles", "colorsOnly", "papersOnly", "whitePoint", "displays", "info"};
 

@@ -22,6 +22,7 @@
 #include "server/qorServiceInstance.h"
 #include "support/glTestSupport.h"
 #include "support/testSupport.h"
+#include "widgets/widgetTestFixture.h"
 #include "widgets/papersListWidget.h"
 #include "widgets/whitePointWheel.h"
 #include "widgets/widgetDesktopWindowLite.h"
@@ -35,32 +36,7 @@
 
 namespace {
 
-using lumivane_test::TempDir;
-
-class RecordingPage : public qorServiceInstance {
-public:
-    void callJavaScriptV6(const std::string& script) override { scripts.push_back(script); }
-    void addDelayedAction(const std::string&, const std::string&) override {}
-    std::vector<std::string> scripts;
-    std::vector<std::string> with(const std::string& part) const
-    {
-        std::vector<std::string> found;
-        for (const auto& s : scripts)
-            if (s.find(part) != std::string::npos)
-                found.push_back(s);
-        return found;
-    }
-};
-
-class instanceHost : public kxViewerHostLink {
-public:
-    bool hasInstance() const override { return instance != nullptr; }
-    void addDelayedAction(const std::string& action, const std::string& target) override
-    {
-        instance->addDelayedAction(action, target);
-    }
-    std::shared_ptr<qorViewerInstance> instance;
-};
+using widget_test::LibraryWidgetTest;
 
 std::string substratesAnswer(const std::string& body)
 {
@@ -88,27 +64,17 @@ void writeProfile(const std::filesystem::path& path, double X, double Y, double 
 
 std::vector<std::string> gStartedDownloads;
 
-class PapersWidget : public ::testing::Test {
+class PapersWidget : public LibraryWidgetTest<papersListWidget> {
 protected:
+    PapersWidget() : LibraryWidgetTest("7D300", 12) {}
+
     void SetUp() override
     {
-        if (!mContext.ok()) {
-            LUMIVANE_SKIP_UNLESS_CI() << "no offscreen GL context: " << mContext.error();
-        }
-        unsetenv("DISPLAY");
-        mRoot.pointFolders({"XDG_DATA_HOME", "XDG_STATE_HOME", "LUMIVANE_SHARED_DIR", "HOME"});
-        qorViewerInstance::sResourcesFolder = (lumivane_test::binDir().parent_path() / "resources").string();
-        mInstance = qorViewerInstance::createInstance("Viewer");
-        mSavedHost = kxLinks().host;
-        mHost.instance = mInstance;
-        kxLinks().host = &mHost;
-        mPage = std::make_shared<RecordingPage>();
-        DODizIdivaviv::vi = mPage;
-        mSavedVersion = DODizIdivaviv::mServerVersion;
-        DODizIdivaviv::mServerVersion = "7D300";
+        LibraryWidgetTest::SetUp();
+        if (!setUpDone())
+            return;
         kxGetClientState().setHostURL("https://proofs.example");
-        session(12, true, true);
-        floatingWidget::sStartLinkedCalls = [](const std::shared_ptr<floatingWidget>&) {};
+        startSession();
         gStartedDownloads.clear();
         mSavedStart = qorBrowserDownloadObject::sStartDownloadCallback;
         qorBrowserDownloadObject::sStartDownloadCallback = [](const std::string&, const std::string& url) {
@@ -123,27 +89,11 @@ protected:
 
     void TearDown() override
     {
-        for (const auto& widget : wizMan.widgets())
-            widget->term();
-        mWidget.reset();
-        if (mInstance)
-            qorViewerInstance::deleteInstanceById("Viewer");
-        kxLinks().host = mSavedHost;
-        DODizIdivaviv::vi.reset();
-        DODizIdivaviv::mServerVersion = mSavedVersion;
-        kxGetClientState().reset();
-        floatingWidget::sStartLinkedCalls = &DODizIdivaviv::startLinkedCalls;
+        LibraryWidgetTest::TearDown();
         qorBrowserDownloadObject::sStartDownloadCallback = mSavedStart;
         papersListWidget::sOpenFiles = &OSXServices::openFile;
         ApplicationServices::localLangDictionary.clear();
         downloader().clear();
-    }
-
-    static void session(int company, bool serverAdmin, bool companyAdmin)
-    {
-        kxGetClientState().setLoggedInUserCompany(company);
-        kxGetClientState().setServerAdministrator(serverAdmin);
-        kxGetClientState().setCompanyAdministrator(companyAdmin);
     }
 
     // Opens the widget of a page and answers its first load.
@@ -162,15 +112,6 @@ protected:
         }
         answer("getAsyncServerPrefsDataReturn", Base64::encode("<r><xmlPrefs></xmlPrefs></r>"));
         ASSERT_NE(mWidget->mUIGroup, nullptr);
-    }
-    void act(const std::string& action)
-    {
-        mInstance->addDelayedAction(action, mTarget);
-        mInstance->performDelayedActionsMainThread();
-    }
-    void answer(const std::string& command, const std::string& serverText)
-    {
-        act(command + "(" + Base64::encode(serverText) + ")");
     }
     bool shown(const char* id)
     {
@@ -200,16 +141,6 @@ protected:
     }
 
     static inline std::vector<std::string> gTold;
-    static constexpr int kSize = 700;
-    lumivane_test::EglOffscreenContext mContext{kSize, kSize};
-    TempDir mRoot;
-    std::shared_ptr<qorViewerInstance> mInstance;
-    instanceHost mHost;
-    kxViewerHostLink* mSavedHost = nullptr;
-    std::shared_ptr<RecordingPage> mPage;
-    std::string mSavedVersion;
-    std::shared_ptr<papersListWidget> mWidget;
-    std::string mTarget;
     bool (*mSavedStart)(const std::string&, const std::string&) = nullptr;
 };
 
