@@ -53,19 +53,7 @@ void qorNotesListPanel::term()
         }
     mSlots.clear();
     mWaitingRows = 0;
-    if (mHeader) {
-        mHeader->term();
-        mHeader.reset();
-    }
     qorPanel::term();
-}
-
-std::shared_ptr<qorViewer> qorNotesListPanel::viewer() const
-{
-    if (auto v = mViewer.lock())
-        return v;
-    auto master = layerMaster();
-    return master ? master->KXGetViewer() : nullptr;
 }
 
 // ---- rows ----

@@ -145,14 +145,9 @@ public:
     bool mousePressed(bool pressed, const qorTransformVector& point) override;
     bool mouseMoved(const qorTransformVector& point) override;
     void setOffsetX(int x) override;
-    void setPropertyValue(const std::string& name, const std::string& value) override
-    {
-        qorUIGroup::setPropertyValue(name, value);
-    }
     bool mouseRightPressed(bool pressed, const qorTransformVector& point) override;
     bool checkDocking(const qorTransformVector& point) override;
     void closeAllEditingOnFocus() override {}
-    std::shared_ptr<qorUIGroup> getToolbar() override { return mHeader; }
 
     // A long panel builds its rows as they come into view or are asked for: from this many
     // rows on, a row waits with what its description is written from, its place and its
@@ -185,9 +180,6 @@ public:
     void centerScrollOnNote(const std::shared_ptr<qorNoteItem>& row);
     void centerImageOnNoteWIthID(int32_t id);
 
-    std::shared_ptr<qorViewer> viewer() const;
-
-    std::shared_ptr<qorUIGroup> mHeader;
     int32_t mPanelWidth = 450;
     int32_t mEditedNoteID = -1;
     std::weak_ptr<qorImg> mImageItem;

@@ -47,10 +47,7 @@ qorRect qorEditColorArea::getParentBox()
     if (!panel)
         return getRect();
     // Without its header the panel answers its whole box, the rows' frame of reference.
-    auto header = std::move(panel->mHeader);
-    const qorRect r = panel->getRect();
-    panel->mHeader = std::move(header);
-    return r;
+    return panel->wholeBox();
 }
 
 void qorEditColorArea::onAlignObjects()

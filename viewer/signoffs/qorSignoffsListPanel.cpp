@@ -161,20 +161,10 @@ qorSignoffsListPanel::~qorSignoffsListPanel() { qorSignoffsListPanel::term(); }
 
 void qorSignoffsListPanel::term()
 {
-    if (mHeader) {
-        // The typed password goes with the panel.
-        if (auto h = header())
-            h->clearInputFields();
-        mHeader->term();
-        mHeader.reset();
-    }
+    // The typed password goes with the panel.
+    if (auto h = header())
+        h->clearInputFields();
     qorPanel::term();
-}
-
-std::shared_ptr<qorViewer> qorSignoffsListPanel::viewer() const
-{
-    auto master = layerMaster();
-    return master ? master->KXGetViewer() : nullptr;
 }
 
 std::shared_ptr<qorSignoffsHeader> qorSignoffsListPanel::header() const

@@ -109,13 +109,8 @@ public:
                       int index) override;
     bool mousePressed(bool pressed, const qorTransformVector& point) override;
     void setOffsetX(int x) override;
-    void setPropertyValue(const std::string& name, const std::string& value) override
-    {
-        qorUIGroup::setPropertyValue(name, value);
-    }
     bool checkDocking(const qorTransformVector& point) override;
     void closeAllEditingOnFocus() override {}
-    std::shared_ptr<qorUIGroup> getToolbar() override { return mHeader; }
 
     std::vector<std::shared_ptr<qorSignoffItem>> signoffItems() const;
     std::shared_ptr<qorSignoffItem> getSignoffItemForID(int32_t id) const;
@@ -127,9 +122,6 @@ public:
     void setEnableCreateDialog(bool open);
     std::shared_ptr<qorSignoffsHeader> header() const;
 
-    std::shared_ptr<qorViewer> viewer() const;
-
-    std::shared_ptr<qorUIGroup> mHeader;
     std::shared_ptr<qorProofImage> mProofImage;
     int32_t mCenterOnSignoffID = 0;
     bool mRecountLines = false;
