@@ -9,7 +9,7 @@
 #include "qor_overdraw/qorUIGroup.h"
 #include "qor_overdraw/qorUIObjectRect.h"
 #include "viewer/notes/noteDescriptions.h"
-#include "viewer/panels/qorChannelsPanel.h"
+#include "viewer/panels/qorListPanel.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -132,19 +132,15 @@ std::shared_ptr<qorUIObject> createNoteItemObject(std::shared_ptr<qorLayerMaster
 void fieldHeightChanged(std::shared_ptr<void> owner);
 
 // The notes panel ("notesPanel"): rows area under the header, scrolled rows.
-class qorNotesListPanel : public qorPanel {
+class qorNotesListPanel : public qorListPanel {
 public:
     explicit qorNotesListPanel(const std::shared_ptr<qorLayerMaster>& master);
     ~qorNotesListPanel() override;
 
     void term() override;
-    void onAlignObjects() override;
-    void onPaintOpenGLContext() override;
     void addObjectRef(const std::shared_ptr<qorUIObject>& object, const std::shared_ptr<qorUIObjectsLayer>& layer,
                       int index) override;
-    bool mousePressed(bool pressed, const qorTransformVector& point) override;
     bool mouseMoved(const qorTransformVector& point) override;
-    void setOffsetX(int x) override;
     bool mouseRightPressed(bool pressed, const qorTransformVector& point) override;
     bool checkDocking(const qorTransformVector& point) override;
     void closeAllEditingOnFocus() override {}
@@ -186,6 +182,18 @@ public:
     std::shared_ptr<qorProofImage> mProofImage;
     bool mRemeasureRows = false;
     int32_t mNoteToCenter = 0;
+
+protected:
+    // A panel without its viewer lays out no rows (its scroll bar is out of date all the same).
+    bool rowsCanBeLaidOut() override;
+    // Built and waiting rows alike, each 12 pixels below the one above it.
+    void stackRows(const qorRect& parent) override;
+    // The lines counted again are done with; the note asked for is centred.
+    void rowsStacked() override;
+    void rowsNeededInView() override { buildShownRows(); }
+    void rowsNeededAt(const qorTransformVector& point) override { buildRowsAt(point); }
+    // Ends the drawing of a markup and every selection.
+    void pressOnEmptyRows() override;
 
 private:
     // A row of the list: built, or waiting with its recipe, its place and its height.

@@ -7,7 +7,7 @@
 #include "foundation/qorGeometry.h"
 #include "qor_overdraw/qorUIGroup.h"
 #include "qor_overdraw/qorUIObjectRect.h"
-#include "viewer/panels/qorChannelsPanel.h"
+#include "viewer/panels/qorListPanel.h"
 
 #include <cstdint>
 #include <memory>
@@ -97,18 +97,16 @@ public:
 };
 
 // The sign-offs panel ("signoffsPanel"): rows area under the header, scrolled rows.
-class qorSignoffsListPanel : public qorPanel {
+class qorSignoffsListPanel : public qorListPanel {
 public:
     explicit qorSignoffsListPanel(const std::shared_ptr<qorLayerMaster>& master);
     ~qorSignoffsListPanel() override;
 
     void term() override;
-    void onAlignObjects() override;
-    void onPaintOpenGLContext() override;
     void addObjectRef(const std::shared_ptr<qorUIObject>& object, const std::shared_ptr<qorUIObjectsLayer>& layer,
                       int index) override;
+    // Nothing is taken without the viewer.
     bool mousePressed(bool pressed, const qorTransformVector& point) override;
-    void setOffsetX(int x) override;
     bool checkDocking(const qorTransformVector& point) override;
     void closeAllEditingOnFocus() override {}
 
@@ -125,6 +123,16 @@ public:
     std::shared_ptr<qorProofImage> mProofImage;
     int32_t mCenterOnSignoffID = 0;
     bool mRecountLines = false;
+
+protected:
+    // Only a panel built from its description lays out rows.
+    bool rowsCanBeLaidOut() override;
+    // Each row as high as its comments need, 12 pixels below the one above it.
+    void stackRows(const qorRect& parent) override;
+    // The lines counted again are done with; the sign-off asked for is centred.
+    void rowsStacked() override;
+    // Ends the selection of the current image's notes.
+    void pressOnEmptyRows() override;
 };
 
 std::shared_ptr<qorUIObject> createSignoffItemObject(std::shared_ptr<qorLayerMaster> master,
