@@ -43,14 +43,10 @@ void qorFXHeader::onAlignObjects() { updateBox(getParentBox(), false); }
 
 std::shared_ptr<qorUIGroup> createFXPanelGroup(std::shared_ptr<qorLayerMaster> master)
 {
-    if (!master || !master->KXGetViewer())
-        return nullptr;
-    return std::make_shared<qorFXPanel>(master);
+    return makePanelGroup<qorFXPanel>(master);
 }
 
 std::shared_ptr<qorUIGroup> createFXHeaderGroup(std::shared_ptr<qorLayerMaster> master)
 {
-    if (!master || !master->KXGetViewer())
-        return nullptr;
-    return std::make_shared<qorFXHeader>(master);
+    return makePanelGroup<qorFXHeader>(master);
 }

@@ -147,16 +147,12 @@ qorRect qorMeasHeader::getParentBox()
 
 std::shared_ptr<qorUIGroup> createMeasPanelGroup(std::shared_ptr<qorLayerMaster> master)
 {
-    if (!master || !master->KXGetViewer())
-        return nullptr;
-    return std::make_shared<qorMeasPanel>(master);
+    return makePanelGroup<qorMeasPanel>(master);
 }
 
 std::shared_ptr<qorUIGroup> createMeasHeaderGroup(std::shared_ptr<qorLayerMaster> master)
 {
-    if (!master || !master->KXGetViewer())
-        return nullptr;
-    return std::make_shared<qorMeasHeader>(master);
+    return makePanelGroup<qorMeasHeader>(master);
 }
 
 std::shared_ptr<qorMeasPanel> qorViewer::getMeasPanel() const

@@ -619,23 +619,16 @@ qorRect qorNotesBar::getParentBox()
 
 std::shared_ptr<qorUIGroup> createNotesListPanelGroup(std::shared_ptr<qorLayerMaster> master)
 {
-    auto v = master ? master->KXGetViewer() : nullptr;
-    if (!v)
-        return nullptr;
-    auto panel = std::make_shared<qorNotesListPanel>(master);
-    panel->mImageItem = v->selectedImg();
-    panel->mProofImage = v->mCurrentProofImage;
-    return panel;
+    return makePanelGroup<qorNotesListPanel>(master, [](qorNotesListPanel& panel, qorViewer& v) {
+        panel.mImageItem = v.selectedImg();
+        panel.mProofImage = v.mCurrentProofImage;
+    });
 }
 
 std::shared_ptr<qorUIGroup> createNotesHeaderGroup(std::shared_ptr<qorLayerMaster> master)
 {
-    auto v = master ? master->KXGetViewer() : nullptr;
-    if (!v)
-        return nullptr;
-    auto header = std::make_shared<qorNotesHeader>(master);
-    header->mPanel = v->getNotesPanel();
-    return header;
+    return makePanelGroup<qorNotesHeader>(
+        master, [](qorNotesHeader& header, qorViewer& v) { header.mPanel = v.getNotesPanel(); });
 }
 
 std::shared_ptr<qorUIGroup> createNotesBarGroup(std::shared_ptr<qorLayerMaster> master)

@@ -332,7 +332,11 @@ std::shared_ptr<qorViewer> qorPanel::viewer() const
 {
     if (auto v = mViewer.lock())
         return v;
-    auto master = layerMaster();
+    return viewerOf(layerMaster());
+}
+
+std::shared_ptr<qorViewer> qorPanel::viewerOf(const std::shared_ptr<qorLayerMaster>& master)
+{
     return master ? master->KXGetViewer() : nullptr;
 }
 
@@ -389,8 +393,7 @@ bool qorPanel::mousePressed(bool pressed, const qorTransformVector& point)
 
 bool qorPanel::pressOnImageSettings(bool pressed, const qorTransformVector& point)
 {
-    auto master = layerMaster();
-    auto v = master ? master->KXGetViewer() : nullptr;
+    auto v = viewerOf(layerMaster());
     if (!v)
         return false;
     if (auto header = getToolbar(); header && header->mousePressed(pressed, point))
@@ -488,6 +491,22 @@ void qorPanel::initBackground()
     box->mLayer = master->findUIObjects();
     box->setOpacity(static_cast<int>(mOpacity));
     mBackground = box;
+}
+
+void qorPanel::takeHeader(qorViewer& viewer, const std::string& groupId, std::shared_ptr<qorUIGroup> header)
+{
+    mHeader = header;
+    if (header) {
+        header->mAllowMouseEventsOutsideContainer = true;
+        viewer.initPanelHeaderBase(header);
+    }
+    mNeedsAlignment = true;
+    const bool locked = viewer.panelLocked();
+    viewer.setGroupProperty(groupId, "fadeEffect", locked ? "false" : "true");
+    viewer.setGroupProperty(groupId, "opacity", locked ? "255" : "0");
+    setOpacity(255);
+    if (header)
+        header->setObjectProperty("panelsLockButton", "selected", locked ? "true" : "false");
 }
 
 std::vector<std::shared_ptr<qorChannelItem>> qorPanel::channelItems() const
@@ -754,21 +773,14 @@ qorRect qorChannelsHeader::getParentBox()
 
 std::shared_ptr<qorUIGroup> createChannelsHeaderGroup(std::shared_ptr<qorLayerMaster> master)
 {
-    auto v = master ? master->KXGetViewer() : nullptr;
-    if (!v)
-        return nullptr;
-    auto header = std::make_shared<qorChannelsHeader>(master);
-    header->mPanel = v->getChannelsPanel();
-    return header;
+    return makePanelGroup<qorChannelsHeader>(
+        master, [](qorChannelsHeader& header, qorViewer& v) { header.mPanel = v.getChannelsPanel(); });
 }
 
 std::shared_ptr<qorUIGroup> createChannelsPanelGroup(std::shared_ptr<qorLayerMaster> master)
 {
-    auto v = master ? master->KXGetViewer() : nullptr;
-    if (!v)
-        return nullptr;
-    auto panel = std::make_shared<qorChannelsPanel>(master);
-    panel->mImage = v->selectedImg();
-    panel->mProofImage = v->mCurrentProofImage;
-    return panel;
+    return makePanelGroup<qorChannelsPanel>(master, [](qorChannelsPanel& panel, qorViewer& v) {
+        panel.mImage = v.selectedImg();
+        panel.mProofImage = v.mCurrentProofImage;
+    });
 }

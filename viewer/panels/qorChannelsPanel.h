@@ -151,6 +151,11 @@ public:
     void setOpacity(int value) override;
     // A new background box for the panel's layer master, at the panel's opacity.
     virtual void initBackground();
+    // Takes the header the viewer built for the panel's group `groupId` as its own: the
+    // header takes the mouse beyond its box and is set up as every panel header is; the
+    // panel shows at once while the panels are locked, else fades in; the header's lock
+    // button shows the lock.
+    void takeHeader(qorViewer& viewer, const std::string& groupId, std::shared_ptr<qorUIGroup> header);
     // The panel's content: its box below the header.
     qorRect getRect() override;
     // The header and the panel's objects both see every move.
@@ -175,6 +180,8 @@ public:
 
     // The viewer the panel was built for, else its layer master's.
     std::shared_ptr<qorViewer> viewer() const;
+    // The viewer of a layer master; none without the master.
+    static std::shared_ptr<qorViewer> viewerOf(const std::shared_ptr<qorLayerMaster>& master);
 
     // The first channel row of that index or name (names compared whole, case-sensitive).
     std::shared_ptr<qorChannelItem> getChannelItemByIndex(int32_t index) const;
@@ -219,6 +226,26 @@ protected:
     // Every visible object, each placed in `group` first when one is given.
     void paintObjects(qorRect* group = nullptr);
 };
+
+// The side panels' group factories: a group of `Group` for a layer master with a viewer,
+// none without one; `link(group, viewer)` gives it what it is made with (its panel, its
+// image).
+template <class Group, class Link>
+std::shared_ptr<qorUIGroup> makePanelGroup(const std::shared_ptr<qorLayerMaster>& master, Link link)
+{
+    auto v = qorPanel::viewerOf(master);
+    if (!v)
+        return nullptr;
+    auto group = std::make_shared<Group>(master);
+    link(*group, *v);
+    return group;
+}
+
+template <class Group>
+std::shared_ptr<qorUIGroup> makePanelGroup(const std::shared_ptr<qorLayerMaster>& master)
+{
+    return makePanelGroup<Group>(master, [](Group&, qorViewer&) {});
+}
 
 class qorChannelsHeader;
 

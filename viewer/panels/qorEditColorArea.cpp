@@ -100,12 +100,8 @@ void qorEditColorArea::changeL(float lightness)
 
 std::shared_ptr<qorUIGroup> createEditColorAreaGroup(std::shared_ptr<qorLayerMaster> master)
 {
-    auto v = master ? master->KXGetViewer() : nullptr;
-    if (!v)
-        return nullptr;
-    auto area = std::make_shared<qorEditColorArea>(master);
-    area->mChannelsPanel = v->getChannelsPanel();
-    return area;
+    return makePanelGroup<qorEditColorArea>(
+        master, [](qorEditColorArea& area, qorViewer& v) { area.mChannelsPanel = v.getChannelsPanel(); });
 }
 
 // ---- the description ----

@@ -119,51 +119,35 @@ qorRect qorFileStatus::getParentBox()
 
 namespace {
 
-std::shared_ptr<qorInfoPanel> infoPanelOf(const std::shared_ptr<qorViewer>& v)
+// A group placed where the info panel is, linked to it.
+template <class Group>
+std::shared_ptr<qorUIGroup> linkedToInfoPanel(const std::shared_ptr<qorLayerMaster>& master)
 {
-    return v ? v->getInfoPanel() : nullptr;
+    return makePanelGroup<Group>(master, [](Group& group, qorViewer& v) { group.mPanel = v.getInfoPanel(); });
 }
 
 } // namespace
 
 std::shared_ptr<qorUIGroup> createInfoPanelGroup(std::shared_ptr<qorLayerMaster> master)
 {
-    auto v = master ? master->KXGetViewer() : nullptr;
-    if (!v)
-        return nullptr;
-    auto panel = std::make_shared<qorInfoPanel>(master);
-    panel->mImage = v->selectedImg();
-    panel->mProofImage = v->mCurrentProofImage;
-    return panel;
+    return makePanelGroup<qorInfoPanel>(master, [](qorInfoPanel& panel, qorViewer& v) {
+        panel.mImage = v.selectedImg();
+        panel.mProofImage = v.mCurrentProofImage;
+    });
 }
 
 std::shared_ptr<qorUIGroup> createInfoHeaderGroup(std::shared_ptr<qorLayerMaster> master)
 {
-    auto v = master ? master->KXGetViewer() : nullptr;
-    if (!v)
-        return nullptr;
-    auto header = std::make_shared<qorInfoHeader>(master);
     // Linked to its panel like the status groups, so it is always placed where the panel is.
-    header->mPanel = infoPanelOf(v);
-    return header;
+    return linkedToInfoPanel<qorInfoHeader>(master);
 }
 
 std::shared_ptr<qorUIGroup> createFileStatusGroup(std::shared_ptr<qorLayerMaster> master)
 {
-    auto v = master ? master->KXGetViewer() : nullptr;
-    if (!v)
-        return nullptr;
-    auto group = std::make_shared<qorFileStatus>(master);
-    group->mPanel = infoPanelOf(v);
-    return group;
+    return linkedToInfoPanel<qorFileStatus>(master);
 }
 
 std::shared_ptr<qorUIGroup> createMonitorStatusGroup(std::shared_ptr<qorLayerMaster> master)
 {
-    auto v = master ? master->KXGetViewer() : nullptr;
-    if (!v)
-        return nullptr;
-    auto group = std::make_shared<qorMonitorStatus>(master);
-    group->mPanel = infoPanelOf(v);
-    return group;
+    return linkedToInfoPanel<qorMonitorStatus>(master);
 }

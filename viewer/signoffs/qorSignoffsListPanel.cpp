@@ -523,20 +523,12 @@ void qorSignoffsHeader::attachPasswordField()
 
 std::shared_ptr<qorUIGroup> createSignoffsListPanelGroup(std::shared_ptr<qorLayerMaster> master)
 {
-    auto v = master ? master->KXGetViewer() : nullptr;
-    if (!v)
-        return nullptr;
-    auto panel = std::make_shared<qorSignoffsListPanel>(master);
-    panel->mProofImage = v->mCurrentProofImage;
-    return panel;
+    return makePanelGroup<qorSignoffsListPanel>(
+        master, [](qorSignoffsListPanel& panel, qorViewer& v) { panel.mProofImage = v.mCurrentProofImage; });
 }
 
 std::shared_ptr<qorUIGroup> createSignoffsHeaderGroup(std::shared_ptr<qorLayerMaster> master)
 {
-    auto v = master ? master->KXGetViewer() : nullptr;
-    if (!v)
-        return nullptr;
-    auto header = std::make_shared<qorSignoffsHeader>(master);
-    header->mPanel = v->getSignoffsPanel();
-    return header;
+    return makePanelGroup<qorSignoffsHeader>(
+        master, [](qorSignoffsHeader& header, qorViewer& v) { header.mPanel = v.getSignoffsPanel(); });
 }
