@@ -48,10 +48,8 @@ std::shared_ptr<qorNotesListPanel> qorViewer::getNotesPanel() const
 
 std::string qorViewer::noteAuthorLabel(const qorProofNote& note) const
 {
-    if (mViewerParams && note.Username == mViewerParams->username)
-        return ApplicationServices::translate("Me");
-    const std::string label = note.firstName + " " + note.lastName;
-    return label == " " ? note.Username : label;
+    return qorListPanel::authorLabel(mViewerParams && note.Username == mViewerParams->username, note.firstName,
+                                     note.lastName, note.Username);
 }
 
 qorNoteRowRecipe qorViewer::noteRowRecipe(const qorProofNote& note)

@@ -38,7 +38,7 @@ inline constexpr qorVector4 kNoteSelectedReplyColor{0.95f, 0.94f, 0.98f, 1.0f};
 inline constexpr qorVector4 kNoteWhite{1.0f, 1.0f, 1.0f, 1.0f};
 
 // One row of the notes panel (object type "noteItem").
-class qorNoteItem : public qorUIObjectRect {
+class qorNoteItem : public qorListRow {
 public:
     // How long a click in the text of the row being edited waits before the text input
     // opens, so that the click that asked for it has ended.
@@ -55,7 +55,6 @@ public:
     bool mousePressed(bool pressed, const qorTransformVector& point) override;
     bool mouseMoved(const qorTransformVector& point) override;
     void selectBackgroundColor(qorVector4& body, qorVector4& border) override;
-    bool parseHeaderBox(xmlNodePtr node) override;
     bool parseChildren(xmlNodePtr node) override;
     // The row without the note bar's strip above it, and with it.
     virtual qorRect getRectNoBar();
@@ -107,12 +106,10 @@ public:
     // Shared, so that a notes update that drops the note cannot leave the row pointing at
     // nothing before the panel is built again.
     std::shared_ptr<qorProofNote> mProofNote;
-    int32_t mNoteID = 0;
     bool mSelected = false;
     bool mSelectedReply = false;
     bool mEditing = false;
     std::shared_ptr<qorNotesBar> mNoteBar;
-    int32_t mLinesCount = 0;
     bool mChanged = false;
     bool mHeightChanged = false;
     std::weak_ptr<qorNotesListPanel> mPanel;

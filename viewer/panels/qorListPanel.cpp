@@ -14,12 +14,27 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
 int32_t truncInt(double value) { return std::isfinite(value) ? static_cast<int32_t>(std::trunc(value)) : 0; }
 
 } // namespace
+
+// ---- rows ----
+
+bool qorListRow::parseHeaderBox(xmlNodePtr node)
+{
+    const bool parsed = qorUIObjectRect::parseHeaderBox(node);
+    if (parsed) {
+        xmlChar* id = xmlGetProp(node, BAD_CAST "noteID");
+        mNoteID = id ? std::atoi(reinterpret_cast<const char*>(id)) : -1;
+        if (id)
+            xmlFree(id);
+    }
+    return parsed;
+}
 
 // ---- layout, painting and the mouse ----
 
@@ -138,6 +153,15 @@ std::string qorListPanel::panelBody(int32_t width, const std::string& scrollBarL
            " body='box' barThickness='16' minusButton='toolbar/arrow_up_small.png' "
            "minusButtonDown='toolbar/arrow_up_small_lit.png' plusButton='toolbar/arrow_down_small.png' "
            "plusButtonDown='toolbar/arrow_down_small_lit.png'/></root>";
+}
+
+std::string qorListPanel::authorLabel(bool own, const std::string& firstName, const std::string& lastName,
+                                      const std::string& userName)
+{
+    if (own)
+        return ApplicationServices::translate("Me");
+    const std::string label = firstName + " " + lastName;
+    return label == " " ? userName : label;
 }
 
 qorListPanel::UsersFilter::UsersFilter()

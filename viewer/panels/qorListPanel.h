@@ -10,6 +10,19 @@
 #include <string>
 #include <vector>
 
+// A row of such a list: the id its description names ("noteID") and how many lines its
+// text takes.
+class qorListRow : public qorUIObjectRect {
+public:
+    using qorUIObjectRect::qorUIObjectRect;
+
+    // The box, then the row's id (-1 where the description names none).
+    bool parseHeaderBox(xmlNodePtr node) override;
+
+    int32_t mNoteID = -1;
+    int32_t mLinesCount = 0;
+};
+
 class qorListPanel : public qorPanel {
 public:
     using qorPanel::qorPanel;
@@ -32,6 +45,10 @@ public:
     // The panel's own box at the window's right edge with its vertical scroll bar, drawn
     // in `scrollBarLook` (its colour attributes).
     static std::string panelBody(int32_t width, const std::string& scrollBarLook);
+    // How a row names its author: "Me" for the user's own, else the first and last name,
+    // else the user name.
+    static std::string authorLabel(bool own, const std::string& firstName, const std::string& lastName,
+                                   const std::string& userName);
     // The users filter: the four fixed choices and who they let through.
     struct UsersFilter {
         UsersFilter();

@@ -37,12 +37,8 @@ std::shared_ptr<qorUIObject> createSignoffItemObject(std::shared_ptr<qorLayerMas
 
 bool qorSignoffItem::parseHeaderBox(xmlNodePtr node)
 {
-    const bool parsed = qorUIObjectRect::parseHeaderBox(node);
+    const bool parsed = qorListRow::parseHeaderBox(node);
     if (parsed) {
-        xmlChar* id = xmlGetProp(node, BAD_CAST "noteID");
-        mNoteID = id ? std::atoi(reinterpret_cast<const char*>(id)) : -1;
-        if (id)
-            xmlFree(id);
         xmlChar* isVoid = xmlGetProp(node, BAD_CAST "void");
         mVoid = isVoid && std::string(reinterpret_cast<const char*>(isVoid)) == "true";
         if (isVoid)

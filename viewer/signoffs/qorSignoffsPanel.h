@@ -22,9 +22,9 @@ class qorUITextField;
 class qorViewer;
 
 // One row of the sign-offs panel (object type "signoffItem").
-class qorSignoffItem : public qorUIObjectRect {
+class qorSignoffItem : public qorListRow {
 public:
-    using qorUIObjectRect::qorUIObjectRect;
+    using qorListRow::qorListRow;
     ~qorSignoffItem() override;
 
     void setOpacity(int opacity) override { qorUIObjectRect::setOpacity(opacity); }
@@ -45,8 +45,6 @@ public:
 
     // Not owned: the image's list holds the sign-off.
     std::weak_ptr<qorProofSignoff> mSignoff;
-    int32_t mNoteID = -1;
-    int32_t mLinesCount = 0;
     bool mVoid = false;
     std::weak_ptr<qorSignoffsListPanel> mPanel;
 };

@@ -70,10 +70,8 @@ std::shared_ptr<qorSignoffsListPanel> qorViewer::getSignoffsPanel() const
 
 std::string qorViewer::signoffAuthorLabel(const qorProofSignoff& signoff) const
 {
-    if (mViewerParams && signoff.Username == mViewerParams->username)
-        return ApplicationServices::translate("Me");
-    const std::string label = signoff.firstName + " " + signoff.lastName;
-    return label == " " ? signoff.Username : label;
+    return qorListPanel::authorLabel(mViewerParams && signoff.Username == mViewerParams->username, signoff.firstName,
+                                     signoff.lastName, signoff.Username);
 }
 
 std::string qorViewer::makeSignoffItemObjectXML(int32_t id, const std::string& iconURL, const std::string& userName,
