@@ -218,19 +218,7 @@ void qorViewer::createFXPanel()
     // The header belongs to the panel, which draws it.
     auto header = createGroup(
         "<root>" + makePanelHeaderBase("FXHeader", kPanelWidth, kHeaderHeight, image->name, "fx") + "</root>", false);
-    if (header) {
-        header->mAllowMouseEventsOutsideContainer = true;
-        panel->mHeader = header;
-        initPanelHeaderBase(header);
-    }
-    panel->mNeedsAlignment = true;
-
-    const bool locked = panelLocked();
-    setGroupProperty("fx", "fadeEffect", locked ? "false" : "true");
-    setGroupProperty("fx", "opacity", locked ? "255" : "0");
-    panel->setOpacity(255);
-    if (header)
-        header->setObjectProperty("panelsLockButton", "selected", locked ? "true" : "false");
+    panel->takeHeader(*this, "fx", header);
 
     // The source profile: chosen only by a user who may edit it.
     const bool edit = canEditSourceProfile();

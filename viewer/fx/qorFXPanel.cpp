@@ -7,80 +7,12 @@
 #include "server/qorProofImage.h"
 #include "viewer/core/qorViewer.h"
 
-qorFXPanel::qorFXPanel(const std::shared_ptr<qorLayerMaster>& master) : qorPanel(master) { mExtraScrollLength = 100; }
-
-qorFXPanel::~qorFXPanel() { qorFXPanel::term(); }
-
-std::shared_ptr<qorViewer> qorFXPanel::viewer() const
+qorFXPanel::qorFXPanel(const std::shared_ptr<qorLayerMaster>& master) : qorPanel(master)
 {
-    auto master = layerMaster();
-    return master ? master->KXGetViewer() : nullptr;
-}
-
-void qorFXPanel::term()
-{
-    if (mHeader) {
-        mHeader->term();
-        mHeader.reset();
-    }
-    qorPanel::term();
-}
-
-void qorFXPanel::onAlignObjects()
-{
-    if (!layOutContent())
-        return;
-    setNeedsDisplay();
-}
-
-bool qorFXPanel::layOutContent()
-{
-    if (!mDoc)
-        return false;
-    mScrollBarsPending = true;
-    updateBox(viewport().mViewport, false);
-    if (mHeader)
-        mHeader->updateBox(qorUIGroup::getRect(), true);
-    mNeedsAlignment = false;
-    return true;
-}
-
-void qorFXPanel::onPaintOpenGLContext()
-{
-    auto v = viewer();
-    if (mOpacity == 0 || !v)
-        return;
-    updateBox(v->mViewRect, false);
-    // Laid out for the frame being drawn: asking for another frame here would redraw the
-    // window without end while the panel is open.
-    layOutContent();
-    mNeedsAlignment = false;
-    mClipRect = getRect();
-    // A scroll bar that just came or went changes the layout: the next frame draws it.
-    if (checkEnableScrollbar())
-        return;
-    qorRect B = qorUIGroup::getRect();
-    if (mBackground) {
-        const float alpha = v->panelLocked() ? 1.0f : mOpacity / 255.0f * mColor.w;
-        mBackground->updateBox(B, false);
-        mBackground->renderBox(mClipRect, {mColor.x, mColor.y, mColor.z, alpha}, {mColor.x, mColor.y, mColor.z, alpha},
-                               0.75f * alpha, 0, static_cast<float>(mShadowSize), 7);
-    }
-    for (auto& object : std::vector<std::shared_ptr<qorUIObject>>(mObjects)) {
-        if (!object || !object->isVisible())
-            continue;
-        object->updateBox(B, false);
-        object->onPaintOpenGLContext();
-    }
-    if (mOpacity != 0 && mHeader) {
-        mHeader->updateBox(B, true);
-        mHeader->onPaintOpenGLContext();
-    }
-}
-
-bool qorFXPanel::mousePressed(bool pressed, const qorTransformVector& point)
-{
-    return pressOnImageSettings(pressed, point);
+    mExtraScrollLength = 100;
+    mLook.alignHeader = true;
+    mLook.alignHeaderInPaint = true;
+    mLook.paintAgainForScrollBar = false;
 }
 
 void qorFXPanel::channelSelected(int32_t index)
@@ -111,14 +43,10 @@ void qorFXHeader::onAlignObjects() { updateBox(getParentBox(), false); }
 
 std::shared_ptr<qorUIGroup> createFXPanelGroup(std::shared_ptr<qorLayerMaster> master)
 {
-    if (!master || !master->KXGetViewer())
-        return nullptr;
-    return std::make_shared<qorFXPanel>(master);
+    return makePanelGroup<qorFXPanel>(master);
 }
 
 std::shared_ptr<qorUIGroup> createFXHeaderGroup(std::shared_ptr<qorLayerMaster> master)
 {
-    if (!master || !master->KXGetViewer())
-        return nullptr;
-    return std::make_shared<qorFXHeader>(master);
+    return makePanelGroup<qorFXHeader>(master);
 }

@@ -11,34 +11,17 @@
 class qorFXPanel : public qorPanel {
 public:
     explicit qorFXPanel(const std::shared_ptr<qorLayerMaster>& master);
-    ~qorFXPanel() override;
 
-    void term() override;
-    // Updates, fades and opacity reach the header first (the side-panel base does it).
-    void onAlignObjects() override;
-    void onPaintOpenGLContext() override;
-    // Places the content and the header in the panel's box; false without a description.
-    bool layOutContent();
-    // The header first; a press inside the panel of a locked image tells the user so and is
-    // taken; a press-down nobody takes inside the panel is taken all the same.
-    bool mousePressed(bool pressed, const qorTransformVector& point) override;
-    // The group's rectangle below the header's box.
-    void setPropertyValue(const std::string& name, const std::string& value) override
-    {
-        qorUIGroup::setPropertyValue(name, value);
-    }
-    std::shared_ptr<qorUIGroup> getToolbar() override { return mHeader; }
+    // Laid out, painted and fed as the side-panel base does: the header aligns its objects
+    // as it is placed, in the paint too; a scroll bar that just came or went is drawn by the
+    // next frame; the background covers the content below the header.
 
     // The channel chosen for metallic editing (-1: none); the metallic controls are usable
     // only while there is one.
     void channelSelected(int32_t index);
     void setEnableEditing(bool on);
 
-    std::shared_ptr<qorViewer> viewer() const;
-
-    std::shared_ptr<qorUIGroup> mHeader;
     int32_t mSelectedChannel = -1;
-    bool mNeedsAlignment = true;
 };
 
 class qorFXHeader : public qorUIGroup {

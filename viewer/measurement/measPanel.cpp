@@ -228,19 +228,7 @@ void qorViewer::createMeasPanel()
 
     auto header = createGroup(
         "<root>" + makePanelHeaderBase("measHeader", kPanelWidth, 78, image->name, "meas") + "</root>", false);
-    panel->mHeader = header;
-    if (header) {
-        header->mAllowMouseEventsOutsideContainer = true;
-        initPanelHeaderBase(header);
-    }
-    panel->mNeedsAlignment = true;
-
-    const bool locked = panelLocked();
-    setGroupProperty("meas", "fadeEffect", locked ? "false" : "true");
-    setGroupProperty("meas", "opacity", locked ? "255" : "0");
-    panel->setOpacity(255);
-    if (header)
-        header->setObjectProperty("panelsLockButton", "selected", locked ? "true" : "false");
+    panel->takeHeader(*this, "meas", header);
     panel->initBackground();
 
     panel->updateWedgesPopupList("", true);

@@ -70,83 +70,11 @@ qorMeasPanel::qorMeasPanel(const std::shared_ptr<qorLayerMaster>& master) : qorP
 {
     mExtraScrollLength = 100;
     mSelectedSpotChannelIndex = -1;
+    mLook.alignContent = true;
+    mLook.alignHeader = true;
 }
 
-qorMeasPanel::~qorMeasPanel()
-{
-    setEnablePixelDataCallback(false);
-    qorMeasPanel::term();
-}
-
-std::shared_ptr<qorViewer> qorMeasPanel::viewer() const
-{
-    auto master = layerMaster();
-    return master ? master->KXGetViewer() : nullptr;
-}
-
-void qorMeasPanel::term()
-{
-    if (mHeader) {
-        mHeader->term();
-        mHeader.reset();
-    }
-    qorPanel::term();
-}
-
-void qorMeasPanel::onUpdateProperties() { qorPanel::onUpdateProperties(); }
-void qorMeasPanel::setUpdateProperties() { qorPanel::setUpdateProperties(); }
-bool qorMeasPanel::doFade(bool fadeIn) { return qorPanel::doFade(fadeIn); }
-void qorMeasPanel::setOpacity(int value) { qorPanel::setOpacity(value); }
-
-void qorMeasPanel::onAlignObjects()
-{
-    if (!mDoc)
-        return;
-    mScrollBarsPending = true;
-    updateBox(viewport().mViewport, true);
-    if (mHeader)
-        mHeader->updateBox(qorUIGroup::getRect(), true);
-    mNeedsAlignment = false;
-}
-
-void qorMeasPanel::onPaintOpenGLContext()
-{
-    if (mOpacity == 0)
-        return;
-    auto v = viewer();
-    if (!v)
-        return;
-    updateBox(v->mViewRect, false);
-    onAlignObjects();
-    mNeedsAlignment = false;
-    mClipRect = getRect();
-    if (checkEnableScrollbar()) {
-        onPaintOpenGLContext();
-        return;
-    }
-    qorRect B = qorUIGroup::getRect();
-    if (mBackground) {
-        const float alpha = measBackgroundAlpha(v->panelLocked(), static_cast<int>(mOpacity), mColor.w);
-        mBackground->updateBox(B, false);
-        mBackground->renderBox(mClipRect, {mColor.x, mColor.y, mColor.z, alpha}, {mColor.x, mColor.y, mColor.z, alpha},
-                               0.75f * alpha, 0, static_cast<float>(mShadowSize), 7);
-    }
-    for (auto& object : std::vector<std::shared_ptr<qorUIObject>>(mObjects)) {
-        if (!object || !object->isVisible())
-            continue;
-        object->updateBox(B, false);
-        object->onPaintOpenGLContext();
-    }
-    if (mOpacity != 0 && mHeader) {
-        mHeader->updateBox(B, false);
-        mHeader->onPaintOpenGLContext();
-    }
-}
-
-bool qorMeasPanel::mousePressed(bool pressed, const qorTransformVector& point)
-{
-    return pressOnImageSettings(pressed, point);
-}
+qorMeasPanel::~qorMeasPanel() { setEnablePixelDataCallback(false); }
 
 std::shared_ptr<qorUIObjectRect> qorMeasPanel::findButton(const std::string& id)
 {
@@ -219,16 +147,12 @@ qorRect qorMeasHeader::getParentBox()
 
 std::shared_ptr<qorUIGroup> createMeasPanelGroup(std::shared_ptr<qorLayerMaster> master)
 {
-    if (!master || !master->KXGetViewer())
-        return nullptr;
-    return std::make_shared<qorMeasPanel>(master);
+    return makePanelGroup<qorMeasPanel>(master);
 }
 
 std::shared_ptr<qorUIGroup> createMeasHeaderGroup(std::shared_ptr<qorLayerMaster> master)
 {
-    if (!master || !master->KXGetViewer())
-        return nullptr;
-    return std::make_shared<qorMeasHeader>(master);
+    return makePanelGroup<qorMeasHeader>(master);
 }
 
 std::shared_ptr<qorMeasPanel> qorViewer::getMeasPanel() const

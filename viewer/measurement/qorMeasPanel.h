@@ -151,23 +151,14 @@ bool measIsUserSet(const std::string& path);
 class qorMeasPanel : public qorPanel {
 public:
     explicit qorMeasPanel(const std::shared_ptr<qorLayerMaster>& master);
+    // The pointer callback the panel installed goes with it.
     ~qorMeasPanel() override;
 
-    void term() override;
-    void onUpdateProperties() override;
-    void setUpdateProperties() override;
-    void onAlignObjects() override;
-    void onPaintOpenGLContext() override;
-    bool doFade(bool fadeIn) override;
-    void setOpacity(int value) override;
-    bool mousePressed(bool pressed, const qorTransformVector& point) override;
-    void setPropertyValue(const std::string& name, const std::string& value) override
-    {
-        qorUIGroup::setPropertyValue(name, value);
-    }
-    std::shared_ptr<qorUIGroup> getToolbar() override { return mHeader; }
-
-    std::shared_ptr<qorViewer> viewer() const;
+    // Laid out and painted as the side-panel base does: the content box and the header
+    // align their objects as they are placed; a scroll bar that came or went paints the
+    // panel again at once; the background covers the content below the header. Its layout
+    // asks for no frame of its own.
+    void onAlignObjects() override { layOutContent(); }
     std::shared_ptr<qorUIObjectRect> findButton(const std::string& id);
     std::shared_ptr<qorUITextField> findTextField(const std::string& id);
 
@@ -227,15 +218,19 @@ public:
     void measureAdaptColorMeasPanel();
     void cancelAdaptColorMeasPanel();
 
-    std::shared_ptr<qorUIGroup> mHeader;
     XYZCol mSensorXYZ{0, 0, 0};
     LABCol mMeasuredLAB{0, 0, 0};
     bool mHasMeasurement = false;
     LABCol mTargetLAB{100, 0, 0};
     float mDeltaE = 0;
-    bool mNeedsAlignment = true;
     // Frames the viewer had painted when the patch was put in the tile; -1 none pending.
     int mPatchShownAtFrame = -1;
+
+protected:
+    float backgroundAlpha(bool locked) const override
+    {
+        return measBackgroundAlpha(locked, static_cast<int>(mOpacity), mColor.w);
+    }
 };
 
 class qorMeasHeader : public qorUIGroup {

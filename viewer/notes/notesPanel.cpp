@@ -35,10 +35,7 @@ bool hasRight(const qorPermissions* rights, const char* name)
     return rights && rights->get(qorPermissions::slotOf(name));
 }
 
-std::string object64(const std::string& id, const std::string& content, const std::string& type)
-{
-    return "<object64 id='" + id + "' content='" + Base64::encode(content) + "' type='" + type + "'/>";
-}
+constexpr auto object64 = &qorListPanel::object64;
 
 } // namespace
 
@@ -51,10 +48,8 @@ std::shared_ptr<qorNotesListPanel> qorViewer::getNotesPanel() const
 
 std::string qorViewer::noteAuthorLabel(const qorProofNote& note) const
 {
-    if (mViewerParams && note.Username == mViewerParams->username)
-        return ApplicationServices::translate("Me");
-    const std::string label = note.firstName + " " + note.lastName;
-    return label == " " ? note.Username : label;
+    return qorListPanel::authorLabel(mViewerParams && note.Username == mViewerParams->username, note.firstName,
+                                     note.lastName, note.Username);
 }
 
 qorNoteRowRecipe qorViewer::noteRowRecipe(const qorProofNote& note)
@@ -95,12 +90,9 @@ void qorViewer::createNotesListPanel()
         layer->addCreateCustomGroupElement("notesBar", &createNotesBarGroup);
     }
 
-    const std::string all = ApplicationServices::translate("All");
-    const std::string mine = ApplicationServices::translate("Mine");
-    const std::string notMine = ApplicationServices::translate("Not Mine");
-    const std::string none = ApplicationServices::translate("None");
-    const std::string me = ApplicationServices::translate("Me");
-    std::vector<std::string> labels{all, mine, notMine, none};
+    const qorListPanel::UsersFilter users;
+    const std::string& me = users.me;
+    std::vector<std::string> labels = users.choices();
     std::vector<std::string> data = labels;
 
     std::shared_ptr<qorAnnotationsLayer> markups;
@@ -111,17 +103,7 @@ void qorViewer::createNotesListPanel()
     const qorPermissions* rights = permissions();
     const bool viewOthers = hasRight(rights, "CanViewOtherUserNote");
     const std::string filter = mNotesUserFilter;
-    const auto shown = [&](const std::string& label) {
-        if (filter == all)
-            return true;
-        if (filter == mine)
-            return label == me;
-        if (filter == notMine)
-            return label != me;
-        if (filter == none)
-            return false;
-        return label == filter;
-    };
+    const auto shown = [&](const std::string& label) { return users.shows(filter, label); };
     std::vector<qorNoteRowRecipe> rows;
     if (mCurrentProofImage) {
         for (const auto& top : mCurrentProofImage->notes) {
@@ -151,16 +133,8 @@ void qorViewer::createNotesListPanel()
         }
     }
 
-    const std::string w = std::to_string(kPanelWidth);
     const std::string body =
-        "<root><VBox x='100%-" + w + "' y='0' width='" + w +
-        "' height='100%-0' cornerSize='10' clip='true' visible='true' shadow='on' shadowSize='8' color='" +
-        ui::getColor(ui::kPanelBox) +
-        "' fadeEffect='true'/>"
-        "<scrollBar x='0' y='0' width='16' height='100%' sticky='true' orientation='vertical' range='10000' "
-        "align='center' cursor='rgba(60%,60%,60%,100%)' color='rgba(20%,20%,20%,100%)' body='box' "
-        "barThickness='16' minusButton='toolbar/arrow_up_small.png' minusButtonDown='toolbar/arrow_up_small_lit.png' "
-        "plusButton='toolbar/arrow_down_small.png' plusButtonDown='toolbar/arrow_down_small_lit.png'/></root>";
+        qorListPanel::panelBody(kPanelWidth, "cursor='rgba(60%,60%,60%,100%)' color='rgba(20%,20%,20%,100%)'");
     // A long list's rows wait, built as they come into view or are asked for; a short one
     // is built whole with the panel.
     const bool waiting = rows.size() >= qorNotesListPanel::sPendingRowsFrom;
@@ -202,22 +176,8 @@ void qorViewer::createNotesListPanel()
     else if (autoRefresh)
         injectProperty(refresh, "selected", "true");
     header += object64("refreshNotes", refresh, "checkbox");
-    header += object64("usersLabel",
-                       "<root><HBox x='100%-250' y='" + getY(87) +
-                           "' width='50' height='25' color='rgba(20%,20%,20%,80%)'/>"
-                           "<textField x='0' y='0' align='right' color='white' text='" +
-                           xmlEscape(ApplicationServices::translate("Filter") + ": ") + "'/></root>",
-                       "rect");
-    // Author labels are the server's names: as action data a comma or a parenthesis in one
-    // would cut the filter or chain a command, so the data travel in Base64.
-    std::vector<std::string> encoded;
-    for (const auto& value : data)
-        encoded.push_back(Base64::encode(value));
-    std::string combo = qorUIObjectsLayer::makeComboBox(
-        "usersCombo", "notes", "100%-200", getY(87), 140, 300, 24, 24, "grey", "dark grey", "black", "white", labels,
-        encoded, {}, false, "dark grey", "dark grey", "white", true, "notesUsersCombo.changedTo");
-    injectProperty(combo, "needsAlignment", "false");
-    header += object64("usersListCombo", combo, "comboBox");
+    header += qorListPanel::usersFilterObjects(xmlEscape(ApplicationServices::translate("Filter") + ": "), "notes",
+                                               "usersListCombo", 140, data, "notesUsersCombo.changedTo");
     header += object64("noteColor",
                        "<root type='colorSwatch'><HBox x='40' y='" + getY(87) +
                            "' width='150' height='25' color='rgba(20%,20%,20%,80%)' colorPicker='noteColorPicker'/>"
@@ -267,13 +227,7 @@ void qorViewer::createNotesListPanel()
     setGroupProperty("notes", "fadeEffect", locked ? "false" : "true");
     setGroupProperty("notes", "opacity", locked ? "255" : "0");
     panel->setOpacity(255);
-    if (headerGroup) {
-        headerGroup->setObjectProperty("panelsLockButton", "selected", locked ? "true" : "false");
-        if (auto users = std::dynamic_pointer_cast<qorUIObjectComboBox>(headerGroup->findUIObject("usersListCombo"))) {
-            users->setLabel(mNotesUserFilter);
-            users->selectItemByData(Base64::encode(mNotesUserFilter), false);
-        }
-    }
+    qorListPanel::showHeaderState(headerGroup, locked, "usersListCombo", mNotesUserFilter);
     panel->initBackground();
     adjustOverlappingGroups();
     selectNotesColorFromCurrentImage();

@@ -27,8 +27,10 @@ constexpr const char* kColouredFields[] = {"userName", "noteDate", "text", "fxLo
 } // namespace
 
 qorNoteItem::qorNoteItem(std::shared_ptr<qorLayerMaster> master, std::shared_ptr<qorUIObject> parent)
-    : qorUIObjectRect(std::move(master), std::move(parent)), mEditTextTrigger(std::make_shared<qorTimerTrigger>())
+    : qorListRow(std::move(master), std::move(parent)), mEditTextTrigger(std::make_shared<qorTimerTrigger>())
 {
+    // A note row made without a description names no note.
+    mNoteID = 0;
     mEditTextTrigger->enableTimer(false, kEditTextDelaySeconds);
 }
 
@@ -77,18 +79,6 @@ std::shared_ptr<qorViewer> qorNoteItem::viewer() const
 }
 
 // ---- description ----
-
-bool qorNoteItem::parseHeaderBox(xmlNodePtr node)
-{
-    const bool parsed = qorUIObjectRect::parseHeaderBox(node);
-    if (parsed) {
-        xmlChar* value = xmlGetProp(node, BAD_CAST "noteID");
-        mNoteID = value ? std::atoi(reinterpret_cast<const char*>(value)) : -1;
-        if (value)
-            xmlFree(value);
-    }
-    return parsed;
-}
 
 bool qorNoteItem::parseChildren(xmlNodePtr node)
 {

@@ -36,7 +36,7 @@ std::string getY(int32_t value) { return std::to_string(value); }
 
 // ---- construction ----
 
-qorNotesListPanel::qorNotesListPanel(const std::shared_ptr<qorLayerMaster>& master) : qorPanel(master)
+qorNotesListPanel::qorNotesListPanel(const std::shared_ptr<qorLayerMaster>& master) : qorListPanel(master)
 {
     // The last row can scroll a little above the bottom of the view.
     mExtraScrollLength = 100;
@@ -53,19 +53,7 @@ void qorNotesListPanel::term()
         }
     mSlots.clear();
     mWaitingRows = 0;
-    if (mHeader) {
-        mHeader->term();
-        mHeader.reset();
-    }
     qorPanel::term();
-}
-
-std::shared_ptr<qorViewer> qorNotesListPanel::viewer() const
-{
-    if (auto v = mViewer.lock())
-        return v;
-    auto master = layerMaster();
-    return master ? master->KXGetViewer() : nullptr;
 }
 
 // ---- rows ----
@@ -409,13 +397,6 @@ void qorNotesListPanel::deleteNoteItem(int32_t id)
     buildEnds();
 }
 
-void qorNotesListPanel::setOffsetX(int x)
-{
-    if (mHeader)
-        mHeader->setOffsetX(x);
-    qorUIGroup::setOffsetX(x);
-}
-
 bool qorNotesListPanel::checkDocking(const qorTransformVector& point)
 {
     // A panel dragged while a note is edited stays where it is.
@@ -426,31 +407,17 @@ bool qorNotesListPanel::checkDocking(const qorTransformVector& point)
 
 // ---- layout and painting ----
 
-void qorNotesListPanel::onAlignObjects()
+bool qorNotesListPanel::rowsCanBeLaidOut()
 {
     mScrollBarsPending = true;
-    if (!viewer())
-        return;
-    updateBox(viewport().mViewport, false);
-    if (mHeader)
-        mHeader->updateBox(qorUIGroup::getRect(), false);
-    const qorRect R = getRect();
-    int32_t shift = 0;
-    if (mVerticalScrollBar && mVerticalScrollBar->isVisible()) {
-        qorRect bar = R;
-        mVerticalScrollBar->updateBox(bar, false);
-        shift = 16;
-    }
-    qorRect parent = R;
-    parent.left += shift;
+    return viewer() != nullptr;
+}
+
+void qorNotesListPanel::stackRows(const qorRect& parent)
+{
     const auto layOut = [&](qorNoteItem& row, int32_t y, qorRect& r) {
-        row.mBox.mParentRect = parent;
-        if (!row.isVisible())
+        if (!placeRow(row, parent, std::to_string(uiScaler::reverseScaleValue(y))))
             return false;
-        const std::string text = std::to_string(uiScaler::reverseScaleValue(y));
-        if (row.mBox.mY != text)
-            row.mBox.mY = text;
-        row.mBox.update(false);
         if (mRemeasureRows && !row.mEditing) {
             row.mLinesCount = row.calculateTextLinesCount();
             row.resizeAndSetDirty();
@@ -478,80 +445,24 @@ void qorNotesListPanel::onAlignObjects()
             y = truncInt(y + (r.bottom - r.top) + 12);
         }
     }
-    mLayoutPending = false;
+}
+
+void qorNotesListPanel::rowsStacked()
+{
     mRemeasureRows = false;
     if (mNoteToCenter != 0) {
         if (auto row = getNoteItemForID(mNoteToCenter))
             centerScrollOnNote(row);
         mNoteToCenter = 0;
     }
-    setNeedsDisplay();
-}
-
-void qorNotesListPanel::onPaintOpenGLContext()
-{
-    if (mOpacity == 0)
-        return;
-    auto v = viewer();
-    if (!v)
-        return;
-    if (auto image = v->mCurrentProofImage; image && image->lockCheckPending) {
-        image->lockCheckPending = false;
-        image->wsCheckImageLocked();
-    }
-    if (mLayoutPending) {
-        onAlignObjects();
-        mLayoutPending = false;
-    }
-    mClipRect = getRect();
-    if (mBackgroundVisible) {
-        if (checkEnableScrollbar()) {
-            onPaintOpenGLContext();
-            return;
-        }
-        if (mBackground) {
-            const float alpha = v->panelLocked() ? 1.0f : mOpacity / 255.0f * mColor.w;
-            const qorVector4 colour{mColor.x, mColor.y, mColor.z, alpha};
-            mBackground->renderBox(mClipRect, colour, colour, 0.75f * alpha, 0, static_cast<float>(mShadowSize), 7);
-        }
-    }
-    if (mVerticalScrollBar) {
-        mVerticalScrollBar->setOpacity(truncInt(mOpacity));
-        mVerticalScrollBar->renderScrollBar();
-        if (mVerticalScrollBar->mMaximum != 0) {
-            const float p = std::clamp(mVerticalScrollBar->position(), 0.0f, 1.0f);
-            const int32_t offset = truncInt(mVerticalScrollRange * p);
-            if (offset != mVerticalScrollPosition) {
-                mVerticalScrollPosition = offset;
-                for (auto& object : mObjects)
-                    object->setOffsetY(-offset);
-            }
-        }
-    }
-    buildShownRows();
-    for (auto& object : std::vector<std::shared_ptr<qorUIObject>>(mObjects))
-        if (object && object->isVisible())
-            object->onPaintOpenGLContext();
-    if (mHeader)
-        mHeader->onPaintOpenGLContext();
 }
 
 // ---- mouse ----
 
-bool qorNotesListPanel::mousePressed(bool pressed, const qorTransformVector& point)
+void qorNotesListPanel::pressOnEmptyRows()
 {
-    if (mHeader && mHeader->mousePressed(pressed, point))
-        return true;
-    buildRowsAt(point);
-    const bool taken = qorUIGroup::mousePressed(pressed, point);
-    if (taken || !pressed)
-        return taken;
-    if (insideRect(getRect(), viewPointOf(point))) {
-        dismissLastToggledNote();
-        clearSelections();
-        return true;
-    }
-    return false;
+    dismissLastToggledNote();
+    clearSelections();
 }
 
 bool qorNotesListPanel::mouseMoved(const qorTransformVector& point)
@@ -708,23 +619,16 @@ qorRect qorNotesBar::getParentBox()
 
 std::shared_ptr<qorUIGroup> createNotesListPanelGroup(std::shared_ptr<qorLayerMaster> master)
 {
-    auto v = master ? master->KXGetViewer() : nullptr;
-    if (!v)
-        return nullptr;
-    auto panel = std::make_shared<qorNotesListPanel>(master);
-    panel->mImageItem = v->selectedImg();
-    panel->mProofImage = v->mCurrentProofImage;
-    return panel;
+    return makePanelGroup<qorNotesListPanel>(master, [](qorNotesListPanel& panel, qorViewer& v) {
+        panel.mImageItem = v.selectedImg();
+        panel.mProofImage = v.mCurrentProofImage;
+    });
 }
 
 std::shared_ptr<qorUIGroup> createNotesHeaderGroup(std::shared_ptr<qorLayerMaster> master)
 {
-    auto v = master ? master->KXGetViewer() : nullptr;
-    if (!v)
-        return nullptr;
-    auto header = std::make_shared<qorNotesHeader>(master);
-    header->mPanel = v->getNotesPanel();
-    return header;
+    return makePanelGroup<qorNotesHeader>(
+        master, [](qorNotesHeader& header, qorViewer& v) { header.mPanel = v.getNotesPanel(); });
 }
 
 std::shared_ptr<qorUIGroup> createNotesBarGroup(std::shared_ptr<qorLayerMaster> master)

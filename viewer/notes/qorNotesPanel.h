@@ -9,7 +9,7 @@
 #include "qor_overdraw/qorUIGroup.h"
 #include "qor_overdraw/qorUIObjectRect.h"
 #include "viewer/notes/noteDescriptions.h"
-#include "viewer/panels/qorChannelsPanel.h"
+#include "viewer/panels/qorListPanel.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -38,7 +38,7 @@ inline constexpr qorVector4 kNoteSelectedReplyColor{0.95f, 0.94f, 0.98f, 1.0f};
 inline constexpr qorVector4 kNoteWhite{1.0f, 1.0f, 1.0f, 1.0f};
 
 // One row of the notes panel (object type "noteItem").
-class qorNoteItem : public qorUIObjectRect {
+class qorNoteItem : public qorListRow {
 public:
     // How long a click in the text of the row being edited waits before the text input
     // opens, so that the click that asked for it has ended.
@@ -55,7 +55,6 @@ public:
     bool mousePressed(bool pressed, const qorTransformVector& point) override;
     bool mouseMoved(const qorTransformVector& point) override;
     void selectBackgroundColor(qorVector4& body, qorVector4& border) override;
-    bool parseHeaderBox(xmlNodePtr node) override;
     bool parseChildren(xmlNodePtr node) override;
     // The row without the note bar's strip above it, and with it.
     virtual qorRect getRectNoBar();
@@ -107,12 +106,10 @@ public:
     // Shared, so that a notes update that drops the note cannot leave the row pointing at
     // nothing before the panel is built again.
     std::shared_ptr<qorProofNote> mProofNote;
-    int32_t mNoteID = 0;
     bool mSelected = false;
     bool mSelectedReply = false;
     bool mEditing = false;
     std::shared_ptr<qorNotesBar> mNoteBar;
-    int32_t mLinesCount = 0;
     bool mChanged = false;
     bool mHeightChanged = false;
     std::weak_ptr<qorNotesListPanel> mPanel;
@@ -132,27 +129,18 @@ std::shared_ptr<qorUIObject> createNoteItemObject(std::shared_ptr<qorLayerMaster
 void fieldHeightChanged(std::shared_ptr<void> owner);
 
 // The notes panel ("notesPanel"): rows area under the header, scrolled rows.
-class qorNotesListPanel : public qorPanel {
+class qorNotesListPanel : public qorListPanel {
 public:
     explicit qorNotesListPanel(const std::shared_ptr<qorLayerMaster>& master);
     ~qorNotesListPanel() override;
 
     void term() override;
-    void onAlignObjects() override;
-    void onPaintOpenGLContext() override;
     void addObjectRef(const std::shared_ptr<qorUIObject>& object, const std::shared_ptr<qorUIObjectsLayer>& layer,
                       int index) override;
-    bool mousePressed(bool pressed, const qorTransformVector& point) override;
     bool mouseMoved(const qorTransformVector& point) override;
-    void setOffsetX(int x) override;
-    void setPropertyValue(const std::string& name, const std::string& value) override
-    {
-        qorUIGroup::setPropertyValue(name, value);
-    }
     bool mouseRightPressed(bool pressed, const qorTransformVector& point) override;
     bool checkDocking(const qorTransformVector& point) override;
     void closeAllEditingOnFocus() override {}
-    std::shared_ptr<qorUIGroup> getToolbar() override { return mHeader; }
 
     // A long panel builds its rows as they come into view or are asked for: from this many
     // rows on, a row waits with what its description is written from, its place and its
@@ -185,15 +173,24 @@ public:
     void centerScrollOnNote(const std::shared_ptr<qorNoteItem>& row);
     void centerImageOnNoteWIthID(int32_t id);
 
-    std::shared_ptr<qorViewer> viewer() const;
-
-    std::shared_ptr<qorUIGroup> mHeader;
     int32_t mPanelWidth = 450;
     int32_t mEditedNoteID = -1;
     std::weak_ptr<qorImg> mImageItem;
     std::shared_ptr<qorProofImage> mProofImage;
     bool mRemeasureRows = false;
     int32_t mNoteToCenter = 0;
+
+protected:
+    // A panel without its viewer lays out no rows (its scroll bar is out of date all the same).
+    bool rowsCanBeLaidOut() override;
+    // Built and waiting rows alike, each 12 pixels below the one above it.
+    void stackRows(const qorRect& parent) override;
+    // The lines counted again are done with; the note asked for is centred.
+    void rowsStacked() override;
+    void rowsNeededInView() override { buildShownRows(); }
+    void rowsNeededAt(const qorTransformVector& point) override { buildRowsAt(point); }
+    // Ends the drawing of a markup and every selection.
+    void pressOnEmptyRows() override;
 
 private:
     // A row of the list: built, or waiting with its recipe, its place and its height.

@@ -210,18 +210,7 @@ void qorViewer::createChannelsPanel()
                                             mCurrentProofImage ? mCurrentProofImage->name : std::string(), "channels") +
                         "</root>",
                     false);
-    panel->mHeader = std::dynamic_pointer_cast<qorChannelsHeader>(header);
-    if (header) {
-        header->mAllowMouseEventsOutsideContainer = true;
-        initPanelHeaderBase(header);
-        const bool locked = panelLocked();
-        header->setObjectProperty("panelsLockButton", "selected", locked ? "true" : "false");
-    }
-    panel->mNeedsAlignment = true;
-    const bool locked = panelLocked();
-    setGroupProperty("channels", "fadeEffect", locked ? "false" : "true");
-    setGroupProperty("channels", "opacity", locked ? "255" : "0");
-    panel->setOpacity(255);
+    panel->takeHeader(*this, "channels", std::dynamic_pointer_cast<qorChannelsHeader>(header));
     panel->initBackground();
     adjustOverlappingGroups();
     // A pane that was open under a row before the rebuild opens again; the measure pane

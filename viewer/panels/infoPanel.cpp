@@ -250,18 +250,7 @@ void qorViewer::createInfoPanel()
     panel->mHeader = header;
     if (auto own = std::dynamic_pointer_cast<qorInfoHeader>(header))
         own->mPanel = panel;
-    if (header) {
-        header->mAllowMouseEventsOutsideContainer = true;
-        initPanelHeaderBase(header);
-    }
-    panel->mNeedsAlignment = true;
-
-    const bool locked = panelLocked();
-    setGroupProperty("infos", "fadeEffect", locked ? "false" : "true");
-    setGroupProperty("infos", "opacity", locked ? "255" : "0");
-    panel->setOpacity(255);
-    if (header)
-        header->setObjectProperty("panelsLockButton", "selected", locked ? "true" : "false");
+    panel->takeHeader(*this, "infos", header);
 
     // The initial choices and the user's rights.
     const bool edit = canEditSourceProfile();

@@ -313,15 +313,31 @@ std::shared_ptr<qorUIObject> createChannelItemObject(std::shared_ptr<qorLayerMas
 
 // ---- the side-panel base ----
 
-qorPanel::~qorPanel() = default;
+qorPanel::~qorPanel() { qorPanel::term(); }
 
 void qorPanel::term()
 {
+    if (mHeader) {
+        mHeader->term();
+        mHeader.reset();
+    }
     if (mBackground) {
         mBackground->term();
         mBackground.reset();
     }
     qorUIGroup::term();
+}
+
+std::shared_ptr<qorViewer> qorPanel::viewer() const
+{
+    if (auto v = mViewer.lock())
+        return v;
+    return viewerOf(layerMaster());
+}
+
+std::shared_ptr<qorViewer> qorPanel::viewerOf(const std::shared_ptr<qorLayerMaster>& master)
+{
+    return master ? master->KXGetViewer() : nullptr;
 }
 
 void qorPanel::onUpdateProperties()
@@ -370,10 +386,14 @@ bool qorPanel::mouseMoved(const qorTransformVector& point)
     return onHeader || onGroup;
 }
 
+bool qorPanel::mousePressed(bool pressed, const qorTransformVector& point)
+{
+    return pressOnImageSettings(pressed, point);
+}
+
 bool qorPanel::pressOnImageSettings(bool pressed, const qorTransformVector& point)
 {
-    auto master = layerMaster();
-    auto v = master ? master->KXGetViewer() : nullptr;
+    auto v = viewerOf(layerMaster());
     if (!v)
         return false;
     if (auto header = getToolbar(); header && header->mousePressed(pressed, point))
@@ -388,6 +408,80 @@ bool qorPanel::pressOnImageSettings(bool pressed, const qorTransformVector& poin
     return pressed && inContent;
 }
 
+void qorPanel::onAlignObjects()
+{
+    if (!layOutContent())
+        return;
+    setNeedsDisplay();
+}
+
+bool qorPanel::layOutContent()
+{
+    if (!mDoc)
+        return false;
+    scrollExtentChanged();
+    updateBox(viewport().mViewport, mLook.alignContent);
+    if (mHeader)
+        mHeader->updateBox(qorUIGroup::getRect(), mLook.alignHeader);
+    mNeedsAlignment = false;
+    return true;
+}
+
+std::shared_ptr<qorViewer> qorPanel::placeForPaint()
+{
+    auto v = viewer();
+    if (mOpacity == 0 || !v)
+        return nullptr;
+    updateBox(v->mViewRect, false);
+    // Laid out for the frame being drawn: asking for another frame here would redraw the
+    // window without end while the panel is open.
+    layOutContent();
+    mNeedsAlignment = false;
+    return v;
+}
+
+void qorPanel::paintBackground(const qorViewer& viewer, const qorRect& box, qorRect* group)
+{
+    if (!mBackground)
+        return;
+    const float alpha = backgroundAlpha(viewer.panelLocked());
+    const qorVector4 colour{mColor.x, mColor.y, mColor.z, alpha};
+    if (group)
+        mBackground->updateBox(*group, false);
+    mBackground->renderBox(box, colour, colour, 0.75f * alpha, 0, static_cast<float>(mShadowSize), 7);
+}
+
+void qorPanel::paintObjects(qorRect* group)
+{
+    for (auto& object : std::vector<std::shared_ptr<qorUIObject>>(mObjects)) {
+        if (!object || !object->isVisible())
+            continue;
+        if (group)
+            object->updateBox(*group, false);
+        object->onPaintOpenGLContext();
+    }
+}
+
+void qorPanel::onPaintOpenGLContext()
+{
+    auto v = placeForPaint();
+    if (!v)
+        return;
+    mClipRect = getRect();
+    if (checkEnableScrollbar()) {
+        if (mLook.paintAgainForScrollBar)
+            onPaintOpenGLContext();
+        return;
+    }
+    qorRect B = qorUIGroup::getRect();
+    paintBackground(*v, mLook.backgroundBelowHeader ? mClipRect : B, &B);
+    paintObjects(&B);
+    if (mOpacity != 0 && mHeader) {
+        mHeader->updateBox(B, mLook.alignHeaderInPaint);
+        mHeader->onPaintOpenGLContext();
+    }
+}
+
 void qorPanel::initBackground()
 {
     auto master = layerMaster();
@@ -397,6 +491,22 @@ void qorPanel::initBackground()
     box->mLayer = master->findUIObjects();
     box->setOpacity(static_cast<int>(mOpacity));
     mBackground = box;
+}
+
+void qorPanel::takeHeader(qorViewer& viewer, const std::string& groupId, std::shared_ptr<qorUIGroup> header)
+{
+    mHeader = header;
+    if (header) {
+        header->mAllowMouseEventsOutsideContainer = true;
+        viewer.initPanelHeaderBase(header);
+    }
+    mNeedsAlignment = true;
+    const bool locked = viewer.panelLocked();
+    viewer.setGroupProperty(groupId, "fadeEffect", locked ? "false" : "true");
+    viewer.setGroupProperty(groupId, "opacity", locked ? "255" : "0");
+    setOpacity(255);
+    if (header)
+        header->setObjectProperty("panelsLockButton", "selected", locked ? "true" : "false");
 }
 
 std::vector<std::shared_ptr<qorChannelItem>> qorPanel::channelItems() const
@@ -437,54 +547,12 @@ qorChannelsPanel::qorChannelsPanel(const std::shared_ptr<qorLayerMaster>& master
     mExtraScrollLength = 0;
 }
 
-qorChannelsPanel::~qorChannelsPanel()
-{
-    setEnablePixelDataCallback(false);
-    qorChannelsPanel::term();
-}
-
-std::shared_ptr<qorViewer> qorChannelsPanel::viewer() const
-{
-    if (auto v = mViewer.lock())
-        return v;
-    auto master = layerMaster();
-    return master ? master->KXGetViewer() : nullptr;
-}
-
-void qorChannelsPanel::term()
-{
-    if (mHeader) {
-        mHeader->term();
-        mHeader.reset();
-    }
-    qorPanel::term();
-}
+qorChannelsPanel::~qorChannelsPanel() { setEnablePixelDataCallback(false); }
 
 void qorChannelsPanel::setOpacity(int value)
 {
     qorPanel::setOpacity(value);
     setEnablePixelDataCallback(value != 0);
-}
-
-std::shared_ptr<qorUIGroup> qorChannelsPanel::getToolbar() { return mHeader; }
-
-void qorChannelsPanel::onAlignObjects()
-{
-    if (!layOutContent())
-        return;
-    setNeedsDisplay();
-}
-
-bool qorChannelsPanel::layOutContent()
-{
-    if (!mDoc)
-        return false;
-    mNeedsScrollCheck = true;
-    updateBox(viewport().mViewport, false);
-    if (mHeader)
-        mHeader->updateBox(qorUIGroup::getRect(), false);
-    mNeedsAlignment = false;
-    return true;
 }
 
 bool qorChannelsPanel::checkEnableScrollbar()
@@ -538,14 +606,9 @@ bool qorChannelsPanel::checkEnableScrollbar()
 void qorChannelsPanel::onPaintOpenGLContext()
 {
     ++mPaintCount;
-    auto v = viewer();
-    if (mOpacity == 0 || !v)
+    auto v = placeForPaint();
+    if (!v)
         return;
-    updateBox(v->mViewRect, false);
-    // Laid out for the frame being drawn: asking for another frame here would redraw the
-    // window without end while the panel is open.
-    layOutContent();
-    mNeedsAlignment = false;
     const qorRect R = getRect();
     const bool unchanged = R.top == mClipRect.top && R.left == mClipRect.left && R.bottom == mClipRect.bottom &&
                            R.right == mClipRect.right;
@@ -560,12 +623,7 @@ void qorChannelsPanel::onPaintOpenGLContext()
     for (const char* id : {"pantoneButtonsLow", "pantoneRevert", "pantoneApply"})
         if (auto box = findUIObjectRect(id))
             box->updateBox(B, false);
-    if (mBackground) {
-        const float alpha = v->panelLocked() ? 1.0f : mColor.w * mOpacity / 255.0f;
-        mBackground->updateBox(B, false);
-        mBackground->renderBox(R, {mColor.x, mColor.y, mColor.z, alpha}, {mColor.x, mColor.y, mColor.z, alpha},
-                               0.75f * alpha, 0, static_cast<float>(mShadowSize), 7);
-    }
+    paintBackground(*v, R, &B);
     const auto rows = channelItems();
     mSavedClipRect = mClipRect;
     mClipRect = mScrollArea;
@@ -710,29 +768,19 @@ qorRect qorChannelsHeader::getParentBox()
     auto panel = mPanel.lock();
     if (!panel)
         return getRect();
-    auto header = std::move(panel->mHeader);
-    const qorRect r = panel->getRect();
-    panel->mHeader = std::move(header);
-    return r;
+    return panel->wholeBox();
 }
 
 std::shared_ptr<qorUIGroup> createChannelsHeaderGroup(std::shared_ptr<qorLayerMaster> master)
 {
-    auto v = master ? master->KXGetViewer() : nullptr;
-    if (!v)
-        return nullptr;
-    auto header = std::make_shared<qorChannelsHeader>(master);
-    header->mPanel = v->getChannelsPanel();
-    return header;
+    return makePanelGroup<qorChannelsHeader>(
+        master, [](qorChannelsHeader& header, qorViewer& v) { header.mPanel = v.getChannelsPanel(); });
 }
 
 std::shared_ptr<qorUIGroup> createChannelsPanelGroup(std::shared_ptr<qorLayerMaster> master)
 {
-    auto v = master ? master->KXGetViewer() : nullptr;
-    if (!v)
-        return nullptr;
-    auto panel = std::make_shared<qorChannelsPanel>(master);
-    panel->mImage = v->selectedImg();
-    panel->mProofImage = v->mCurrentProofImage;
-    return panel;
+    return makePanelGroup<qorChannelsPanel>(master, [](qorChannelsPanel& panel, qorViewer& v) {
+        panel.mImage = v.selectedImg();
+        panel.mProofImage = v.mCurrentProofImage;
+    });
 }

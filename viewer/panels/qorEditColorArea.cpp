@@ -47,10 +47,7 @@ qorRect qorEditColorArea::getParentBox()
     if (!panel)
         return getRect();
     // Without its header the panel answers its whole box, the rows' frame of reference.
-    auto header = std::move(panel->mHeader);
-    const qorRect r = panel->getRect();
-    panel->mHeader = std::move(header);
-    return r;
+    return panel->wholeBox();
 }
 
 void qorEditColorArea::onAlignObjects()
@@ -103,12 +100,8 @@ void qorEditColorArea::changeL(float lightness)
 
 std::shared_ptr<qorUIGroup> createEditColorAreaGroup(std::shared_ptr<qorLayerMaster> master)
 {
-    auto v = master ? master->KXGetViewer() : nullptr;
-    if (!v)
-        return nullptr;
-    auto area = std::make_shared<qorEditColorArea>(master);
-    area->mChannelsPanel = v->getChannelsPanel();
-    return area;
+    return makePanelGroup<qorEditColorArea>(
+        master, [](qorEditColorArea& area, qorViewer& v) { area.mChannelsPanel = v.getChannelsPanel(); });
 }
 
 // ---- the description ----

@@ -77,83 +77,9 @@ std::string intentNameToSend(const std::string& name)
 qorInfoPanel::qorInfoPanel(const std::shared_ptr<qorLayerMaster>& master) : qorPanel(master)
 {
     mExtraScrollLength = 100;
-}
-
-qorInfoPanel::~qorInfoPanel() { qorInfoPanel::term(); }
-
-std::shared_ptr<qorViewer> qorInfoPanel::viewer() const
-{
-    if (auto v = mViewer.lock())
-        return v;
-    auto master = layerMaster();
-    return master ? master->KXGetViewer() : nullptr;
-}
-
-void qorInfoPanel::term()
-{
-    if (mHeader) {
-        mHeader->term();
-        mHeader.reset();
-    }
-    qorPanel::term();
-}
-
-void qorInfoPanel::onAlignObjects()
-{
-    if (!layOutContent())
-        return;
-    setNeedsDisplay();
-}
-
-bool qorInfoPanel::layOutContent()
-{
-    if (!mDoc)
-        return false;
-    mScrollBarsPending = true;
-    updateBox(viewport().mViewport, true);
-    if (mHeader)
-        mHeader->updateBox(qorUIGroup::getRect(), true);
-    mNeedsAlignment = false;
-    return true;
-}
-
-void qorInfoPanel::onPaintOpenGLContext()
-{
-    auto v = viewer();
-    if (mOpacity == 0 || !v)
-        return;
-    updateBox(v->mViewRect, false);
-    // Laid out for the frame being drawn: asking for another frame here would redraw the
-    // window without end while the panel is open.
-    layOutContent();
-    mNeedsAlignment = false;
-    mClipRect = getRect();
-    if (checkEnableScrollbar()) {
-        onPaintOpenGLContext();
-        return;
-    }
-    qorRect B = qorUIGroup::getRect();
-    if (mBackground) {
-        const float alpha = v->panelLocked() ? 1.0f : mOpacity / 255.0f * mColor.w;
-        mBackground->updateBox(B, false);
-        mBackground->renderBox(B, {mColor.x, mColor.y, mColor.z, alpha}, {mColor.x, mColor.y, mColor.z, alpha},
-                               0.75f * alpha, 0, static_cast<float>(mShadowSize), 7);
-    }
-    for (auto& object : std::vector<std::shared_ptr<qorUIObject>>(mObjects)) {
-        if (!object || !object->isVisible())
-            continue;
-        object->updateBox(B, false);
-        object->onPaintOpenGLContext();
-    }
-    if (mOpacity != 0 && mHeader) {
-        mHeader->updateBox(B, false);
-        mHeader->onPaintOpenGLContext();
-    }
-}
-
-bool qorInfoPanel::mousePressed(bool pressed, const qorTransformVector& point)
-{
-    return pressOnImageSettings(pressed, point);
+    mLook.alignContent = true;
+    mLook.alignHeader = true;
+    mLook.backgroundBelowHeader = false;
 }
 
 // ---- the header and the status groups ----
@@ -171,11 +97,11 @@ qorRect qorInfoHeader::getParentBox()
         r.top = 0;
         return r;
     }
-    // The panel's rectangle without a header is its group rectangle.
-    auto header = std::move(panel->mHeader);
-    const qorRect r = panel->getRect();
-    panel->mHeader = header ? std::move(header) : std::static_pointer_cast<qorUIGroup>(shared_from_this());
-    return r;
+    // The panel's rectangle without a header is its group rectangle; a panel not given
+    // its header yet takes this one.
+    if (!panel->mHeader)
+        panel->mHeader = std::static_pointer_cast<qorUIGroup>(shared_from_this());
+    return panel->wholeBox();
 }
 
 qorFileStatus::~qorFileStatus() = default;
@@ -193,51 +119,35 @@ qorRect qorFileStatus::getParentBox()
 
 namespace {
 
-std::shared_ptr<qorInfoPanel> infoPanelOf(const std::shared_ptr<qorViewer>& v)
+// A group placed where the info panel is, linked to it.
+template <class Group>
+std::shared_ptr<qorUIGroup> linkedToInfoPanel(const std::shared_ptr<qorLayerMaster>& master)
 {
-    return v ? v->getInfoPanel() : nullptr;
+    return makePanelGroup<Group>(master, [](Group& group, qorViewer& v) { group.mPanel = v.getInfoPanel(); });
 }
 
 } // namespace
 
 std::shared_ptr<qorUIGroup> createInfoPanelGroup(std::shared_ptr<qorLayerMaster> master)
 {
-    auto v = master ? master->KXGetViewer() : nullptr;
-    if (!v)
-        return nullptr;
-    auto panel = std::make_shared<qorInfoPanel>(master);
-    panel->mImage = v->selectedImg();
-    panel->mProofImage = v->mCurrentProofImage;
-    return panel;
+    return makePanelGroup<qorInfoPanel>(master, [](qorInfoPanel& panel, qorViewer& v) {
+        panel.mImage = v.selectedImg();
+        panel.mProofImage = v.mCurrentProofImage;
+    });
 }
 
 std::shared_ptr<qorUIGroup> createInfoHeaderGroup(std::shared_ptr<qorLayerMaster> master)
 {
-    auto v = master ? master->KXGetViewer() : nullptr;
-    if (!v)
-        return nullptr;
-    auto header = std::make_shared<qorInfoHeader>(master);
     // Linked to its panel like the status groups, so it is always placed where the panel is.
-    header->mPanel = infoPanelOf(v);
-    return header;
+    return linkedToInfoPanel<qorInfoHeader>(master);
 }
 
 std::shared_ptr<qorUIGroup> createFileStatusGroup(std::shared_ptr<qorLayerMaster> master)
 {
-    auto v = master ? master->KXGetViewer() : nullptr;
-    if (!v)
-        return nullptr;
-    auto group = std::make_shared<qorFileStatus>(master);
-    group->mPanel = infoPanelOf(v);
-    return group;
+    return linkedToInfoPanel<qorFileStatus>(master);
 }
 
 std::shared_ptr<qorUIGroup> createMonitorStatusGroup(std::shared_ptr<qorLayerMaster> master)
 {
-    auto v = master ? master->KXGetViewer() : nullptr;
-    if (!v)
-        return nullptr;
-    auto group = std::make_shared<qorMonitorStatus>(master);
-    group->mPanel = infoPanelOf(v);
-    return group;
+    return linkedToInfoPanel<qorMonitorStatus>(master);
 }

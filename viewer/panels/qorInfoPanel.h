@@ -15,26 +15,13 @@
 class qorInfoPanel : public qorPanel {
 public:
     explicit qorInfoPanel(const std::shared_ptr<qorLayerMaster>& master);
-    ~qorInfoPanel() override;
 
-    void term() override;
-    void onAlignObjects() override;
-    void onPaintOpenGLContext() override;
-    // Places the content and the header in the panel's box; false without a description.
-    bool layOutContent();
-    // Taken when the header takes it; a press in the content of a locked image tells the
-    // user so and is taken; a press in the content nobody takes is taken, a release is not.
-    bool mousePressed(bool pressed, const qorTransformVector& point) override;
-    // The content rectangle: the group's, below the header's laid-out box.
-    void setPropertyValue(const std::string& name, const std::string& value) override
-    {
-        qorUIGroup::setPropertyValue(name, value);
-    }
-    std::shared_ptr<qorUIGroup> getToolbar() override { return mHeader; }
+    // The panel is laid out and painted as the side-panel base does: its content box and
+    // header align their objects as they are placed, a scroll bar that came or went paints
+    // the panel again at once, and the background covers the whole group. A press is taken
+    // when the header takes it; a press in the content of a locked image tells the user so
+    // and is taken; a press in the content nobody takes is taken, a release is not.
 
-    std::shared_ptr<qorViewer> viewer() const;
-
-    std::shared_ptr<qorUIGroup> mHeader;
     int32_t mPanelWidth = 450;
     std::weak_ptr<qorImg> mImage;
     std::shared_ptr<qorProofImage> mProofImage;
@@ -57,8 +44,6 @@ public:
     std::string getPaperLibraryFromName(const std::string& name) const;
     // Selects, without telling anyone, the entry of the current proof image's paper.
     void selectImagePaper();
-    // Whether the next paint aligns the objects first.
-    bool mNeedsAlignment = true;
 };
 
 class qorInfoHeader : public qorUIGroup {

@@ -37,12 +37,8 @@ std::shared_ptr<qorUIObject> createSignoffItemObject(std::shared_ptr<qorLayerMas
 
 bool qorSignoffItem::parseHeaderBox(xmlNodePtr node)
 {
-    const bool parsed = qorUIObjectRect::parseHeaderBox(node);
+    const bool parsed = qorListRow::parseHeaderBox(node);
     if (parsed) {
-        xmlChar* id = xmlGetProp(node, BAD_CAST "noteID");
-        mNoteID = id ? std::atoi(reinterpret_cast<const char*>(id)) : -1;
-        if (id)
-            xmlFree(id);
         xmlChar* isVoid = xmlGetProp(node, BAD_CAST "void");
         mVoid = isVoid && std::string(reinterpret_cast<const char*>(isVoid)) == "true";
         if (isVoid)
@@ -152,7 +148,7 @@ void qorSignoffItem::onPaintOpenGLContext()
 
 // ---- the panel ----
 
-qorSignoffsListPanel::qorSignoffsListPanel(const std::shared_ptr<qorLayerMaster>& master) : qorPanel(master)
+qorSignoffsListPanel::qorSignoffsListPanel(const std::shared_ptr<qorLayerMaster>& master) : qorListPanel(master)
 {
     mExtraScrollLength = 100;
 }
@@ -161,20 +157,10 @@ qorSignoffsListPanel::~qorSignoffsListPanel() { qorSignoffsListPanel::term(); }
 
 void qorSignoffsListPanel::term()
 {
-    if (mHeader) {
-        // The typed password goes with the panel.
-        if (auto h = header())
-            h->clearInputFields();
-        mHeader->term();
-        mHeader.reset();
-    }
+    // The typed password goes with the panel.
+    if (auto h = header())
+        h->clearInputFields();
     qorPanel::term();
-}
-
-std::shared_ptr<qorViewer> qorSignoffsListPanel::viewer() const
-{
-    auto master = layerMaster();
-    return master ? master->KXGetViewer() : nullptr;
 }
 
 std::shared_ptr<qorSignoffsHeader> qorSignoffsListPanel::header() const
@@ -232,13 +218,6 @@ void qorSignoffsListPanel::deleteSignoffItem(int32_t id)
     row->term();
 }
 
-void qorSignoffsListPanel::setOffsetX(int x)
-{
-    if (mHeader)
-        mHeader->setOffsetX(x);
-    qorUIGroup::setOffsetX(x);
-}
-
 bool qorSignoffsListPanel::checkDocking(const qorTransformVector& point)
 {
     if (auto h = header(); h && h->formShown())
@@ -263,31 +242,20 @@ void qorSignoffsListPanel::setEnableCreateDialog(bool open)
 
 // ---- layout and painting ----
 
-void qorSignoffsListPanel::onAlignObjects()
+bool qorSignoffsListPanel::rowsCanBeLaidOut()
 {
     if (mDefinition.empty())
-        return;
+        return false;
     mScrollBarsPending = true;
-    updateBox(viewport().mViewport, false);
-    if (mHeader)
-        mHeader->updateBox(qorUIGroup::getRect(), false);
-    const qorRect C = getRect();
-    int32_t inset = 0;
-    if (mVerticalScrollBar && mVerticalScrollBar->isVisible()) {
-        qorRect bar = C;
-        mVerticalScrollBar->updateBox(bar, false);
-        inset = 16;
-    }
+    return true;
+}
+
+void qorSignoffsListPanel::stackRows(const qorRect& parent)
+{
     int32_t y = 2;
     for (auto& row : signoffItems()) {
-        row->mBox.mParentRect = C;
-        row->mBox.mParentRect.left += inset;
-        if (!row->isVisible())
+        if (!placeRow(*row, parent, std::to_string(y)))
             continue;
-        const std::string text = std::to_string(y);
-        if (row->mBox.mY != text)
-            row->mBox.mY = text;
-        row->mBox.update(false);
         if (mRecountLines) {
             row->mLinesCount = std::max(1, row->calculateTextLinesCount());
             row->resizeAndSetDirty();
@@ -295,14 +263,16 @@ void qorSignoffsListPanel::onAlignObjects()
         const qorRect r = row->qorUIObjectRect::getRect(false);
         y += uiScaler::reverseScaleValue(truncInt(r.bottom - r.top) + 12);
     }
-    mLayoutPending = false;
+}
+
+void qorSignoffsListPanel::rowsStacked()
+{
     mRecountLines = false;
     if (mCenterOnSignoffID != 0) {
         if (auto row = getSignoffItemForID(mCenterOnSignoffID))
             centerScrollOnSignoff(row);
         mCenterOnSignoffID = 0;
     }
-    setNeedsDisplay();
 }
 
 float signoffScrollPosition(double T, double B, double F, double L, double V, float range, float current)
@@ -331,68 +301,19 @@ void qorSignoffsListPanel::centerScrollOnSignoff(const std::shared_ptr<qorSignof
                                                        mVerticalScrollBar->mMaximum, mVerticalScrollBar->mValue);
 }
 
-void qorSignoffsListPanel::onPaintOpenGLContext()
-{
-    if (mOpacity == 0)
-        return;
-    auto v = viewer();
-    if (!v)
-        return;
-    if (auto image = v->mCurrentProofImage; image && image->lockCheckPending) {
-        image->lockCheckPending = false;
-        image->wsCheckImageLocked();
-    }
-    if (mLayoutPending) {
-        onAlignObjects();
-        mLayoutPending = false;
-    }
-    mClipRect = getRect();
-    if (checkEnableScrollbar()) {
-        onPaintOpenGLContext();
-        return;
-    }
-    if (mBackground) {
-        const float alpha = v->panelLocked() ? 1.0f : mOpacity / 255.0f * mColor.w;
-        const qorVector4 colour{mColor.x, mColor.y, mColor.z, alpha};
-        mBackground->renderBox(mClipRect, colour, colour, 0.75f * alpha, 0, static_cast<float>(mShadowSize), 7);
-    }
-    if (mVerticalScrollBar) {
-        mVerticalScrollBar->setOpacity(truncInt(mOpacity));
-        mVerticalScrollBar->renderScrollBar();
-        if (mVerticalScrollBar->mMaximum != 0) {
-            const float p = std::clamp(mVerticalScrollBar->position(), 0.0f, 1.0f);
-            const int32_t offset = truncInt(mVerticalScrollRange * p);
-            if (offset != mVerticalScrollPosition) {
-                mVerticalScrollPosition = offset;
-                for (auto& object : mObjects)
-                    object->setOffsetY(-offset);
-            }
-        }
-    }
-    for (auto& object : std::vector<std::shared_ptr<qorUIObject>>(mObjects))
-        if (object && object->isVisible())
-            object->onPaintOpenGLContext();
-    if (mHeader && mOpacity != 0)
-        mHeader->onPaintOpenGLContext();
-}
-
 // ---- mouse ----
 
 bool qorSignoffsListPanel::mousePressed(bool pressed, const qorTransformVector& point)
 {
-    auto v = viewer();
-    if (!v)
+    if (!viewer())
         return false;
-    if (mHeader && mHeader->mousePressed(pressed, point))
-        return true;
-    const bool taken = qorUIGroup::mousePressed(pressed, point);
-    if (taken || !pressed)
-        return taken;
-    if (insideRect(getRect(), viewPointOf(point))) {
+    return qorListPanel::mousePressed(pressed, point);
+}
+
+void qorSignoffsListPanel::pressOnEmptyRows()
+{
+    if (auto v = viewer())
         v->unselectNotesCurrentImg();
-        return true;
-    }
-    return false;
 }
 
 // ---- the header and its entry form ----
@@ -598,20 +519,12 @@ void qorSignoffsHeader::attachPasswordField()
 
 std::shared_ptr<qorUIGroup> createSignoffsListPanelGroup(std::shared_ptr<qorLayerMaster> master)
 {
-    auto v = master ? master->KXGetViewer() : nullptr;
-    if (!v)
-        return nullptr;
-    auto panel = std::make_shared<qorSignoffsListPanel>(master);
-    panel->mProofImage = v->mCurrentProofImage;
-    return panel;
+    return makePanelGroup<qorSignoffsListPanel>(
+        master, [](qorSignoffsListPanel& panel, qorViewer& v) { panel.mProofImage = v.mCurrentProofImage; });
 }
 
 std::shared_ptr<qorUIGroup> createSignoffsHeaderGroup(std::shared_ptr<qorLayerMaster> master)
 {
-    auto v = master ? master->KXGetViewer() : nullptr;
-    if (!v)
-        return nullptr;
-    auto header = std::make_shared<qorSignoffsHeader>(master);
-    header->mPanel = v->getSignoffsPanel();
-    return header;
+    return makePanelGroup<qorSignoffsHeader>(
+        master, [](qorSignoffsHeader& header, qorViewer& v) { header.mPanel = v.getSignoffsPanel(); });
 }

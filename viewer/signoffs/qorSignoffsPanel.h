@@ -7,7 +7,7 @@
 #include "foundation/qorGeometry.h"
 #include "qor_overdraw/qorUIGroup.h"
 #include "qor_overdraw/qorUIObjectRect.h"
-#include "viewer/panels/qorChannelsPanel.h"
+#include "viewer/panels/qorListPanel.h"
 
 #include <cstdint>
 #include <memory>
@@ -22,9 +22,9 @@ class qorUITextField;
 class qorViewer;
 
 // One row of the sign-offs panel (object type "signoffItem").
-class qorSignoffItem : public qorUIObjectRect {
+class qorSignoffItem : public qorListRow {
 public:
-    using qorUIObjectRect::qorUIObjectRect;
+    using qorListRow::qorListRow;
     ~qorSignoffItem() override;
 
     void setOpacity(int opacity) override { qorUIObjectRect::setOpacity(opacity); }
@@ -45,8 +45,6 @@ public:
 
     // Not owned: the image's list holds the sign-off.
     std::weak_ptr<qorProofSignoff> mSignoff;
-    int32_t mNoteID = -1;
-    int32_t mLinesCount = 0;
     bool mVoid = false;
     std::weak_ptr<qorSignoffsListPanel> mPanel;
 };
@@ -97,25 +95,18 @@ public:
 };
 
 // The sign-offs panel ("signoffsPanel"): rows area under the header, scrolled rows.
-class qorSignoffsListPanel : public qorPanel {
+class qorSignoffsListPanel : public qorListPanel {
 public:
     explicit qorSignoffsListPanel(const std::shared_ptr<qorLayerMaster>& master);
     ~qorSignoffsListPanel() override;
 
     void term() override;
-    void onAlignObjects() override;
-    void onPaintOpenGLContext() override;
     void addObjectRef(const std::shared_ptr<qorUIObject>& object, const std::shared_ptr<qorUIObjectsLayer>& layer,
                       int index) override;
+    // Nothing is taken without the viewer.
     bool mousePressed(bool pressed, const qorTransformVector& point) override;
-    void setOffsetX(int x) override;
-    void setPropertyValue(const std::string& name, const std::string& value) override
-    {
-        qorUIGroup::setPropertyValue(name, value);
-    }
     bool checkDocking(const qorTransformVector& point) override;
     void closeAllEditingOnFocus() override {}
-    std::shared_ptr<qorUIGroup> getToolbar() override { return mHeader; }
 
     std::vector<std::shared_ptr<qorSignoffItem>> signoffItems() const;
     std::shared_ptr<qorSignoffItem> getSignoffItemForID(int32_t id) const;
@@ -127,12 +118,19 @@ public:
     void setEnableCreateDialog(bool open);
     std::shared_ptr<qorSignoffsHeader> header() const;
 
-    std::shared_ptr<qorViewer> viewer() const;
-
-    std::shared_ptr<qorUIGroup> mHeader;
     std::shared_ptr<qorProofImage> mProofImage;
     int32_t mCenterOnSignoffID = 0;
     bool mRecountLines = false;
+
+protected:
+    // Only a panel built from its description lays out rows.
+    bool rowsCanBeLaidOut() override;
+    // Each row as high as its comments need, 12 pixels below the one above it.
+    void stackRows(const qorRect& parent) override;
+    // The lines counted again are done with; the sign-off asked for is centred.
+    void rowsStacked() override;
+    // Ends the selection of the current image's notes.
+    void pressOnEmptyRows() override;
 };
 
 std::shared_ptr<qorUIObject> createSignoffItemObject(std::shared_ptr<qorLayerMaster> master,

@@ -33,10 +33,7 @@ bool hasRight(const qorPermissions* rights, const char* name)
     return rights && rights->get(qorPermissions::slotOf(name));
 }
 
-std::string object64(const std::string& id, const std::string& content, const std::string& type)
-{
-    return "<object64 id='" + id + "' content='" + Base64::encode(content) + "' type='" + type + "'/>";
-}
+constexpr auto object64 = &qorListPanel::object64;
 
 // Outside text as an attribute value: what a document cannot hold replaced, then escaped;
 // line breaks and tabs as character references, which a parser would otherwise turn into
@@ -73,10 +70,8 @@ std::shared_ptr<qorSignoffsListPanel> qorViewer::getSignoffsPanel() const
 
 std::string qorViewer::signoffAuthorLabel(const qorProofSignoff& signoff) const
 {
-    if (mViewerParams && signoff.Username == mViewerParams->username)
-        return ApplicationServices::translate("Me");
-    const std::string label = signoff.firstName + " " + signoff.lastName;
-    return label == " " ? signoff.Username : label;
+    return qorListPanel::authorLabel(mViewerParams && signoff.Username == mViewerParams->username, signoff.firstName,
+                                     signoff.lastName, signoff.Username);
 }
 
 std::string qorViewer::makeSignoffItemObjectXML(int32_t id, const std::string& iconURL, const std::string& userName,
@@ -149,24 +144,11 @@ void qorViewer::createSignoffsListPanel()
         layer->addCreateCustomGroupElement("signoffsPanel", &createSignoffsListPanelGroup);
     }
 
-    const std::string all = ApplicationServices::translate("All");
-    const std::string mine = ApplicationServices::translate("Mine");
-    const std::string notMine = ApplicationServices::translate("Not Mine");
-    const std::string none = ApplicationServices::translate("None");
-    const std::string me = ApplicationServices::translate("Me");
-    std::vector<std::string> users{all, mine, notMine, none};
+    const qorListPanel::UsersFilter choices;
+    const std::string& me = choices.me;
+    std::vector<std::string> users = choices.choices();
     const std::string filter = mSignoffsUserFilter;
-    const auto listed = [&](const std::string& label) {
-        if (filter == all)
-            return true;
-        if (filter == mine)
-            return label == me;
-        if (filter == notMine)
-            return label != me;
-        if (filter == none)
-            return false;
-        return label == filter;
-    };
+    const auto listed = [&](const std::string& label) { return choices.shows(filter, label); };
     std::vector<std::string> rows;
     if (mCurrentProofImage) {
         for (const auto& signoff : mCurrentProofImage->signoffs) {
@@ -180,16 +162,8 @@ void qorViewer::createSignoffsListPanel()
         }
     }
 
-    const std::string w = std::to_string(kPanelWidth);
     const std::string body =
-        "<root><VBox x='100%-" + w + "' y='0' width='" + w +
-        "' height='100%-0' cornerSize='10' clip='true' visible='true' shadow='on' shadowSize='8' color='" +
-        ui::getColor(ui::kPanelBox) +
-        "' fadeEffect='true'/>"
-        "<scrollBar x='0' y='0' width='16' height='100%' sticky='true' orientation='vertical' range='10000' "
-        "align='center' color='rgba(20%,20%,20%,80%)' cursorColor='rgba(40%,40%,40%,100%)' body='box' "
-        "barThickness='16' minusButton='toolbar/arrow_up_small.png' minusButtonDown='toolbar/arrow_up_small_lit.png' "
-        "plusButton='toolbar/arrow_down_small.png' plusButtonDown='toolbar/arrow_down_small_lit.png'/></root>";
+        qorListPanel::panelBody(kPanelWidth, "color='rgba(20%,20%,20%,80%)' cursorColor='rgba(40%,40%,40%,100%)'");
     std::string document =
         "<root><groupBox id='signoffs' content='" + Base64::encode(body) + "' type='signoffsPanel'/>";
     for (size_t k = 0; k < rows.size(); ++k)
@@ -285,22 +259,8 @@ void qorViewer::createSignoffsListPanel()
         statusTexts, statusValues, {}, false, "dark grey", "dark grey", "white", true, "signoffsStatusCombo.changedTo");
     injectProperty(status, "onClick", "signoffsStatusCombo.clicked()");
     header += object64("statusSignoffCombo", status, "comboBox");
-    header += object64("usersLabel",
-                       "<root><HBox x='100%-250' y='" + getY(87) +
-                           "' width='50' height='25' color='rgba(20%,20%,20%,80%)'/>"
-                           "<textField x='0' y='0' align='right' color='white' text='" +
-                           attr(ApplicationServices::translate("Filter") + ": ") + "'/></root>",
-                       "rect");
-    // Display names are the server's: as action data a comma or a parenthesis in one would
-    // cut the filter or chain a command, so the data travel in Base64.
-    std::vector<std::string> encoded;
-    for (const auto& user : users)
-        encoded.push_back(Base64::encode(user));
-    std::string combo = qorUIObjectsLayer::makeComboBox(
-        "usersCombo", "signoffs", "100%-200", getY(87), 170, 300, 24, 24, "grey", "dark grey", "black", "white", users,
-        encoded, {}, false, "dark grey", "dark grey", "white", true, "signoffsUsersCombo.changedTo");
-    injectProperty(combo, "needsAlignment", "false");
-    header += object64("usersListSignoffCombo", combo, "comboBox");
+    header += qorListPanel::usersFilterObjects(attr(ApplicationServices::translate("Filter") + ": "), "signoffs",
+                                               "usersListSignoffCombo", 170, users, "signoffsUsersCombo.changedTo");
     const std::string title = mCurrentProofImage ? mCurrentProofImage->name : std::string("Loading...");
     auto headerGroup = std::dynamic_pointer_cast<qorSignoffsHeader>(createGroup(
         "<root>" + header + makePanelHeaderBase("signoffsHeader", kPanelWidth, kHeaderHeight, title, "signoffs") +
@@ -320,15 +280,9 @@ void qorViewer::createSignoffsListPanel()
     const bool locked = panelLocked();
     setGroupProperty("signoffs", "fadeEffect", locked ? "false" : "true");
     panel->setOpacity(255);
-    if (headerGroup) {
-        headerGroup->setObjectProperty("panelsLockButton", "selected", locked ? "true" : "false");
+    if (headerGroup)
         headerGroup->showPasswordWarning(false);
-        if (auto usersCombo =
-                std::dynamic_pointer_cast<qorUIObjectComboBox>(headerGroup->findUIObject("usersListSignoffCombo"))) {
-            usersCombo->setLabel(mSignoffsUserFilter);
-            usersCombo->selectItemByData(Base64::encode(mSignoffsUserFilter), false);
-        }
-    }
+    qorListPanel::showHeaderState(headerGroup, locked, "usersListSignoffCombo", mSignoffsUserFilter);
     panel->initBackground();
     adjustOverlappingGroups();
     signoffsStatusComboSet("");
