@@ -36,6 +36,7 @@
 #include "viewer/images/qorThumbnailBar.h"
 #include "viewer/images/qorUIObjectThumb.h"
 #include "viewer/notes/noteMarkups.h"
+#include "viewer/notes/qorNotesState.h"
 
 
 #include <algorithm>
@@ -65,9 +66,10 @@ void groupResized(std::shared_ptr<qorViewer> viewer, std::shared_ptr<qorUIGroup>
 const std::vector<std::string> qorViewer::kPanelIds = {"infos", "channels", "notes", "signoffs", "meas", "fx"};
 
 qorViewer::qorViewer(std::shared_ptr<qorViewerInstance> instance)
-    : qorImagesLayout(instance), mNotesUserFilter(ApplicationServices::translate("All")),
-      mSignoffsUserFilter(ApplicationServices::translate("All"))
+    : qorImagesLayout(instance), mSignoffsUserFilter(ApplicationServices::translate("All")),
+      mNotes(std::make_unique<qorNotesState>())
 {
+    mNotes->mUserFilter = ApplicationServices::translate("All");
     initCacheFolder();
     resetViewboothStatus();
     // The 3-D preview finds its relative folders ("Cache/", "Environments/" …) in the shipped
@@ -626,7 +628,7 @@ void qorViewer::applyProofUpdate(qorViewerParams& fresh)
 bool qorViewer::acceptsNotesUpdate() const
 {
     kxInputManager* inputs = kxInputManager::mFLTKManager;
-    return mViewerParams && !(inputs && inputs->hasActives()) && !mDrawingAnnotation;
+    return mViewerParams && !(inputs && inputs->hasActives()) && !mNotes->mDrawingAnnotation;
 }
 
 void qorViewer::notesUpdated()

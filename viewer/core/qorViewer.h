@@ -46,11 +46,11 @@ class qorUIGroup;
 class profilesUploadHelper;
 class qorPermissions;
 class qorViewerEmail;
+struct qorNotesState;
 class kxViewerCalibrationThread;
 
-// The user's markup colour and measurement units.
+// The user's measurement units.
 struct qorUserServerPrefs {
-    std::string mMarkupColor = "yellow";
     std::string mUnits = "Pixels";
 };
 
@@ -1135,13 +1135,11 @@ public:
     bool mFloatingThumbActive = false;
     std::unique_ptr<qorTimer> mCompareFlashTimer;
     bool mCompareFlashState = false;
-    std::string mNotesUserFilter;
     std::string mSignoffsUserFilter;
     qorUserServerPrefs mUserServerPrefs;
     // Shared with the proof model: an update may drop an image the layout still shows.
     std::shared_ptr<qorViewerParams> mViewerParams;
     std::shared_ptr<qorViewerParams> mReadOnlyViewerParams;
-    bool mDrawingAnnotation = false;
     std::shared_ptr<qorProofImage> mCurrentProofImage;
     int32_t mDisplayIndex = 0;
     bool mCalibrateStatusFirstOpen = true;
@@ -1188,9 +1186,6 @@ public:
     bool mCalibrateAfterWhitePointSwitch = false;
     bool mProofWhitePointSwitched = false;
     std::shared_ptr<profilesUploadHelper> mProfilesUploadHelper;
-    // The notes refresh watcher, and the check of new notes waiting for their ids.
-    std::unique_ptr<qorTimer> annotationsUpdateTimer;
-    std::unique_ptr<qorTimer> mNoteIdsTimer;
     std::string mAsyncLabText;
     std::string mAsyncLabName;
     bool mSpotsUpdated = false;
@@ -1199,4 +1194,7 @@ public:
     // calibration updates are on.
     bool mNavigationShown = true;
     bool mUpdateCalibration = false;
+
+    // ---- the state of the notes, the sign-offs and printing (each in its own folder) ----
+    std::unique_ptr<qorNotesState> mNotes;
 };

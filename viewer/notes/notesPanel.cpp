@@ -22,6 +22,7 @@
 #include "viewer/images/qorImg.h"
 #include "viewer/notes/noteDescriptions.h"
 #include "viewer/notes/qorNotesPanel.h"
+#include "viewer/notes/qorNotesState.h"
 
 #include <algorithm>
 #include <cmath>
@@ -110,7 +111,7 @@ void qorViewer::createNotesListPanel()
 
     const qorPermissions* rights = permissions();
     const bool viewOthers = hasRight(rights, "CanViewOtherUserNote");
-    const std::string filter = mNotesUserFilter;
+    const std::string filter = mNotes->mUserFilter;
     const auto shown = [&](const std::string& label) {
         if (filter == all)
             return true;
@@ -223,7 +224,7 @@ void qorViewer::createNotesListPanel()
                            "' width='150' height='25' color='rgba(20%,20%,20%,80%)' colorPicker='noteColorPicker'/>"
                            "<textField x='0' y='0' width='83' align='right' color='white' text='" +
                            xmlEscape(ApplicationServices::translate("Shape Color") + ":") +
-                           "'/><colorSwatch x='88' y='2' color='" + xmlEscape(mUserServerPrefs.mMarkupColor) +
+                           "'/><colorSwatch x='88' y='2' color='" + xmlEscape(mNotes->mMarkupColor) +
                            "' cornerSize='0' borderColor='black' width='57' height='21'/></root>",
                        "colorSwatch");
     header += object64(
@@ -270,8 +271,8 @@ void qorViewer::createNotesListPanel()
     if (headerGroup) {
         headerGroup->setObjectProperty("panelsLockButton", "selected", locked ? "true" : "false");
         if (auto users = std::dynamic_pointer_cast<qorUIObjectComboBox>(headerGroup->findUIObject("usersListCombo"))) {
-            users->setLabel(mNotesUserFilter);
-            users->selectItemByData(Base64::encode(mNotesUserFilter), false);
+            users->setLabel(mNotes->mUserFilter);
+            users->selectItemByData(Base64::encode(mNotes->mUserFilter), false);
         }
     }
     panel->initBackground();
