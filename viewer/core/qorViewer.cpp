@@ -37,6 +37,7 @@
 #include "viewer/images/qorUIObjectThumb.h"
 #include "viewer/notes/noteMarkups.h"
 #include "viewer/notes/qorNotesState.h"
+#include "viewer/signoffs/qorSignoffsState.h"
 
 
 #include <algorithm>
@@ -66,10 +67,11 @@ void groupResized(std::shared_ptr<qorViewer> viewer, std::shared_ptr<qorUIGroup>
 const std::vector<std::string> qorViewer::kPanelIds = {"infos", "channels", "notes", "signoffs", "meas", "fx"};
 
 qorViewer::qorViewer(std::shared_ptr<qorViewerInstance> instance)
-    : qorImagesLayout(instance), mSignoffsUserFilter(ApplicationServices::translate("All")),
-      mNotes(std::make_unique<qorNotesState>())
+    : qorImagesLayout(instance), mNotes(std::make_unique<qorNotesState>()),
+      mSignoffs(std::make_unique<qorSignoffsState>())
 {
     mNotes->mUserFilter = ApplicationServices::translate("All");
+    mSignoffs->mUserFilter = ApplicationServices::translate("All");
     initCacheFolder();
     resetViewboothStatus();
     // The 3-D preview finds its relative folders ("Cache/", "Environments/" …) in the shipped
@@ -655,9 +657,9 @@ void qorViewer::setCalibrationPluginVersion(const std::string& version) { mCalib
 void qorViewer::notifyCloseProof()
 {
     stopNotesRefresh();
-    if (mViewerParams && mSignoffsChanged) {
+    if (mViewerParams && mSignoffs->mChanged) {
         qorViewerInstance::callJavaScriptV6("closeProof(" + std::to_string(mViewerParams->proofID) + ",1);");
-        mSignoffsChanged = false;
+        mSignoffs->mChanged = false;
     }
 }
 

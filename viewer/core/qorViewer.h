@@ -47,6 +47,7 @@ class profilesUploadHelper;
 class qorPermissions;
 class qorViewerEmail;
 struct qorNotesState;
+struct qorSignoffsState;
 class kxViewerCalibrationThread;
 
 // The user's measurement units.
@@ -1135,7 +1136,6 @@ public:
     bool mFloatingThumbActive = false;
     std::unique_ptr<qorTimer> mCompareFlashTimer;
     bool mCompareFlashState = false;
-    std::string mSignoffsUserFilter;
     qorUserServerPrefs mUserServerPrefs;
     // Shared with the proof model: an update may drop an image the layout still shows.
     std::shared_ptr<qorViewerParams> mViewerParams;
@@ -1171,7 +1171,6 @@ public:
     qorViewerEmail& emailLink();
     std::string mCachedProfileName;
     std::string mSelectedSourceProfile;
-    bool mSignoffsChanged = false;
     // The calibration plug-in's version as the page reports it.
     std::string mCalibrationPluginVersion;
     qorVector2 mLastMousePosition;
@@ -1180,7 +1179,6 @@ public:
     std::string mDownload4PrintFile;
     bool mFxMode = false;
     int32_t mSavedSpotListPosition = -1;
-    bool mSignoffAllFiles = true;
     std::vector<std::string> mDisplayPluginNames;
     std::string mSpotLibraryName;
     bool mCalibrateAfterWhitePointSwitch = false;
@@ -1197,4 +1195,5 @@ public:
 
     // ---- the state of the notes, the sign-offs and printing (each in its own folder) ----
     std::unique_ptr<qorNotesState> mNotes;
+    std::unique_ptr<qorSignoffsState> mSignoffs;
 };

@@ -19,6 +19,7 @@
 #include "server/qorViewerParams.h"
 #include "viewer/notes/qorNotesPanel.h"
 #include "viewer/signoffs/qorSignoffsPanel.h"
+#include "viewer/signoffs/qorSignoffsState.h"
 
 #include <algorithm>
 #include <cmath>
@@ -155,7 +156,7 @@ void qorViewer::createSignoffsListPanel()
     const std::string none = ApplicationServices::translate("None");
     const std::string me = ApplicationServices::translate("Me");
     std::vector<std::string> users{all, mine, notMine, none};
-    const std::string filter = mSignoffsUserFilter;
+    const std::string filter = mSignoffs->mUserFilter;
     const auto listed = [&](const std::string& label) {
         if (filter == all)
             return true;
@@ -249,7 +250,7 @@ void qorViewer::createSignoffsListPanel()
         "signoffAllFilesCheckBox",
         "<root type='rect'><VBox visible='false' x='16' y='247' width='434' height='32' shadow='off' "
         "color='dark grey'/><image id='signoffAllFiles' toggle='true' isDown='" +
-            std::string(mSignoffAllFiles ? "true" : "false") +
+            std::string(mSignoffs->mAllFiles ? "true" : "false") +
             "' align='absolute' x='66' y='-4' width='32' height='32' source='toolbar/toggleOff.png' "
             "down='toolbar/toggleOn.png' disabled='toolbar/toggleNone.png' tooltip='signoff all files' "
             "onClick='toggleSignoffAllFiles()' transferAction='false'/><textField id='signoffAllFilesLabel' "
@@ -325,8 +326,8 @@ void qorViewer::createSignoffsListPanel()
         headerGroup->showPasswordWarning(false);
         if (auto usersCombo =
                 std::dynamic_pointer_cast<qorUIObjectComboBox>(headerGroup->findUIObject("usersListSignoffCombo"))) {
-            usersCombo->setLabel(mSignoffsUserFilter);
-            usersCombo->selectItemByData(Base64::encode(mSignoffsUserFilter), false);
+            usersCombo->setLabel(mSignoffs->mUserFilter);
+            usersCombo->selectItemByData(Base64::encode(mSignoffs->mUserFilter), false);
         }
     }
     panel->initBackground();
