@@ -37,6 +37,7 @@
 #include "viewer/images/qorUIObjectThumb.h"
 #include "viewer/notes/noteMarkups.h"
 #include "viewer/notes/qorNotesState.h"
+#include "viewer/printing/qorPrintingState.h"
 #include "viewer/signoffs/qorSignoffsState.h"
 
 
@@ -68,7 +69,7 @@ const std::vector<std::string> qorViewer::kPanelIds = {"infos", "channels", "not
 
 qorViewer::qorViewer(std::shared_ptr<qorViewerInstance> instance)
     : qorImagesLayout(instance), mNotes(std::make_unique<qorNotesState>()),
-      mSignoffs(std::make_unique<qorSignoffsState>())
+      mSignoffs(std::make_unique<qorSignoffsState>()), mPrinting(std::make_unique<qorPrintingState>())
 {
     mNotes->mUserFilter = ApplicationServices::translate("All");
     mSignoffs->mUserFilter = ApplicationServices::translate("All");

@@ -12,7 +12,6 @@
 #include "viewer/core/qorImagesLayout.h"
 #include "viewer/core/qorViewerCommands.h"
 #include "viewer/core/qorViewerConfig.h"
-#include "viewer/printing/qorViewerPrintOptions.h"
 
 #include <cstdint>
 #include <functional>
@@ -48,6 +47,7 @@ class qorPermissions;
 class qorViewerEmail;
 struct qorNotesState;
 struct qorSignoffsState;
+struct qorPrintingState;
 class kxViewerCalibrationThread;
 
 // The user's measurement units.
@@ -532,10 +532,6 @@ public:
     // Copies the stored process's curve of the channel ("*": every channel) into the
     // process; a channel that equals its reference curve keeps none of its own.
     void initProcessChannelDataFromServerObject(qorPrintProcess& process, const std::string& channel);
-    // The process a new process's cancel returns the image to.
-    bool mFlexoNewProcess = false;
-    std::string mFlexoProcessNameBeforeEdit;
-    std::string mFlexoProcessToRestore;
 
     // ---- the curve editor (printing/printProcessEditor.cpp) ----
     void showEditPrintProcess(bool rename);
@@ -1143,8 +1139,6 @@ public:
     std::shared_ptr<qorProofImage> mCurrentProofImage;
     int32_t mDisplayIndex = 0;
     bool mCalibrateStatusFirstOpen = true;
-    std::string mSavedPrintProcessName;
-    bool mEditingPrintProcess = false;
     // The map owns its records: one goes with its entry.
     std::map<int32_t, std::unique_ptr<qorCalibrationStatus>> mCalibrationStatuses;
     bool mCalibrateIconDirty = false;
@@ -1155,17 +1149,6 @@ public:
     bool mNativePluginSelected = false;
     calibrationSynch mCalibrationSynch;
     bool mCenterSelectedThumb = false;
-    qorViewerPrintOptions mPrintOptions;
-    std::string mPrintableHTML;
-    // The print job's pages and when the item that renders the current one was made. The
-    // item is the grid's own mPrintImg, so that its downloads (profiles, properties, tiles)
-    // are handed to it like a shown image's.
-    std::vector<std::shared_ptr<qorProofImage>> mPrintList;
-    int64_t mPrintStartMs = 0;
-    // The wait for a file prepared for print: since when, and the timer that asks again.
-    bool mDownload4PrintWaiting = false;
-    int64_t mDownload4PrintStartMs = 0;
-    std::unique_ptr<qorTimer> mDownload4PrintTimer;
     // The e-mail dialog's link to this viewer, with the e-mail options; made at first use.
     std::shared_ptr<qorViewerEmail> mEmail;
     qorViewerEmail& emailLink();
@@ -1176,7 +1159,6 @@ public:
     qorVector2 mLastMousePosition;
     bool mMaximized = false;
     bool mMinimized = false;
-    std::string mDownload4PrintFile;
     bool mFxMode = false;
     int32_t mSavedSpotListPosition = -1;
     std::vector<std::string> mDisplayPluginNames;
@@ -1196,4 +1178,5 @@ public:
     // ---- the state of the notes, the sign-offs and printing (each in its own folder) ----
     std::unique_ptr<qorNotesState> mNotes;
     std::unique_ptr<qorSignoffsState> mSignoffs;
+    std::unique_ptr<qorPrintingState> mPrinting;
 };
