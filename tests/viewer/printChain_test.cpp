@@ -143,8 +143,8 @@ protected:
         }
         viewer->mViewerParams = params;
         viewer->mCurrentProofImage = params->images.front();
-        savedMake = qorViewer::sMakePrintImg;
-        qorViewer::sMakePrintImg = [this](std::weak_ptr<qorImagesLayout> layout) {
+        savedMake = qorPrintingState::sMakePrintImg;
+        qorPrintingState::sMakePrintImg = [this](std::weak_ptr<qorImagesLayout> layout) {
             auto img = std::make_shared<RecordingImg>(std::move(layout));
             made.push_back(img);
             return img;
@@ -152,7 +152,7 @@ protected:
     }
     void TearDown() override
     {
-        qorViewer::sMakePrintImg = savedMake;
+        qorPrintingState::sMakePrintImg = savedMake;
         setenv("PATH", savedPath.c_str(), 1);
         master.reset();
         if (viewer)

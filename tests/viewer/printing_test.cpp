@@ -113,14 +113,14 @@ protected:
         glViewport(0, 0, kWidth, kHeight);
         setImages(3);
         viewertest::recordPageScripts();
-        qorViewer::sPrintDigestFor = &fakeDigest;
-        qorViewer::sPrintClock = [] { return gNowMs; };
+        qorPrintingState::sPrintDigestFor = &fakeDigest;
+        qorPrintingState::sPrintClock = [] { return gNowMs; };
         gNowMs = 1000;
     }
 
     void TearDown() override
     {
-        qorViewer::sPrintDigestFor = &MiscServices::getMD5DigestFor;
+        qorPrintingState::sPrintDigestFor = &MiscServices::getMD5DigestFor;
         qorViewerInstance::sCallJavascriptV6Callback = nullptr;
         if (viewer)
             viewer->term();
@@ -501,7 +501,7 @@ TEST_F(PrintingTest, APageNotReadyWithinTwoMinutesIsSkippedWithoutAPicture)
 
 TEST_F(PrintingTest, APageWithoutADigestFailsWithAMessage)
 {
-    qorViewer::sPrintDigestFor = &noDigest;
+    qorPrintingState::sPrintDigestFor = &noDigest;
     viewer->mPrinting->mPrintOptions.mAllPages = true;
     viewer->exportPrintableImagePages();
     viewer->createPrintBar();
@@ -557,7 +557,7 @@ TEST_F(PrintingTest, WaitingForTheFileAsksAgainFromATimerAndGivesUpAfterFiveMinu
     runQueue();
     EXPECT_EQ(viewertest::gPageScripts, std::vector<std::string>{"checkDownload4PrintCompleted(7,1,1,0)"});
 
-    gNowMs += qorViewer::kDownload4PrintGiveUpMs + 1;
+    gNowMs += qorPrintingState::kDownload4PrintGiveUpMs + 1;
     viewer->download4PrintURLReady("");
     EXPECT_FALSE(viewer->mPrinting->mDownload4PrintTimer);
     EXPECT_FALSE(viewer->mGlobalSpinner);

@@ -195,14 +195,6 @@ public:
     bool registerPrintTypes(const char* groupType);
     std::pair<int, int> printDialogOrigin(int halfHeight) const;
     std::string printDialogDocument(int x, int y) const;
-    // The monotonic clock (milliseconds) of the print waits; tests replace it.
-    static std::function<int64_t()> sPrintClock;
-    static const int64_t kDownload4PrintGiveUpMs;
-    // The MD5 digest that names a page picture: 32 lowercase hexadecimal digits, or empty
-    // when the digest tool gives none; tests replace it.
-    static std::string (*sPrintDigestFor)(const std::string& value, bool isAFile);
-    // Makes the print image item of a page; tests replace it.
-    static std::function<std::shared_ptr<qorImg>(std::weak_ptr<qorImagesLayout>)> sMakePrintImg;
 
     // ---- the configuration's fields the spine reads ----
     std::string panelSelected() const;

@@ -42,7 +42,7 @@ constexpr int64_t kPollIntervalMs = 4000;
 } // namespace
 
 // The download gives up this long after the request when the page never has the file.
-const int64_t qorViewer::kDownload4PrintGiveUpMs = 5 * 60 * 1000;
+const int64_t qorPrintingState::kDownload4PrintGiveUpMs = 5 * 60 * 1000;
 
 void qorViewer::download4Print()
 {
@@ -137,7 +137,7 @@ void qorViewer::download4PrintJob()
     auto img = selectedImg();
     const qorRect r = img ? img->getRect() : viewport().mViewport;
     startGlobalSpinner({float((r.left + r.right) / 2), float((r.top + r.bottom) / 2)});
-    mPrinting->mDownload4PrintStartMs = sPrintClock();
+    mPrinting->mDownload4PrintStartMs = qorPrintingState::sPrintClock();
     mPrinting->mDownload4PrintWaiting = true;
     qorViewerInstance::callJavaScriptV6(script);
     addDelayedAction("removeGroup(download4PrintDialog)", 0);
@@ -187,7 +187,8 @@ void qorViewer::download4PrintURLReady(const std::string& address)
         }
         if (!mPrinting->mDownload4PrintWaiting)
             return; // an answer to a wait that already ended
-        if (sPrintClock() - mPrinting->mDownload4PrintStartMs > kDownload4PrintGiveUpMs) {
+        if (qorPrintingState::sPrintClock() - mPrinting->mDownload4PrintStartMs >
+            qorPrintingState::kDownload4PrintGiveUpMs) {
             stopDownload4PrintWait();
             stopGlobalSpinner();
             createOKAlert("The proof server did not prepare the image for print in time.\nPlease try again later.",

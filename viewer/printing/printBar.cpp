@@ -193,12 +193,12 @@ void qorViewer::setThumbPrintCompleted(int32_t index)
 
 // ---- rendering the pages ----
 
-std::string (*qorViewer::sPrintDigestFor)(const std::string&, bool) = &MiscServices::getMD5DigestFor;
+std::string (*qorPrintingState::sPrintDigestFor)(const std::string&, bool) = &MiscServices::getMD5DigestFor;
 
-std::function<std::shared_ptr<qorImg>(std::weak_ptr<qorImagesLayout>)> qorViewer::sMakePrintImg =
+std::function<std::shared_ptr<qorImg>(std::weak_ptr<qorImagesLayout>)> qorPrintingState::sMakePrintImg =
     [](std::weak_ptr<qorImagesLayout> layout) { return std::make_shared<qorImg>(std::move(layout)); };
 
-std::function<int64_t()> qorViewer::sPrintClock = [] {
+std::function<int64_t()> qorPrintingState::sPrintClock = [] {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 };
@@ -230,7 +230,7 @@ void qorViewer::readyPrint(int32_t index)
     }
     const std::shared_ptr<qorProofImage> image = mPrinting->mPrintList[index];
     const int32_t listIndex = proofImages::getIndexInListFromProofImageID(mViewerParams.get(), image->proofImageID);
-    const std::string digest = sPrintDigestFor(image->imageLocation, false);
+    const std::string digest = qorPrintingState::sPrintDigestFor(image->imageLocation, false);
     if (digest.empty()) {
         // Without its digest the page has no name of its own: it is left out rather than
         // written over another page's picture.
@@ -241,10 +241,12 @@ void qorViewer::readyPrint(int32_t index)
     }
     const std::string path = printFolder() + digest + ".jpg";
     const auto again = [&] { addDelayedAction("readyPrint(" + std::to_string(index) + ")", 0); };
-    const auto withinLimit = [&] { return sPrintClock() - mPrinting->mPrintStartMs <= kPageGiveUpMs; };
+    const auto withinLimit = [&] {
+        return qorPrintingState::sPrintClock() - mPrinting->mPrintStartMs <= kPageGiveUpMs;
+    };
 
     if (!mPrintImg) {
-        auto img = sMakePrintImg(layoutSelf());
+        auto img = qorPrintingState::sMakePrintImg(layoutSelf());
         img->mWindowHandle = mWindowHandle;
         img->setProofImageId(image->proofImageID);
         img->mPosition.mListIndex = listIndex;
@@ -256,7 +258,7 @@ void qorViewer::readyPrint(int32_t index)
             qorMutexLocker hold(mImagesMutex, false, "readyPrint");
             mPrintImg = img;
         }
-        mPrinting->mPrintStartMs = sPrintClock();
+        mPrinting->mPrintStartMs = qorPrintingState::sPrintClock();
         setNeedsDisplay();
         again();
         return;

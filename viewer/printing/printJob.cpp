@@ -106,7 +106,7 @@ std::string qorViewer::exportPrintableImagePages()
         if (o.mPrintStatus && !status.empty())
             s += "Status: " + html(status) + ", ";
         s += "Printed by: " + printedBy + "</td></tr></table>";
-        const std::string digest = sPrintDigestFor(image->imageLocation, false);
+        const std::string digest = qorPrintingState::sPrintDigestFor(image->imageLocation, false);
         s += "<div class=\"pagebreakafter\" ><img style=\"border: 1px solid gray\" " +
              printRules::pictureSizeAttribute(image->width, image->height, o.mPaperWidth, o.mPaperHeight,
                                               o.mScaleToFit) +

@@ -9,13 +9,26 @@
 #include "viewer/printing/qorViewerPrintOptions.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+class qorImagesLayout;
+class qorImg;
 class qorProofImage;
 
 struct qorPrintingState {
+    // The monotonic clock (milliseconds) of the print waits; tests replace it.
+    static std::function<int64_t()> sPrintClock;
+    // How long the wait for a file prepared for print lasts at most.
+    static const int64_t kDownload4PrintGiveUpMs;
+    // The MD5 digest that names a page picture: 32 lowercase hexadecimal digits, or empty
+    // when the digest tool gives none; tests replace it.
+    static std::string (*sPrintDigestFor)(const std::string& value, bool isAFile);
+    // Makes the print image item of a page; tests replace it.
+    static std::function<std::shared_ptr<qorImg>(std::weak_ptr<qorImagesLayout>)> sMakePrintImg;
+
     // What the print dialog last handed to a print job.
     qorViewerPrintOptions mPrintOptions;
     // The last printable report written (the document's text).
