@@ -20,6 +20,7 @@
 #include "server/qorPermissions.h"
 #include "server/qorProofDescription.h"
 #include "server/qorProofXml.h"
+#include "viewer/signoffs/qorSignoffsState.h"
 
 #include <FL/Enumerations.H>
 
@@ -597,11 +598,11 @@ TEST_F(ViewerHostTest, ThePluginVersionAndTheCloseNoticeFromThePageReachTheOpenV
     RecordingPage::get().clear();
     notifyCloseProof();
     EXPECT_TRUE(RecordingPage::get().takeScripts().empty());
-    viewer->mSignoffsChanged = true;
+    viewer->mSignoffs->mChanged = true;
     notifyCloseProof();
     notifyCloseProof();
     EXPECT_EQ(RecordingPage::get().takeScripts(), std::vector<std::string>{closeScript});
-    EXPECT_FALSE(viewer->mSignoffsChanged);
+    EXPECT_FALSE(viewer->mSignoffs->mChanged);
 }
 
 TEST_F(ViewerHostTest, TheCalibratorsPluginListsAndABoothSelectionReachTheOpenViewer)

@@ -25,6 +25,7 @@
 #include "viewer/fx/qorObjectView.h"
 #include "viewer/notes/noteMarkups.h"
 #include "viewer/notes/qorNotesPanel.h"
+#include "viewer/notes/qorNotesState.h"
 
 #include <FL/Fl_Input_.H>
 #include <gtest/gtest.h>
@@ -155,7 +156,7 @@ protected:
         params->serverVersion = "Proof Server 6.1 (build 6D189)";
         viewer->mViewerParams = params;
         viewer->mConfig.panelLocked = true;
-        viewer->mNotesUserFilter = "All";
+        viewer->mNotes->mUserFilter = "All";
         link = std::make_shared<RecordingLink>();
         link->viewer = viewer;
         for (auto& image : params->images) {
@@ -521,7 +522,7 @@ TEST_F(NoteCommands, APickedColourRecoloursOnlyTheUsersOwnMarkups)
     ASSERT_NE(panel, nullptr);
     link->scripts.clear();
     ASSERT_TRUE(run("noteColorPicked", {"100%", "0%", "0%"}));
-    EXPECT_EQ(viewer->mUserServerPrefs.mMarkupColor, "rgb(100%,0%,0%)");
+    EXPECT_EQ(viewer->mNotes->mMarkupColor, "rgb(100%,0%,0%)");
     for (const auto& [id, own] :
          std::vector<std::pair<std::string, bool>>{{"1", true}, {"3", true}, {"2", false}, {"4", false}}) {
         auto node = layer->getMarkupByID(id);
@@ -851,7 +852,7 @@ TEST_F(NoteCommands, UsersFilterDataSurviveCommasAndParentheses)
     // The action as the combo sends it, through the viewer's whole dispatch.
     link->scripts.clear();
     ASSERT_TRUE(viewer->viewerChecks("notesUsersCombo.changedTo", {data}, nullptr, 0));
-    EXPECT_EQ(viewer->mNotesUserFilter, "Smith, Jr.)~newNote(");
+    EXPECT_EQ(viewer->mNotes->mUserFilter, "Smith, Jr.)~newNote(");
     EXPECT_EQ(rowIds(viewer->getNotesPanel()), std::vector<int32_t>{5});
     EXPECT_TRUE(link->calls("appendImageNote").empty());
 }
@@ -868,7 +869,7 @@ TEST_F(NoteCommands, TheRefreshWatcher)
         EXPECT_EQ(viewer->mConfig.autoNotesRefresh, expected);
         EXPECT_EQ(viewer->notesRefreshRunning(), expected);
         if (expected)
-            EXPECT_EQ(viewer->annotationsUpdateTimer->mIntervalMs, 10000);
+            EXPECT_EQ(viewer->mNotes->mAnnotationsUpdateTimer->mIntervalMs, 10000);
     }
     // A rebuild starts it again; an edit started from a row stops it until the next build.
     viewer->stopAnnotationsUpdateWatcher();
@@ -886,10 +887,10 @@ TEST_F(NoteCommands, TheRefreshWatcher)
     viewer->refreshImageNotes(proof->proofImageID);
     EXPECT_EQ(gPageScripts, std::vector<std::string>{"refreshImageNotes(11)"});
     gPageScripts.clear();
-    viewer->mDrawingAnnotation = true;
+    viewer->mNotes->mDrawingAnnotation = true;
     viewer->refreshImageNotes(proof->proofImageID);
     EXPECT_TRUE(gPageScripts.empty());
-    viewer->mDrawingAnnotation = false;
+    viewer->mNotes->mDrawingAnnotation = false;
     qorViewerInstance::sCallJavascriptV6Callback = nullptr;
 
     // A refresh answered by an HTML error page leaves the notes and the panel as they were.

@@ -22,6 +22,7 @@
 #include "support/testSupport.h"
 #include "viewer/notes/noteMarkups.h"
 #include "viewer/notes/qorNotesPanel.h"
+#include "viewer/notes/qorNotesState.h"
 
 #include <gtest/gtest.h>
 
@@ -244,7 +245,7 @@ TEST_F(NotesPanel, ThreadsListedByFilterAndRightsWithTheirMarkups)
         for (auto& node : layer->mNodes)
             node->show(true);
         setRight("CanViewOtherUserNote", c.viewOthers);
-        viewer->mNotesUserFilter = c.filter;
+        viewer->mNotes->mUserFilter = c.filter;
         auto panel = build();
         ASSERT_NE(panel, nullptr);
         EXPECT_EQ(texts(panel), c.rows);
@@ -262,7 +263,7 @@ TEST_F(NotesPanel, ThreadsListedByFilterAndRightsWithTheirMarkups)
 
 TEST_F(NotesPanel, ComboOffersTopLevelAuthorsAndLabelsNameTheAuthor)
 {
-    viewer->mNotesUserFilter = "None";
+    viewer->mNotes->mUserFilter = "None";
     auto panel = build();
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->noteItems().empty());
@@ -278,7 +279,7 @@ TEST_F(NotesPanel, ComboOffersTopLevelAuthorsAndLabelsNameTheAuthor)
     ASSERT_NE(combo->getSelectedItem(), nullptr);
     EXPECT_EQ(Base64::decode(combo->getSelectedItem()->getData()), "None");
 
-    viewer->mNotesUserFilter = "All";
+    viewer->mNotes->mUserFilter = "All";
     panel = build();
     std::map<int32_t, std::string> labels;
     for (auto& row : panel->noteItems())
@@ -311,14 +312,14 @@ TEST_F(NotesPanel, SwatchTakesTheColourOfOnesFirstMarkupWithItems)
         layer->getMarkupByID("112")->mItems = items112;
         for (int32_t id : c.emptied)
             layer->getMarkupByID(std::to_string(id))->mItems.clear();
-        viewer->mUserServerPrefs.mMarkupColor = "yellow";
-        viewer->mNotesUserFilter = c.filter;
+        viewer->mNotes->mMarkupColor = "yellow";
+        viewer->mNotes->mUserFilter = c.filter;
         auto panel = build();
         ASSERT_NE(panel, nullptr);
-        EXPECT_EQ(viewer->mUserServerPrefs.mMarkupColor, c.colour);
+        EXPECT_EQ(viewer->mNotes->mMarkupColor, c.colour);
     }
     // Taking a colour shows the users combo again.
-    viewer->mNotesUserFilter = "All";
+    viewer->mNotes->mUserFilter = "All";
     auto panel = build();
     ASSERT_NE(panel, nullptr);
     auto combo = usersCombo(panel);

@@ -20,6 +20,7 @@
 #include "support/colourOracle.h"
 #include "support/waitUntil.h"
 #include "viewer/core/qorViewer.h"
+#include "viewer/printing/qorPrintingState.h"
 
 #include <GL/gl.h>
 #include <signal.h>
@@ -142,8 +143,8 @@ protected:
         }
         viewer->mViewerParams = params;
         viewer->mCurrentProofImage = params->images.front();
-        savedMake = qorViewer::sMakePrintImg;
-        qorViewer::sMakePrintImg = [this](std::weak_ptr<qorImagesLayout> layout) {
+        savedMake = qorPrintingState::sMakePrintImg;
+        qorPrintingState::sMakePrintImg = [this](std::weak_ptr<qorImagesLayout> layout) {
             auto img = std::make_shared<RecordingImg>(std::move(layout));
             made.push_back(img);
             return img;
@@ -151,7 +152,7 @@ protected:
     }
     void TearDown() override
     {
-        qorViewer::sMakePrintImg = savedMake;
+        qorPrintingState::sMakePrintImg = savedMake;
         setenv("PATH", savedPath.c_str(), 1);
         master.reset();
         if (viewer)
@@ -191,9 +192,9 @@ protected:
 
 TEST_P(PrintChain, TheToolBarsPrintRendersEveryPageAndOpensTheReport)
 {
-    viewer->mPrintOptions.mAllPages = true;
-    viewer->mPrintOptions.mPaper = "210:297";
-    viewer->mPrintOptions.mFasterPrinting = false;
+    viewer->mPrinting->mPrintOptions.mAllPages = true;
+    viewer->mPrinting->mPrintOptions.mPaper = "210:297";
+    viewer->mPrinting->mPrintOptions.mFasterPrinting = false;
     master->addDelayedAction("openPrintDialog()");
     master->performDelayedActionsMainThread();
     ASSERT_TRUE(viewer->findGroup("printDialog"));
@@ -365,9 +366,9 @@ class PrintOnAFullDisk : public PrintChain {};
 TEST_P(PrintOnAFullDisk, APrintThatTheDiskDoesNotTakeKeepsThePreviousReportAndSaysWhy)
 {
     const fs::path folder = qorViewer::printFolder();
-    viewer->mPrintOptions.mAllPages = true;
-    viewer->mPrintOptions.mPaper = "210:297";
-    viewer->mPrintOptions.mFasterPrinting = false;
+    viewer->mPrinting->mPrintOptions.mAllPages = true;
+    viewer->mPrinting->mPrintOptions.mPaper = "210:297";
+    viewer->mPrinting->mPrintOptions.mFasterPrinting = false;
     // A job that went through first: its report is the one to keep, and what the pages'
     // set-up writes besides (profiles) is written while there is room.
     const auto print = [&] {

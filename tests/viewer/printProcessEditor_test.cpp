@@ -20,6 +20,7 @@
 #include "viewer/panels/qorInfoPanel.h"
 #include "viewer/printing/printProcessEditor.h"
 #include "viewer/printing/qorSplineEditorDialog.h"
+#include "viewer/printing/qorPrintingState.h"
 
 #include <gtest/gtest.h>
 
@@ -104,7 +105,7 @@ protected:
     }
     std::shared_ptr<qorSplineEditorDialog> openEditor()
     {
-        viewer->mFlexoNewProcess = false;
+        viewer->mPrinting->mFlexoNewProcess = false;
         viewer->showEditPrintProcess(false);
         auto editor = viewer->findSplineEditor();
         EXPECT_TRUE(editor);
@@ -602,7 +603,7 @@ TEST_F(ProcessEditor, CancellingAMenuDuplicateGoesBackToTheProcessBeforeIt)
 {
     viewer->togglePanel("infos", true);
     // An old combo action recorded another name.
-    viewer->mFlexoProcessNameBeforeEdit = "Offset/Gravure";
+    viewer->mPrinting->mFlexoProcessNameBeforeEdit = "Offset/Gravure";
     ASSERT_TRUE(viewer->infoPanelCheck("duplicateFlexoProcess", {Base64::encode("Flexo/InkJet")}));
     EXPECT_EQ(proof->printProcess.mName, "Process #1");
     viewer->cancelFlexoProcessEdit();

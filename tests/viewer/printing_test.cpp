@@ -22,6 +22,7 @@
 #include "viewer/core/qorViewer.h"
 #include "viewer/images/qorImg.h"
 #include "viewer/printing/printGroups.h"
+#include "viewer/printing/qorPrintingState.h"
 #include "viewerImagesFixture.h"
 
 #include <GL/gl.h>
@@ -112,14 +113,14 @@ protected:
         glViewport(0, 0, kWidth, kHeight);
         setImages(3);
         viewertest::recordPageScripts();
-        qorViewer::sPrintDigestFor = &fakeDigest;
-        qorViewer::sPrintClock = [] { return gNowMs; };
+        qorPrintingState::sPrintDigestFor = &fakeDigest;
+        qorPrintingState::sPrintClock = [] { return gNowMs; };
         gNowMs = 1000;
     }
 
     void TearDown() override
     {
-        qorViewer::sPrintDigestFor = &MiscServices::getMD5DigestFor;
+        qorPrintingState::sPrintDigestFor = &MiscServices::getMD5DigestFor;
         qorViewerInstance::sCallJavascriptV6Callback = nullptr;
         if (viewer)
             viewer->term();
@@ -191,8 +192,8 @@ protected:
 
 TEST_F(PrintingTest, TheToolBarOpensTheDialogShowingTheOptions)
 {
-    viewer->mPrintOptions.mPaper = "210:297";
-    viewer->mPrintOptions.mFasterPrinting = false;
+    viewer->mPrinting->mPrintOptions.mPaper = "210:297";
+    viewer->mPrinting->mPrintOptions.mFasterPrinting = false;
     master->addDelayedAction("openPrintDialog()");
     runQueue();
     auto group = dialog();
@@ -328,19 +329,19 @@ TEST_F(PrintingTest, OptionsAreTakenOnlyWhenPrintingStarts)
     ASSERT_TRUE(orientation);
     orientation->setSelected(1);
     EXPECT_FALSE(viewer->printCheck("printPaperCombo.changedTo", {"210:297"}));
-    const qorViewerPrintOptions before = viewer->mPrintOptions;
+    const qorViewerPrintOptions before = viewer->mPrinting->mPrintOptions;
     EXPECT_FALSE(viewer->printCheck("cancelPrint", {}));
     EXPECT_TRUE(isQueued("removeGroup(printDialog)"));
-    EXPECT_EQ(viewer->mPrintOptions.mPaper, before.mPaper);
-    EXPECT_TRUE(viewer->mPrintOptions.mPortrait);
+    EXPECT_EQ(viewer->mPrinting->mPrintOptions.mPaper, before.mPaper);
+    EXPECT_TRUE(viewer->mPrinting->mPrintOptions.mPortrait);
 
     // PRINT takes them: the paper, and landscape swaps its sides.
     EXPECT_FALSE(viewer->printCheck("printJob", {})) << "carried out, and offered further";
-    EXPECT_EQ(viewer->mPrintOptions.mPaper, "210:297");
-    EXPECT_FALSE(viewer->mPrintOptions.mPortrait);
-    EXPECT_FLOAT_EQ(viewer->mPrintOptions.mPaperWidth, 297);
-    EXPECT_FLOAT_EQ(viewer->mPrintOptions.mPaperHeight, 210);
-    EXPECT_EQ(viewer->mPrintOptions.mPageFrom, 1);
+    EXPECT_EQ(viewer->mPrinting->mPrintOptions.mPaper, "210:297");
+    EXPECT_FALSE(viewer->mPrinting->mPrintOptions.mPortrait);
+    EXPECT_FLOAT_EQ(viewer->mPrinting->mPrintOptions.mPaperWidth, 297);
+    EXPECT_FLOAT_EQ(viewer->mPrinting->mPrintOptions.mPaperHeight, 210);
+    EXPECT_EQ(viewer->mPrinting->mPrintOptions.mPageFrom, 1);
     EXPECT_TRUE(isQueued("exportPrintableHTML()"));
 }
 
@@ -372,7 +373,7 @@ std::shared_ptr<qorProofNote> note(int32_t id, int32_t parent, const std::string
 
 TEST_F(PrintingTest, TheReportEscapesProofTextsAndFollowsTheOptions)
 {
-    auto& o = viewer->mPrintOptions;
+    auto& o = viewer->mPrinting->mPrintOptions;
     o.mPaper = "210:297";
     o.parsePaperSize();
     o.mAllPages = true;
@@ -384,7 +385,7 @@ TEST_F(PrintingTest, TheReportEscapesProofTextsAndFollowsTheOptions)
     first->notes = {note(11, -1, "<b>&"), note(12, 11, "reply")};
     viewer->exportPrintableHTML();
     const std::string report = fileText(printFolder() / "print.html");
-    EXPECT_EQ(report, viewer->mPrintableHTML + "\n");
+    EXPECT_EQ(report, viewer->mPrinting->mPrintableHTML + "\n");
     EXPECT_NE(report.find("<th colspan=\"2\">&lt;script&gt;x&lt;/script&gt;</th>"), std::string::npos);
     EXPECT_EQ(report.find("<script>x"), std::string::npos);
     EXPECT_NE(report.find("File Name: a &quot;b&quot; &lt;c&gt;, Page: 1, Printed by: pat"), std::string::npos);
@@ -395,7 +396,7 @@ TEST_F(PrintingTest, TheReportEscapesProofTextsAndFollowsTheOptions)
               std::string::npos);
     // Annotations without status: no approvals table.
     EXPECT_NE(report.find("<div/></body></html>"), std::string::npos);
-    EXPECT_EQ(viewer->mPrintList.size(), 3u);
+    EXPECT_EQ(viewer->mPrinting->mPrintList.size(), 3u);
     EXPECT_TRUE(isQueued("readyPrint(0)"));
     EXPECT_TRUE(layer->findUIGroup("printBar"));
 }
@@ -403,15 +404,15 @@ TEST_F(PrintingTest, TheReportEscapesProofTextsAndFollowsTheOptions)
 TEST_F(PrintingTest, TheCurrentFileWithoutACurrentImagePrintsNoPage)
 {
     viewer->mCurrentProofImage.reset();
-    viewer->mPrintOptions.mAllPages = false;
-    viewer->mPrintOptions.mPrintImages = true;
+    viewer->mPrinting->mPrintOptions.mAllPages = false;
+    viewer->mPrinting->mPrintOptions.mPrintImages = true;
     EXPECT_EQ(viewer->exportPrintableImagePages(), "<div></div>");
-    EXPECT_TRUE(viewer->mPrintList.empty());
+    EXPECT_TRUE(viewer->mPrinting->mPrintList.empty());
 }
 
 TEST_F(PrintingTest, WithoutPicturesTheReportOpensAtOnce)
 {
-    viewer->mPrintOptions.mPrintImages = false;
+    viewer->mPrinting->mPrintOptions.mPrintImages = false;
     viewer->exportPrintableHTML();
     EXPECT_FALSE(layer->findUIGroup("printBar"));
     ASSERT_TRUE(isQueued("openPrintFile()"));
@@ -426,7 +427,7 @@ TEST_F(PrintingTest, AReportThatCannotBeWrittenIsToldAndNothingOpens)
     const std::string blocked = (fs::path(commonFolders::getUserTmpPath(nullptr, false)) / "print").string();
     fs::remove_all(blocked);
     std::ofstream(blocked) << "a file where the folder would be";
-    viewer->mPrintOptions.mPrintImages = false;
+    viewer->mPrinting->mPrintOptions.mPrintImages = false;
     viewer->exportPrintableHTML();
     EXPECT_TRUE(layer->findUIGroup("alertDialogLast"));
     EXPECT_FALSE(isQueued("openPrintFile()"));
@@ -436,7 +437,7 @@ TEST_F(PrintingTest, AReportThatCannotBeWrittenIsToldAndNothingOpens)
 
 TEST_F(PrintingTest, AnEmptyPrintListEndsTheRunAndOpensTheReport)
 {
-    viewer->mPrintList.clear();
+    viewer->mPrinting->mPrintList.clear();
     viewer->createPrintBar();
     ASSERT_TRUE(layer->findUIGroup("printBar"));
     EXPECT_FALSE(viewer->printCheck("readyPrint", {"0"}));
@@ -453,7 +454,7 @@ TEST_F(PrintingTest, ThumbnailsAreNamedShortenedAndCentred)
     EXPECT_NE(cut.find("...' tooltip='" + longName + "'"), std::string::npos) << cut;
 
     setImages(20);
-    viewer->mPrintOptions.mAllPages = true;
+    viewer->mPrinting->mPrintOptions.mAllPages = true;
     viewer->exportPrintableImagePages();
     auto bar = std::dynamic_pointer_cast<qorPrintBar>(viewer->createPrintBar());
     ASSERT_TRUE(bar);
@@ -476,7 +477,7 @@ TEST_F(PrintingTest, ThumbnailsAreNamedShortenedAndCentred)
 
 TEST_F(PrintingTest, APageNotReadyWithinTwoMinutesIsSkippedWithoutAPicture)
 {
-    viewer->mPrintOptions.mAllPages = true;
+    viewer->mPrinting->mPrintOptions.mAllPages = true;
     viewer->exportPrintableImagePages();
     viewer->createPrintBar();
     viewer->readyPrint(0);
@@ -500,8 +501,8 @@ TEST_F(PrintingTest, APageNotReadyWithinTwoMinutesIsSkippedWithoutAPicture)
 
 TEST_F(PrintingTest, APageWithoutADigestFailsWithAMessage)
 {
-    qorViewer::sPrintDigestFor = &noDigest;
-    viewer->mPrintOptions.mAllPages = true;
+    qorPrintingState::sPrintDigestFor = &noDigest;
+    viewer->mPrinting->mPrintOptions.mAllPages = true;
     viewer->exportPrintableImagePages();
     viewer->createPrintBar();
     viewer->readyPrint(0);
@@ -547,8 +548,8 @@ TEST_F(PrintingTest, WaitingForTheFileAsksAgainFromATimerAndGivesUpAfterFiveMinu
 
     viewer->download4PrintURLReady("");
     EXPECT_TRUE(queued().empty()) << "nothing is asked before the timer fires";
-    ASSERT_TRUE(viewer->mDownload4PrintTimer);
-    EXPECT_TRUE(viewer->mDownload4PrintTimer->isRunning());
+    ASSERT_TRUE(viewer->mPrinting->mDownload4PrintTimer);
+    EXPECT_TRUE(viewer->mPrinting->mDownload4PrintTimer->isRunning());
     runQueue();
     EXPECT_TRUE(viewertest::gPageScripts.empty());
     viewer->download4PrintPollDue();
@@ -556,9 +557,9 @@ TEST_F(PrintingTest, WaitingForTheFileAsksAgainFromATimerAndGivesUpAfterFiveMinu
     runQueue();
     EXPECT_EQ(viewertest::gPageScripts, std::vector<std::string>{"checkDownload4PrintCompleted(7,1,1,0)"});
 
-    gNowMs += qorViewer::kDownload4PrintGiveUpMs + 1;
+    gNowMs += qorPrintingState::kDownload4PrintGiveUpMs + 1;
     viewer->download4PrintURLReady("");
-    EXPECT_FALSE(viewer->mDownload4PrintTimer);
+    EXPECT_FALSE(viewer->mPrinting->mDownload4PrintTimer);
     EXPECT_FALSE(viewer->mGlobalSpinner);
     EXPECT_TRUE(layer->findUIGroup("alertDialogLast"));
     viewer->download4PrintPollDue();
@@ -571,7 +572,7 @@ TEST_F(PrintingTest, AnEmptyAnswerAfterTheProofClosedStopsTheSpinner)
     viewer->mCurrentProofImage.reset();
     viewer->download4PrintURLReady("");
     EXPECT_FALSE(viewer->mGlobalSpinner);
-    EXPECT_FALSE(viewer->mDownload4PrintTimer && viewer->mDownload4PrintTimer->isRunning());
+    EXPECT_FALSE(viewer->mPrinting->mDownload4PrintTimer && viewer->mPrinting->mDownload4PrintTimer->isRunning());
 }
 
 TEST_F(PrintingTest, ADownloadedFileOpensOnlyWhenItIsAPictureOrPDFOfItsType)
@@ -592,7 +593,7 @@ TEST_F(PrintingTest, ADownloadedFileOpensOnlyWhenItIsAPictureOrPDFOfItsType)
         opener().clear();
         const std::string path = folder + c.name;
         std::ofstream(path, std::ios::binary) << c.bytes;
-        viewer->mDownload4PrintFile = path;
+        viewer->mPrinting->mDownload4PrintFile = path;
         viewer->removeGroup("alertDialogLast", true);
         viewer->printDownloadedFile();
         const size_t expected = c.opened ? 2 : 1;
@@ -616,9 +617,9 @@ TEST_F(PrintingTest, AnAddressIsSavedUnderItsLastPartInTheDownloadsFolder)
     viewer->selectImg(img);
     const std::string folder = commonFolders::getDownloadFolder("Lumivane", false);
     viewer->download4PrintURLReady("https://proofs.example.test/out/../x.tif");
-    EXPECT_EQ(viewer->mDownload4PrintFile, folder + "x.tif");
-    viewer->mDownload4PrintFile.clear();
+    EXPECT_EQ(viewer->mPrinting->mDownload4PrintFile, folder + "x.tif");
+    viewer->mPrinting->mDownload4PrintFile.clear();
     viewer->download4PrintURLReady("https://proofs.example.test/out/%2F..%2Fy.jpg");
-    EXPECT_EQ(viewer->mDownload4PrintFile, "");
+    EXPECT_EQ(viewer->mPrinting->mDownload4PrintFile, "");
     EXPECT_TRUE(layer->findUIGroup("alertDialogLast"));
 }

@@ -20,6 +20,7 @@
 #include "support/testSupport.h"
 #include "viewer/core/qorQuickNotification.h"
 #include "viewer/signoffs/qorSignoffsPanel.h"
+#include "viewer/signoffs/qorSignoffsState.h"
 
 #include <gtest/gtest.h>
 
@@ -272,14 +273,14 @@ TEST_F(Signoffs, RowsAndUsersFilterFollowTheImagesSignoffs)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.filter);
-        viewer->mSignoffsUserFilter = c.filter;
+        viewer->mSignoffs->mUserFilter = c.filter;
         auto panel = build();
         ASSERT_NE(panel, nullptr);
         EXPECT_EQ(column(panel, "comments"), c.comments);
         EXPECT_EQ(usersEntries(panel),
                   (std::vector<std::string>{"All", "Mine", "Not Mine", "None", "Bob Stone", "carl", "All "}));
     }
-    viewer->mSignoffsUserFilter = "All";
+    viewer->mSignoffs->mUserFilter = "All";
     auto panel = build();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(column(panel, "userName"), (std::vector<std::string>{"Me", "Bob Stone", "carl", "All ", "Bob Stone"}));
@@ -421,7 +422,7 @@ TEST_F(Signoffs, FormRowsFollowTheStatusTheRightsAndTheModel)
         SCOPED_TRACE(c.what);
         setRight("CanBypassPasswordForSignoff", c.bypass);
         setRight("CanSignoffAllFiles", c.allFiles);
-        viewer->mSignoffAllFiles = c.remembered;
+        viewer->mSignoffs->mAllFiles = c.remembered;
         auto panel = build();
         ASSERT_NE(panel, nullptr);
         auto header = panel->header();
@@ -453,7 +454,7 @@ TEST_F(Signoffs, FormRowsFollowTheStatusTheRightsAndTheModel)
         // While the form shows the panel does not dock.
         EXPECT_FALSE(panel->checkDocking(qorTransformVector(500, 300, false, false, master)));
     }
-    EXPECT_TRUE(std::make_shared<SignoffViewer>(nullptr)->mSignoffAllFiles);
+    EXPECT_TRUE(std::make_shared<SignoffViewer>(nullptr)->mSignoffs->mAllFiles);
 }
 
 // ---- Done ----
@@ -523,7 +524,7 @@ TEST_F(Signoffs, AllFilesMakesOneSignoffPerImageEachAnsweredToItsImage)
         SCOPED_TRACE(c.what);
         setRight("CanSignoffAllFiles", c.right);
         setRight("CanBypassPasswordForSignoff", true);
-        viewer->mSignoffAllFiles = c.toggle;
+        viewer->mSignoffs->mAllFiles = c.toggle;
         qorProofSignoff::mLastSignoffID = 20000;
         for (auto& image : params->images)
             image->signoffs.clear();
@@ -550,8 +551,8 @@ TEST_F(Signoffs, AllFilesMakesOneSignoffPerImageEachAnsweredToItsImage)
         for (auto& row : panel->signoffItems())
             rows.push_back(row->mNoteID);
         EXPECT_EQ(rows, std::vector<int32_t>{900});
-        EXPECT_TRUE(viewer->mSignoffsChanged);
-        viewer->mSignoffsChanged = false;
+        EXPECT_TRUE(viewer->mSignoffs->mChanged);
+        viewer->mSignoffs->mChanged = false;
     }
 }
 
@@ -650,14 +651,14 @@ TEST_F(Signoffs, CommandsActOnRowsLocallyAndServerIdsMakeRows)
     auto s = makeSignoff(20005, "ann", "Ann", "Lee", "Approved", "new");
     proof->signoffs.push_back(s);
     viewer->assignProofSignoffID(*s, 20005);
-    EXPECT_FALSE(viewer->mSignoffsChanged);
+    EXPECT_FALSE(viewer->mSignoffs->mChanged);
     EXPECT_TRUE(panel->signoffItems().empty());
     auto layer = master->findUIObjects();
     ASSERT_NE(layer, nullptr);
     auto stale = layer->createUIObjectFromXml("rect", "signoff31", "<root type='rect'><VBox x='0' y='0'/></root>",
                                               nullptr, false);
     viewer->assignProofSignoffID(*s, 31);
-    EXPECT_TRUE(viewer->mSignoffsChanged);
+    EXPECT_TRUE(viewer->mSignoffs->mChanged);
     EXPECT_EQ(s->NoteID, 31);
     auto rows = panel->signoffItems();
     ASSERT_EQ(rows.size(), 1u);
@@ -680,23 +681,23 @@ TEST_F(Signoffs, CommandsActOnRowsLocallyAndServerIdsMakeRows)
     // Without the panel the sign-off still takes the server's id (under its local one it
     // could never be found again), and the change is remembered for the proof's closing.
     viewer->removeGroup("signoffs");
-    viewer->mSignoffsChanged = false;
+    viewer->mSignoffs->mChanged = false;
     auto closed = makeSignoff(20007, "ann", "Ann", "Lee", "Approved", "no panel");
     proof->signoffs.push_back(closed);
     viewer->assignProofSignoffID(*closed, 33);
     EXPECT_EQ(closed->NoteID, 33);
-    EXPECT_TRUE(viewer->mSignoffsChanged);
+    EXPECT_TRUE(viewer->mSignoffs->mChanged);
     panel = build();
     ASSERT_NE(panel, nullptr);
 
     // The toggle flips the flag alone.
-    const bool before = viewer->mSignoffAllFiles;
+    const bool before = viewer->mSignoffs->mAllFiles;
     ASSERT_TRUE(run("toggleSignoffAllFiles"));
-    EXPECT_EQ(viewer->mSignoffAllFiles, !before);
+    EXPECT_EQ(viewer->mSignoffs->mAllFiles, !before);
     EXPECT_FALSE(panel->header()->mEditing);
     // The users filter's value travels in Base64.
     ASSERT_TRUE(run("signoffsUsersCombo.changedTo", {Base64::encode("Bob, (Stone)")}));
-    EXPECT_EQ(viewer->mSignoffsUserFilter, "Bob, (Stone)");
+    EXPECT_EQ(viewer->mSignoffs->mUserFilter, "Bob, (Stone)");
 }
 
 TEST_F(Signoffs, FormCommandsHideEndStoreAndRefuseMissingArguments)

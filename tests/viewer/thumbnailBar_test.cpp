@@ -23,6 +23,7 @@
 #include "viewer/images/qorThumbnailBar.h"
 #include "viewer/images/qorUIObjectThumb.h"
 #include "viewer/core/qorViewer.h"
+#include "viewer/printing/qorPrintingState.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -323,7 +324,7 @@ TEST_F(ThumbnailBar, ATileInTheLayoutSelectsItsImageAndIsNotDragged)
 
     // While the print-process editor is open a click does nothing but cancel the dialog.
     viewer->selectedIds.clear();
-    viewer->mEditingPrintProcess = true;
+    viewer->mPrinting->mEditingPrintProcess = true;
     EXPECT_FALSE(tile->onClick(p, true));
     EXPECT_TRUE(viewer->selectedIds.empty());
     EXPECT_GT(viewer->cancels, 0);

@@ -5,6 +5,7 @@
 #include "qor_overdraw/qor_uiobjects.h"
 #include "qor_3D/SHRMManagerBase.h"
 #include "viewer/fx/qorObjectView.h"
+#include "viewer/notes/qorNotesState.h"
 
 namespace {
 
@@ -159,7 +160,7 @@ TEST_F(Markups, StoringTheMarkupKeepsTheNotesText)
 TEST_F(Markups, DrawingStartsAndEndsOnTheSelectedImageOnly)
 {
     viewer->startDrawAnnotation("rect", "77", 1, 0, 0, 3);
-    EXPECT_TRUE(viewer->mDrawingAnnotation);
+    EXPECT_TRUE(viewer->mNotes->mDrawingAnnotation);
     EXPECT_EQ(layer->mToolType, "rect");
     EXPECT_EQ(layer->mDrawOwnerID, "77");
     // Every markup item is drawn in the one markup line thickness, whatever was asked.
@@ -168,14 +169,14 @@ TEST_F(Markups, DrawingStartsAndEndsOnTheSelectedImageOnly)
     // Ended without a note: nothing is stored.
     const std::string before = note.markupXML;
     viewer->endDrawAnnotation();
-    EXPECT_FALSE(viewer->mDrawingAnnotation);
+    EXPECT_FALSE(viewer->mNotes->mDrawingAnnotation);
     EXPECT_TRUE(layer->mToolType.empty());
     EXPECT_EQ(note.markupXML, before);
 
     // Ended with the note: its markup is stored.
     viewer->startDrawAnnotation("oval", "77", 0, 1, 0, 1);
     viewer->endDrawAnnotation(&note);
-    EXPECT_FALSE(viewer->mDrawingAnnotation);
+    EXPECT_FALSE(viewer->mNotes->mDrawingAnnotation);
     EXPECT_NE(note.markupXML.find("id=\"77\""), std::string::npos);
 
     // Nothing selected, or a selected image without its layer master: the flag stays.
@@ -187,11 +188,11 @@ TEST_F(Markups, DrawingStartsAndEndsOnTheSelectedImageOnly)
                 auto bare = item(12, 0, 1);
                 select(bare);
             }
-            viewer->mDrawingAnnotation = drawing;
+            viewer->mNotes->mDrawingAnnotation = drawing;
             viewer->startDrawAnnotation("pen", "77", 0, 0, 1, 2);
-            EXPECT_EQ(viewer->mDrawingAnnotation, drawing);
+            EXPECT_EQ(viewer->mNotes->mDrawingAnnotation, drawing);
             viewer->endDrawAnnotation(&note);
-            EXPECT_EQ(viewer->mDrawingAnnotation, drawing);
+            EXPECT_EQ(viewer->mNotes->mDrawingAnnotation, drawing);
         }
     }
     EXPECT_TRUE(layer->mToolType.empty());

@@ -36,6 +36,9 @@
 #include "viewer/images/qorThumbnailBar.h"
 #include "viewer/images/qorUIObjectThumb.h"
 #include "viewer/notes/noteMarkups.h"
+#include "viewer/notes/qorNotesState.h"
+#include "viewer/printing/qorPrintingState.h"
+#include "viewer/signoffs/qorSignoffsState.h"
 
 
 #include <algorithm>
@@ -65,9 +68,11 @@ void groupResized(std::shared_ptr<qorViewer> viewer, std::shared_ptr<qorUIGroup>
 const std::vector<std::string> qorViewer::kPanelIds = {"infos", "channels", "notes", "signoffs", "meas", "fx"};
 
 qorViewer::qorViewer(std::shared_ptr<qorViewerInstance> instance)
-    : qorImagesLayout(instance), mNotesUserFilter(ApplicationServices::translate("All")),
-      mSignoffsUserFilter(ApplicationServices::translate("All"))
+    : qorImagesLayout(instance), mNotes(std::make_unique<qorNotesState>()),
+      mSignoffs(std::make_unique<qorSignoffsState>()), mPrinting(std::make_unique<qorPrintingState>())
 {
+    mNotes->mUserFilter = ApplicationServices::translate("All");
+    mSignoffs->mUserFilter = ApplicationServices::translate("All");
     initCacheFolder();
     resetViewboothStatus();
     // The 3-D preview finds its relative folders ("Cache/", "Environments/" …) in the shipped
@@ -626,7 +631,7 @@ void qorViewer::applyProofUpdate(qorViewerParams& fresh)
 bool qorViewer::acceptsNotesUpdate() const
 {
     kxInputManager* inputs = kxInputManager::mFLTKManager;
-    return mViewerParams && !(inputs && inputs->hasActives()) && !mDrawingAnnotation;
+    return mViewerParams && !(inputs && inputs->hasActives()) && !mNotes->mDrawingAnnotation;
 }
 
 void qorViewer::notesUpdated()
@@ -653,9 +658,9 @@ void qorViewer::setCalibrationPluginVersion(const std::string& version) { mCalib
 void qorViewer::notifyCloseProof()
 {
     stopNotesRefresh();
-    if (mViewerParams && mSignoffsChanged) {
+    if (mViewerParams && mSignoffs->mChanged) {
         qorViewerInstance::callJavaScriptV6("closeProof(" + std::to_string(mViewerParams->proofID) + ",1);");
-        mSignoffsChanged = false;
+        mSignoffs->mChanged = false;
     }
 }
 

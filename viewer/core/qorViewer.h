@@ -12,7 +12,6 @@
 #include "viewer/core/qorImagesLayout.h"
 #include "viewer/core/qorViewerCommands.h"
 #include "viewer/core/qorViewerConfig.h"
-#include "viewer/printing/qorViewerPrintOptions.h"
 
 #include <cstdint>
 #include <functional>
@@ -46,11 +45,13 @@ class qorUIGroup;
 class profilesUploadHelper;
 class qorPermissions;
 class qorViewerEmail;
+struct qorNotesState;
+struct qorSignoffsState;
+struct qorPrintingState;
 class kxViewerCalibrationThread;
 
-// The user's markup colour and measurement units.
+// The user's measurement units.
 struct qorUserServerPrefs {
-    std::string mMarkupColor = "yellow";
     std::string mUnits = "Pixels";
 };
 
@@ -194,14 +195,6 @@ public:
     bool registerPrintTypes(const char* groupType);
     std::pair<int, int> printDialogOrigin(int halfHeight) const;
     std::string printDialogDocument(int x, int y) const;
-    // The monotonic clock (milliseconds) of the print waits; tests replace it.
-    static std::function<int64_t()> sPrintClock;
-    static const int64_t kDownload4PrintGiveUpMs;
-    // The MD5 digest that names a page picture: 32 lowercase hexadecimal digits, or empty
-    // when the digest tool gives none; tests replace it.
-    static std::string (*sPrintDigestFor)(const std::string& value, bool isAFile);
-    // Makes the print image item of a page; tests replace it.
-    static std::function<std::shared_ptr<qorImg>(std::weak_ptr<qorImagesLayout>)> sMakePrintImg;
 
     // ---- the configuration's fields the spine reads ----
     std::string panelSelected() const;
@@ -531,10 +524,6 @@ public:
     // Copies the stored process's curve of the channel ("*": every channel) into the
     // process; a channel that equals its reference curve keeps none of its own.
     void initProcessChannelDataFromServerObject(qorPrintProcess& process, const std::string& channel);
-    // The process a new process's cancel returns the image to.
-    bool mFlexoNewProcess = false;
-    std::string mFlexoProcessNameBeforeEdit;
-    std::string mFlexoProcessToRestore;
 
     // ---- the curve editor (printing/printProcessEditor.cpp) ----
     void showEditPrintProcess(bool rename);
@@ -1135,18 +1124,13 @@ public:
     bool mFloatingThumbActive = false;
     std::unique_ptr<qorTimer> mCompareFlashTimer;
     bool mCompareFlashState = false;
-    std::string mNotesUserFilter;
-    std::string mSignoffsUserFilter;
     qorUserServerPrefs mUserServerPrefs;
     // Shared with the proof model: an update may drop an image the layout still shows.
     std::shared_ptr<qorViewerParams> mViewerParams;
     std::shared_ptr<qorViewerParams> mReadOnlyViewerParams;
-    bool mDrawingAnnotation = false;
     std::shared_ptr<qorProofImage> mCurrentProofImage;
     int32_t mDisplayIndex = 0;
     bool mCalibrateStatusFirstOpen = true;
-    std::string mSavedPrintProcessName;
-    bool mEditingPrintProcess = false;
     // The map owns its records: one goes with its entry.
     std::map<int32_t, std::unique_ptr<qorCalibrationStatus>> mCalibrationStatuses;
     bool mCalibrateIconDirty = false;
@@ -1157,40 +1141,23 @@ public:
     bool mNativePluginSelected = false;
     calibrationSynch mCalibrationSynch;
     bool mCenterSelectedThumb = false;
-    qorViewerPrintOptions mPrintOptions;
-    std::string mPrintableHTML;
-    // The print job's pages and when the item that renders the current one was made. The
-    // item is the grid's own mPrintImg, so that its downloads (profiles, properties, tiles)
-    // are handed to it like a shown image's.
-    std::vector<std::shared_ptr<qorProofImage>> mPrintList;
-    int64_t mPrintStartMs = 0;
-    // The wait for a file prepared for print: since when, and the timer that asks again.
-    bool mDownload4PrintWaiting = false;
-    int64_t mDownload4PrintStartMs = 0;
-    std::unique_ptr<qorTimer> mDownload4PrintTimer;
     // The e-mail dialog's link to this viewer, with the e-mail options; made at first use.
     std::shared_ptr<qorViewerEmail> mEmail;
     qorViewerEmail& emailLink();
     std::string mCachedProfileName;
     std::string mSelectedSourceProfile;
-    bool mSignoffsChanged = false;
     // The calibration plug-in's version as the page reports it.
     std::string mCalibrationPluginVersion;
     qorVector2 mLastMousePosition;
     bool mMaximized = false;
     bool mMinimized = false;
-    std::string mDownload4PrintFile;
     bool mFxMode = false;
     int32_t mSavedSpotListPosition = -1;
-    bool mSignoffAllFiles = true;
     std::vector<std::string> mDisplayPluginNames;
     std::string mSpotLibraryName;
     bool mCalibrateAfterWhitePointSwitch = false;
     bool mProofWhitePointSwitched = false;
     std::shared_ptr<profilesUploadHelper> mProfilesUploadHelper;
-    // The notes refresh watcher, and the check of new notes waiting for their ids.
-    std::unique_ptr<qorTimer> annotationsUpdateTimer;
-    std::unique_ptr<qorTimer> mNoteIdsTimer;
     std::string mAsyncLabText;
     std::string mAsyncLabName;
     bool mSpotsUpdated = false;
@@ -1199,4 +1166,9 @@ public:
     // calibration updates are on.
     bool mNavigationShown = true;
     bool mUpdateCalibration = false;
+
+    // ---- the state of the notes, the sign-offs and printing (each in its own folder) ----
+    std::unique_ptr<qorNotesState> mNotes;
+    std::unique_ptr<qorSignoffsState> mSignoffs;
+    std::unique_ptr<qorPrintingState> mPrinting;
 };

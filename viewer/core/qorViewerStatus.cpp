@@ -8,6 +8,7 @@
 #include "viewer/core/qorLayoutViewDesktop.h"
 #include "viewer/images/qorThumbnailBar.h"
 #include "viewer/images/qorUIObjectThumb.h"
+#include "viewer/notes/qorNotesState.h"
 
 void qorViewer::panelsLock()
 {
@@ -64,7 +65,7 @@ void qorViewer::selectThumbnailIfNoneSelected(std::shared_ptr<qorImg> img)
 void qorViewer::closeEditingNoteIfNecessary()
 {
     // A markup being drawn belongs to the note in editing: that note stays open.
-    if (panelSelected() == "notes" && getCurrentPanel() && !mDrawingAnnotation)
+    if (panelSelected() == "notes" && getCurrentPanel() && !mNotes->mDrawingAnnotation)
         uneditAllNotes();
 }
 

@@ -8,6 +8,7 @@
 #include "qor_viewer/QORImage.h"
 #include "qor_viewer/QORImageViewGL.h"
 #include "viewer/fx/qorObjectView.h"
+#include "viewer/notes/qorNotesState.h"
 #include "server/qorProofImage.h"
 
 #include <libxml/tree.h>
@@ -162,7 +163,7 @@ void qorViewer::startDrawAnnotation(const std::string& tool, const std::string& 
     if (!markups)
         return;
     markups.master->startDrawAnnotation(id, tool, {red, green, blue}, width);
-    mDrawingAnnotation = true;
+    mNotes->mDrawingAnnotation = true;
 }
 
 void qorViewer::endDrawAnnotation(qorProofNoteBase* note)
@@ -173,7 +174,7 @@ void qorViewer::endDrawAnnotation(qorProofNoteBase* note)
     markups.master->endDrawAnnotation();
     if (note)
         saveAnnotationShapes(note);
-    mDrawingAnnotation = false;
+    mNotes->mDrawingAnnotation = false;
 }
 
 void qorViewer::saveAnnotationShapes(qorProofNoteBase* note)

@@ -14,6 +14,7 @@
 #include "viewer/images/thumbDescriptions.h"
 #include "viewer/images/qorThumbnailBar.h"
 #include "viewer/core/qorViewer.h"
+#include "viewer/printing/qorPrintingState.h"
 
 #include <cmath>
 #include <cstdio>
@@ -297,7 +298,7 @@ bool qorUIObjectThumb::onClick(const qorTransformVector& point, bool pressed)
     if (!viewer)
         return false;
     viewer->cancelLayoutSelection();
-    if (viewer->mEditingPrintProcess)
+    if (viewer->mPrinting->mEditingPrintProcess)
         return false;
 
     const qorVector2 p = toView(point);

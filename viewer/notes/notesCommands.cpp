@@ -23,6 +23,7 @@
 #include "server/qorViewerParams.h"
 #include "viewer/images/qorImg.h"
 #include "viewer/notes/qorNotesPanel.h"
+#include "viewer/notes/qorNotesState.h"
 
 #include <cmath>
 #include <cstdio>
@@ -293,9 +294,9 @@ void qorViewer::newNote(int32_t parentId)
 
 void qorViewer::watchPendingIds()
 {
-    if (!mNoteIdsTimer) {
-        mNoteIdsTimer = std::make_unique<qorTimer>(0, kNoteIdsCheckMs, &noteIdsCheckCallback, self());
-        mNoteIdsTimer->start();
+    if (!mNotes->mNoteIdsTimer) {
+        mNotes->mNoteIdsTimer = std::make_unique<qorTimer>(0, kNoteIdsCheckMs, &noteIdsCheckCallback, self());
+        mNotes->mNoteIdsTimer->start();
     }
 }
 
@@ -351,7 +352,7 @@ void qorViewer::checkPendingNoteIds(double now)
     if (!any && mViewerParams && !mViewerParams->images.empty())
         any = mViewerParams->images.front();
     if (!any) {
-        mNoteIdsTimer.reset();
+        mNotes->mNoteIdsTimer.reset();
         return;
     }
     // An addition without its id is kept on screen and in the queue: the user is told once
@@ -429,7 +430,7 @@ void qorViewer::checkPendingNoteIds(double now)
         setNeedsDisplay();
     }
     if (!pending.waitingNotes() && !pending.waitingSignoffs() && updates.empty())
-        mNoteIdsTimer.reset();
+        mNotes->mNoteIdsTimer.reset();
 }
 
 // ---- editing ----
@@ -603,7 +604,7 @@ void qorViewer::setNoteDirty(const std::string& noteId)
 
 void qorViewer::noteColorPicked(const std::string& colour, bool apply)
 {
-    mUserServerPrefs.mMarkupColor = colour;
+    mNotes->mMarkupColor = colour;
     if (auto panel = getNotesPanel())
         if (panel->mHeader)
             panel->mHeader->setObjectProperty("noteColor", "color", colour);
@@ -614,7 +615,7 @@ void qorViewer::noteColorPicked(const std::string& colour, bool apply)
 
 void qorViewer::applyColorToCurrentImageMarkups()
 {
-    const qorVector4 c = uiColor::parseColor4(mUserServerPrefs.mMarkupColor);
+    const qorVector4 c = uiColor::parseColor4(mNotes->mMarkupColor);
     auto panel = getNotesPanel();
     auto markups = panelMarkups(panel);
     if (!markups)
@@ -663,7 +664,7 @@ void qorViewer::selectNoteWithIDandCenter(const std::string& noteId)
 void qorViewer::notesUsersComboChanged(const std::string& base64Value)
 {
     // The combo's data travels in Base64: an author's name may hold commas or parentheses.
-    mNotesUserFilter = Base64::decode(base64Value);
+    mNotes->mUserFilter = Base64::decode(base64Value);
     unselectNotesCurrentImg();
     createNotesListPanel();
 }
@@ -672,14 +673,17 @@ void qorViewer::notesUsersComboChanged(const std::string& base64Value)
 
 void qorViewer::startAnnotationsUpdateWatcher(int64_t periodMs)
 {
-    annotationsUpdateTimer.reset();
-    annotationsUpdateTimer = std::make_unique<qorTimer>(0, periodMs, &watchAnnotationsUpdateCallback, self());
-    annotationsUpdateTimer->start();
+    mNotes->mAnnotationsUpdateTimer.reset();
+    mNotes->mAnnotationsUpdateTimer = std::make_unique<qorTimer>(0, periodMs, &watchAnnotationsUpdateCallback, self());
+    mNotes->mAnnotationsUpdateTimer->start();
 }
 
-void qorViewer::stopAnnotationsUpdateWatcher() { annotationsUpdateTimer.reset(); }
+void qorViewer::stopAnnotationsUpdateWatcher() { mNotes->mAnnotationsUpdateTimer.reset(); }
 
-bool qorViewer::notesRefreshRunning() const { return annotationsUpdateTimer && annotationsUpdateTimer->isRunning(); }
+bool qorViewer::notesRefreshRunning() const
+{
+    return mNotes->mAnnotationsUpdateTimer && mNotes->mAnnotationsUpdateTimer->isRunning();
+}
 
 void qorViewer::toggleNotesRefresh()
 {
@@ -691,7 +695,7 @@ void qorViewer::toggleNotesRefresh()
 
 void qorViewer::refreshImageNotes(int32_t proofImageId)
 {
-    if (mDrawingAnnotation)
+    if (mNotes->mDrawingAnnotation)
         return;
     qorViewerInstance::callJavaScriptV6("refreshImageNotes(" + std::to_string(proofImageId) + ")");
 }
@@ -802,7 +806,7 @@ void qorNoteItem::toggleGenericNote(bool on, const std::string& button, const st
         return;
     if (auto owner = v->getNotesPanel())
         owner->dismissLastToggledNote();
-    const qorVector4 c = uiColor::parseColor4(v->mUserServerPrefs.mMarkupColor);
+    const qorVector4 c = uiColor::parseColor4(v->mNotes->mMarkupColor);
     const std::string id = std::to_string(mNoteID);
     auto found = mNoteBar ? std::dynamic_pointer_cast<qorUIObjectButton>(mNoteBar->findUIObject(button)) : nullptr;
     if (!found)
@@ -824,7 +828,7 @@ void qorNoteItem::retoggleGenericNote(const std::string& button, const std::stri
     auto found = std::dynamic_pointer_cast<qorUIObjectButton>(mNoteBar->findUIObject(button));
     if (!found || !found->selected())
         return;
-    armTool(*v, *found, kind, uiColor::parseColor4(v->mUserServerPrefs.mMarkupColor), std::to_string(mNoteID));
+    armTool(*v, *found, kind, uiColor::parseColor4(v->mNotes->mMarkupColor), std::to_string(mNoteID));
 }
 
 void qorNoteItem::armTool(qorViewer& v, qorUIObjectButton& button, const std::string& kind, const qorVector4& colour,

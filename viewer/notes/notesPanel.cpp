@@ -22,6 +22,7 @@
 #include "viewer/images/qorImg.h"
 #include "viewer/notes/noteDescriptions.h"
 #include "viewer/notes/qorNotesPanel.h"
+#include "viewer/notes/qorNotesState.h"
 
 #include <algorithm>
 #include <cmath>
@@ -102,7 +103,7 @@ void qorViewer::createNotesListPanel()
 
     const qorPermissions* rights = permissions();
     const bool viewOthers = hasRight(rights, "CanViewOtherUserNote");
-    const std::string filter = mNotesUserFilter;
+    const std::string filter = mNotes->mUserFilter;
     const auto shown = [&](const std::string& label) { return users.shows(filter, label); };
     std::vector<qorNoteRowRecipe> rows;
     if (mCurrentProofImage) {
@@ -183,7 +184,7 @@ void qorViewer::createNotesListPanel()
                            "' width='150' height='25' color='rgba(20%,20%,20%,80%)' colorPicker='noteColorPicker'/>"
                            "<textField x='0' y='0' width='83' align='right' color='white' text='" +
                            xmlEscape(ApplicationServices::translate("Shape Color") + ":") +
-                           "'/><colorSwatch x='88' y='2' color='" + xmlEscape(mUserServerPrefs.mMarkupColor) +
+                           "'/><colorSwatch x='88' y='2' color='" + xmlEscape(mNotes->mMarkupColor) +
                            "' cornerSize='0' borderColor='black' width='57' height='21'/></root>",
                        "colorSwatch");
     header += object64(
@@ -227,7 +228,7 @@ void qorViewer::createNotesListPanel()
     setGroupProperty("notes", "fadeEffect", locked ? "false" : "true");
     setGroupProperty("notes", "opacity", locked ? "255" : "0");
     panel->setOpacity(255);
-    qorListPanel::showHeaderState(headerGroup, locked, "usersListCombo", mNotesUserFilter);
+    qorListPanel::showHeaderState(headerGroup, locked, "usersListCombo", mNotes->mUserFilter);
     panel->initBackground();
     adjustOverlappingGroups();
     selectNotesColorFromCurrentImage();

@@ -20,6 +20,7 @@
 #include "viewer/core/qorViewer.h"
 #include "viewer/images/qorImg.h"
 #include "viewer/printing/printRules.h"
+#include "viewer/printing/qorPrintingState.h"
 #include "widgets/profilesListWidget.h"
 
 #include <cstdio>
@@ -41,7 +42,7 @@ constexpr int64_t kPollIntervalMs = 4000;
 } // namespace
 
 // The download gives up this long after the request when the page never has the file.
-const int64_t qorViewer::kDownload4PrintGiveUpMs = 5 * 60 * 1000;
+const int64_t qorPrintingState::kDownload4PrintGiveUpMs = 5 * 60 * 1000;
 
 void qorViewer::download4Print()
 {
@@ -136,8 +137,8 @@ void qorViewer::download4PrintJob()
     auto img = selectedImg();
     const qorRect r = img ? img->getRect() : viewport().mViewport;
     startGlobalSpinner({float((r.left + r.right) / 2), float((r.top + r.bottom) / 2)});
-    mDownload4PrintStartMs = sPrintClock();
-    mDownload4PrintWaiting = true;
+    mPrinting->mDownload4PrintStartMs = qorPrintingState::sPrintClock();
+    mPrinting->mDownload4PrintWaiting = true;
     qorViewerInstance::callJavaScriptV6(script);
     addDelayedAction("removeGroup(download4PrintDialog)", 0);
     setNeedsDisplay();
@@ -147,9 +148,9 @@ void qorViewer::cancelDownload4Print() { addDelayedAction("removeGroup(download4
 
 void qorViewer::stopDownload4PrintWait()
 {
-    mDownload4PrintWaiting = false;
+    mPrinting->mDownload4PrintWaiting = false;
     // The timer holds the viewer: it goes as soon as it is not needed.
-    mDownload4PrintTimer.reset();
+    mPrinting->mDownload4PrintTimer.reset();
 }
 
 namespace {
@@ -165,8 +166,8 @@ void download4PrintTimerFired(std::shared_ptr<qorViewer> viewer)
 void qorViewer::download4PrintPollDue()
 {
     // One question per empty answer; the timer (which holds the viewer) is not kept.
-    mDownload4PrintTimer.reset();
-    if (!mDownload4PrintWaiting || !mCurrentProofImage)
+    mPrinting->mDownload4PrintTimer.reset();
+    if (!mPrinting->mDownload4PrintWaiting || !mCurrentProofImage)
         return;
     const auto& image = *mCurrentProofImage;
     addDelayedAction("checkDownloadForPrintCompleted(" + std::to_string(image.parentFileID) + "," +
@@ -184,9 +185,10 @@ void qorViewer::download4PrintURLReady(const std::string& address)
             stopGlobalSpinner();
             return;
         }
-        if (!mDownload4PrintWaiting)
+        if (!mPrinting->mDownload4PrintWaiting)
             return; // an answer to a wait that already ended
-        if (sPrintClock() - mDownload4PrintStartMs > kDownload4PrintGiveUpMs) {
+        if (qorPrintingState::sPrintClock() - mPrinting->mDownload4PrintStartMs >
+            qorPrintingState::kDownload4PrintGiveUpMs) {
             stopDownload4PrintWait();
             stopGlobalSpinner();
             createOKAlert("The proof server did not prepare the image for print in time.\nPlease try again later.",
@@ -194,8 +196,9 @@ void qorViewer::download4PrintURLReady(const std::string& address)
             return;
         }
         // Asked again from a timer: the main loop goes on meanwhile.
-        mDownload4PrintTimer = std::make_unique<qorTimer>(0, kPollIntervalMs, &download4PrintTimerFired, self());
-        mDownload4PrintTimer->start();
+        mPrinting->mDownload4PrintTimer =
+            std::make_unique<qorTimer>(0, kPollIntervalMs, &download4PrintTimerFired, self());
+        mPrinting->mDownload4PrintTimer->start();
         return;
     }
     stopDownload4PrintWait();
@@ -215,8 +218,8 @@ void qorViewer::download4PrintURLReady(const std::string& address)
                       "Download Image For Print", 400, 130, -1, -1, "OK", "");
         return;
     }
-    mDownload4PrintFile = folder + *name;
-    checkSpecialFileDownload(std::static_pointer_cast<fileDownloader>(img), address, mDownload4PrintFile,
+    mPrinting->mDownload4PrintFile = folder + *name;
+    checkSpecialFileDownload(std::static_pointer_cast<fileDownloader>(img), address, mPrinting->mDownload4PrintFile,
                              "printDownloadedFile()", true);
 }
 
@@ -232,7 +235,7 @@ void qorViewer::checkDownloadForPrintCompleted(int32_t parentFileId, int32_t pro
 void qorViewer::printDownloadedFile()
 {
     stopGlobalSpinner();
-    const std::string& path = mDownload4PrintFile;
+    const std::string& path = mPrinting->mDownload4PrintFile;
     const size_t slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
     OSXServices::openFinder(folder);

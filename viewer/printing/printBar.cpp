@@ -19,6 +19,7 @@
 #include "viewer/notes/noteMarkups.h"
 #include "viewer/printing/printGroups.h"
 #include "viewer/printing/printRules.h"
+#include "viewer/printing/qorPrintingState.h"
 
 #include <chrono>
 
@@ -134,7 +135,7 @@ std::shared_ptr<qorUIGroup> qorViewer::createPrintBar()
         "plusButton='toolbar/arrow_right_small.png' plusButtonDown='toolbar/arrow_right_small_lit.png'/></root>";
     std::string doc = "<root><groupBox id='printBar' content='" + Base64::encode(bar) + "' type='printBar'/>";
     int n = 0;
-    for (const auto& image : mPrintList)
+    for (const auto& image : mPrinting->mPrintList)
         doc += "<object64 id='thumb4Print" + std::to_string(++n) + "' content='" +
                Base64::encode(makeThumb4PrintObjectXML(getBaseURL() + image->imageLocation, image->name, 0, 0, 130, 170,
                                                        image->parentFileID, image->pageNumber)) +
@@ -192,12 +193,12 @@ void qorViewer::setThumbPrintCompleted(int32_t index)
 
 // ---- rendering the pages ----
 
-std::string (*qorViewer::sPrintDigestFor)(const std::string&, bool) = &MiscServices::getMD5DigestFor;
+std::string (*qorPrintingState::sPrintDigestFor)(const std::string&, bool) = &MiscServices::getMD5DigestFor;
 
-std::function<std::shared_ptr<qorImg>(std::weak_ptr<qorImagesLayout>)> qorViewer::sMakePrintImg =
+std::function<std::shared_ptr<qorImg>(std::weak_ptr<qorImagesLayout>)> qorPrintingState::sMakePrintImg =
     [](std::weak_ptr<qorImagesLayout> layout) { return std::make_shared<qorImg>(std::move(layout)); };
 
-std::function<int64_t()> qorViewer::sPrintClock = [] {
+std::function<int64_t()> qorPrintingState::sPrintClock = [] {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 };
@@ -212,7 +213,7 @@ constexpr int64_t kPageGiveUpMs = 120 * 1000;
 
 void qorViewer::readyPrint(int32_t index)
 {
-    if (!mPrintOptions.mPrintImages)
+    if (!mPrinting->mPrintOptions.mPrintImages)
         return;
     qorLayerWidget::sRendering4Print = true;
     qorRunFlags::setSpecialRenderFlags4Print();
@@ -220,16 +221,16 @@ void qorViewer::readyPrint(int32_t index)
         ~LeavePrintRendering() { qorRunFlags::restoreSpecialRenderFlags(); }
     } leave;
 
-    if (index < 0 || index >= static_cast<int32_t>(mPrintList.size())) {
+    if (index < 0 || index >= static_cast<int32_t>(mPrinting->mPrintList.size())) {
         releasePrintImg();
         removeGroup("printBar", true);
         dropPreviousPrintReport();
         addDelayedAction("openPrintFile()", 0);
         return;
     }
-    const std::shared_ptr<qorProofImage> image = mPrintList[index];
+    const std::shared_ptr<qorProofImage> image = mPrinting->mPrintList[index];
     const int32_t listIndex = proofImages::getIndexInListFromProofImageID(mViewerParams.get(), image->proofImageID);
-    const std::string digest = sPrintDigestFor(image->imageLocation, false);
+    const std::string digest = qorPrintingState::sPrintDigestFor(image->imageLocation, false);
     if (digest.empty()) {
         // Without its digest the page has no name of its own: it is left out rather than
         // written over another page's picture.
@@ -240,10 +241,12 @@ void qorViewer::readyPrint(int32_t index)
     }
     const std::string path = printFolder() + digest + ".jpg";
     const auto again = [&] { addDelayedAction("readyPrint(" + std::to_string(index) + ")", 0); };
-    const auto withinLimit = [&] { return sPrintClock() - mPrintStartMs <= kPageGiveUpMs; };
+    const auto withinLimit = [&] {
+        return qorPrintingState::sPrintClock() - mPrinting->mPrintStartMs <= kPageGiveUpMs;
+    };
 
     if (!mPrintImg) {
-        auto img = sMakePrintImg(layoutSelf());
+        auto img = qorPrintingState::sMakePrintImg(layoutSelf());
         img->mWindowHandle = mWindowHandle;
         img->setProofImageId(image->proofImageID);
         img->mPosition.mListIndex = listIndex;
@@ -255,7 +258,7 @@ void qorViewer::readyPrint(int32_t index)
             qorMutexLocker hold(mImagesMutex, false, "readyPrint");
             mPrintImg = img;
         }
-        mPrintStartMs = sPrintClock();
+        mPrinting->mPrintStartMs = qorPrintingState::sPrintClock();
         setNeedsDisplay();
         again();
         return;
@@ -273,11 +276,12 @@ void qorViewer::readyPrint(int32_t index)
     }
     if (mPrintImg->mView) {
         setThumbProgress(index, 1);
-        if (mPrintOptions.mShowMarkups)
+        if (mPrinting->mPrintOptions.mShowMarkups)
             applyMetadata(mPrintImg);
         else
             clearNoteMarkupsOf(mPrintImg);
-        const int32_t bound = printRules::pagePixelBound(mPrintOptions.mPaperWidth, mPrintOptions.mFasterPrinting);
+        const int32_t bound =
+            printRules::pagePixelBound(mPrinting->mPrintOptions.mPaperWidth, mPrinting->mPrintOptions.mFasterPrinting);
         qorLayerWidget::sUseTexture = true;
         qorUIObjectNavigator::sDisableRender = true;
         int failed = -1;

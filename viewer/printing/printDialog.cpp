@@ -15,6 +15,7 @@
 #include "viewer/core/qorViewer.h"
 #include "viewer/printing/printGroups.h"
 #include "viewer/printing/printRules.h"
+#include "viewer/printing/qorPrintingState.h"
 
 #include <algorithm>
 #include <vector>
@@ -97,7 +98,7 @@ std::pair<int, int> qorViewer::printDialogOrigin(int halfHeight) const
 
 std::string qorViewer::printDialogDocument(int x, int y) const
 {
-    const qorViewerPrintOptions& o = mPrintOptions;
+    const qorViewerPrintOptions& o = mPrinting->mPrintOptions;
     std::vector<std::pair<std::string, std::string>> pieces; // (id, type) with descriptions below
     std::vector<std::string> d;
     auto add = [&](const char* id, const char* type, std::string description) {
@@ -216,15 +217,15 @@ void qorViewer::openPrintDialog()
     group->setVisible(true);
     if (auto combo = std::dynamic_pointer_cast<qorUIObjectComboBox>(group->findUIObject("printPapersCombo"))) {
         combo->buildFilteredList();
-        combo->selectItemByData(mPrintOptions.mPaper, false);
+        combo->selectItemByData(mPrinting->mPrintOptions.mPaper, false);
     }
-    setEnablePrintPagesFromTo(mPrintOptions.mAllPages);
-    setEnablePrintTitleEditing(mPrintOptions.mShowTitle);
+    setEnablePrintPagesFromTo(mPrinting->mPrintOptions.mAllPages);
+    setEnablePrintTitleEditing(mPrinting->mPrintOptions.mShowTitle);
 }
 
 void qorViewer::printCollectOptions()
 {
-    qorViewerPrintOptions& o = mPrintOptions;
+    qorViewerPrintOptions& o = mPrinting->mPrintOptions;
     o.mPrintImages = getPrintCheck("printImages");
     o.mPrintAnnotations = getPrintCheck("printAnnotations");
     o.mPrintStatus = getPrintCheck("printStatus");

@@ -9,6 +9,7 @@
 #include "server/qorViewerParams.h"
 #include "viewer/core/qorViewer.h"
 #include "viewer/printing/printRules.h"
+#include "viewer/printing/qorPrintingState.h"
 
 #include <unistd.h>
 
@@ -80,9 +81,9 @@ void qorViewer::printJob()
 
 std::string qorViewer::exportPrintableImagePages()
 {
-    mPrintList.clear();
+    mPrinting->mPrintList.clear();
     std::string s = "<div>";
-    const qorViewerPrintOptions& o = mPrintOptions;
+    const qorViewerPrintOptions& o = mPrinting->mPrintOptions;
     if (!o.mPrintImages || !mViewerParams)
         return s + "</div>";
     const std::string printedBy = html(userName(*this));
@@ -96,7 +97,7 @@ std::string qorViewer::exportPrintableImagePages()
                 image->pageNumber > o.mPageTo)
                 continue;
         }
-        mPrintList.push_back(image);
+        mPrinting->mPrintList.push_back(image);
         s += "<table class=\"reporttitle\"><tr><td>File Name: " + html(image->name) + ", ";
         if (image->parentFileVersion > 0)
             s += "Revision: " + std::to_string(image->parentFileVersion) + ", ";
@@ -105,7 +106,7 @@ std::string qorViewer::exportPrintableImagePages()
         if (o.mPrintStatus && !status.empty())
             s += "Status: " + html(status) + ", ";
         s += "Printed by: " + printedBy + "</td></tr></table>";
-        const std::string digest = sPrintDigestFor(image->imageLocation, false);
+        const std::string digest = qorPrintingState::sPrintDigestFor(image->imageLocation, false);
         s += "<div class=\"pagebreakafter\" ><img style=\"border: 1px solid gray\" " +
              printRules::pictureSizeAttribute(image->width, image->height, o.mPaperWidth, o.mPaperHeight,
                                               o.mScaleToFit) +
@@ -117,17 +118,17 @@ std::string qorViewer::exportPrintableImagePages()
 
 std::string qorViewer::exportPrintableAnnotationsReport()
 {
-    if (!mPrintOptions.mPrintAnnotations)
+    if (!mPrinting->mPrintOptions.mPrintAnnotations)
         return "<div/>";
     std::string s = "<div class=\"pagebreakafter\" ";
-    if (mPrintOptions.mPrintImages && !mPrintList.empty())
+    if (mPrinting->mPrintOptions.mPrintImages && !mPrinting->mPrintList.empty())
         s += "style=\"page-break-before: always;\"";
     s += "><p>Annotations Report, Printed by: " + html(userName(*this)) + "</p>";
     s += "<table class=\"report\"><thead><th style=\"border:1px solid\" >ID</th>";
     for (const char* head : {"File Name", "Page", "Reviewer", "Date", "Note"})
         s += std::string("<th style=\"border:1px solid\">") + head + "</th>";
     s += "</thead><tbody>";
-    for (const auto& image : mPrintList)
+    for (const auto& image : mPrinting->mPrintList)
         for (const auto& note : image->notes) {
             if (!note)
                 continue;
@@ -142,17 +143,17 @@ std::string qorViewer::exportPrintableAnnotationsReport()
 
 std::string qorViewer::exportPrintableApprovalsReport()
 {
-    if (!mPrintOptions.mPrintAnnotations || !mPrintOptions.mPrintStatus)
+    if (!mPrinting->mPrintOptions.mPrintAnnotations || !mPrinting->mPrintOptions.mPrintStatus)
         return "<div/>";
     std::string s = "<div class=\"pagebreakafter\" ";
-    if (mPrintOptions.mPrintImages && !mPrintList.empty())
+    if (mPrinting->mPrintOptions.mPrintImages && !mPrinting->mPrintList.empty())
         s += "style=\"page-break-before: always;\"";
     s += "><p>Approvals Report, Printed by: " + html(userName(*this)) + "</p>";
     s += "<table class=\"report\"><thead>";
     for (const char* head : {"File Name", "Page", "Status", "Reviewer", "Date", "Reason", "Comment"})
         s += std::string("<th style=\"border:1px solid\">") + head + "</th>";
     s += "</thead><tbody>";
-    for (const auto& image : mPrintList)
+    for (const auto& image : mPrinting->mPrintList)
         for (const auto& signoff : image->signoffs) {
             if (!signoff || signoff->signoffStatus.empty())
                 continue;
@@ -165,7 +166,7 @@ std::string qorViewer::exportPrintableApprovalsReport()
 
 void qorViewer::exportPrintableHTML()
 {
-    const qorViewerPrintOptions& o = mPrintOptions;
+    const qorViewerPrintOptions& o = mPrinting->mPrintOptions;
     std::string header = "<table class=\"reporttitle\">";
     if (o.mShowTitle)
         header += "<tr><th colspan=\"2\">" + html(o.mTitle) + "</th></tr>";
@@ -179,16 +180,17 @@ void qorViewer::exportPrintableHTML()
         annotations = exportPrintableAnnotationsReport();
         approvals = exportPrintableApprovalsReport();
     }
-    mPrintableHTML = std::string("<html><title>Print Report</title><head>") +
-                     "<meta http-equiv=\"Content-Type\" content=\"text/html;charset=UTF-8\"/>"
-                     "<meta http-equiv=\"cache-control\" content=\"no-store\"/>"
-                     "<meta http-equiv=\"pragma\" content=\"no-cache\"/>"
-                     "<meta http-equiv=\"expires\" content=\"Sat, 4 Jul 1970 11:12:01 GMT\"/>"
-                     "<style type=\"text/css\">" +
-                     kStyle +
-                     "</style><script language=\"javascript\">{function printPage() {window.print();}}</script>"
-                     "</head><body onload=\"printPage()\">" +
-                     header + pages + annotations + approvals + "</body></html>";
+    mPrinting->mPrintableHTML =
+        std::string("<html><title>Print Report</title><head>") +
+        "<meta http-equiv=\"Content-Type\" content=\"text/html;charset=UTF-8\"/>"
+        "<meta http-equiv=\"cache-control\" content=\"no-store\"/>"
+        "<meta http-equiv=\"pragma\" content=\"no-cache\"/>"
+        "<meta http-equiv=\"expires\" content=\"Sat, 4 Jul 1970 11:12:01 GMT\"/>"
+        "<style type=\"text/css\">" +
+        kStyle +
+        "</style><script language=\"javascript\">{function printPage() {window.print();}}</script>"
+        "</head><body onload=\"printPage()\">" +
+        header + pages + annotations + approvals + "</body></html>";
 
     // The report is written whole or not at all; one that cannot be written is told, and
     // nothing is rendered or opened: the browser would show the previous job's report.
@@ -196,7 +198,7 @@ void qorViewer::exportPrintableHTML()
     dropPreviousPrintReport();
     if (o.mPrintImages)
         ::link(path.c_str(), previousReportPath().c_str());
-    const std::string text = mPrintableHTML + "\n";
+    const std::string text = mPrinting->mPrintableHTML + "\n";
     if (!writeFileAtomically(path, text.data(), text.size())) {
         printWriteFailed("the report", path, errno, false);
         return;

@@ -14,6 +14,7 @@
 #include "server/qorViewerParams.h"
 #include "viewer/panels/qorInfoPanel.h"
 #include "viewer/printing/qorSplineEditorDialog.h"
+#include "viewer/printing/qorPrintingState.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ qorServerPrefs* qorViewer::editablePrefs() { return mViewerParams ? &mViewerPara
 
 void qorViewer::duplicateFlexoProcess(const qorPrintProcess& original)
 {
-    mFlexoNewProcess = true;
+    mPrinting->mFlexoNewProcess = true;
     qorServerPrefs* prefs = editablePrefs();
     auto combo = processComboOf(getInfoPanel());
     if (combo && prefs) {
@@ -71,7 +72,7 @@ void qorViewer::duplicateCurrentFlexoProcess()
 
 void qorViewer::editFlexoProcess(const std::string& name)
 {
-    mFlexoNewProcess = false;
+    mPrinting->mFlexoNewProcess = false;
     if (auto combo = processComboOf(getInfoPanel()))
         combo->selectItemByData(Base64::encode(name), false);
     showEditPrintProcess(false);
@@ -210,14 +211,15 @@ void qorViewer::cancelFlexoProcessEdit()
         return;
     const std::string name = image->printProcess.mName;
     auto dialog = findSplineEditor();
-    if (mFlexoNewProcess) {
+    if (mPrinting->mFlexoNewProcess) {
         if (qorServerPrefs* prefs = editablePrefs())
             prefs->removePrintProcess(name);
         // Back to the process the image had before the duplication, not to whatever the
         // last combo action happened to record.
-        const std::string back = mFlexoProcessToRestore.empty() ? mFlexoProcessNameBeforeEdit : mFlexoProcessToRestore;
+        const std::string back = mPrinting->mFlexoProcessToRestore.empty() ? mPrinting->mFlexoProcessNameBeforeEdit
+                                                                           : mPrinting->mFlexoProcessToRestore;
         commitPrintProcess(back, true);
-        mFlexoNewProcess = false;
+        mPrinting->mFlexoNewProcess = false;
         populatePrintProcessCombo();
     } else if (dialog && dialog->hasRenamedExistingProcess()) {
         const std::string original = dialog->mOriginalName;

@@ -22,6 +22,7 @@
 #include "viewer/images/qorImg.h"
 #include "viewer/printing/printProcessBlob.h"
 #include "viewer/printing/printProcessEditor.h"
+#include "viewer/printing/qorPrintingState.h"
 
 void qorViewer::createPrintProcessBlob4Image(const std::shared_ptr<qorImg>& image, std::string& blob)
 {
@@ -217,12 +218,13 @@ void qorViewer::printProcessesCombochangedTo(const std::string& base64Name)
                 shown = ApplicationServices::translate("Default");
         }
         // What a cancelled new process gives back: the image's process as it was.
-        mFlexoProcessToRestore = process.mIsDefault ? qorPrintProcess::projectDefaultPrintProcess : process.mName;
+        mPrinting->mFlexoProcessToRestore =
+            process.mIsDefault ? qorPrintProcess::projectDefaultPrintProcess : process.mName;
     }
-    mFlexoProcessNameBeforeEdit = shown;
+    mPrinting->mFlexoProcessNameBeforeEdit = shown;
     if (choice == "Edit Process...") {
         enableInfoPanelDone(false);
-        editFlexoProcess(mFlexoProcessNameBeforeEdit);
+        editFlexoProcess(mPrinting->mFlexoProcessNameBeforeEdit);
         return;
     }
     if (choice == "New Process...") {

@@ -13,6 +13,7 @@
 #include "server/qorProofImage.h"
 #include "server/qorViewerParams.h"
 #include "viewer/signoffs/qorSignoffsPanel.h"
+#include "viewer/signoffs/qorSignoffsState.h"
 
 #include <cstdlib>
 
@@ -65,7 +66,9 @@ qorViewerCommands qorViewer::signoffsPanelCommands()
         qorViewerCommand::withText("signoffPasswordChanged", &qorViewer::signoffPasswordChanged),
         qorViewerCommand::withText("signoffCommentsChanged", &qorViewer::signoffCommentsChanged),
         {"toggleSignoffAllFiles", 0,
-         [](qorViewer& viewer, const Args&, void*, int64_t) { viewer.mSignoffAllFiles = !viewer.mSignoffAllFiles; }},
+         [](qorViewer& viewer, const Args&, void*, int64_t) {
+             viewer.mSignoffs->mAllFiles = !viewer.mSignoffs->mAllFiles;
+         }},
     };
 }
 
@@ -106,7 +109,7 @@ void qorViewer::doneAddingSignoff()
         }
     }
     std::vector<std::shared_ptr<qorProofImage>> targets;
-    if (hasRight(rights, "CanSignoffAllFiles") && mSignoffAllFiles) {
+    if (hasRight(rights, "CanSignoffAllFiles") && mSignoffs->mAllFiles) {
         for (int32_t k = 0;; ++k) {
             auto image = proofImages::getProofImageByIndex(mViewerParams.get(), k);
             if (!image)
@@ -182,7 +185,7 @@ void qorViewer::signoffPasswordChanged(const std::string& base64Text)
 
 void qorViewer::signoffsUsersComboChanged(const std::string& base64Value)
 {
-    mSignoffsUserFilter = Base64::decode(base64Value);
+    mSignoffs->mUserFilter = Base64::decode(base64Value);
     createSignoffsListPanel();
 }
 
@@ -230,7 +233,7 @@ void qorViewer::assignProofSignoffID(qorProofSignoff& signoff, int32_t id)
 {
     if (signoff.NoteID == id)
         return;
-    mSignoffsChanged = true;
+    mSignoffs->mChanged = true;
     auto panel = getSignoffsPanel();
     if (!panel) {
         signoff.NoteID = id;

@@ -19,6 +19,7 @@
 #include "server/qorViewerParams.h"
 #include "viewer/notes/qorNotesPanel.h"
 #include "viewer/signoffs/qorSignoffsPanel.h"
+#include "viewer/signoffs/qorSignoffsState.h"
 
 #include <algorithm>
 #include <cmath>
@@ -147,7 +148,7 @@ void qorViewer::createSignoffsListPanel()
     const qorListPanel::UsersFilter choices;
     const std::string& me = choices.me;
     std::vector<std::string> users = choices.choices();
-    const std::string filter = mSignoffsUserFilter;
+    const std::string filter = mSignoffs->mUserFilter;
     const auto listed = [&](const std::string& label) { return choices.shows(filter, label); };
     std::vector<std::string> rows;
     if (mCurrentProofImage) {
@@ -223,7 +224,7 @@ void qorViewer::createSignoffsListPanel()
         "signoffAllFilesCheckBox",
         "<root type='rect'><VBox visible='false' x='16' y='247' width='434' height='32' shadow='off' "
         "color='dark grey'/><image id='signoffAllFiles' toggle='true' isDown='" +
-            std::string(mSignoffAllFiles ? "true" : "false") +
+            std::string(mSignoffs->mAllFiles ? "true" : "false") +
             "' align='absolute' x='66' y='-4' width='32' height='32' source='toolbar/toggleOff.png' "
             "down='toolbar/toggleOn.png' disabled='toolbar/toggleNone.png' tooltip='signoff all files' "
             "onClick='toggleSignoffAllFiles()' transferAction='false'/><textField id='signoffAllFilesLabel' "
@@ -282,7 +283,7 @@ void qorViewer::createSignoffsListPanel()
     panel->setOpacity(255);
     if (headerGroup)
         headerGroup->showPasswordWarning(false);
-    qorListPanel::showHeaderState(headerGroup, locked, "usersListSignoffCombo", mSignoffsUserFilter);
+    qorListPanel::showHeaderState(headerGroup, locked, "usersListSignoffCombo", mSignoffs->mUserFilter);
     panel->initBackground();
     adjustOverlappingGroups();
     signoffsStatusComboSet("");
