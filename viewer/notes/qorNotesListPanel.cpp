@@ -20,8 +20,6 @@
 
 namespace {
 
-int32_t truncInt(double value) { return std::isfinite(value) ? static_cast<int32_t>(std::trunc(value)) : 0; }
-
 // The markup layer of the image item the panel was made for; null when the item, its
 // layer master or its layer is gone.
 std::shared_ptr<qorLayerMaster> masterOf(const std::weak_ptr<qorImg>& item)

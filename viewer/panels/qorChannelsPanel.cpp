@@ -29,8 +29,6 @@ std::string lower(std::string text)
     return text;
 }
 
-int32_t truncInt(double value) { return static_cast<int32_t>(std::trunc(value)); }
-
 } // namespace
 
 // ---- naming rules ----

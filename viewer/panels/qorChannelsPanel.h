@@ -9,6 +9,7 @@
 #include "qor_overdraw/qorUIObjectRect.h"
 #include "viewer/fx/qorFx.h"
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -128,6 +129,10 @@ struct measuredColor {
 };
 
 // ---- the side-panel base ----
+
+// A panel measure truncated toward zero, as the panels place and fade their parts; 0 for a
+// value that is not finite.
+inline int32_t truncInt(double value) { return std::isfinite(value) ? static_cast<int32_t>(std::trunc(value)) : 0; }
 
 // A side panel: its content below a header of its own, over a background box. The panel
 // lays itself out, paints and ends in one order; a panel changes only the steps it does

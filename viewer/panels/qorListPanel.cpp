@@ -16,12 +16,6 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace {
-
-int32_t truncInt(double value) { return std::isfinite(value) ? static_cast<int32_t>(std::trunc(value)) : 0; }
-
-} // namespace
-
 // ---- rows ----
 
 bool qorListRow::parseHeaderBox(xmlNodePtr node)

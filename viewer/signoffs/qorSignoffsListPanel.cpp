@@ -19,12 +19,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-int32_t truncInt(double value) { return std::isfinite(value) ? static_cast<int32_t>(std::trunc(value)) : 0; }
-
-} // namespace
-
 // ---- rows ----
 
 qorSignoffItem::~qorSignoffItem() { mPanel.reset(); }
