@@ -445,8 +445,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif head == "ws" and self.command == "POST":
             body = self.read_json()
             op, args = str(body.get("op", "")), body.get("args") or {}
-            app.recorder.add_call("ws", op, args, flag=body.get("flag"))
             override = app.take_override(op)
+            # A call is recorded once what it does to the proof's state is done: a test that
+            # sees the call may read the state at once.
+            if override is not None:
+                app.recorder.add_call("ws", op, args, flag=body.get("flag"))
             # "silent": recorded and never answered (the request is held until a reset);
             # "html": the failure a broken server gives, an HTML error page with status 500.
             if override is not None and override.get("outcome") == "silent":
@@ -459,15 +462,21 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 outcome, res, text = (override.get("outcome", "success"), override.get("res"),
                                       override.get("text", ""))
             else:
+                given = args
                 args = dict(args) if isinstance(args, dict) else {}
                 args["__base"] = self.base_url()
-                outcome, res, text = app.state.answer(op, args)
+                try:
+                    outcome, res, text = app.state.answer(op, args)
+                finally:
+                    app.recorder.add_call("ws", op, given, flag=body.get("flag"))
             self.send_json({"outcome": outcome, "res": res, "text": text})
         elif head == "page" and self.command == "POST":
             body = self.read_json()
             name, args = str(body.get("name", "")), body.get("args") or []
-            app.recorder.add_call("page", name, args)
             override = app.take_override(name, page_function=True)
+            # Recorded once the state holds what the call stores (as the operations above).
+            if override is not None:
+                app.recorder.add_call("page", name, args)
             if override is not None and override.get("outcome") == "silent":
                 # Recorded, and the page never answers: no callback runs.
                 self.send_json({"calls": [], "silent": True})
@@ -491,7 +500,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 calls = app.state.page_call(name, args, self.base_url(), launch)
                 if name == "closeProof" and quit_on_close:
                     calls.append(["quitBrowserAppIfSession"])
+                app.recorder.add_call("page", name, args)
             except Exception as error:  # a malformed call from the client is recorded
+                app.recorder.add_call("page", name, args)
                 app.recorder.add_call("error", name, args, error=str(error))
                 calls = []
             self.send_json({"calls": calls})
