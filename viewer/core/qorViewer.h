@@ -46,20 +46,12 @@ class qorUIGroup;
 class profilesUploadHelper;
 class qorPermissions;
 class qorViewerEmail;
-class kxViewerCalibrationThread;
+struct qorCalibrationState;
 
 // The user's markup colour and measurement units.
 struct qorUserServerPrefs {
     std::string mMarkupColor = "yellow";
     std::string mUnits = "Pixels";
-};
-
-// Status shared with the calibration thread; its mutex guards the text and both flags.
-struct calibrationSynch {
-    std::string mProcessStatus;
-    bool mRequestPending = false; // the worker asked the calibrator and has not stored the answer yet
-    bool mStatusReady = false;    // a new text is stored and not yet consumed
-    qorMutex mMutex{""};
 };
 
 class qorViewer : public qorImagesLayout, public qorHostedViewer {
@@ -108,7 +100,7 @@ public:
     bool toolbarCheck(const std::string& command, const std::vector<std::string>& args, void* data,
                       int64_t number) override;
     void togglePanel(const std::string& name, bool force) override;
-    void setEnableUpdateCalibration(bool enable) override { mUpdateCalibration = enable; }
+    void setEnableUpdateCalibration(bool enable) override;
     std::shared_ptr<qorViewerParams> viewerParams() const override { return mViewerParams; }
     const qorServerPrefs* serverPrefs() const override;
     std::shared_ptr<qorProofImage> currentProofImage() const override { return mCurrentProofImage; }
@@ -716,7 +708,7 @@ public:
 
     // ---- what the page reports through the host ----
     void setCalibrationPluginVersion(const std::string& version) override;
-    const std::string& calibrationPluginVersion() const { return mCalibrationPluginVersion; }
+    const std::string& calibrationPluginVersion() const;
 
     // ---- close sequence ----
     void notifyCloseProof() override;
@@ -730,6 +722,8 @@ public:
     void destroyProfilesUploadHelper() { mProfilesUploadHelper.reset(); }
     void resetCalibrationConnections();
     void updateCalibrateIconStatus();
+    // The calibrate button is brought up to date at the next paint.
+    void calibrateIconNeedsUpdate();
 
     // ---- viewer calibration run and proof display profiles ----
     // Puts on every managed display the profile its calibration status names; with
@@ -817,13 +811,6 @@ public:
     // Shows the metamerism mask when the signed-in user has an active correction for the
     // display and, with apply, applies it.
     void checkEnableOMI(int32_t displayIndex, bool apply);
-    // The display the status dialog shows.
-    int32_t mCalibrateStatusDisplay = 0;
-
-    // The calibrate dialog was opened for a validation.
-    bool mCalibrateValidation = false;
-    // The last calibration worker started from the tool bar.
-    std::shared_ptr<kxViewerCalibrationThread> mCalibrationThread;
 
     // ---- the thumbnail bar: construction, filters, layout marks ----
     // Builds (or rebuilds) the bar of the open proof's images and folders; null without
@@ -1144,18 +1131,8 @@ public:
     bool mDrawingAnnotation = false;
     std::shared_ptr<qorProofImage> mCurrentProofImage;
     int32_t mDisplayIndex = 0;
-    bool mCalibrateStatusFirstOpen = true;
     std::string mSavedPrintProcessName;
     bool mEditingPrintProcess = false;
-    // The map owns its records: one goes with its entry.
-    std::map<int32_t, std::unique_ptr<qorCalibrationStatus>> mCalibrationStatuses;
-    bool mCalibrateIconDirty = false;
-    std::string mViewboothName;
-    int32_t mViewboothOffset = -1000;
-    bool mViewboothConnected = false;
-    bool mViewboothSelecting = false;
-    bool mNativePluginSelected = false;
-    calibrationSynch mCalibrationSynch;
     bool mCenterSelectedThumb = false;
     qorViewerPrintOptions mPrintOptions;
     std::string mPrintableHTML;
@@ -1174,8 +1151,6 @@ public:
     std::string mCachedProfileName;
     std::string mSelectedSourceProfile;
     bool mSignoffsChanged = false;
-    // The calibration plug-in's version as the page reports it.
-    std::string mCalibrationPluginVersion;
     qorVector2 mLastMousePosition;
     bool mMaximized = false;
     bool mMinimized = false;
@@ -1183,10 +1158,7 @@ public:
     bool mFxMode = false;
     int32_t mSavedSpotListPosition = -1;
     bool mSignoffAllFiles = true;
-    std::vector<std::string> mDisplayPluginNames;
     std::string mSpotLibraryName;
-    bool mCalibrateAfterWhitePointSwitch = false;
-    bool mProofWhitePointSwitched = false;
     std::shared_ptr<profilesUploadHelper> mProfilesUploadHelper;
     // The notes refresh watcher, and the check of new notes waiting for their ids.
     std::unique_ptr<qorTimer> annotationsUpdateTimer;
@@ -1195,8 +1167,10 @@ public:
     std::string mAsyncLabName;
     bool mSpotsUpdated = false;
 
-    // Host-side state: whether the navigation window is shown and whether the page's
-    // calibration updates are on.
+    // Host-side state: whether the navigation window is shown.
     bool mNavigationShown = true;
-    bool mUpdateCalibration = false;
+
+    // ---- state of the calibration, measurement and panels subsystems (each declared in
+    // its own folder, so that a change to it rebuilds only the code that uses it) ----
+    std::unique_ptr<qorCalibrationState> mCalibration; // calibration/qorCalibrationState.h
 };
