@@ -4,6 +4,7 @@
 #include "viewer/core/qorViewer.h"
 
 #include "viewer/calibration/qorCalibrationState.h"
+#include "viewer/panels/qorPanelsState.h"
 #include "viewer/calibration/viewerCalibration.h"
 
 #include "app/runtime/qorTimer.h"
@@ -67,7 +68,8 @@ const std::vector<std::string> qorViewer::kPanelIds = {"infos", "channels", "not
 
 qorViewer::qorViewer(std::shared_ptr<qorViewerInstance> instance)
     : qorImagesLayout(instance), mNotesUserFilter(ApplicationServices::translate("All")),
-      mSignoffsUserFilter(ApplicationServices::translate("All")), mCalibration(std::make_unique<qorCalibrationState>())
+      mSignoffsUserFilter(ApplicationServices::translate("All")), mCalibration(std::make_unique<qorCalibrationState>()),
+      mPanels(std::make_unique<qorPanelsState>())
 {
     initCacheFolder();
     resetViewboothStatus();

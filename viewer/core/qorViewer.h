@@ -47,6 +47,7 @@ class profilesUploadHelper;
 class qorPermissions;
 class qorViewerEmail;
 struct qorCalibrationState;
+struct qorPanelsState;
 
 // The user's markup colour and measurement units.
 struct qorUserServerPrefs {
@@ -301,11 +302,8 @@ public:
     void saveChannelEditColor();
     void applyChannelEditColor();
     static qorViewerCommands editColorAreaCommands(); // panels/qorEditColorArea.cpp
-    // The panes under a channel row that were open when the panel was last built (-1:
-    // none), and the spot-library divider position saved when one opened and the one in use.
-    int32_t mMeasurePaneChannel = -1;
-    int32_t mEditColorPaneChannel = -1;
-    int32_t mLibraryDividerSaved = -1;
+    // The panes under channel rows are not opened again at the next panel build.
+    void forgetOpenChannelPanes();
     // What a panel build starts in the panes' and spot libraries' subsystems: the first step
     // of the library manifest downloads, and the reopening of a channel's measure or
     // edit-colour pane. Those subsystems install their operations here; until then a build
@@ -342,10 +340,6 @@ public:
     void placePantoneCombo(int32_t y, bool pastDragLimit);
     // The combo's choice: the library value, and whether the list is cleared first.
     void pantoneLibraryChosen(const std::string& value, bool clearFirst);
-    // The library value whose colours the list shows (empty: none), and the bar's offset
-    // below the panel's top (-1: not placed yet); both outlive the panel.
-    std::string mSelectedPantoneLibrary;
-    int32_t mPantoneSplit = -1;
 
     // ---- library colours on spot channels (panels/spotNames.cpp) ----
     static std::string makeFloatingPantoneListItemObjectXML(const std::string& name, const std::string& info,
@@ -373,10 +367,7 @@ public:
     static int64_t sSpotsAnswerTimeoutMs;
     static std::function<int64_t()> sSpotsClock;
     // An apply or revert sent to the page whose answer the set-up still waits for.
-    bool mSpotsUpdatePending = false;
-    int64_t mSpotsUpdateSentMs = 0;
-    // Fires when the wait's time is up, so that it ends with no frame being drawn.
-    std::unique_ptr<qorTimer> mSpotsAnswerTimer;
+    bool spotsUpdatePending() const;
     void startSpotsAnswerWait();
 
     // Neighbours the channels panel calls, in their least form.
@@ -463,8 +454,6 @@ public:
     bool canAssignSimProfile() const;
     // An update of the current proof image the page did not take: the user is told.
     void notifyUpdateNotSent(const std::string& field);
-    // The group whose combo receives a profile uploaded through "[Choose Profile...]".
-    std::string mProfileUploadGroup;
     // ---- papers and substrates of the info panel (panels/infoPanelPapers.cpp) ----
     // A paper chosen (its name in Base64): its Lab colour is asked of the server.
     void papersComboChanged(const std::string& base64Name);
@@ -483,9 +472,6 @@ public:
     // took it and apply is set, give it to the image.
     void commitPaper(const std::string& name, const std::string& colorData, bool apply);
     void commitSubstrate(const std::string& name, const std::string& folder, bool apply);
-    bool mPaperLabPending = false;
-    int64_t mPaperLabSentMs = 0;
-    std::unique_ptr<qorTimer> mPaperLabTimer;
     static qorViewerCommands papersCommands(); // panels/infoPanelPapers.cpp
     // ---- the profiles upload helper (panels/profilesUploadHelper.cpp) ----
     // Drops the current helper and, for a group, makes one for that group's combo with
@@ -499,7 +485,7 @@ public:
     void cacheProfileAndAddToList(int32_t profileId, const std::string& path);
     // Selects the profile in the combo of that group and commits it like a user's choice.
     void selectProfileUIandSet(const std::string& groupName, const std::string& comboId, int32_t profileId);
-    std::shared_ptr<profilesUploadHelper> profilesUploadHelperNow() const { return mProfilesUploadHelper; }
+    std::shared_ptr<profilesUploadHelper> profilesUploadHelperNow() const;
     // Neighbours the info panel calls, in their least form.
     void enableInfoPanelDone(bool enabled);
     // Shows the quick notification "Image Locked".
@@ -719,7 +705,7 @@ public:
     void notifyNoSpots();
     void notifyNoClone();
     void deleteFloatingBar() { removeGroup("floatingBar"); }
-    void destroyProfilesUploadHelper() { mProfilesUploadHelper.reset(); }
+    void destroyProfilesUploadHelper();
     void resetCalibrationConnections();
     void updateCalibrateIconStatus();
     // The calibrate button is brought up to date at the next paint.
@@ -1148,24 +1134,16 @@ public:
     // The e-mail dialog's link to this viewer, with the e-mail options; made at first use.
     std::shared_ptr<qorViewerEmail> mEmail;
     qorViewerEmail& emailLink();
-    std::string mCachedProfileName;
-    std::string mSelectedSourceProfile;
     bool mSignoffsChanged = false;
     qorVector2 mLastMousePosition;
     bool mMaximized = false;
     bool mMinimized = false;
     std::string mDownload4PrintFile;
     bool mFxMode = false;
-    int32_t mSavedSpotListPosition = -1;
     bool mSignoffAllFiles = true;
-    std::string mSpotLibraryName;
-    std::shared_ptr<profilesUploadHelper> mProfilesUploadHelper;
     // The notes refresh watcher, and the check of new notes waiting for their ids.
     std::unique_ptr<qorTimer> annotationsUpdateTimer;
     std::unique_ptr<qorTimer> mNoteIdsTimer;
-    std::string mAsyncLabText;
-    std::string mAsyncLabName;
-    bool mSpotsUpdated = false;
 
     // Host-side state: whether the navigation window is shown.
     bool mNavigationShown = true;
@@ -1173,4 +1151,5 @@ public:
     // ---- state of the calibration, measurement and panels subsystems (each declared in
     // its own folder, so that a change to it rebuilds only the code that uses it) ----
     std::unique_ptr<qorCalibrationState> mCalibration; // calibration/qorCalibrationState.h
+    std::unique_ptr<qorPanelsState> mPanels;           // panels/qorPanelsState.h
 };
