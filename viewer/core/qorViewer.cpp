@@ -5,6 +5,7 @@
 
 #include "viewer/calibration/qorCalibrationState.h"
 #include "viewer/panels/qorPanelsState.h"
+#include "viewer/toolbar/qorToolbarState.h"
 #include "viewer/calibration/viewerCalibration.h"
 
 #include "app/runtime/qorTimer.h"
@@ -69,7 +70,7 @@ const std::vector<std::string> qorViewer::kPanelIds = {"infos", "channels", "not
 qorViewer::qorViewer(std::shared_ptr<qorViewerInstance> instance)
     : qorImagesLayout(instance), mNotesUserFilter(ApplicationServices::translate("All")),
       mSignoffsUserFilter(ApplicationServices::translate("All")), mCalibration(std::make_unique<qorCalibrationState>()),
-      mPanels(std::make_unique<qorPanelsState>())
+      mPanels(std::make_unique<qorPanelsState>()), mToolbar(std::make_unique<qorToolbarState>())
 {
     initCacheFolder();
     resetViewboothStatus();

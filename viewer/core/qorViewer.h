@@ -48,6 +48,7 @@ class qorPermissions;
 class qorViewerEmail;
 struct qorCalibrationState;
 struct qorPanelsState;
+struct qorToolbarState;
 
 // The user's markup colour and measurement units.
 struct qorUserServerPrefs {
@@ -971,7 +972,6 @@ public:
     void toggleLinkImages();
     void toggleFX(bool on, bool switchPanel);
     void toggle4k();
-    bool mTICWarning = false;
     // ---- docking of the tool bar and the thumbnail strip ----
     // Docked, both bars are always shown and the images are laid out around them;
     // otherwise they float over the images and fade in when the pointer comes near. The
@@ -1106,8 +1106,6 @@ public:
     qorViewerConfig mConfig;
     std::string mViewMode;
     bool mFloatingThumbActive = false;
-    std::unique_ptr<qorTimer> mCompareFlashTimer;
-    bool mCompareFlashState = false;
     std::string mNotesUserFilter;
     std::string mSignoffsUserFilter;
     qorUserServerPrefs mUserServerPrefs;
@@ -1148,8 +1146,9 @@ public:
     // Host-side state: whether the navigation window is shown.
     bool mNavigationShown = true;
 
-    // ---- state of the calibration, measurement and panels subsystems (each declared in
-    // its own folder, so that a change to it rebuilds only the code that uses it) ----
+    // ---- state of the calibration, panels and tool bar subsystems (each declared in its
+    // own folder, so that a change to it rebuilds only the code that uses it) ----
     std::unique_ptr<qorCalibrationState> mCalibration; // calibration/qorCalibrationState.h
     std::unique_ptr<qorPanelsState> mPanels;           // panels/qorPanelsState.h
+    std::unique_ptr<qorToolbarState> mToolbar;         // toolbar/qorToolbarState.h
 };
