@@ -8,7 +8,6 @@
 #include "Profiling/xyz.h"
 #include "foundation/qorMutex.h"
 #include "server/email.h"
-#include "viewer/core/qorCalibrationStatus.h"
 #include "viewer/core/qorImagesLayout.h"
 #include "viewer/core/qorViewerCommands.h"
 #include "viewer/core/qorViewerConfig.h"
@@ -47,6 +46,7 @@ class profilesUploadHelper;
 class qorPermissions;
 class qorViewerEmail;
 struct qorCalibrationState;
+struct qorCalibrationStatus;
 struct qorPanelsState;
 struct qorToolbarState;
 
