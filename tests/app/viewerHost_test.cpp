@@ -20,6 +20,7 @@
 #include "server/qorPermissions.h"
 #include "server/qorProofDescription.h"
 #include "server/qorProofXml.h"
+#include "viewer/calibration/qorCalibrationState.h"
 #include "viewer/signoffs/qorSignoffsState.h"
 
 #include <FL/Enumerations.H>
@@ -619,9 +620,9 @@ TEST_F(ViewerHostTest, TheCalibratorsPluginListsAndABoothSelectionReachTheOpenVi
 
     auto viewer = openProof(sampleDescription());
     ASSERT_NE(viewer, nullptr);
-    ASSERT_TRUE(viewer->mDisplayPluginNames.empty());
+    ASSERT_TRUE(viewer->mCalibration->mDisplayPluginNames.empty());
     setDisplayPlugins(drivers);
-    EXPECT_EQ(viewer->mDisplayPluginNames, (std::vector<std::string>{"Eizo LCD", "Generic LCD Monitor"}));
+    EXPECT_EQ(viewer->mCalibration->mDisplayPluginNames, (std::vector<std::string>{"Eizo LCD", "Generic LCD Monitor"}));
 
     // The sensor list fills the set-up dialog's combo.
     viewer->calibrateSelectedMonitor(false);
@@ -634,12 +635,12 @@ TEST_F(ViewerHostTest, TheCalibratorsPluginListsAndABoothSelectionReachTheOpenVi
     EXPECT_EQ(combo->mItems[1]->getData(), "i1Studio");
 
     // A failed selection that is not the quiet one shows the booth alert.
-    viewer->mViewboothSelecting = false;
+    viewer->mCalibration->mViewboothSelecting = false;
     viewboothSelectedCallback(false);
-    EXPECT_FALSE(viewer->mViewboothConnected);
+    EXPECT_FALSE(viewer->mCalibration->mViewboothConnected);
     EXPECT_NE(viewer->findGroup("viewBoothAlert"), nullptr);
     viewboothSelectedCallback(true);
-    EXPECT_TRUE(viewer->mViewboothConnected);
+    EXPECT_TRUE(viewer->mCalibration->mViewboothConnected);
 }
 
 // The booth named by the proof is connected through the program's calibrator command channel:
@@ -680,8 +681,8 @@ TEST_F(ViewerHostTest, AJustBoothIsConnectedThroughTheCalibratorCommandChannel)
     viewer->resetViewboothStatus();
     viewer->initializeViewbooth();
     EXPECT_EQ(pty.read(8), "<R>\n<1>\n") << "the booth was initialised";
-    EXPECT_TRUE(viewer->mViewboothConnected);
-    EXPECT_EQ(viewer->mViewboothName, "JUST Color Communicator");
-    EXPECT_EQ(viewer->mViewboothOffset, 0);
+    EXPECT_TRUE(viewer->mCalibration->mViewboothConnected);
+    EXPECT_EQ(viewer->mCalibration->mViewboothName, "JUST Color Communicator");
+    EXPECT_EQ(viewer->mCalibration->mViewboothOffset, 0);
     EXPECT_EQ(viewer->findGroup("viewBoothAlert"), nullptr);
 }

@@ -23,6 +23,7 @@
 #include "viewer/panels/qorChannelsPanel.h"
 #include "viewer/panels/qorEditColorArea.h"
 #include "viewer/uiDescriptionSupport.h"
+#include "viewer/panels/qorPanelsState.h"
 
 #include <gtest/gtest.h>
 #include <lcms2.h>
@@ -112,13 +113,13 @@ protected:
         img->mHasCMYKData = true;
         img->mProfileChannelNames = {"Cyan", "Magenta", "Yellow", "Black"};
         img->mProfileChannelIndices = {0, 1, 2, 3};
-        viewer->mMeasurePaneChannel = viewer->mEditColorPaneChannel = -1;
+        viewer->mPanels->mMeasurePaneChannel = viewer->mPanels->mEditColorPaneChannel = -1;
         ASSERT_NO_FATAL_FAILURE(viewertest::enableOverlay(*viewer));
     }
     void TearDown() override
     {
         viewer->removeGroup("channels");
-        viewer->mMeasurePaneChannel = viewer->mEditColorPaneChannel = -1;
+        viewer->mPanels->mMeasurePaneChannel = viewer->mPanels->mEditColorPaneChannel = -1;
         ViewerImages::TearDown();
     }
     std::shared_ptr<qorChannelsPanel> openPanel()
@@ -364,13 +365,13 @@ TEST_F(ChannelPanes, EditColorAreaShiftsTheRowsAndTogglesForAnyRow)
     ASSERT_TRUE(area) << "made on first use from the group type the panel registers";
     EXPECT_TRUE(area->isVisible());
     EXPECT_EQ(panel->mRowShift, 0);
-    EXPECT_EQ(viewer->mEditColorPaneChannel, 0);
+    EXPECT_EQ(viewer->mPanels->mEditColorPaneChannel, 0);
     EXPECT_EQ(area->mOffsetY, 153);
 
     // Another row's toggle closes; the next opens for it, row 3 in row 0's place.
     viewer->showEditColor(3);
     EXPECT_FALSE(area->isVisible());
-    EXPECT_EQ(viewer->mEditColorPaneChannel, -1);
+    EXPECT_EQ(viewer->mPanels->mEditColorPaneChannel, -1);
     viewer->showEditColor(3);
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(area->isVisible());
@@ -393,7 +394,7 @@ TEST_F(ChannelPanes, EditColorAreaShiftsTheRowsAndTogglesForAnyRow)
     ::testing::internal::GetCapturedStderr();
     rebuilt = viewer->getChannelsPanel();
     EXPECT_TRUE(rebuilt->editColorAreaShows());
-    EXPECT_EQ(viewer->mEditColorPaneChannel, 2);
+    EXPECT_EQ(viewer->mPanels->mEditColorPaneChannel, 2);
 }
 
 TEST_F(ChannelPanes, EditColorSaveKeepsAndCancelRestoresTheEditedRowOnly)
@@ -476,7 +477,7 @@ TEST_F(ChannelPanes, EditColorSliderFollowsTheLightnessAndHandlersNeedAPanel)
         run(command, {"1"});
     viewer->selectedColorInAreaGroup("rgb(1,2,3)");
     viewer->LSlider();
-    EXPECT_EQ(viewer->mEditColorPaneChannel, -1);
+    EXPECT_EQ(viewer->mPanels->mEditColorPaneChannel, -1);
 }
 
 // ---- the measure pane ----
@@ -503,7 +504,7 @@ TEST_F(ChannelPanes, MeasurePanePlacesSamplesAndKeepsSixteen)
         EXPECT_EQ(yOf(panel, id), std::to_string(at)) << id;
         EXPECT_TRUE(shows(panel, id)) << id;
     }
-    EXPECT_EQ(viewer->mMeasurePaneChannel, 4);
+    EXPECT_EQ(viewer->mPanels->mMeasurePaneChannel, 4);
     EXPECT_FALSE(panel->findUIObject("channelMeasureApply")->isEnabled());
 
     // Four presses: the samples in turn, each first, named and reported as a sample.
@@ -553,7 +554,7 @@ TEST_F(ChannelPanes, MeasurePanePlacesSamplesAndKeepsSixteen)
     // CANCEL closes; CANCEL again with no pane open only clears the status and the marks.
     run("cancelChannelMeasure");
     EXPECT_FALSE(shows(panel, "channelMeasureHeader"));
-    EXPECT_EQ(viewer->mMeasurePaneChannel, -1);
+    EXPECT_EQ(viewer->mPanels->mMeasurePaneChannel, -1);
     EXPECT_FALSE(panel->getChannelItemByIndex(4)->mSelected);
     panel->getChannelItemByIndex(2)->mSelected = true;
     run("cancelChannelMeasure");
@@ -745,7 +746,7 @@ TEST_F(ChannelPanes, ThePickerMovesBelowTheOpenPane)
                  {"showEditColor", "saveChannelEditColor", nullptr}};
     for (const auto& pane : panes) {
         SCOPED_TRACE(pane.open);
-        viewer->mPantoneSplit = -1;
+        viewer->mPanels->mPantoneSplit = -1;
         viewer->channelsPanelCheck(pane.open, {"4"});
         panel->onPaintOpenGLContext();
         const double bottom = pane.lowest ? panel->findUIObjectRect(pane.lowest)->getRect(false).bottom

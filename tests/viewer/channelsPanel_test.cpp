@@ -23,6 +23,7 @@
 #include "viewer/panels/channelReadouts.h"
 #include "viewer/panels/qorChannelsPanel.h"
 #include "viewer/uiDescriptionSupport.h"
+#include "viewer/panels/qorPanelsState.h"
 
 #include <gtest/gtest.h>
 
@@ -344,17 +345,17 @@ TEST_F(ChannelsPanel, ABuildStartsTheManifestDownloadsAndReopensTheStoredPane)
         if (!c.colours)
             img->mChannelColors.clear();
         viewer->mViewerParams->permissions.slots[qorPermissions::kEditSourceProfile] = c.right;
-        viewer->mMeasurePaneChannel = c.measure;
-        viewer->mEditColorPaneChannel = c.editColor;
-        viewer->mLibraryDividerSaved = 240;
-        viewer->mPantoneSplit = 100;
+        viewer->mPanels->mMeasurePaneChannel = c.measure;
+        viewer->mPanels->mEditColorPaneChannel = c.editColor;
+        viewer->mPanels->mLibraryDividerSaved = 240;
+        viewer->mPanels->mPantoneSplit = 100;
         steps.clear();
         viewer->createChannelsPanel();
         EXPECT_EQ(steps, c.expected);
-        EXPECT_EQ(viewer->mPantoneSplit, c.measure != -1 || c.editColor != -1 ? 240 : 100);
+        EXPECT_EQ(viewer->mPanels->mPantoneSplit, c.measure != -1 || c.editColor != -1 ? 240 : 100);
     }
     qorViewer::sChannelsPanelSteps = installed;
-    viewer->mMeasurePaneChannel = viewer->mEditColorPaneChannel = -1;
+    viewer->mPanels->mMeasurePaneChannel = viewer->mPanels->mEditColorPaneChannel = -1;
 }
 
 TEST_F(ChannelsPanel, RowCommandsChangeImageProofAndServer)

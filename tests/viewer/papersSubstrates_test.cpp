@@ -19,6 +19,7 @@
 #include "viewer/panels/papersSubstrates.h"
 #include "viewer/panels/qorInfoPanel.h"
 #include "viewer/uiDescriptionSupport.h"
+#include "viewer/panels/qorPanelsState.h"
 
 #include <gtest/gtest.h>
 
@@ -508,7 +509,7 @@ TEST_F(PapersPanel, AnAnswerWithoutTheColourLeavesTheImagesPaper)
         EXPECT_EQ(proof->paperColorName, "Ivory");
         EXPECT_EQ(selectedPaper(), "Ivory") << "the combo shows the image's paper again";
         EXPECT_NE(lastToast().find(c.toast), std::string::npos) << lastToast();
-        EXPECT_FALSE(viewer->mPaperLabPending);
+        EXPECT_FALSE(viewer->mPanels->mPaperLabPending);
     }
 }
 

@@ -22,6 +22,7 @@
 #include "viewer/core/qorQuickNotification.h"
 #include "viewer/panels/qorChannelsPanel.h"
 #include "viewer/panels/spotLibraries.h"
+#include "viewer/panels/qorPanelsState.h"
 
 #include <gtest/gtest.h>
 
@@ -496,7 +497,7 @@ TEST_F(SpotLibraries, PickerBuiltOnlyForSpotImagesAndTheRight)
     const size_t starts = gStarts.size();
     viewer->addDelayedAction("pantoneLibsCombo.changedTo(" + combo->mItems[1]->getData() + ")");
     runQueue();
-    EXPECT_EQ(viewer->mSelectedPantoneLibrary, "a,b~c");
+    EXPECT_EQ(viewer->mPanels->mSelectedPantoneLibrary, "a,b~c");
     EXPECT_EQ(combo->getLabel(true), "a,b~c");
     auto list = pickerObject<qorUIObjectListView>("pantoneColorsList");
     ASSERT_TRUE(list);
@@ -541,10 +542,10 @@ TEST_F(SpotLibraries, ListFilledSearchedAndKeptOnAnUnreadableFile)
     viewer->channelsPanelSetPantonesList("Broken");
     EXPECT_EQ(list->mItems.size(), 3u);
     EXPECT_EQ(combo->getLabel(true), "Solid");
-    EXPECT_EQ(viewer->mSelectedPantoneLibrary, "Solid");
+    EXPECT_EQ(viewer->mPanels->mSelectedPantoneLibrary, "Solid");
     // A value that could leave the cache folder reads nothing.
     viewer->channelsPanelSetPantonesList("../../Spots/Solid");
-    EXPECT_EQ(viewer->mSelectedPantoneLibrary, "Solid");
+    EXPECT_EQ(viewer->mPanels->mSelectedPantoneLibrary, "Solid");
 }
 
 TEST_F(SpotLibraries, TheButtonsSendTheirActions)
@@ -606,7 +607,7 @@ TEST_F(SpotLibraries, BarAtItsLimitsDockAndKeptAcrossRebuilds)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.y);
         viewer->resizePantoneCombo(c.y);
-        EXPECT_EQ(viewer->mPantoneSplit, c.offset);
+        EXPECT_EQ(viewer->mPanels->mPantoneSplit, c.offset);
         EXPECT_EQ(screenTop("resizePantone"), top + c.offset);
         EXPECT_EQ(screenTop("search"), top + c.offset + 16);
         EXPECT_EQ(screenTop("pantoneColorsList"), top + c.offset + 50);
@@ -626,7 +627,7 @@ TEST_F(SpotLibraries, BarAtItsLimitsDockAndKeptAcrossRebuilds)
     panel = openPanel();
     ASSERT_TRUE(panel);
     panel->createPantoneLibObjects(0);
-    EXPECT_EQ(viewer->mPantoneSplit, 200);
+    EXPECT_EQ(viewer->mPanels->mPantoneSplit, 200);
     EXPECT_EQ(screenTop("resizePantone"), top + 200);
 }
 
@@ -820,7 +821,7 @@ TEST_F(SpotLibraries, ApplyAndRevertThroughTheSetUpWithAnswerAndTimeOut)
     EXPECT_EQ(img->mChannelNames, sentNames);
     EXPECT_EQ(panel->getChannelItemByIndex(4)->mName, "Sample Blue");
     viewer->spotsUpdatedReturn();
-    EXPECT_FALSE(viewer->mSpotsUpdated);
+    EXPECT_FALSE(viewer->mPanels->mSpotsUpdated);
     img->mChannelNames[4] = "Gold";
     img->restoreUnstoredChannelNames();
     EXPECT_EQ(img->mChannelNames[4], "Gold");
@@ -841,7 +842,7 @@ TEST_F(SpotLibraries, ApplyAndRevertThroughTheSetUpWithAnswerAndTimeOut)
     now += 1;
     EXPECT_TRUE(viewer->checkSpotsAnswerTimeout());
     ASSERT_EQ(viewer->mQuickNotifications.size(), 1u);
-    EXPECT_FALSE(viewer->mSpotsUpdatePending);
+    EXPECT_FALSE(viewer->mPanels->mSpotsUpdatePending);
 
     // APPLY pressed after an unanswered one, before the set-up going on has put the user's
     // names back over the stored ones it read again: the user's names are sent.

@@ -13,6 +13,7 @@
 #include "server/DODizIdivaviv.h"
 #include "server/qorPermissions.h"
 #include "server/qorServiceInstance.h"
+#include "viewer/toolbar/qorToolbarState.h"
 
 #include <cmath>
 #include <filesystem>
@@ -397,13 +398,13 @@ TEST_F(ToolBar, CompareEffectsStartAndStopTheFlash)
     dispatchNamed("compareFlash", {}, &answer);
     EXPECT_TRUE(answer);
     ASSERT_TRUE(viewer->flashRunning());
-    EXPECT_EQ(viewer->mCompareFlashTimer->mIntervalMs, 1200);
+    EXPECT_EQ(viewer->mToolbar->mCompareFlashTimer->mIntervalMs, 1200);
     // The ticks alternate, the second image first.
-    EXPECT_FALSE(viewer->mCompareFlashState);
+    EXPECT_FALSE(viewer->mToolbar->mCompareFlashState);
     viewer->flashTick();
-    EXPECT_TRUE(viewer->mCompareFlashState);
+    EXPECT_TRUE(viewer->mToolbar->mCompareFlashState);
     viewer->flashTick();
-    EXPECT_FALSE(viewer->mCompareFlashState);
+    EXPECT_FALSE(viewer->mToolbar->mCompareFlashState);
 
     // Another effect stops it and unselects the flash button.
     viewer->setObjectProperty("compareDifferent", "selected", "true");

@@ -11,6 +11,7 @@
 #include "support/testSupport.h"
 #include "server/qorProofImage.h"
 #include "viewer/core/qorViewer.h"
+#include "viewer/calibration/qorCalibrationState.h"
 #include "viewer/signoffs/qorSignoffsState.h"
 
 #include <gtest/gtest.h>
@@ -193,12 +194,12 @@ TEST_F(ViewerController, CloseSequenceTellsThePageOnlyAfterASignOff)
     EXPECT_TRUE(mViewer->mPaintLock);
 
     mViewer->mSignoffs->mChanged = true;
-    mViewer->mCalibrationStatuses[0] = std::make_unique<qorCalibrationStatus>();
-    mViewer->mCalibrationStatuses[1] = std::make_unique<qorCalibrationStatus>();
+    mViewer->mCalibration->mCalibrationStatuses[0] = std::make_unique<qorCalibrationStatus>();
+    mViewer->mCalibration->mCalibrationStatuses[1] = std::make_unique<qorCalibrationStatus>();
     mViewer->closeProof();
     EXPECT_EQ(gScripts, std::vector<std::string>{"closeProof(77,1);"});
     EXPECT_FALSE(mViewer->mSignoffs->mChanged);
-    EXPECT_TRUE(mViewer->mCalibrationStatuses.empty());
+    EXPECT_TRUE(mViewer->mCalibration->mCalibrationStatuses.empty());
     EXPECT_EQ(mViewer->selectedImg(), nullptr);
     mViewer->closeProof();
     EXPECT_EQ(gScripts.size(), 1u);

@@ -9,6 +9,7 @@
 #include "platform/x11screens/x11Screens.h"
 #include "qor_overdraw/qor_uitext.h"
 #include "viewer/calibration/viewerCalibration.h"
+#include "viewer/calibration/qorCalibrationState.h"
 
 #include <lcms2.h>
 
@@ -296,17 +297,17 @@ TEST_F(WhitePoint, AcceptingTheOfferSwitchesTheTargetAndStartsTheCalibration)
 
     dispatch(alertAction("msgOKButton_alertDialogMissingProfile"));
     EXPECT_EQ(viewer->mViewerParams->getIlluminantStandard(), "dStandard: D65");
-    EXPECT_TRUE(viewer->mCalibrateAfterWhitePointSwitch);
+    EXPECT_TRUE(viewer->mCalibration->mCalibrateAfterWhitePointSwitch);
     EXPECT_EQ(queued(),
               (std::vector<std::string>{"removeGroup(alertDialogMissingProfile)", "calibrateSelectedMonitor()"}));
 
     // A target that is neither D50 nor D65 is left alone and no calibration starts.
-    viewer->mCalibrateAfterWhitePointSwitch = false;
+    viewer->mCalibration->mCalibrateAfterWhitePointSwitch = false;
     viewer->layerMaster()->clearDelayedActions();
     viewer->mViewerParams->illuminantCode = 7;
     dispatch("toggleSwitchProofWhitePointAndStartCalibration()");
     EXPECT_EQ(viewer->mViewerParams->getIlluminantStandard(), "kelvin: 5400");
-    EXPECT_FALSE(viewer->mCalibrateAfterWhitePointSwitch);
+    EXPECT_FALSE(viewer->mCalibration->mCalibrateAfterWhitePointSwitch);
     EXPECT_EQ(queued(), (std::vector<std::string>{"removeGroup(alertDialogMissingProfile)"}));
 }
 
@@ -357,7 +358,7 @@ TEST_F(WhitePoint, SwitchingTheProofTargetBetweenD50AndD65)
         SCOPED_TRACE(c.name);
         viewer->mViewerParams->illuminantCode = c.illuminantCode;
         viewer->mViewerParams->viewBooth = c.booth;
-        viewer->mProofWhitePointSwitched = false;
+        viewer->mCalibration->mProofWhitePointSwitched = false;
         viewer->mProgressObject.reset();
         viewer->createContextMenu(img, 10, 10);
 
@@ -366,14 +367,14 @@ TEST_F(WhitePoint, SwitchingTheProofTargetBetweenD50AndD65)
         bool switchedWhileLoading = false;
         setCalibrationUIObserver([&](const std::string& operation, const std::string&) {
             if (operation == "profileLoadingMask")
-                switchedWhileLoading = switchedWhileLoading || viewer->mProofWhitePointSwitched;
+                switchedWhileLoading = switchedWhileLoading || viewer->mCalibration->mProofWhitePointSwitched;
         });
         dispatch("toggleSwitchProofWhitePoint()");
         setCalibrationUIObserver(nullptr);
         EXPECT_EQ(viewer->mViewerParams->getIlluminantStandard(), c.standardAfter);
         EXPECT_FALSE(menu());
         EXPECT_EQ(switchedWhileLoading, c.switched);
-        EXPECT_FALSE(viewer->mProofWhitePointSwitched);
+        EXPECT_FALSE(viewer->mCalibration->mProofWhitePointSwitched);
         EXPECT_EQ(viewer->mProgressObject, nullptr);
 
         // The menu built afterwards names the other target.

@@ -25,6 +25,7 @@
 #include "viewer/calibration/viewerCalibration.h"
 #include "viewer/core/qorAlertDialog.h"
 #include "viewer/core/qorViewer.h"
+#include "viewer/calibration/qorCalibrationState.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -228,7 +229,7 @@ const char* instructionFor(sensorKind kind)
 void qorViewer::calibrateSelectedMonitor(bool validate)
 {
     noteCalibrationUI("calibrateSelectedMonitor", validate ? "validate" : "calibrate");
-    mCalibrateValidation = validate;
+    mCalibration->mCalibrateValidation = validate;
     // The status dialog goes at once from the screen and from the layer on a later pass;
     // the queue keeps that order without holding up the main thread.
     hideCalibrateStatus();
@@ -237,7 +238,7 @@ void qorViewer::calibrateSelectedMonitor(bool validate)
         return;
     registerTypes(*this, kSetupGroup, &createCalibrateDialog);
 
-    const setupTexts texts = textsFor(validate, desktopDisplayName(mCalibrateStatusDisplay));
+    const setupTexts texts = textsFor(validate, desktopDisplayName(mCalibration->mCalibrateStatusDisplay));
     const std::string a = anchor(mConfig.displays);
     std::string document = groupStart(kSetupGroup, kSetupGroup);
     document += entry("mainBox1", "titledObject", titledFrame(a, "50%-176", 326, 0, 10, texts.title), true);
@@ -303,8 +304,8 @@ void qorViewer::closeCalibration()
 
 void qorViewer::queryDisplayDevicesList()
 {
-    mDisplayPluginNames = qorSDK ? qorSDK->displayPlugins() : std::vector<std::string>{};
-    setDisplayPluginsArray(mDisplayPluginNames);
+    mCalibration->mDisplayPluginNames = qorSDK ? qorSDK->displayPlugins() : std::vector<std::string>{};
+    setDisplayPluginsArray(mCalibration->mDisplayPluginNames);
 }
 
 void qorViewer::querySensorDevicesList()
@@ -317,9 +318,9 @@ void qorViewer::setDisplayPluginsArray(const std::vector<std::string>& names)
 {
     noteCalibrationUI("displayPlugins", std::to_string(names.size()));
     // A pushed list is taken only while none is kept; a query replaces the kept one.
-    if (mDisplayPluginNames.empty()) {
-        if (&names != &mDisplayPluginNames)
-            mDisplayPluginNames = names;
+    if (mCalibration->mDisplayPluginNames.empty()) {
+        if (&names != &mCalibration->mDisplayPluginNames)
+            mCalibration->mDisplayPluginNames = names;
         matchDisplayPluginWithDisplayName();
     }
     auto group = findGroup(kSetupGroup);
@@ -348,7 +349,7 @@ void qorViewer::matchDisplayPluginWithDisplayName()
     if (index < 0 || static_cast<size_t>(index) >= displays.size())
         return;
     const std::string& name = displays[static_cast<size_t>(index)].name;
-    for (const std::string& plugin : mDisplayPluginNames)
+    for (const std::string& plugin : mCalibration->mDisplayPluginNames)
         if (name.compare(0, plugin.size(), plugin) == 0) {
             mConfig.lastDisplayPlugin = plugin;
             return;
@@ -371,14 +372,14 @@ void qorViewer::nativePluginSelectedSet(bool native)
     auto group = findGroup(kSetupGroup);
     if (!group)
         return;
-    mNativePluginSelected = native;
-    const bool v = !native || mCalibrateValidation;
+    mCalibration->mNativePluginSelected = native;
+    const bool v = !native || mCalibration->mCalibrateValidation;
     for (const char* id : {"sensorPluginsCombo", "showReport", "maskOver", "calibrateContinueButton1"})
         show(group->findUIObject(id), v);
     if (auto box = group->findUIObjectRect("calibrateLabelsBox"))
         if (auto label = box->findTextField("calibrationSensor"))
             label->setVisible(v);
-    show(group->findUIObject("closeButton1"), native && !mCalibrateValidation);
+    show(group->findUIObject("closeButton1"), native && !mCalibration->mCalibrateValidation);
 }
 
 void qorViewer::calibrateSelectionDisplayPluginChanged(int32_t /*unused*/)
@@ -431,7 +432,8 @@ void qorViewer::createSensorPositionPane()
     const sensorKind kind = kindOf(mConfig.lastSensorPlugin);
     const std::string a = anchor(mConfig.displays);
     // The prompt belongs to the calibrator's sensor set-up, whatever the run.
-    const std::string title = tr("Monitor Calibration:") + " " + desktopDisplayName(mCalibrateStatusDisplay);
+    const std::string title =
+        tr("Monitor Calibration:") + " " + desktopDisplayName(mCalibration->mCalibrateStatusDisplay);
     std::string labels = "<root><VBox visible='true' x='" + a +
                          "-250' y='50%-150' width='500' height='140' shadow='off' color='rgba(0,0,0,0)'/>";
     labels += textField("", "0", 45, "100%", "center", "white", tr("Sensor Calibration"));
@@ -472,10 +474,11 @@ void qorViewer::createReportPane(bool selfCalibrated)
     noteCalibrationUI("reportPane", selfCalibrated ? "self calibrated" : "");
     registerTypes(*this, "validationReport", &createValidationReportDialog);
 
-    const std::string title = tr("Monitor Calibration:") + " " + desktopDisplayName(mCalibrateStatusDisplay);
+    const std::string title =
+        tr("Monitor Calibration:") + " " + desktopDisplayName(mCalibration->mCalibrateStatusDisplay);
     bool averagePassed = false, luminancePassed = false;
     std::string averageText, deviationText, targetText;
-    if (qorCalibrationStatus* status = getCalibrationStatus(mCalibrateStatusDisplay)) {
+    if (qorCalibrationStatus* status = getCalibrationStatus(mCalibration->mCalibrateStatusDisplay)) {
         if (status->mCalibratedWhite[0] == 0 && status->mCalibratedWhite[1] == 0) {
             // No calibrated white in the record: the last validation's results stand in.
             makeResultsTable(false, false, selfCalibrated);

@@ -20,6 +20,7 @@
 #include "server/qorViewerParams.h"
 #include "viewer/calibration/viewerCalibration.h"
 #include "viewer/core/qorViewer.h"
+#include "viewer/calibration/qorCalibrationState.h"
 
 #include <cmath>
 #include <cstring>
@@ -162,7 +163,7 @@ void qorViewer::fillupCalibrationStatus(int32_t displayIndex)
 {
     statusLog().printf("***fillupCalibrationStatus\n");
     const int32_t index = displayIndex < 0 ? 0 : displayIndex;
-    std::unique_ptr<qorCalibrationStatus>& slot = mCalibrationStatuses[index];
+    std::unique_ptr<qorCalibrationStatus>& slot = mCalibration->mCalibrationStatuses[index];
     if (!slot) {
         slot = std::make_unique<qorCalibrationStatus>();
         slot->mViewer = self();

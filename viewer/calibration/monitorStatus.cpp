@@ -29,6 +29,7 @@
 #include "viewer/core/qorAlertDialog.h"
 #include "viewer/core/qorLayoutViewDesktop.h"
 #include "viewer/core/qorViewer.h"
+#include "viewer/calibration/qorCalibrationState.h"
 
 #include <string>
 #include <vector>
@@ -205,12 +206,12 @@ void qorViewer::openCalibrateStatus()
             combo->selectItemByData(std::to_string(mConfig.lastSelectedDisplayIndex), true);
         }
     }
-    if (mCalibrateStatusFirstOpen) {
+    if (mCalibration->mCalibrateStatusFirstOpen) {
         matchDisplayPluginWithDisplayName();
         updateCalibrationStatusUI();
-        mCalibrateStatusFirstOpen = false;
+        mCalibration->mCalibrateStatusFirstOpen = false;
     }
-    mCalibrateStatusDisplay = mConfig.lastSelectedDisplayIndex;
+    mCalibration->mCalibrateStatusDisplay = mConfig.lastSelectedDisplayIndex;
     setNeedsDisplay();
 }
 
@@ -230,16 +231,16 @@ void qorViewer::calibrateStatusDisplayChanged(int32_t displayIndex)
 void qorViewer::displaysComboChanged(int32_t displayIndex)
 {
     calibrateStatusDisplayChanged(displayIndex);
-    mCalibrateStatusDisplay = displayIndex;
+    mCalibration->mCalibrateStatusDisplay = displayIndex;
     mConfig.lastSelectedDisplayIndex = displayIndex;
     updateCalibrationStatusUI();
 }
 
 void qorViewer::startIdentifySelectedDisplay()
 {
-    noteCalibrationUI("identifyDisplay", std::to_string(mCalibrateStatusDisplay));
+    noteCalibrationUI("identifyDisplay", std::to_string(mCalibration->mCalibrateStatusDisplay));
     if (mLayerMaster)
-        mLayerMaster->showDisplayIconID(mCalibrateStatusDisplay, true);
+        mLayerMaster->showDisplayIconID(mCalibration->mCalibrateStatusDisplay, true);
 }
 
 void qorViewer::stopIdentifyDisplay()
@@ -336,7 +337,7 @@ void qorViewer::toggleIgnoreSelfCalibration()
     mConfig.eizoSelfCalibration.ignoreSelfCalibration = toggle && toggle->selected();
     noteCalibrationUI("toggleIgnoreSelfCalibration", mConfig.eizoSelfCalibration.ignoreSelfCalibration ? "on" : "off");
     calibrateStatusDisplayChanged(mConfig.lastSelectedDisplayIndex);
-    mCalibrateIconDirty = true;
+    mCalibration->mCalibrateIconDirty = true;
     updateCalibrationStatusUI();
 }
 

@@ -17,6 +17,7 @@
 #include "server/qorViewerParams.h"
 #include "viewer/core/qorLayoutViewDesktop.h"
 #include "viewer/core/qorViewer.h"
+#include "viewer/calibration/qorCalibrationState.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -137,16 +138,16 @@ void qorViewer::loadProofProfiles(bool force, bool resetAfter)
     gProfilesLog.printf("done loading profiles\n");
     enableProfileLoadingMask(false);
     updateCalibrateIconStatus();
-    if (resetAfter && loaded > 0 && !mProofWhitePointSwitched) {
+    if (resetAfter && loaded > 0 && !mCalibration->mProofWhitePointSwitched) {
         if (auto instance = viewerInstance())
             instance->addDelayedAction(
                 "~beforeResetColorSpace()~resetColorSpace(" + std::to_string(mDisplayIndex) + ")", "");
     }
     endProgress();
-    if (mProofWhitePointSwitched) {
+    if (mCalibration->mProofWhitePointSwitched) {
         if (auto img = selectedImg())
             img->setSimulateOtherWhitePoint(img->simulateOtherWhitePoint());
-        mProofWhitePointSwitched = false;
+        mCalibration->mProofWhitePointSwitched = false;
     }
     ApplicationServices::sleep(200);
 }

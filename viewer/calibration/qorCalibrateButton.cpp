@@ -8,6 +8,7 @@
 #include "qor_overdraw/qor_uitext.h"
 #include "server/qorPermissions.h"
 #include "viewer/core/qorViewer.h"
+#include "viewer/calibration/qorCalibrationState.h"
 
 #include <cstdint>
 #include <string>
@@ -50,9 +51,11 @@ bool qorViewer::userCanCalibrateAtThisMoment()
 
 qorCalibrationStatus* qorViewer::getCalibrationStatus(int32_t displayIndex) const
 {
-    const auto it = mCalibrationStatuses.find(displayIndex);
-    return it == mCalibrationStatuses.end() ? nullptr : it->second.get();
+    const auto it = mCalibration->mCalibrationStatuses.find(displayIndex);
+    return it == mCalibration->mCalibrationStatuses.end() ? nullptr : it->second.get();
 }
+
+void qorViewer::calibrateIconNeedsUpdate() { mCalibration->mCalibrateIconDirty = true; }
 
 void qorViewer::updateCalibrateIconStatus()
 {
@@ -111,7 +114,7 @@ void qorViewer::updateCalibrateIconStatus()
     const std::string base = mConnectResourcesPath + "/assets/toolbar/but_calib_";
     image->setupImage(base + picture + ".png", image->getRect(), 0);
     image->setupDownImage(base + lit + ".png");
-    mCalibrateIconDirty = false;
+    mCalibration->mCalibrateIconDirty = false;
     if (auto countDown = button->findTextField("countDown"))
         countDown->setText(count);
 }

@@ -14,6 +14,7 @@
 #include "qor_overdraw/qorUIObjectControls.h"
 #include "viewer/patch/qorColorPatch.h"
 #include "viewer/core/qorViewer.h"
+#include "viewer/calibration/qorCalibrationState.h"
 
 #include <algorithm>
 #include <chrono>
@@ -245,7 +246,7 @@ bool kxViewerCalibrationThread::onMainThread(std::function<void(qorViewer&)> wor
         wait, [this] { return terminating(); });
 }
 
-calibrationSynch& kxViewerCalibrationThread::calibrationSync() { return mViewer->mCalibrationSynch; }
+calibrationSynch& kxViewerCalibrationThread::calibrationSync() { return mViewer->mCalibration->mCalibrationSynch; }
 
 void kxViewerCalibrationThread::setCalibrationProcessStatus(const std::string& text)
 {
@@ -282,7 +283,7 @@ bool kxViewerCalibrationThread::beforeLaunchCalibration(bool validate)
     if (!mViewer)
         return false;
     qorViewer& viewer = *mViewer;
-    mValidate = viewer.mCalibrateValidation;
+    mValidate = viewer.mCalibration->mCalibrateValidation;
     viewer.updateCalibrationSetupText(ApplicationServices::translate("Setting up Parameters..."));
     qorViewerConfig& config = viewer.mConfig;
     if (auto group = viewer.findGroup("calibrate")) {
@@ -358,9 +359,9 @@ void* kxViewerCalibrationThread::run()
         const bool validate = mValidate;
         logz log = logs();
         onMainThread([validate, log](qorViewer& v) mutable {
-            if (v.mCalibrateAfterWhitePointSwitch) {
+            if (v.mCalibration->mCalibrateAfterWhitePointSwitch) {
                 log.printf("createOKAlert=calibration complete\n");
-                v.mCalibrateAfterWhitePointSwitch = false;
+                v.mCalibration->mCalibrateAfterWhitePointSwitch = false;
                 showAlert(v, "calibration completed.\n Switching back to proof profile.", "Lumivane", 280, 130, -1, -1,
                           ApplicationServices::translate("OK"), "toggleSwitchProofWhitePoint()");
                 return;

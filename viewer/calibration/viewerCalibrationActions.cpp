@@ -17,6 +17,7 @@
 #include "viewer/calibration/qorCalibrationDialogs.h"
 #include "server/qorViewerParams.h"
 #include "viewer/core/qorViewer.h"
+#include "viewer/calibration/qorCalibrationState.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -54,7 +55,7 @@ void launchRun(qorViewer& viewer, bool validation)
         }
     }
     // One run at a time: the calibrator drives one measurement.
-    if (viewer.mCalibrationThread && viewer.mCalibrationThread->isActive()) {
+    if (viewer.mCalibration->mCalibrationThread && viewer.mCalibration->mCalibrationThread->isActive()) {
         fprintf(stderr, "a calibration run is still going: %s ignored\n", command.c_str());
         return;
     }
@@ -66,7 +67,7 @@ void launchRun(qorViewer& viewer, bool validation)
         thread->beforeLaunchCalibration(false);
     thread->createPatch();
     thread->start();
-    viewer.mCalibrationThread = thread;
+    viewer.mCalibration->mCalibrationThread = thread;
 }
 
 // A display index argument; text that is no number gives 0.
@@ -164,7 +165,7 @@ void qorViewer::continueCalibration()
 {
     noteCalibrationUI("continueCalibration", "");
     closeSensorPrompt(*this);
-    writeStatus(mCalibrationSynch, "sensor calibrated");
+    writeStatus(mCalibration->mCalibrationSynch, "sensor calibrated");
 }
 
 void qorViewer::cancelCalibrateSensor()
@@ -172,7 +173,7 @@ void qorViewer::cancelCalibrateSensor()
     noteCalibrationUI("cancelCalibrateSensor", "");
     closeSensorPrompt(*this);
     // The worker waits on the prompt's answer: a cancel ends its run.
-    writeStatus(mCalibrationSynch, "cancelled");
+    writeStatus(mCalibration->mCalibrationSynch, "cancelled");
 }
 
 bool qorViewer::isTerminating() const { return qorViewerInstance::sCancelMeasuring; }
@@ -199,7 +200,7 @@ void qorViewer::setupCalibrationParameters()
     qorSDK->setSensorParameters(mConfig.lastSensorPlugin, true);
     if (reCalibrate)
         qorSDK->setMeasurementProcess(4, true, false);
-    else if (mCalibrateValidation)
+    else if (mCalibration->mCalibrateValidation)
         qorSDK->setMeasurementProcess(2, false, false);
     else
         qorSDK->setMeasurementProcess(1, true, false);

@@ -11,6 +11,7 @@
 #include "viewer/calibration/calibrationDialogParts.h"
 #include "viewer/calibration/viewerCalibration.h"
 #include "viewer/core/qorViewer.h"
+#include "viewer/calibration/qorCalibrationState.h"
 
 #include <string>
 
@@ -46,7 +47,7 @@ void qorViewer::initializeViewbooth()
         return;
     }
     log.printf("Selecting %s viewbooth in Proof\n", model.c_str());
-    mViewboothSelecting = true;
+    mCalibration->mViewboothSelecting = true;
     if (isSendableModel(model)) {
         send("selectViewBoothModel('" + model + "', true)");
     } else {
@@ -68,12 +69,12 @@ void qorViewer::initializeViewbooth()
 
 void qorViewer::selectAndSetViewbooth(const std::string& model)
 {
-    if (model == mViewboothName)
+    if (model == mCalibration->mViewboothName)
         return;
-    mViewboothName = model;
-    mViewboothOffset = -1000;
-    mViewboothConnected = false;
-    mViewboothSelecting = false;
+    mCalibration->mViewboothName = model;
+    mCalibration->mViewboothOffset = -1000;
+    mCalibration->mViewboothConnected = false;
+    mCalibration->mViewboothSelecting = false;
     if (isSendableModel(model)) {
         send("selectViewBoothModel(" + model + ",true)");
     } else {
@@ -85,8 +86,8 @@ void qorViewer::selectAndSetViewbooth(const std::string& model)
 void qorViewer::viewboothSelectedReturn(bool ok)
 {
     noteCalibrationUI("viewboothSelected", ok ? "true" : "false");
-    mViewboothConnected = ok;
-    if (!ok && !mViewboothSelecting) {
+    mCalibration->mViewboothConnected = ok;
+    if (!ok && !mCalibration->mViewboothSelecting) {
         showViewboothAlert();
         return;
     }
@@ -102,9 +103,9 @@ void qorViewer::viewboothSelectedReturn(bool ok)
 
 void qorViewer::setViewboothOffset(int32_t offset)
 {
-    if (offset == mViewboothOffset)
+    if (offset == mCalibration->mViewboothOffset)
         return;
-    mViewboothOffset = offset;
+    mCalibration->mViewboothOffset = offset;
     send("setViewBoothEnvironmentalOffset(" + std::to_string(offset) + ")");
 }
 
@@ -115,7 +116,7 @@ void qorViewer::showViewboothAlert()
                                   ? "The LacunaSolutions SmartLightningSystem viewbooth"
                                   : "The JUST Normlicht viewbooth";
     // The next selection is sent again, whatever the model.
-    mViewboothName.clear();
+    mCalibration->mViewboothName.clear();
     const std::string message = booth +
                                 " could not be initialized.\nCheck that the booth is connected via USB and is turned "
                                 "on.\nOr, change the Viewbooth Connection selection in your Account Admin Preferences "

@@ -157,10 +157,8 @@ void qorImagesLayoutPositions::selectImg(std::shared_ptr<qorImg> img)
     if (img == current)
         return;
     auto viewer = viewerSelf();
-    if (viewer) {
-        viewer->mMeasurePaneChannel = -1;
-        viewer->mEditColorPaneChannel = -1;
-    }
+    if (viewer)
+        viewer->forgetOpenChannelPanes();
     if (current)
         current->isBeingUnselected();
     mSelectedImg = img;

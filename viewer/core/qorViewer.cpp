@@ -3,6 +3,9 @@
 // the close sequence.
 #include "viewer/core/qorViewer.h"
 
+#include "viewer/calibration/qorCalibrationState.h"
+#include "viewer/panels/qorPanelsState.h"
+#include "viewer/toolbar/qorToolbarState.h"
 #include "viewer/calibration/viewerCalibration.h"
 
 #include "app/runtime/qorTimer.h"
@@ -69,7 +72,9 @@ const std::vector<std::string> qorViewer::kPanelIds = {"infos", "channels", "not
 
 qorViewer::qorViewer(std::shared_ptr<qorViewerInstance> instance)
     : qorImagesLayout(instance), mNotes(std::make_unique<qorNotesState>()),
-      mSignoffs(std::make_unique<qorSignoffsState>()), mPrinting(std::make_unique<qorPrintingState>())
+      mSignoffs(std::make_unique<qorSignoffsState>()), mPrinting(std::make_unique<qorPrintingState>()),
+      mCalibration(std::make_unique<qorCalibrationState>()), mPanels(std::make_unique<qorPanelsState>()),
+      mToolbar(std::make_unique<qorToolbarState>())
 {
     mNotes->mUserFilter = ApplicationServices::translate("All");
     mSignoffs->mUserFilter = ApplicationServices::translate("All");
@@ -358,9 +363,9 @@ void qorViewer::paintGL()
     // The spot names' answer is waited for even when the image's set-up that asked has
     // been started over (a proof update reloads the image).
     checkSpotsAnswerTimeout();
-    if (mCalibrateIconDirty) {
+    if (mCalibration->mCalibrateIconDirty) {
         updateCalibrateIconStatus();
-        mCalibrateIconDirty = false;
+        mCalibration->mCalibrateIconDirty = false;
     }
 }
 
@@ -653,7 +658,14 @@ void qorViewer::applyMetadata(std::shared_ptr<qorImg> img) { applyNoteMarkupsTo(
 
 // ---- close sequence ----
 
-void qorViewer::setCalibrationPluginVersion(const std::string& version) { mCalibrationPluginVersion = version; }
+void qorViewer::setCalibrationPluginVersion(const std::string& version)
+{
+    mCalibration->mCalibrationPluginVersion = version;
+}
+
+const std::string& qorViewer::calibrationPluginVersion() const { return mCalibration->mCalibrationPluginVersion; }
+
+void qorViewer::setEnableUpdateCalibration(bool enable) { mCalibration->mUpdateCalibration = enable; }
 
 void qorViewer::notifyCloseProof()
 {
@@ -667,7 +679,7 @@ void qorViewer::notifyCloseProof()
 void qorViewer::closeProof()
 {
     // A calibration run still going ends with the proof (and lets go of this viewer).
-    mCalibrationThread.reset();
+    mCalibration->mCalibrationThread.reset();
     // So does a wait for a file prepared for print.
     stopDownload4PrintWait();
     ApplicationServices::dbLog("closing proof\n");
@@ -678,7 +690,7 @@ void qorViewer::closeProof()
         mDesktopWindow.reset();
     mConfig.save(true, true);
     qorViewerInstance::setSpecialRenderFlags4Termination();
-    mCalibrationStatuses.clear();
+    mCalibration->mCalibrationStatuses.clear();
     uiActions::mMaster.reset();
     qorTimer::holdAllTimers();
     if (kxInputManager::mFLTKManager)
@@ -705,9 +717,9 @@ void qorViewer::terminateSession()
 
 void qorViewer::resetViewboothStatus()
 {
-    mViewboothName.clear();
-    mViewboothOffset = -1000;
-    mViewboothConnected = false;
+    mCalibration->mViewboothName.clear();
+    mCalibration->mViewboothOffset = -1000;
+    mCalibration->mViewboothConnected = false;
 }
 
 void qorViewer::resetCalibrationConnections()

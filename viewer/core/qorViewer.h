@@ -8,7 +8,6 @@
 #include "Profiling/xyz.h"
 #include "foundation/qorMutex.h"
 #include "server/email.h"
-#include "viewer/core/qorCalibrationStatus.h"
 #include "viewer/core/qorImagesLayout.h"
 #include "viewer/core/qorViewerCommands.h"
 #include "viewer/core/qorViewerConfig.h"
@@ -48,19 +47,14 @@ class qorViewerEmail;
 struct qorNotesState;
 struct qorSignoffsState;
 struct qorPrintingState;
-class kxViewerCalibrationThread;
+struct qorCalibrationState;
+struct qorCalibrationStatus;
+struct qorPanelsState;
+struct qorToolbarState;
 
 // The user's measurement units.
 struct qorUserServerPrefs {
     std::string mUnits = "Pixels";
-};
-
-// Status shared with the calibration thread; its mutex guards the text and both flags.
-struct calibrationSynch {
-    std::string mProcessStatus;
-    bool mRequestPending = false; // the worker asked the calibrator and has not stored the answer yet
-    bool mStatusReady = false;    // a new text is stored and not yet consumed
-    qorMutex mMutex{""};
 };
 
 class qorViewer : public qorImagesLayout, public qorHostedViewer {
@@ -109,7 +103,7 @@ public:
     bool toolbarCheck(const std::string& command, const std::vector<std::string>& args, void* data,
                       int64_t number) override;
     void togglePanel(const std::string& name, bool force) override;
-    void setEnableUpdateCalibration(bool enable) override { mUpdateCalibration = enable; }
+    void setEnableUpdateCalibration(bool enable) override;
     std::shared_ptr<qorViewerParams> viewerParams() const override { return mViewerParams; }
     const qorServerPrefs* serverPrefs() const override;
     std::shared_ptr<qorProofImage> currentProofImage() const override { return mCurrentProofImage; }
@@ -302,11 +296,8 @@ public:
     void saveChannelEditColor();
     void applyChannelEditColor();
     static qorViewerCommands editColorAreaCommands(); // panels/qorEditColorArea.cpp
-    // The panes under a channel row that were open when the panel was last built (-1:
-    // none), and the spot-library divider position saved when one opened and the one in use.
-    int32_t mMeasurePaneChannel = -1;
-    int32_t mEditColorPaneChannel = -1;
-    int32_t mLibraryDividerSaved = -1;
+    // The panes under channel rows are not opened again at the next panel build.
+    void forgetOpenChannelPanes();
     // What a panel build starts in the panes' and spot libraries' subsystems: the first step
     // of the library manifest downloads, and the reopening of a channel's measure or
     // edit-colour pane. Those subsystems install their operations here; until then a build
@@ -343,10 +334,6 @@ public:
     void placePantoneCombo(int32_t y, bool pastDragLimit);
     // The combo's choice: the library value, and whether the list is cleared first.
     void pantoneLibraryChosen(const std::string& value, bool clearFirst);
-    // The library value whose colours the list shows (empty: none), and the bar's offset
-    // below the panel's top (-1: not placed yet); both outlive the panel.
-    std::string mSelectedPantoneLibrary;
-    int32_t mPantoneSplit = -1;
 
     // ---- library colours on spot channels (panels/spotNames.cpp) ----
     static std::string makeFloatingPantoneListItemObjectXML(const std::string& name, const std::string& info,
@@ -374,10 +361,7 @@ public:
     static int64_t sSpotsAnswerTimeoutMs;
     static std::function<int64_t()> sSpotsClock;
     // An apply or revert sent to the page whose answer the set-up still waits for.
-    bool mSpotsUpdatePending = false;
-    int64_t mSpotsUpdateSentMs = 0;
-    // Fires when the wait's time is up, so that it ends with no frame being drawn.
-    std::unique_ptr<qorTimer> mSpotsAnswerTimer;
+    bool spotsUpdatePending() const;
     void startSpotsAnswerWait();
 
     // Neighbours the channels panel calls, in their least form.
@@ -464,8 +448,6 @@ public:
     bool canAssignSimProfile() const;
     // An update of the current proof image the page did not take: the user is told.
     void notifyUpdateNotSent(const std::string& field);
-    // The group whose combo receives a profile uploaded through "[Choose Profile...]".
-    std::string mProfileUploadGroup;
     // ---- papers and substrates of the info panel (panels/infoPanelPapers.cpp) ----
     // A paper chosen (its name in Base64): its Lab colour is asked of the server.
     void papersComboChanged(const std::string& base64Name);
@@ -484,9 +466,6 @@ public:
     // took it and apply is set, give it to the image.
     void commitPaper(const std::string& name, const std::string& colorData, bool apply);
     void commitSubstrate(const std::string& name, const std::string& folder, bool apply);
-    bool mPaperLabPending = false;
-    int64_t mPaperLabSentMs = 0;
-    std::unique_ptr<qorTimer> mPaperLabTimer;
     static qorViewerCommands papersCommands(); // panels/infoPanelPapers.cpp
     // ---- the profiles upload helper (panels/profilesUploadHelper.cpp) ----
     // Drops the current helper and, for a group, makes one for that group's combo with
@@ -500,7 +479,7 @@ public:
     void cacheProfileAndAddToList(int32_t profileId, const std::string& path);
     // Selects the profile in the combo of that group and commits it like a user's choice.
     void selectProfileUIandSet(const std::string& groupName, const std::string& comboId, int32_t profileId);
-    std::shared_ptr<profilesUploadHelper> profilesUploadHelperNow() const { return mProfilesUploadHelper; }
+    std::shared_ptr<profilesUploadHelper> profilesUploadHelperNow() const;
     // Neighbours the info panel calls, in their least form.
     void enableInfoPanelDone(bool enabled);
     // Shows the quick notification "Image Locked".
@@ -705,7 +684,7 @@ public:
 
     // ---- what the page reports through the host ----
     void setCalibrationPluginVersion(const std::string& version) override;
-    const std::string& calibrationPluginVersion() const { return mCalibrationPluginVersion; }
+    const std::string& calibrationPluginVersion() const;
 
     // ---- close sequence ----
     void notifyCloseProof() override;
@@ -716,9 +695,11 @@ public:
     void notifyNoSpots();
     void notifyNoClone();
     void deleteFloatingBar() { removeGroup("floatingBar"); }
-    void destroyProfilesUploadHelper() { mProfilesUploadHelper.reset(); }
+    void destroyProfilesUploadHelper();
     void resetCalibrationConnections();
     void updateCalibrateIconStatus();
+    // The calibrate button is brought up to date at the next paint.
+    void calibrateIconNeedsUpdate();
 
     // ---- viewer calibration run and proof display profiles ----
     // Puts on every managed display the profile its calibration status names; with
@@ -806,13 +787,6 @@ public:
     // Shows the metamerism mask when the signed-in user has an active correction for the
     // display and, with apply, applies it.
     void checkEnableOMI(int32_t displayIndex, bool apply);
-    // The display the status dialog shows.
-    int32_t mCalibrateStatusDisplay = 0;
-
-    // The calibrate dialog was opened for a validation.
-    bool mCalibrateValidation = false;
-    // The last calibration worker started from the tool bar.
-    std::shared_ptr<kxViewerCalibrationThread> mCalibrationThread;
 
     // ---- the thumbnail bar: construction, filters, layout marks ----
     // Builds (or rebuilds) the bar of the open proof's images and folders; null without
@@ -987,7 +961,6 @@ public:
     void toggleLinkImages();
     void toggleFX(bool on, bool switchPanel);
     void toggle4k();
-    bool mTICWarning = false;
     // ---- docking of the tool bar and the thumbnail strip ----
     // Docked, both bars are always shown and the images are laid out around them;
     // otherwise they float over the images and fade in when the pointer comes near. The
@@ -1122,53 +1095,30 @@ public:
     qorViewerConfig mConfig;
     std::string mViewMode;
     bool mFloatingThumbActive = false;
-    std::unique_ptr<qorTimer> mCompareFlashTimer;
-    bool mCompareFlashState = false;
     qorUserServerPrefs mUserServerPrefs;
     // Shared with the proof model: an update may drop an image the layout still shows.
     std::shared_ptr<qorViewerParams> mViewerParams;
     std::shared_ptr<qorViewerParams> mReadOnlyViewerParams;
     std::shared_ptr<qorProofImage> mCurrentProofImage;
     int32_t mDisplayIndex = 0;
-    bool mCalibrateStatusFirstOpen = true;
-    // The map owns its records: one goes with its entry.
-    std::map<int32_t, std::unique_ptr<qorCalibrationStatus>> mCalibrationStatuses;
-    bool mCalibrateIconDirty = false;
-    std::string mViewboothName;
-    int32_t mViewboothOffset = -1000;
-    bool mViewboothConnected = false;
-    bool mViewboothSelecting = false;
-    bool mNativePluginSelected = false;
-    calibrationSynch mCalibrationSynch;
     bool mCenterSelectedThumb = false;
     // The e-mail dialog's link to this viewer, with the e-mail options; made at first use.
     std::shared_ptr<qorViewerEmail> mEmail;
     qorViewerEmail& emailLink();
-    std::string mCachedProfileName;
-    std::string mSelectedSourceProfile;
-    // The calibration plug-in's version as the page reports it.
-    std::string mCalibrationPluginVersion;
     qorVector2 mLastMousePosition;
     bool mMaximized = false;
     bool mMinimized = false;
     bool mFxMode = false;
-    int32_t mSavedSpotListPosition = -1;
-    std::vector<std::string> mDisplayPluginNames;
-    std::string mSpotLibraryName;
-    bool mCalibrateAfterWhitePointSwitch = false;
-    bool mProofWhitePointSwitched = false;
-    std::shared_ptr<profilesUploadHelper> mProfilesUploadHelper;
-    std::string mAsyncLabText;
-    std::string mAsyncLabName;
-    bool mSpotsUpdated = false;
 
-    // Host-side state: whether the navigation window is shown and whether the page's
-    // calibration updates are on.
+    // Host-side state: whether the navigation window is shown.
     bool mNavigationShown = true;
-    bool mUpdateCalibration = false;
 
-    // ---- the state of the notes, the sign-offs and printing (each in its own folder) ----
-    std::unique_ptr<qorNotesState> mNotes;
-    std::unique_ptr<qorSignoffsState> mSignoffs;
-    std::unique_ptr<qorPrintingState> mPrinting;
+    // ---- the subsystems' state, each declared in its own folder, so that a change to it
+    // rebuilds only the code that uses it ----
+    std::unique_ptr<qorNotesState> mNotes;             // notes/qorNotesState.h
+    std::unique_ptr<qorSignoffsState> mSignoffs;       // signoffs/qorSignoffsState.h
+    std::unique_ptr<qorPrintingState> mPrinting;       // printing/qorPrintingState.h
+    std::unique_ptr<qorCalibrationState> mCalibration; // calibration/qorCalibrationState.h
+    std::unique_ptr<qorPanelsState> mPanels;           // panels/qorPanelsState.h
+    std::unique_ptr<qorToolbarState> mToolbar;         // toolbar/qorToolbarState.h
 };

@@ -174,7 +174,7 @@ void qorViewer::navigateToImage(int32_t /*ignored*/, int32_t start, int32_t coun
         if (auto bar = thumbnailsBar(); bar && bar->mCurrentFolder != lastPlaced->folderID)
             bar->selectFolder(lastPlaced->folderID);
     checkEnableNavigationButtons(first, last);
-    mCalibrateIconDirty = true;
+    calibrateIconNeedsUpdate();
     setObjectProperty("measureButton", "selected", "false");
 }
 

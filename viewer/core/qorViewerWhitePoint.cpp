@@ -3,6 +3,7 @@
 // Lab read-out to the clipboard, and the display-profile path these rely on.
 #include "viewer/images/qorImg.h"
 #include "viewer/core/qorViewer.h"
+#include "viewer/calibration/qorCalibrationState.h"
 
 #include "Profiling/DisplayServices.h"
 #include "Profiling/lcms.h"
@@ -162,7 +163,7 @@ void qorViewer::toggleSwitchProofWhitePoint()
                      ApplicationServices::translate(d50 ? "Set Proof Target to D65" : "Set Proof Target to D50"));
     }
     updateCalibrateIconStatus();
-    mProofWhitePointSwitched = true;
+    mCalibration->mProofWhitePointSwitched = true;
     createProgress(0);
     loadProofProfiles(true, true);
 }
@@ -173,7 +174,7 @@ void qorViewer::toggleSwitchProofWhitePointAndStartCalibration()
     cancelAlert(kMissingProfileAlert);
     if (!switchIlluminantTarget(mViewerParams.get()))
         return;
-    mCalibrateAfterWhitePointSwitch = true;
+    mCalibration->mCalibrateAfterWhitePointSwitch = true;
     addDelayedAction("calibrateSelectedMonitor()");
 }
 

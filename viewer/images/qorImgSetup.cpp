@@ -330,7 +330,7 @@ bool qorImg::setupProviderAndImage_updateSpotsOnServer()
         v->revertChannelNameChanges();
     else
         v->applyChannelNameChanges();
-    return v->mSpotsUpdatePending;
+    return v->spotsUpdatePending();
 }
 
 bool qorImg::setupProviderAndImage_setup_waitSpotUpdatedReturn()

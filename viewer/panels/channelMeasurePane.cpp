@@ -4,6 +4,7 @@
 // and MEASURE, APPLY and CANCEL. No instrument is read yet: MEASURE adds the next of three
 // built-in samples, named and reported as samples so that none passes for a reading.
 #include "viewer/core/qorViewer.h"
+#include "viewer/panels/qorPanelsState.h"
 
 #include "Profiling/CxF/qorCxF.h"
 #include "QOR_CalSDK/src/QORCalibrator.h"
@@ -220,7 +221,7 @@ void qorChannelsPanel::showChannelMeasure(int32_t index, bool show)
     row->mSelected = show;
     if (show)
         mHasMeasurement = false;
-    v->mMeasurePaneChannel = show ? index : -1;
+    v->mPanels->mMeasurePaneChannel = show ? index : -1;
     const int32_t y = paneTopUnder(index);
     for (const auto& placed : kPaneObjects) {
         auto object = findUIObject(placed.id);
@@ -237,7 +238,7 @@ void qorChannelsPanel::showChannelMeasure(int32_t index, bool show)
             measure->setEnable(true);
     }
     checkResizePantone(0, show);
-    v->mLibraryDividerSaved = v->mPantoneSplit;
+    v->mPanels->mLibraryDividerSaved = v->mPanels->mPantoneSplit;
     if (show)
         populateMeasuredColorListForChannel(row->mName);
     setNeedsDisplay();

@@ -4,6 +4,7 @@
 // order, the rows' names and colours, the simulated-spot warning, and the stored states
 // applied again when an image becomes ready.
 #include "viewer/core/qorViewer.h"
+#include "viewer/panels/qorPanelsState.h"
 
 #include "foundation/ApplicationServices.h"
 #include "foundation/Base64.h"
@@ -143,6 +144,12 @@ std::string qorViewer::buildChannelItemsString(bool /*unused*/, int32_t startY)
 
 // ---- building the panel ----
 
+void qorViewer::forgetOpenChannelPanes()
+{
+    mPanels->mMeasurePaneChannel = -1;
+    mPanels->mEditColorPaneChannel = -1;
+}
+
 void qorViewer::createChannelsPanel()
 {
     removeGroup("channels", true);
@@ -215,14 +222,14 @@ void qorViewer::createChannelsPanel()
     adjustOverlappingGroups();
     // A pane that was open under a row before the rebuild opens again; the measure pane
     // wins over the edit-colour pane.
-    if (mMeasurePaneChannel != -1 || mEditColorPaneChannel != -1) {
-        if (mMeasurePaneChannel != -1) {
+    if (mPanels->mMeasurePaneChannel != -1 || mPanels->mEditColorPaneChannel != -1) {
+        if (mPanels->mMeasurePaneChannel != -1) {
             if (sChannelsPanelSteps.showChannelMeasure)
-                sChannelsPanelSteps.showChannelMeasure(*this, mMeasurePaneChannel);
+                sChannelsPanelSteps.showChannelMeasure(*this, mPanels->mMeasurePaneChannel);
         } else if (sChannelsPanelSteps.showEditColor) {
-            sChannelsPanelSteps.showEditColor(*this, mEditColorPaneChannel);
+            sChannelsPanelSteps.showEditColor(*this, mPanels->mEditColorPaneChannel);
         }
-        mPantoneSplit = mLibraryDividerSaved;
+        mPanels->mPantoneSplit = mPanels->mLibraryDividerSaved;
     }
 }
 

@@ -3,6 +3,7 @@
 // with the area right under it. Closing changes no swatch: what the area did to the edited
 // row is SAVE's or CANCEL's to keep or undo.
 #include "viewer/core/qorViewer.h"
+#include "viewer/panels/qorPanelsState.h"
 
 #include "qor_overdraw/qorUIElements.h"
 #include "viewer/panels/qorChannelsPanel.h"
@@ -28,12 +29,12 @@ void qorChannelsPanel::showEditColor(int32_t index, bool show)
         return;
     if (!show) {
         mRowShift = 0;
-        v->mEditColorPaneChannel = -1;
+        v->mPanels->mEditColorPaneChannel = -1;
         mEditColorArea->setVisible(false);
         setNeedsDisplay();
         return;
     }
-    v->mEditColorPaneChannel = index;
+    v->mPanels->mEditColorPaneChannel = index;
     const int32_t b = paneTopUnder(index);
     const int32_t d = getChannelItemByIndex(0) ? paneTopUnder(0) : b;
     mRowShift = d - b;
@@ -46,7 +47,7 @@ void qorChannelsPanel::showEditColor(int32_t index, bool show)
     if (auto area = std::dynamic_pointer_cast<qorEditColorArea>(mEditColorArea))
         area->setInitialColor(row->swatchColor());
     checkResizePantone(0, true);
-    v->mLibraryDividerSaved = v->mPantoneSplit;
+    v->mPanels->mLibraryDividerSaved = v->mPanels->mPantoneSplit;
     populateMeasuredColorListForChannel(row->mName);
     setNeedsDisplay();
 }

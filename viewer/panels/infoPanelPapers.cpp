@@ -6,6 +6,7 @@
 // failed request and one never answered all leave the image's paper as it was, give the
 // combo back that paper and tell the user.
 #include "viewer/core/qorViewer.h"
+#include "viewer/panels/qorPanelsState.h"
 
 #include "Profiling/customPaperWhite.h"
 #include "app/runtime/qorTimer.h"
@@ -207,14 +208,14 @@ void qorViewer::papersComboChanged(const std::string& base64Name)
     if (name == "[]")
         return;
     auto panel = getInfoPanel();
-    mAsyncLabName = name;
-    mAsyncLabText = panel ? panel->getPaperColorOrgFromName(name) : std::string();
+    mPanels->mAsyncLabName = name;
+    mPanels->mAsyncLabText = panel ? panel->getPaperColorOrgFromName(name) : std::string();
     const std::string library = panel ? panel->getPaperLibraryFromName(name) : std::string();
     const std::string company = mViewerParams ? mViewerParams->companyId : std::string();
-    mPaperLabPending = true;
-    mPaperLabSentMs = nowMs();
-    mPaperLabTimer = std::make_unique<qorTimer>(0, sPaperLabAnswerTimeoutMs + 100, &labTimerFired, self());
-    mPaperLabTimer->start();
+    mPanels->mPaperLabPending = true;
+    mPanels->mPaperLabSentMs = nowMs();
+    mPanels->mPaperLabTimer = std::make_unique<qorTimer>(0, sPaperLabAnswerTimeoutMs + 100, &labTimerFired, self());
+    mPanels->mPaperLabTimer->start();
     DODizIdivaviv::wsGetColorLABValue("", company + "/" + library, name);
 }
 
@@ -231,23 +232,23 @@ void qorViewer::substratesComboChanged(const std::string& base64Data)
 void qorViewer::getAsyncColorLABValueReturn(const std::string& answer)
 {
     // Only the answer awaited: a late one, after the wait was given up, changes nothing.
-    if (!mPaperLabPending)
+    if (!mPanels->mPaperLabPending)
         return;
-    mPaperLabPending = false;
-    mPaperLabTimer.reset();
+    mPanels->mPaperLabPending = false;
+    mPanels->mPaperLabTimer.reset();
     const auto lab = readLabAnswer(answer);
     if (!lab) {
         paperLabRequestFailed(ApplicationServices::translate("The server gave no colour for the paper") + ": " +
-                              mAsyncLabName);
+                              mPanels->mAsyncLabName);
         return;
     }
-    commitPaper(mAsyncLabName, paperColorData(mAsyncLabText, *lab), true);
+    commitPaper(mPanels->mAsyncLabName, paperColorData(mPanels->mAsyncLabText, *lab), true);
 }
 
 void qorViewer::paperLabRequestFailed(const std::string& text)
 {
-    mPaperLabPending = false;
-    mPaperLabTimer.reset();
+    mPanels->mPaperLabPending = false;
+    mPanels->mPaperLabTimer.reset();
     if (auto panel = getInfoPanel())
         panel->selectImagePaper();
     showErrorToast(text);
@@ -255,14 +256,14 @@ void qorViewer::paperLabRequestFailed(const std::string& text)
 
 void qorViewer::checkPaperLabAnswerTimeout()
 {
-    if (!mPaperLabPending) {
-        mPaperLabTimer.reset();
+    if (!mPanels->mPaperLabPending) {
+        mPanels->mPaperLabTimer.reset();
         return;
     }
-    if (nowMs() - mPaperLabSentMs < sPaperLabAnswerTimeoutMs)
+    if (nowMs() - mPanels->mPaperLabSentMs < sPaperLabAnswerTimeoutMs)
         return;
     paperLabRequestFailed(ApplicationServices::translate("The server did not answer for the paper") + ": " +
-                          mAsyncLabName);
+                          mPanels->mAsyncLabName);
 }
 
 // ---- committing ----

@@ -4,6 +4,7 @@
 // again with it. A commit whose update the page did not take changes nothing locally, so
 // the screen never shows a choice the server was not told.
 #include "viewer/core/qorViewer.h"
+#include "viewer/panels/qorPanelsState.h"
 
 #include "foundation/ApplicationServices.h"
 #include "foundation/utils.h"
@@ -114,12 +115,12 @@ void qorViewer::sourceProfilesComboChanged(const std::string& value)
 {
     if (choosesUpload(value)) {
         if (getInfoPanel())
-            mProfileUploadGroup = "infos";
+            mPanels->mProfileUploadGroup = "infos";
         else if (getFXPanel())
-            mProfileUploadGroup = "fx";
+            mPanels->mProfileUploadGroup = "fx";
         else
             return;
-        startProfilesUpload(mProfileUploadGroup, "sourceProfilesCombo");
+        startProfilesUpload(mPanels->mProfileUploadGroup, "sourceProfilesCombo");
         return;
     }
     commitSourceProfile(noneAsZero(value), true);
@@ -130,8 +131,8 @@ void qorViewer::scanProfilesComboChanged(const std::string& value)
     if (choosesUpload(value)) {
         if (!getInfoPanel())
             return;
-        mProfileUploadGroup = "infos";
-        startProfilesUpload(mProfileUploadGroup, "scanProfilesCombo");
+        mPanels->mProfileUploadGroup = "infos";
+        startProfilesUpload(mPanels->mProfileUploadGroup, "scanProfilesCombo");
         return;
     }
     commitScanProfile(noneAsZero(value), true);
@@ -142,8 +143,8 @@ void qorViewer::simProfilesComboChanged(const std::string& value)
     if (choosesUpload(value)) {
         if (!getInfoPanel())
             return;
-        mProfileUploadGroup = "infos";
-        startProfilesUpload(mProfileUploadGroup, "simProfilesCombo");
+        mPanels->mProfileUploadGroup = "infos";
+        startProfilesUpload(mPanels->mProfileUploadGroup, "simProfilesCombo");
         return;
     }
     commitSimProfile(noneAsZero(value), true);

@@ -11,6 +11,7 @@
 #include "server/downloadHandler.h"
 #include "server/qorViewerParams.h"
 #include "viewer/core/qorViewer.h"
+#include "viewer/panels/qorPanelsState.h"
 
 #include <algorithm>
 
@@ -56,6 +57,13 @@ void profilesUploadHelper::doUpdate()
 
 // ---- the viewer's side ----
 
+std::shared_ptr<profilesUploadHelper> qorViewer::profilesUploadHelperNow() const
+{
+    return mPanels->mProfilesUploadHelper;
+}
+
+void qorViewer::destroyProfilesUploadHelper() { mPanels->mProfilesUploadHelper.reset(); }
+
 void qorViewer::createProfilesUploadHelper(const std::shared_ptr<qorUIGroup>& group, const std::string& comboId)
 {
     destroyProfilesUploadHelper();
@@ -64,14 +72,15 @@ void qorViewer::createProfilesUploadHelper(const std::shared_ptr<qorUIGroup>& gr
     auto helper = std::make_shared<profilesUploadHelper>(self(), group, group->mId, comboId);
     if (mViewerParams)
         helper->setProfiles(mViewerParams->profiles);
-    mProfilesUploadHelper = helper;
+    mPanels->mProfilesUploadHelper = helper;
 }
 
 void qorViewer::startProfilesUpload(const std::string& groupName, const std::string& comboId)
 {
+    mPanels->mProfileUploadGroup = groupName;
     auto group = findGroup(groupName);
     createProfilesUploadHelper(group, comboId);
-    auto helper = mProfilesUploadHelper;
+    auto helper = mPanels->mProfilesUploadHelper;
     if (!helper)
         return;
     helper->browse4Profiles(false);

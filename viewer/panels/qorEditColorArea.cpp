@@ -12,6 +12,7 @@
 #include "qor_overdraw/qor_uihelpers.h"
 #include "qor_overdraw/uiBuilder.h"
 #include "viewer/core/qorViewer.h"
+#include "viewer/panels/qorPanelsState.h"
 #include "viewer/panels/qorChannelsPanel.h"
 
 #include <cstdlib>
@@ -157,7 +158,7 @@ void qorViewer::selectedColorInAreaGroup(const std::string& colourText)
     if (!panel)
         return;
     const qorVector4 colour = uiColor::parseColor4(colourText);
-    if (auto row = panel->getChannelItemByIndex(mEditColorPaneChannel))
+    if (auto row = panel->getChannelItemByIndex(mPanels->mEditColorPaneChannel))
         row->changeColorSwatch({colour.x, colour.y, colour.z, 1});
     auto area = areaOf(panel);
     if (!area)
@@ -190,7 +191,7 @@ void qorViewer::cancelChannelEditColor()
     if (!panel)
         return;
     // Only the edited row gets its start colour back, and the area closes for that row.
-    const int32_t edited = mEditColorPaneChannel;
+    const int32_t edited = mPanels->mEditColorPaneChannel;
     if (auto area = areaOf(panel))
         if (auto row = panel->getChannelItemByIndex(edited))
             row->changeColorSwatch(area->mInitialColor);
@@ -203,7 +204,7 @@ void qorViewer::saveChannelEditColor()
     auto panel = getChannelsPanel();
     if (!panel)
         return;
-    panel->showEditColor(mEditColorPaneChannel, false);
+    panel->showEditColor(mPanels->mEditColorPaneChannel, false);
     setNeedsDisplay();
 }
 

@@ -4,6 +4,7 @@
 // in Base64 through the combo's item data and the follow-up actions, so that a "," or a
 // "~" in a server's library name never cuts or chains an action.
 #include "viewer/core/qorViewer.h"
+#include "viewer/panels/qorPanelsState.h"
 
 #include "foundation/ApplicationServices.h"
 #include "foundation/Base64.h"
@@ -127,20 +128,21 @@ void qorChannelsPanel::createPantoneLibObjects(int32_t /*unused*/)
         if (auto made = layer->createUIObjectFromXml(object.type, object.id, object.description, nullptr, false))
             addObjectRef(made, layer, -1);
 
-    if (v->mPantoneSplit == -1)
-        v->mPantoneSplit = static_cast<int32_t>(getRect().bottom - getRect().top - 400);
+    if (v->mPanels->mPantoneSplit == -1)
+        v->mPanels->mPantoneSplit = static_cast<int32_t>(getRect().bottom - getRect().top - 400);
     v->resizePantoneCombo(-1);
     // Built again while a pane under a row is open (the image's set-ups finish late): the
     // picker keeps below that pane instead of landing over it.
     if (openPaneLow())
         checkResizePantone(0, true);
-    if (!v->mSelectedPantoneLibrary.empty()) {
+    if (!v->mPanels->mSelectedPantoneLibrary.empty()) {
         if (auto box = std::dynamic_pointer_cast<qorUIObjectComboBox>(findUIObject("pantoneLibsCombo")))
-            box->selectItemByData(Base64::encode(v->mSelectedPantoneLibrary), false);
+            box->selectItemByData(Base64::encode(v->mPanels->mSelectedPantoneLibrary), false);
     } else if (!entries.values.empty()) {
-        v->mSelectedPantoneLibrary = entries.values.front();
+        v->mPanels->mSelectedPantoneLibrary = entries.values.front();
     }
-    v->addDelayedAction("pantoneLibsCombo.changedTo(" + Base64::encode(v->mSelectedPantoneLibrary) + ",false)");
+    v->addDelayedAction("pantoneLibsCombo.changedTo(" + Base64::encode(v->mPanels->mSelectedPantoneLibrary) +
+                        ",false)");
     setNeedsDisplay();
 }
 
@@ -159,7 +161,7 @@ void qorChannelsPanel::checkResizePantone(int32_t /*unused*/, bool force)
     auto bar = rectIn(std::static_pointer_cast<qorUIGroup>(shared_from_this()), "resizePantone");
     if (!v || !bar)
         return;
-    if (force || v->mPantoneSplit == -1) {
+    if (force || v->mPanels->mPantoneSplit == -1) {
         // The lowest box of the pane that is open: the measure pane's bar or the colour edit
         // area when one of them shows, else the ink pane's bar.
         auto pane = openPaneLow();
@@ -174,7 +176,7 @@ void qorChannelsPanel::checkResizePantone(int32_t /*unused*/, bool force)
         if (centre < limit)
             v->placePantoneCombo(static_cast<int32_t>(limit), true);
         else
-            v->mPantoneSplit = -1;
+            v->mPanels->mPantoneSplit = -1;
         return;
     }
     v->resizePantoneCombo(-1);
@@ -219,7 +221,7 @@ void qorViewer::channelsPanelSetPantonesList(const std::string& value)
     auto panel = getChannelsPanel();
     if (!panel)
         return;
-    mSelectedPantoneLibrary = value;
+    mPanels->mSelectedPantoneLibrary = value;
     if (auto list = std::dynamic_pointer_cast<qorUIObjectListView>(panel->findUIObject("pantoneColorsList"))) {
         list->setData(*rows);
         list->mDragGroup = panel;
@@ -236,7 +238,7 @@ void qorViewer::channelsPanelClearPantonesList()
     auto panel = getChannelsPanel();
     if (!panel)
         return;
-    mSelectedPantoneLibrary.clear();
+    mPanels->mSelectedPantoneLibrary.clear();
     if (auto list = std::dynamic_pointer_cast<qorUIObjectListView>(panel->findUIObject("pantoneColorsList")))
         list->setData("");
     if (auto combo = std::dynamic_pointer_cast<qorUIObjectComboBox>(panel->findUIObject("pantoneLibsCombo")))
@@ -270,7 +272,7 @@ void qorViewer::placePantoneCombo(int32_t y, bool pastDragLimit)
         return;
     const qorRect R = panel->getRect();
     if (y < 0)
-        y = static_cast<int32_t>(R.top) + mPantoneSplit;
+        y = static_cast<int32_t>(R.top) + mPanels->mPantoneSplit;
     auto bar = rectIn(panel, "resizePantone");
     if (!bar)
         return;
@@ -302,7 +304,7 @@ void qorViewer::placePantoneCombo(int32_t y, bool pastDragLimit)
         object->updateBox(box, true);
     };
     place(bar, offset);
-    mPantoneSplit = offset;
+    mPanels->mPantoneSplit = offset;
     place(panel->findUIObject("pantoneLibsCombo"), offset + uiScaler::scaleValue(16));
     place(panel->findUIObject("search"), offset + uiScaler::scaleValue(16));
     auto list = panel->findUIObject("pantoneColorsList");

@@ -5,6 +5,7 @@
 // and the set-up goes on, keeping the names sent for the next APPLY. An answer that comes
 // after that refreshes the rows and reloads the image but is not kept for a later wait.
 #include "viewer/core/qorViewer.h"
+#include "viewer/panels/qorPanelsState.h"
 
 #include "app/qorViewerInstance.h"
 #include "app/runtime/qorTimer.h"
@@ -57,10 +58,11 @@ void spotsAnswerTimerFired(std::shared_ptr<qorViewer> viewer)
 
 void qorViewer::startSpotsAnswerWait()
 {
-    mSpotsUpdatePending = true;
-    mSpotsUpdateSentMs = sSpotsClock();
-    mSpotsAnswerTimer = std::make_unique<qorTimer>(0, sSpotsAnswerTimeoutMs + 100, &spotsAnswerTimerFired, self());
-    mSpotsAnswerTimer->start();
+    mPanels->mSpotsUpdatePending = true;
+    mPanels->mSpotsUpdateSentMs = sSpotsClock();
+    mPanels->mSpotsAnswerTimer =
+        std::make_unique<qorTimer>(0, sSpotsAnswerTimeoutMs + 100, &spotsAnswerTimerFired, self());
+    mPanels->mSpotsAnswerTimer->start();
 }
 
 std::string qorViewer::makeFloatingPantoneListItemObjectXML(const std::string& name, const std::string& info,
@@ -166,35 +168,37 @@ void qorViewer::spotsUpdatedReturn()
         clearImageCache(mCurrentProofImage->imageLocation, true);
     refreshChannelsNames();
     // Only a wait still running takes the answer: a late one must not end the next wait.
-    mSpotsUpdated = mSpotsUpdatePending;
-    mSpotsUpdatePending = false;
-    mSpotsAnswerTimer.reset();
+    mPanels->mSpotsUpdated = mPanels->mSpotsUpdatePending;
+    mPanels->mSpotsUpdatePending = false;
+    mPanels->mSpotsAnswerTimer.reset();
 }
+
+bool qorViewer::spotsUpdatePending() const { return mPanels->mSpotsUpdatePending; }
 
 bool qorViewer::spotsUpdateWaitOver()
 {
-    if (mSpotsUpdated) {
-        mSpotsUpdated = false;
+    if (mPanels->mSpotsUpdated) {
+        mPanels->mSpotsUpdated = false;
         return true;
     }
-    if (!mSpotsUpdatePending)
+    if (!mPanels->mSpotsUpdatePending)
         return true;
     return checkSpotsAnswerTimeout();
 }
 
 bool qorViewer::checkSpotsAnswerTimeout()
 {
-    if (!mSpotsUpdatePending) {
-        mSpotsAnswerTimer.reset();
+    if (!mPanels->mSpotsUpdatePending) {
+        mPanels->mSpotsAnswerTimer.reset();
         return false;
     }
-    if (sSpotsClock() - mSpotsUpdateSentMs < sSpotsAnswerTimeoutMs) {
+    if (sSpotsClock() - mPanels->mSpotsUpdateSentMs < sSpotsAnswerTimeoutMs) {
         if (mLayerMaster)
             mLayerMaster->setNeedsDisplayNextLoop();
         return false;
     }
-    mSpotsUpdatePending = false;
-    mSpotsAnswerTimer.reset();
+    mPanels->mSpotsUpdatePending = false;
+    mPanels->mSpotsAnswerTimer.reset();
     if (auto img = selectedImg())
         img->stopSpinner();
     showErrorToast(ApplicationServices::translate("The spot names could not be stored on the server"));

@@ -100,7 +100,6 @@ void qorViewer::updateProfileCombos4Print()
 void qorViewer::sourceProfiles4DownloadComboChanged(const std::string& text)
 {
     if (text == "[Choose Profile...]") {
-        mProfileUploadGroup = kGroup;
         startProfilesUpload(kGroup, kCombo);
         return;
     }

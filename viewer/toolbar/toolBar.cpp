@@ -263,7 +263,7 @@ void qorViewer::createToolBar()
         setButtonBoothBright(2);
     enableProfileLoadingMask(false);
     enableResizer(mConfig.floating() && !mConfig.captionEnabled());
-    mCalibrateIconDirty = true;
+    calibrateIconNeedsUpdate();
 }
 
 void qorViewer::showGPUMode(bool gpu)

@@ -6,6 +6,7 @@
 #include "qor_overdraw/qor_uiobjects.h"
 #include "server/qorProofImage.h"
 #include "viewer/core/qorViewer.h"
+#include "viewer/toolbar/qorToolbarState.h"
 #include "viewer/images/qorImg.h"
 
 namespace {
@@ -90,7 +91,7 @@ qorViewerCommands qorViewer::toolbarCommands()
         C::simple("tic", 0,
                   [](qorViewer& v, const Args&) {
                       v.untoggleMeasureTool();
-                      v.mTICWarning = !v.mTICWarning;
+                      v.mToolbar->mTICWarning = !v.mToolbar->mTICWarning;
                       v.checkTICWarning();
                   }),
         released("lifeSize", &qorViewer::lifeSize),

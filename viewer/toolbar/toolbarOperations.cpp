@@ -2,6 +2,7 @@
 // page field, the warning masks, the compare effects with their flash timer, the viewing
 // booth's light and UV, the measure tool and its units, linked images and the effects mode.
 #include "viewer/core/qorViewer.h"
+#include "viewer/toolbar/qorToolbarState.h"
 
 #include "app/qorViewerInstance.h"
 #include "app/runtime/qorTimer.h"
@@ -158,16 +159,19 @@ void qorViewer::checkTICWarning()
     const int32_t coverage = mViewerParams ? mViewerParams->inkCoverage : 400;
     for (const auto& img : mImages)
         if (img && img->mView) {
-            fprintf(stderr, "\n\nTIC enable=%s=%d\n\n\n", mTICWarning ? "yes" : "no", coverage);
-            img->mView->setTotalInkCoverageCheckEnabled(mTICWarning, static_cast<float>(coverage) / 100.0f);
+            fprintf(stderr, "\n\nTIC enable=%s=%d\n\n\n", mToolbar->mTICWarning ? "yes" : "no", coverage);
+            img->mView->setTotalInkCoverageCheckEnabled(mToolbar->mTICWarning, static_cast<float>(coverage) / 100.0f);
         }
 }
 
 // ---- compare effects (on the second image of the pair) ----
 
-void qorViewer::stopFlashTimer() { mCompareFlashTimer.reset(); }
+void qorViewer::stopFlashTimer() { mToolbar->mCompareFlashTimer.reset(); }
 
-bool qorViewer::flashRunning() const { return mCompareFlashTimer && mCompareFlashTimer->isRunning(); }
+bool qorViewer::flashRunning() const
+{
+    return mToolbar->mCompareFlashTimer && mToolbar->mCompareFlashTimer->isRunning();
+}
 
 void qorViewer::resetCompareEffects()
 {
@@ -186,17 +190,17 @@ void qorViewer::compareFlash()
     setObjectProperty("compareDifferent", "selected", "false");
     setObjectProperty("compareSimilar", "selected", "false");
     // The timer holds the viewer weakly: a closed viewer is not kept alive by its flash.
-    mCompareFlashTimer = std::make_unique<qorTimer>(0, kFlashIntervalMs, &flashTimerCallback, self());
-    mCompareFlashState = false;
-    mCompareFlashTimer->start();
+    mToolbar->mCompareFlashTimer = std::make_unique<qorTimer>(0, kFlashIntervalMs, &flashTimerCallback, self());
+    mToolbar->mCompareFlashState = false;
+    mToolbar->mCompareFlashTimer->start();
 }
 
 void qorViewer::flashTick()
 {
-    if (!mCompareFlashTimer)
+    if (!mToolbar->mCompareFlashTimer)
         return;
-    setCompareMode(1, mCompareFlashState ? "showImage" : "showSecondImage");
-    mCompareFlashState = !mCompareFlashState;
+    setCompareMode(1, mToolbar->mCompareFlashState ? "showImage" : "showSecondImage");
+    mToolbar->mCompareFlashState = !mToolbar->mCompareFlashState;
     setNeedsDisplay();
 }
 

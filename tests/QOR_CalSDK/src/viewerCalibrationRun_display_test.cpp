@@ -21,6 +21,7 @@
 #include "viewer/calibration/calibrationUiLog.h"
 #include "viewer/calibration/viewerCalibration.h"
 #include "viewer/core/qorViewer.h"
+#include "viewer/calibration/qorCalibrationState.h"
 #include "viewer/viewerImagesFixture.h"
 #include "support/testSupport.h"
 
@@ -88,7 +89,7 @@ protected:
     static void TearDownTestSuite()
     {
         if (sViewer) {
-            sViewer->mCalibrationThread.reset();
+            sViewer->mCalibration->mCalibrationThread.reset();
             sViewer->term();
         }
         sViewer.reset();
@@ -117,12 +118,12 @@ protected:
         viewer.mConfig.lastSensorPlugin = "Virtual Sensor";
         viewer.mConfig.showReport = true;
         viewer.mDisplayIndex = 0;
-        viewer.mCalibrateValidation = false;
-        viewer.mCalibrateAfterWhitePointSwitch = false;
+        viewer.mCalibration->mCalibrateValidation = false;
+        viewer.mCalibration->mCalibrateAfterWhitePointSwitch = false;
         // The display check's record of the display: its profile is the one a calibration
         // for the proof's targets writes.
         viewer.setupCalibrationParameters();
-        viewer.mCalibrationStatuses[0] = std::make_unique<qorCalibrationStatus>();
+        viewer.mCalibration->mCalibrationStatuses[0] = std::make_unique<qorCalibrationStatus>();
         viewer.getCalibrationStatus(0)->mProfilePath = qorSDKPrivate->makeDefaultProfilePath();
 
         // The instrument asks for its own calibration on every run, so that each run goes
@@ -136,7 +137,7 @@ protected:
     {
         setCalibrationUIObserver(nullptr);
         if (sViewer)
-            sViewer->mCalibrationThread.reset();
+            sViewer->mCalibration->mCalibrationThread.reset();
     }
 
     static void dispatch(const std::string& action) { uiObjectAction4Viewer_Callback(sViewer, action, nullptr, 0); }
@@ -159,7 +160,7 @@ protected:
         sharedLiveMeasurement().setError("");
         sSensor->resetCounts();
         dispatch(launch);
-        std::shared_ptr<kxViewerCalibrationThread> thread = sViewer->mCalibrationThread;
+        std::shared_ptr<kxViewerCalibrationThread> thread = sViewer->mCalibration->mCalibrationThread;
         if (!thread)
             return outcome;
         outcome.prompted =
@@ -202,8 +203,8 @@ protected:
     static std::vector<std::string> offMainThread() { return gSeen.offMainThread(); }
     static std::string status()
     {
-        qorMutexLocker hold(sViewer->mCalibrationSynch.mMutex, false, "");
-        return sViewer->mCalibrationSynch.mProcessStatus;
+        qorMutexLocker hold(sViewer->mCalibration->mCalibrationSynch.mMutex, false, "");
+        return sViewer->mCalibration->mCalibrationSynch.mProcessStatus;
     }
     // The validation reports in the reports folder.
     static std::vector<fs::path> reports()
@@ -263,7 +264,7 @@ TEST_F(ViewerCalibrationRun, CalibratesThenValidatesThroughTheViewerActions)
         fs::remove(old, ignored);
     gSeen.clear();
     gResetSteps.clear();
-    sViewer->mCalibrateValidation = true;
+    sViewer->mCalibration->mCalibrateValidation = true;
     const Outcome validation = run("launchValidation()", Answer::continueRun);
     ASSERT_TRUE(validation.prompted);
     EXPECT_TRUE(validation.patchContinued);

@@ -7,6 +7,7 @@
 #include "qor_overdraw/qorUIImage.h"
 #include "qor_overdraw/qorUIObjectControls.h"
 #include "server/qorPermissions.h"
+#include "viewer/calibration/qorCalibrationState.h"
 
 #include <optional>
 
@@ -197,7 +198,7 @@ TEST_F(CalibrateButton, ShowsThePictureOfTheStatusesOfTheConfiguredDisplays)
     };
     for (const ButtonCase& c : cases) {
         SCOPED_TRACE(c.what);
-        viewer->mCalibrationStatuses.clear();
+        viewer->mCalibration->mCalibrationStatuses.clear();
         removeProfiles();
         viewer->mViewerParams->permissions.slots[qorPermissions::slotOf("CanCalibrateMonitor")] = c.mayCalibrate;
         viewer->mConfig.displays = c.displays;
@@ -207,14 +208,14 @@ TEST_F(CalibrateButton, ShowsThePictureOfTheStatusesOfTheConfiguredDisplays)
         for (const StatusGiven& s : c.statuses)
             setStatus(s);
         image->picture = image->pressed = "";
-        viewer->mCalibrateIconDirty = true;
+        viewer->mCalibration->mCalibrateIconDirty = true;
 
         viewer->updateCalibrateIconStatus();
 
         EXPECT_EQ(image->picture, pictureFile(c.picture));
         EXPECT_EQ(image->pressed, pictureFile(c.pressed));
         EXPECT_EQ(count(), c.count);
-        EXPECT_FALSE(viewer->mCalibrateIconDirty);
+        EXPECT_FALSE(viewer->mCalibration->mCalibrateIconDirty);
         EXPECT_TRUE(image->isImageLoaded()) << "the picture file exists and loads";
     }
 }
@@ -261,11 +262,11 @@ TEST_F(CalibrateButton, WithoutTheToolBarsButtonNothingIsSetAndTheRefreshStaysPe
     viewer->mConfig.displays = {0};
     setStatus({0, "green", 5});
     viewer->removeGroup("toolbar");
-    viewer->mCalibrateIconDirty = true;
+    viewer->mCalibration->mCalibrateIconDirty = true;
 
     viewer->updateCalibrateIconStatus();
 
-    EXPECT_TRUE(viewer->mCalibrateIconDirty);
+    EXPECT_TRUE(viewer->mCalibration->mCalibrateIconDirty);
     EXPECT_TRUE(image->picture.empty());
 }
 

@@ -7,6 +7,7 @@
 #include "qor_overdraw/uiBuilder.h"
 #include "viewer/calibration/viewerCalibration.h"
 #include "viewer/patch/qorColorPatch.h"
+#include "viewer/calibration/qorCalibrationState.h"
 
 #include <mutex>
 
@@ -109,7 +110,7 @@ TEST_F(CalibrateDialogLaunch, TheDialogsChoicesReachTheConfigurationAndTheCalibr
         SCOPED_TRACE(c.name);
         viewer->removeGroup("calibrate", true);
         ASSERT_NO_FATAL_FAILURE(openDialog(c.reCalibrate, c.showReport, c.maskOver));
-        viewer->mCalibrateValidation = c.validation;
+        viewer->mCalibration->mCalibrateValidation = c.validation;
         viewer->mConfig.showReport = !c.showReport;
         viewer->mConfig.maskOver = !c.maskOver;
         qorColorPatchGL::sCalibrationMaskOverByUser = !c.maskOver;

@@ -22,6 +22,7 @@
 #include "viewer/calibration/qorCalibrationDialogs.h"
 #include "viewer/calibration/viewerCalibration.h"
 #include "viewer/core/qorAlertDialog.h"
+#include "viewer/calibration/qorCalibrationState.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -197,7 +198,7 @@ TEST_F(CalibrationSetup, OpensFromTheStatusDialogAtTheAnchorWithTheTextsOfItsMod
         SCOPED_TRACE(c.what);
         viewer->mConfig.displays = c.displays;
         ASSERT_TRUE(openSetup(c.validate));
-        EXPECT_EQ(viewer->mCalibrateValidation, c.validate);
+        EXPECT_EQ(viewer->mCalibration->mCalibrateValidation, c.validate);
         EXPECT_DOUBLE_EQ(left("mainBox1"), c.anchor - 250);
         EXPECT_DOUBLE_EQ(left("calibrateLabelsBox"), c.anchor - 245);
         EXPECT_DOUBLE_EQ(left("sensorPluginsCombo"), c.anchor - 125);
@@ -320,7 +321,7 @@ TEST_F(CalibrationSetup, CloseKeepsTheChosenDriverAndSavesIt)
     ASSERT_TRUE(openSetup(false));
     ASSERT_NO_FATAL_FAILURE(chooseDriver("Native Display"));
     viewer->mConfig.lastDisplayPlugin = "something else";
-    viewer->mCalibrationStatuses.clear();
+    viewer->mCalibration->mCalibrationStatuses.clear();
     dispatchAndRun("closeCalibration()");
     EXPECT_EQ(viewer->mConfig.lastDisplayPlugin, "Native Display");
     EXPECT_FALSE(viewer->findGroup("calibrate"));
@@ -347,7 +348,7 @@ TEST_F(CalibrationSetup, TheCombosListTheCalibratorsPluginsWithTheLastChoices)
     ASSERT_TRUE(sensor->getSelectedItem());
     EXPECT_EQ(sensor->getSelectedItem()->getData(), "i1Studio");
     EXPECT_FALSE(visible("pluginWarning"));
-    EXPECT_EQ(viewer->mDisplayPluginNames, plugins->displayNames);
+    EXPECT_EQ(viewer->mCalibration->mDisplayPluginNames, plugins->displayNames);
 }
 
 TEST_F(CalibrationSetup, AnEmptyDriverListAsksForARestart)
@@ -391,7 +392,7 @@ TEST_F(CalibrationSetup, TheRememberedDriverFollowsTheCalibrationDisplaysName)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        viewer->mDisplayPluginNames = c.plugins;
+        viewer->mCalibration->mDisplayPluginNames = c.plugins;
         viewer->mConfig.lastDisplayPlugin = c.remembered;
         viewer->mConfig.lastSelectedDisplayIndex = c.display;
         viewer->matchDisplayPluginWithDisplayName();
@@ -465,20 +466,20 @@ TEST_F(CalibrationSetup, AnEizoDriverWarnsWhenColorNavigatorIsInstalled)
 TEST_F(CalibrationSetup, ASecondPushedListOnlyChangesTheCombo)
 {
     ASSERT_TRUE(openSetup(false));
-    const std::vector<std::string> kept = viewer->mDisplayPluginNames;
+    const std::vector<std::string> kept = viewer->mCalibration->mDisplayPluginNames;
     ASSERT_EQ(kept, plugins->displayNames);
     viewer->mConfig.lastDisplayPlugin = "Generic LCD Monitor";
     viewer->setDisplayPluginsArray({"DELL", "Other Driver"});
-    EXPECT_EQ(viewer->mDisplayPluginNames, kept);
+    EXPECT_EQ(viewer->mCalibration->mDisplayPluginNames, kept);
     EXPECT_EQ(viewer->mConfig.lastDisplayPlugin, "Generic LCD Monitor");
     EXPECT_EQ(itemNames(comboBox("displayPluginsCombo")),
               (std::vector<std::string>{"DELL=DELL", "Other Driver=Other Driver"}));
 
     // A first list, pushed while none is kept, is kept and matched to the display's name.
     const std::string name = DisplayServices::getNamedDisplays().at(kGeneric).name;
-    viewer->mDisplayPluginNames.clear();
+    viewer->mCalibration->mDisplayPluginNames.clear();
     viewer->setDisplayPluginsArray({"Eizo", name});
-    EXPECT_EQ(viewer->mDisplayPluginNames, (std::vector<std::string>{"Eizo", name}));
+    EXPECT_EQ(viewer->mCalibration->mDisplayPluginNames, (std::vector<std::string>{"Eizo", name}));
     EXPECT_EQ(viewer->mConfig.lastDisplayPlugin, name);
 }
 
@@ -574,8 +575,8 @@ TEST_F(SensorPrompt, ContinueReleasesTheRunAndCancelEndsIt)
         SCOPED_TRACE(c.button);
         gSeen.clear();
         {
-            qorMutexLocker hold(viewer->mCalibrationSynch.mMutex, false, "");
-            viewer->mCalibrationSynch.mProcessStatus = "position sensor";
+            qorMutexLocker hold(viewer->mCalibration->mCalibrationSynch.mMutex, false, "");
+            viewer->mCalibration->mCalibrationSynch.mProcessStatus = "position sensor";
         }
         viewer->createSensorPositionPane();
         runQueue();
@@ -586,8 +587,8 @@ TEST_F(SensorPrompt, ContinueReleasesTheRunAndCancelEndsIt)
         click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
         runQueue();
         EXPECT_FALSE(viewer->findGroup("calibrateSensor"));
-        qorMutexLocker hold(viewer->mCalibrationSynch.mMutex, false, "");
-        EXPECT_EQ(viewer->mCalibrationSynch.mProcessStatus, c.status);
+        qorMutexLocker hold(viewer->mCalibration->mCalibrationSynch.mMutex, false, "");
+        EXPECT_EQ(viewer->mCalibration->mCalibrationSynch.mProcessStatus, c.status);
         EXPECT_EQ(gSeen.detailsOf(c.seen).size(), 1u);
     }
 }
@@ -638,7 +639,7 @@ protected:
     void SetUp() override
     {
         CalibrationSetup::SetUp();
-        viewer->mCalibrateStatusDisplay = kGeneric;
+        viewer->mCalibration->mCalibrateStatusDisplay = kGeneric;
     }
     // The record of a run whose calibrated white was measured.
     void record(float average, int32_t target, float measured)
@@ -649,7 +650,7 @@ protected:
         status->mCalibratedWhite[0] = 0.3457f;
         status->mCalibratedWhite[1] = 0.3585f;
         status->mCalibratedWhite[2] = measured;
-        viewer->mCalibrationStatuses[kGeneric] = std::move(status);
+        viewer->mCalibration->mCalibrationStatuses[kGeneric] = std::move(status);
     }
     std::vector<std::string> rows()
     {
@@ -733,7 +734,7 @@ TEST_F(ReportPane, ANativeDriverHasNoAverageRowAndNoRecordFailsBoth)
     ASSERT_NO_FATAL_FAILURE(closePane());
 
     viewer->mConfig.lastDisplayPlugin = "Generic LCD Monitor";
-    viewer->mCalibrationStatuses.clear();
+    viewer->mCalibration->mCalibrationStatuses.clear();
     viewer->createReportPane(false);
     EXPECT_EQ(rows(), (std::vector<std::string>{"Monitor Calibration Report", "Grey Balance Delta Average:", "",
                                                 " (Failed)", "White Point Luminance Delta:", "", " (Failed)", ""}));
@@ -814,7 +815,7 @@ TEST_F(ReportPane, ARecordWithoutCalibratedWhiteTakesTheLastValidationsResults)
         viewer->mConfig.eizoSelfCalibration.luminance = 140;
         viewer->mViewerParams->useMaxLum = c.maximum;
         viewer->mViewerParams->lumValue = 160;
-        viewer->mCalibrationStatuses[kGeneric] = std::make_unique<qorCalibrationStatus>();
+        viewer->mCalibration->mCalibrationStatuses[kGeneric] = std::make_unique<qorCalibrationStatus>();
         viewer->createReportPane(false);
         const qorCalibrationStatus* status = viewer->getCalibrationStatus(kGeneric);
         ASSERT_TRUE(status);

@@ -8,6 +8,7 @@
 #include "QOR_CalSDK/reports/CalibrationReports.h"
 #include "foundation/ApplicationServices.h"
 #include "server/qorPermissions.h"
+#include "viewer/calibration/qorCalibrationState.h"
 
 #include <filesystem>
 #include <fstream>
@@ -326,7 +327,7 @@ TEST_F(CalibrationStatus, IndexesBelowAndBeyondTheDisplaysAndTheTableOfDesiredPa
 {
     // A negative index is the first display.
     refill(-3);
-    EXPECT_EQ(viewer->mCalibrationStatuses.count(-3), 0u);
+    EXPECT_EQ(viewer->mCalibration->mCalibrationStatuses.count(-3), 0u);
     EXPECT_EQ(viewer->getCalibrationStatus(0)->mDisplayIndex, 0);
 
     // Beyond the online displays: the path of "Unknown Display", in the table at 5.
@@ -437,14 +438,14 @@ TEST_F(CalibrationStatus, ViewerIsCalibratedUnlessTheProofRequiresItAndARecordSa
         viewer->mViewerParams->permissions.slots[qorPermissions::slotOf("CanCalibrateMonitor")] = c.mayCalibrate;
         viewer->mViewerParams->permissions.slots[qorPermissions::slotOf("CanBypassCalibration")] = c.mayBypass;
         viewer->mConfig.displays = c.displays;
-        viewer->mCalibrationStatuses.clear();
+        viewer->mCalibration->mCalibrationStatuses.clear();
         const Record records[] = {c.first, c.second};
         for (int32_t i = 0; i < 2; ++i) {
             if (records[i] == missing)
                 continue;
             auto record = std::make_unique<qorCalibrationStatus>();
             record->mStatus = records[i] == calibrated ? "Calibrated (Native)" : "Not Calibrated";
-            viewer->mCalibrationStatuses[i] = std::move(record);
+            viewer->mCalibration->mCalibrationStatuses[i] = std::move(record);
         }
         EXPECT_EQ(viewer->isCalibrated(), c.answer);
     }

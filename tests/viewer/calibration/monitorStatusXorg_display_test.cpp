@@ -10,6 +10,7 @@
 #include "qor_overdraw/qorUIObjectRect.h"
 #include "server/qorPermissions.h"
 #include "support/xorgDummy.h"
+#include "viewer/core/qorCalibrationStatus.h"
 
 using namespace calibui;
 

@@ -17,6 +17,7 @@
 #include "server/qorPermissions.h"
 #include "viewer/calibration/viewerCalibration.h"
 #include "viewer/core/qorLayoutViewDesktop.h"
+#include "viewer/calibration/qorCalibrationState.h"
 
 using namespace calibui;
 
@@ -163,7 +164,7 @@ TEST_F(MonitorStatus, ValuesArriveWithTheQueuedDisplayChoiceAndAnotherChoiceIsKe
 {
     ASSERT_TRUE(open());
     EXPECT_EQ(field("status")->text(), "") << "empty until the queued choice runs";
-    EXPECT_EQ(viewer->mCalibrateStatusDisplay, kGeneric);
+    EXPECT_EQ(viewer->mCalibration->mCalibrateStatusDisplay, kGeneric);
     runQueue();
     EXPECT_EQ(field("status")->text(), "Not Calibrated - Profile for the proof target does not exist");
     EXPECT_EQ(viewer->getCalibrationStatus(kGeneric)->mDisplayIndex, kGeneric);
@@ -172,7 +173,7 @@ TEST_F(MonitorStatus, ValuesArriveWithTheQueuedDisplayChoiceAndAnotherChoiceIsKe
     // with the configuration when the dialog is cancelled.
     writeProfile(kEizo, calibratedTag(48, 7));
     viewer->extraCheck("displaysCombo.changedTo", {std::to_string(kEizo)});
-    EXPECT_EQ(viewer->mCalibrateStatusDisplay, kEizo);
+    EXPECT_EQ(viewer->mCalibration->mCalibrateStatusDisplay, kEizo);
     EXPECT_EQ(viewer->mConfig.lastSelectedDisplayIndex, kEizo);
     EXPECT_EQ(field("status")->text(), "Calibrated");
     EXPECT_EQ(field("whitePoint")->text(), qorViewerParams::d50desc + "/160");
@@ -292,11 +293,11 @@ TEST_F(MonitorStatus, TheIgnoreToggleJudgesTheMonitorByItsProfile)
     EXPECT_FALSE(object("calibrateStatusCalibrateButton")->isEnabled());
 
     std::dynamic_pointer_cast<qorUIObjectButton>(object("ignoreSelfCalibrationToggle"))->setSelected(true);
-    viewer->mCalibrateIconDirty = false;
+    viewer->mCalibration->mCalibrateIconDirty = false;
     viewer->extraCheck("toggleIgnoreSelfCalibration", {});
 
     EXPECT_TRUE(viewer->mConfig.eizoSelfCalibration.ignoreSelfCalibration);
-    EXPECT_TRUE(viewer->mCalibrateIconDirty);
+    EXPECT_TRUE(viewer->mCalibration->mCalibrateIconDirty);
     EXPECT_EQ(viewer->getCalibrationStatus(kEizo)->mSelfCalibrated, false);
     EXPECT_EQ(field("status")->text(), "Not Calibrated - Profile for the proof target does not exist");
     EXPECT_TRUE(shown("status"));

@@ -15,6 +15,7 @@
 #include "platform/mainloop/mainLoop.h"
 #include "server/DODizIdivaviv.h"
 #include "viewer/calibration/viewerCalibration.h"
+#include "viewer/calibration/qorCalibrationState.h"
 
 #include <gtest/gtest.h>
 
@@ -83,12 +84,12 @@ protected:
         qorViewerInstance::sCallCalibratorFunctionCallback = &recordCommand;
         qorViewerInstance::enableEverything();
         viewer->mDisplayIndex = 0;
-        viewer->mCalibrationStatuses[0] = std::make_unique<qorCalibrationStatus>();
+        viewer->mCalibration->mCalibrationStatuses[0] = std::make_unique<qorCalibrationStatus>();
         viewer->getCalibrationStatus(0)->mProfilePath = kProfile;
     }
     void TearDown() override
     {
-        viewer->mCalibrationThread.reset();
+        viewer->mCalibration->mCalibrationThread.reset();
         setCalibrationUIObserver(nullptr);
         qorViewerInstance::sCallCalibratorFunctionCallback = nullptr;
         qorViewerInstance::enableEverything();
@@ -106,7 +107,7 @@ protected:
     void runToEnd(const std::string& launch, const std::function<void()>& eachPass)
     {
         dispatch(launch);
-        auto thread = viewer->mCalibrationThread;
+        auto thread = viewer->mCalibration->mCalibrationThread;
         ASSERT_NE(thread, nullptr);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (thread->isActive()) {
@@ -123,7 +124,7 @@ protected:
         // The worker's last requests and the chained actions take a few passes more.
         for (int pass = 0; pass < 4; ++pass)
             pump();
-        viewer->mCalibrationThread.reset();
+        viewer->mCalibration->mCalibrationThread.reset();
     }
 
     // What the user was shown, in order: dialogs and panes opened or closed, alerts.
@@ -147,8 +148,8 @@ protected:
     }
     std::string statusOf()
     {
-        qorMutexLocker hold(viewer->mCalibrationSynch.mMutex, false, "");
-        return viewer->mCalibrationSynch.mProcessStatus;
+        qorMutexLocker hold(viewer->mCalibration->mCalibrationSynch.mMutex, false, "");
+        return viewer->mCalibration->mCalibrationSynch.mProcessStatus;
     }
     bool resetQueued() const
     {
@@ -268,7 +269,7 @@ TEST_F(CalibrationRun, EachOutcomeShowsItsDialogsOnTheMainThread)
         calibrator->setup = c.setup;
         calibrator->live = c.live;
         viewer->mConfig.showReport = c.showReport;
-        viewer->mCalibrateAfterWhitePointSwitch = c.whitePointSwitched;
+        viewer->mCalibration->mCalibrateAfterWhitePointSwitch = c.whitePointSwitched;
         // The run ends with the calibrate button's refresh, which refills the display's
         // status record from the display and the configuration.
         const std::string displayName = c.displayName;
@@ -282,7 +283,7 @@ TEST_F(CalibrationRun, EachOutcomeShowsItsDialogsOnTheMainThread)
         });
         DisplayServices::queryDisplays(true);
         viewer->mConfig.eizoSelfCalibration.enabled = c.selfCalibrated;
-        viewer->mCalibrateValidation = c.validation;
+        viewer->mCalibration->mCalibrateValidation = c.validation;
 
         bool answered = false;
         runToEnd(c.validation ? "launchValidation()" : "launchCalibration()", [&] {
@@ -300,7 +301,7 @@ TEST_F(CalibrationRun, EachOutcomeShowsItsDialogsOnTheMainThread)
         EXPECT_EQ(asked("isDisplayConnectionValid(true)"), c.displayChecked);
         EXPECT_EQ(offMainThread(), std::vector<std::string>{});
         EXPECT_FALSE(viewer->findGroup("calibrateSensor"));
-        EXPECT_FALSE(viewer->mCalibrateAfterWhitePointSwitch);
+        EXPECT_FALSE(viewer->mCalibration->mCalibrateAfterWhitePointSwitch);
         if (c.validation) {
             const auto texts = setupTexts();
             EXPECT_EQ(std::count(texts.begin(), texts.end(), "Checking Display Connection..."), 0);
@@ -400,7 +401,7 @@ TEST_F(CalibrationRun, ParametersFollowTheProofAndTheDialog)
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
-        viewer->mCalibrateValidation = c.validation;
+        viewer->mCalibration->mCalibrateValidation = c.validation;
         // The run is for the display chosen in the status dialog, not the window's.
         viewer->mDisplayIndex = 0;
         viewer->mConfig.lastSelectedDisplayIndex = 1;
@@ -467,7 +468,7 @@ protected:
             if (!displays[i].remembered.empty())
                 viewer->mConfig.systemProfiles[index] = displays[i].remembered;
             currentPaths[index] = displays[i].current;
-            viewer->mCalibrationStatuses[index] = std::make_unique<qorCalibrationStatus>();
+            viewer->mCalibration->mCalibrationStatuses[index] = std::make_unique<qorCalibrationStatus>();
             viewer->getCalibrationStatus(index)->mProfilePath = target(index);
         }
     }
@@ -527,14 +528,14 @@ TEST_F(ProofProfiles, EachDisplayGetsItsTargetUnlessItMustNot)
         SetUp();
         useDisplays(c.displays);
         viewer->mConfig.unmanaged.assign(c.unmanaged.begin(), c.unmanaged.end());
-        viewer->mProofWhitePointSwitched = c.whitePointSwitched;
+        viewer->mCalibration->mProofWhitePointSwitched = c.whitePointSwitched;
         viewer->loadProofProfiles(c.force, true);
         EXPECT_EQ(done, c.done);
         EXPECT_EQ(viewer->layerMaster()->queuedActions(),
                   c.reset ? std::vector<std::string>{"~beforeResetColorSpace()~resetColorSpace(0)"}
                           : std::vector<std::string>{});
         EXPECT_EQ(maskStates(), (std::vector<std::string>{"on", "off"}));
-        EXPECT_FALSE(viewer->mProofWhitePointSwitched);
+        EXPECT_FALSE(viewer->mCalibration->mProofWhitePointSwitched);
     }
 }
 
@@ -657,7 +658,7 @@ TEST_F(CalibrationRun, TheReportIsOfTheChosenCalibrationDisplayNotTheWindows)
     viewer->mConfig.lastSelectedDisplayIndex = 1;
     viewer->mConfig.eizoSelfCalibration.enabled = true;
     viewer->mConfig.showReport = true;
-    viewer->mCalibrateValidation = true;
+    viewer->mCalibration->mCalibrateValidation = true;
     runToEnd("launchValidation()", nullptr);
     EXPECT_EQ(shown(), std::vector<std::string>{"reportPane:self calibrated"});
     EXPECT_EQ(commands(),

@@ -8,6 +8,7 @@
 #include "foundation/HandyServices.h"
 #include "server/qorPermissions.h"
 #include "viewer/calibration/viewerCalibration.h"
+#include "viewer/calibration/qorCalibrationState.h"
 
 #include <filesystem>
 #include <fstream>
@@ -178,9 +179,9 @@ TEST_F(ViewingBooth, SendsTheSelectionsTheProofAndTheAccountAskFor)
         EXPECT_EQ(gChannel.commands, expected);
         EXPECT_EQ(alert(), c.alert);
         EXPECT_EQ(viewer->mViewerParams->viewBoothOffset, c.offset);
-        EXPECT_EQ(viewer->mViewboothConnected, c.succeeds && !expected.empty());
+        EXPECT_EQ(viewer->mCalibration->mViewboothConnected, c.succeeds && !expected.empty());
         if (!c.alert.empty())
-            EXPECT_EQ(viewer->mViewboothName, "") << "the next selection is sent again";
+            EXPECT_EQ(viewer->mCalibration->mViewboothName, "") << "the next selection is sent again";
     }
 }
 
@@ -209,7 +210,7 @@ TEST_F(ViewingBooth, RetrySendsTheSelectionAgainAndAFailedRetryAlertsAgain)
     uiObjectAction4Viewer_Callback(viewer, "initializeViewbooth()", nullptr, 0);
     runQueue();
     EXPECT_EQ(alert(), "");
-    EXPECT_TRUE(viewer->mViewboothConnected);
+    EXPECT_TRUE(viewer->mCalibration->mViewboothConnected);
     EXPECT_EQ(gChannel.commands, (std::vector<std::string>{"selectViewBoothModel('SmartLightningSystem', true)",
                                                            "setViewBoothEnvironmentalOffset(0)",
                                                            "selectViewBoothModel(SmartLightningSystem,true)",
@@ -238,7 +239,7 @@ TEST_F(ViewingBooth, ANameThatWouldChangeTheCommandIsNeverSent)
             for (const std::string& command : gChannel.commands)
                 EXPECT_EQ(command.find("selectViewBoothModel"), std::string::npos) << command;
             // It takes the failed selection's way: no connection, and the alert.
-            EXPECT_FALSE(viewer->mViewboothConnected);
+            EXPECT_FALSE(viewer->mCalibration->mViewboothConnected);
             EXPECT_EQ(alert(), kJust + kAlertTail);
         }
     }
