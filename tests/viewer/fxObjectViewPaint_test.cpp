@@ -1330,3 +1330,84 @@ TEST_F(FxPaintGL, ADragDrawsTheMapsUnfilteredAndTheFrameAtRestAsBefore)
     EXPECT_EQ(changedPixels(studio, paint(*view, 1)), 0u);
     EXPECT_EQ(anisotropies(), filtered);
 }
+
+// A drag's frame is drawn the same whatever anisotropy the label's maps are filtered with at
+// rest (the environment's maps, the spot masks and their relief): the drag samples none of
+// them anisotropically. At rest the same change does show on the frame, so the drag's frame
+// would have shown it too.
+TEST_F(FxPaintGL, ADragSamplesNoneOfTheLabelsMapsAnisotropically)
+{
+    const fs::path label = labels.path() / "Six" / "FxLabel";
+    writeSixChannelLabel(label);
+    auto view = makeView(label);
+    view->mSubstrateToShow = "Foil";
+    ASSERT_TRUE(view->parseDecalChannelsFromText(kSixChannelProperties));
+    view->mChannels[4].color[0] = 0.9f, view->mChannels[5].color[2] = 0.9f;
+    view->setFxEffectTarget("Substrate And Ink");
+    testing::internal::CaptureStderr();
+    paint(*view, 2);
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(view->mDrawnLayers, (std::vector<int>{4, 5})) << log;
+    ASSERT_EQ(view->mDecalMasks.size(), 2u) << log;
+    ASSERT_FALSE(view->mBumpMaps.empty()) << log;
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    if (!extensions || !std::strstr(extensions, "GL_EXT_texture_filter_anisotropic"))
+        GTEST_SKIP() << "the driver filters no map anisotropically";
+
+    const auto changedPixels = [](const std::vector<Rgba8>& a, const std::vector<Rgba8>& b) {
+        size_t n = 0;
+        for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+            n += a[i].r != b[i].r || a[i].g != b[i].g || a[i].b != b[i].b ? 1 : 0;
+        return n;
+    };
+    // A turned pose, where the label is seen at a slant and the filtering matters.
+    const float angle = 70.0f * 3.14159265f / 180.0f;
+    view->mCameraInteractor->trackball.r =
+        Imath::Quatf(std::cos(angle / 2), std::sin(angle / 2) * 0.4f, std::sin(angle / 2) * 0.9f, 0);
+    const Imath::Quatf object = view->getObjectRotation();
+    const auto frame = [&](bool dragging) {
+        if (dragging)
+            view->mouseEvent(0, 40, 60, 0, 0);
+        view->getObjectRotation() = object;
+        std::vector<Rgba8> pixels = paint(*view, 1);
+        if (dragging) {
+            view->mouseEvent(1, 40, 60, 0, 0);
+            view->getObjectRotation() = object;
+        }
+        return pixels;
+    };
+    const auto anisotropy = [](glh::tex_object* map, float value) {
+        glActiveTexture(GL_TEXTURE0);
+        map->bind();
+        float before = 0;
+        glGetTexParameterfv(GLenum(map->target), GL_TEXTURE_MAX_ANISOTROPY_EXT, &before);
+        if (value > 0)
+            glTexParameterf(GLenum(map->target), GL_TEXTURE_MAX_ANISOTROPY_EXT, value);
+        glBindTexture(GLenum(map->target), 0);
+        return before;
+    };
+    const struct Case {
+        const char* map;
+        glh::tex_object* texture;
+    } cases[] = {
+        {"the environment", view->mEnvironmentMap},
+        {"the diffuse light", view->mDiffuseMap},
+        {"the glossy reflection", view->mReflectionMap ? view->mReflectionMap : view->mSpecularMap},
+        {"the first spot mask", view->mDecalMasks[0]},
+        {"the second spot mask", view->mDecalMasks[1]},
+        {"the spot layers' relief", view->mBumpMaps[0]},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.map);
+        ASSERT_NE(c.texture, nullptr);
+        const std::vector<Rgba8> atRest = frame(false), dragged = frame(true);
+        const float filtered = anisotropy(c.texture, 0);
+        ASSERT_GT(filtered, 1.0f);
+        anisotropy(c.texture, 1.0f);
+        const std::vector<Rgba8> atRestUnfiltered = frame(false), draggedUnfiltered = frame(true);
+        anisotropy(c.texture, filtered);
+        EXPECT_EQ(changedPixels(dragged, draggedUnfiltered), 0u) << "the drag sampled the map anisotropically";
+        EXPECT_GT(changedPixels(atRest, atRestUnfiltered), 0u) << "the map's filtering shows nowhere";
+        EXPECT_EQ(changedPixels(atRest, frame(false)), 0u) << "the frame at rest after the drag";
+    }
+}

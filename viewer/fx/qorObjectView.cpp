@@ -101,7 +101,7 @@ qorObjectView::~qorObjectView()
     }
     delete mPaperSpecialImage;
     if (std::any_of(std::begin(mDragSamplers), std::end(mDragSamplers), [](uint32_t name) { return name != 0; }))
-        glDeleteSamplers(3, mDragSamplers);
+        glDeleteSamplers(GLsizei(std::size(mDragSamplers)), mDragSamplers);
     deleteInteractors();
     mBackView.reset();
 }

@@ -316,18 +316,19 @@ public:
     // drag is on.
     int mDragFrames = -1;
     std::chrono::steady_clock::time_point mDragStart;
-    // While a drag turns the object (from the press on), its passes sample the
-    // environment's maps without their anisotropic filtering: on a software renderer that
-    // filtering is most of a frame's time, and a drag drawn with it turns the object in jerks.
+    // While a drag turns the object (from the press on), its passes sample the environment's
+    // maps, the spot masks and their relief without their anisotropic filtering: on a software
+    // renderer that filtering is most of a frame's time, and a drag drawn with it turns the
+    // object in jerks.
     // The passes bind sampler objects of their own over the maps' units for it and leave the
     // textures as they are; the release draws the frame without them, so the picture at rest
     // is the one it always was.
     bool mDragDrawing = false;
     // Whether the last frame was drawn for the drag.
     bool mDrawnForDrag = false;
-    // The sampler objects (GL names) of the diffuse, reflection and environment maps; made at
-    // the first drag.
-    uint32_t mDragSamplers[3] = {0, 0, 0};
+    // The sampler objects (GL names) of the diffuse, reflection and environment maps and of
+    // a pass's spot mask and its relief; made at the first drag.
+    uint32_t mDragSamplers[5] = {0, 0, 0, 0, 0};
     // The software renderer compiles the passes' programs again for the drag's sampling, which
     // held a first drag's first frames back by a second: the first frame that draws the
     // object with its environment set up then draws the drag's passes over one pixel, and
@@ -336,7 +337,7 @@ public:
     bool mDragWarmedUp = false;
     void warmUpDragDrawing(int x, int y);
     // Binds the drag's samplers over the maps a pass has bound, or unbinds them.
-    void bindDragSamplers(bool on);
+    void bindDragSamplers(bool on, glh::tex_object* mask = nullptr, glh::tex_object* bump = nullptr);
     // Binds the drag's sampler `slot`, set as `map` samples, on `unit`.
     void bindDragSampler(int slot, uint32_t unit, glh::tex_object* map);
 

@@ -347,7 +347,10 @@ bool qorObjectView::bindPass(int effect, int maskLayer, int channel)
         u.i("decalBumpMap", 7);
     }
 
-    bindDragSamplers(mDragDrawing);
+    bindDragSamplers(mDragDrawing,
+                     maskLayer >= 0 && size_t(maskLayer) < mDecalMasks.size() ? mDecalMasks[size_t(maskLayer)]
+                                                                              : nullptr,
+                     bump >= 0 ? mBumpMaps[size_t(bump)] : nullptr);
 
     const float noGlossValue = noGloss();
     u.f("invert", float(mSubstrateFlags[0]));
@@ -366,7 +369,7 @@ bool qorObjectView::bindPass(int effect, int maskLayer, int channel)
 void qorObjectView::bindDragSampler(int slot, GLenum unit, glh::tex_object* map)
 {
     if (!mDragSamplers[0])
-        glGenSamplers(3, mDragSamplers);
+        glGenSamplers(GLsizei(std::size(mDragSamplers)), mDragSamplers);
     const GLuint sampler = mDragSamplers[slot];
     if (!map || !sampler)
         return;
@@ -390,14 +393,16 @@ void qorObjectView::bindDragSampler(int slot, GLenum unit, glh::tex_object* map)
     glBindSampler(GLuint(unit - GL_TEXTURE0), sampler);
 }
 
-void qorObjectView::bindDragSamplers(bool on)
+void qorObjectView::bindDragSamplers(bool on, glh::tex_object* mask, glh::tex_object* bump)
 {
-    // The diffuse light, the glossy reflection and the environment, on the units the passes
-    // bind them to.
-    constexpr GLenum kUnits[3] = {GL_TEXTURE3, GL_TEXTURE2, GL_TEXTURE5};
+    // The diffuse light, the glossy reflection and the environment, the spot mask and its
+    // relief, on the units the passes bind them to: all of them filtered anisotropically at
+    // rest.
+    constexpr GLenum kUnits[5] = {GL_TEXTURE3, GL_TEXTURE2, GL_TEXTURE5, GL_TEXTURE1, GL_TEXTURE7};
     if (on) {
-        glh::tex_object* const maps[3] = {mDiffuseMap, mReflectionMap ? mReflectionMap : mSpecularMap, mEnvironmentMap};
-        for (int i = 0; i < 3; ++i)
+        glh::tex_object* const maps[5] = {mDiffuseMap, mReflectionMap ? mReflectionMap : mSpecularMap, mEnvironmentMap,
+                                          mask, bump};
+        for (int i = 0; i < 5; ++i)
             bindDragSampler(i, kUnits[i], maps[i]);
         glActiveTexture(GL_TEXTURE0);
     } else if (mDragSamplers[0]) {
