@@ -1830,6 +1830,16 @@ size_t NotesPanel::pageCalls(const std::string& name) { return recordedCalls(mSe
                                limit()) ||
         pageCalls("updateImageNote") <= before)
         return failure("DONE sent nothing\n" + mSession.server().get("/__test/calls?kind=page"));
+    // DONE taken: the row leaves its editing and the button goes. A click on the panel before
+    // that lands on a row the program is still laying out again, and is lost.
+    const bool left = shell_test::waitUntil(
+        [&] {
+            mShot = mSession.screenshot();
+            return (mShot && !doneButtonY(*mShot, mStrip, rowX)) || !mSession.clientRunning();
+        },
+        limit());
+    if (!left || !mSession.clientRunning())
+        return failure("the row stayed in its editing after DONE");
     return ::testing::AssertionSuccess();
 }
 

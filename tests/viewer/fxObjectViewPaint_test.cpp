@@ -30,6 +30,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <set>
 #include <string>
@@ -1386,16 +1387,20 @@ TEST_F(FxPaintGL, ADragSamplesNoneOfTheLabelsMapsAnisotropically)
         glBindTexture(GLenum(map->target), 0);
         return before;
     };
+    // The relief's filtering shows at rest on llvmpipe but not on softpipe, whose frame at
+    // this pose is the same with it and without: there its row cannot tell a drag sampled
+    // anisotropically from one that was not, and says so.
     const struct Case {
         const char* map;
         glh::tex_object* texture;
+        bool showsOnEveryDriver;
     } cases[] = {
-        {"the environment", view->mEnvironmentMap},
-        {"the diffuse light", view->mDiffuseMap},
-        {"the glossy reflection", view->mReflectionMap ? view->mReflectionMap : view->mSpecularMap},
-        {"the first spot mask", view->mDecalMasks[0]},
-        {"the second spot mask", view->mDecalMasks[1]},
-        {"the spot layers' relief", view->mBumpMaps[0]},
+        {"the environment", view->mEnvironmentMap, true},
+        {"the diffuse light", view->mDiffuseMap, true},
+        {"the glossy reflection", view->mReflectionMap ? view->mReflectionMap : view->mSpecularMap, true},
+        {"the first spot mask", view->mDecalMasks[0], true},
+        {"the second spot mask", view->mDecalMasks[1], true},
+        {"the spot layers' relief", view->mBumpMaps[0], false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.map);
@@ -1407,7 +1412,12 @@ TEST_F(FxPaintGL, ADragSamplesNoneOfTheLabelsMapsAnisotropically)
         const std::vector<Rgba8> atRestUnfiltered = frame(false), draggedUnfiltered = frame(true);
         anisotropy(c.texture, filtered);
         EXPECT_EQ(changedPixels(dragged, draggedUnfiltered), 0u) << "the drag sampled the map anisotropically";
-        EXPECT_GT(changedPixels(atRest, atRestUnfiltered), 0u) << "the map's filtering shows nowhere";
+        const size_t shown = changedPixels(atRest, atRestUnfiltered);
+        if (c.showsOnEveryDriver)
+            EXPECT_GT(shown, 0u) << "the map's filtering shows nowhere";
+        else if (shown == 0)
+            std::cout << c.map << ": its filtering shows nowhere at rest on this driver (" << glGetString(GL_RENDERER)
+                      << "), so its row proves nothing here\n";
         EXPECT_EQ(changedPixels(atRest, frame(false)), 0u) << "the frame at rest after the drag";
     }
 }
