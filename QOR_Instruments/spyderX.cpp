@@ -15,7 +15,7 @@ struct ErrorName {
     const char* suffix;
 };
 
-const ErrorName kErrorNames[] = {
+const ErrorName kSpyderXErrorNames[] = {
     {65537, "_ERROR_NOT_INITIALIZED"},    {65538, "_ERROR_INVALID_PARAMETER"},
     {65539, "_ERROR_SHORT_WRITE"},        {65540, "_ERROR_TRANSMISSION_ERROR"},
     {65541, "_ERROR_SHORT_READ"},         {65542, "_ERROR_TIMEOUT"},
@@ -37,7 +37,7 @@ datacolorSdk& spyderPro::library() { return datacolorSdk::spyder24(); }
 
 const char* spyderX::errorName(int code, const std::string& prefix, std::string& name)
 {
-    for (const ErrorName& row : kErrorNames)
+    for (const ErrorName& row : kSpyderXErrorNames)
         if (row.code == code) {
             name = prefix + row.suffix;
             return name.c_str();

@@ -11,7 +11,7 @@ std::string gWidgetName = "colors";
 
 namespace {
 
-std::string text(const char* s) { return s ? std::string(s) : std::string(); }
+std::string answerText(const char* s) { return s ? std::string(s) : std::string(); }
 
 void queueForWidget(const std::string& action, const std::string& target)
 {
@@ -21,7 +21,7 @@ void queueForWidget(const std::string& action, const std::string& target)
     host.addDelayedAction(action, target);
 }
 
-std::string encoded(const char* answer) { return Base64::encode(text(answer)); }
+std::string encoded(const char* answer) { return Base64::encode(answerText(answer)); }
 
 // An answer to a widget request: queued for the widget its tag names, with the request
 // number, so that the widget can drop an answer to an older request; untagged, for the
@@ -39,28 +39,28 @@ void webservice_serverPrefsReceived(const char* answer)
 {
     if (!kxLinks().host->hasInstance())
         return;
-    kxLinks().webService->wsUpdateServerInjectPhase(text(answer), true);
+    kxLinks().webService->wsUpdateServerInjectPhase(answerText(answer), true);
 }
 
 void webservice_companyPrintProcessesReceived(const char* answer)
 {
-    kxLinks().webService->initPrintProcesses(text(answer));
+    kxLinks().webService->initPrintProcesses(answerText(answer));
 }
 
 void webservice_companiesReceived(const char* answer, const char* target)
 {
-    queueForWidget("getAsyncCompaniesXmlReturn(" + encoded(answer) + ")", text(target));
+    queueForWidget("getAsyncCompaniesXmlReturn(" + encoded(answer) + ")", answerText(target));
 }
 
 void webservice_colorLABValueReceived(const char* answer, const char* target)
 {
-    queueForWidget("getAsyncColorLABValueReturn('" + encoded(answer) + "')", text(target));
+    queueForWidget("getAsyncColorLABValueReturn('" + encoded(answer) + "')", answerText(target));
 }
 
 void openWidget(const char* name, int x, int y)
 {
     kxWebServiceLink& ws = *kxLinks().webService;
-    ws.setPendingWidget(text(name), x, y);
+    ws.setPendingWidget(answerText(name), x, y);
     ws.loadWSDL();
 }
 
@@ -92,12 +92,12 @@ void profilesListWidget_getAsyncServerPrefsDataReturn(const char* answer, const 
 // The two colour-library answers arrive already encoded by the dispatcher.
 void colorsWidget_getAsyncServerPrefsDataReturn(const char* answerBase64, const char* request)
 {
-    queueAnswer("getAsyncServerPrefsDataReturn", text(answerBase64), request, gWidgetName);
+    queueAnswer("getAsyncServerPrefsDataReturn", answerText(answerBase64), request, gWidgetName);
 }
 
 void papersWidget_getAsyncServerPrefsDataReturn(const char* answerBase64, const char* request)
 {
-    queueAnswer("getAsyncServerPrefsDataReturn", text(answerBase64), request, "papers");
+    queueAnswer("getAsyncServerPrefsDataReturn", answerText(answerBase64), request, "papers");
 }
 
 void displaysWidget_getAsyncServerPrefsDataReturn(const char* answer, const char* request)

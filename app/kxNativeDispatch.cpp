@@ -77,11 +77,11 @@ private:
 
 using Action = std::function<void(const CefRefPtr<CefBrowser>&, const Arguments&)>;
 
-kxViewerHostLink& host() { return *kxLinks().host; }
-kxWebServiceLink& webService() { return *kxLinks().webService; }
+kxViewerHostLink& hostLink() { return *kxLinks().host; }
+kxWebServiceLink& webServiceLink() { return *kxLinks().webService; }
 kxClientState& clientState() { return kxGetClientState(); }
 
-void instances() { host().createViewerAndCalibratorInstances(); }
+void instances() { hostLink().createViewerAndCalibratorInstances(); }
 
 void writeSharedFile(const char* name, const std::string& content)
 {
@@ -98,7 +98,7 @@ void startDesktopViewerRow(const CefRefPtr<CefBrowser>& browser, const Arguments
         SystemWidgets::messageBox_Ok("The proof could not be opened", refused);
         return;
     }
-    host().setClientVersion(kxClientVersion);
+    hostLink().setClientVersion(kxClientVersion);
     kxBrowserLink& browserSide = *kxLinks().browser;
     if (browserSide.checkHideProoflistOption())
         browserSide.sendShowMessageToBrowser(false);
@@ -137,7 +137,7 @@ void setLoggedInUsernameRow(const Arguments& a)
                 clientState().setLoggedInUsername(xml.substr(open + 1, close - open - 1));
         }
     }
-    webService().startNextLinkedCall();
+    webServiceLink().startNextLinkedCall();
 }
 
 void selectViewBoothModelRow(const Arguments& a)
@@ -204,7 +204,7 @@ const std::vector<std::pair<std::string, Action>>& dispatchTable()
                  statuses.push_back(a.text(i));
              viewerObj.calculateSignoffCallback(statuses);
          }},
-        {"viewer_getProofDataReturned", [](B, A a) { webService().wsGetProofDataReturned(a.textOrNumber(0)); }},
+        {"viewer_getProofDataReturned", [](B, A a) { webServiceLink().wsGetProofDataReturned(a.textOrNumber(0)); }},
         {"viewer_spotsUpdatedCallback", [](B, A) { viewerObj.spotsUpdatedCallback(); }},
         {"viewer_colorLibUpdatedReturn", [](B, A) { viewerObj.colorLibUpdatedReturn(); }},
         {"viewer_profileChunkUploaded", [](B, A a) { viewerObj.profileChunkUploaded(a.integer(0)); }},
@@ -213,9 +213,9 @@ const std::vector<std::pair<std::string, Action>>& dispatchTable()
         {"viewer_substrateFileChunkUploaded", [](B, A a) { viewerObj.substrateFileChunkUploaded(a.integer(0)); }},
         {"viewer_substrateFileUploadCompleted", [](B, A) { viewerObj.substrateFileUploadCompleted(); }},
         // The client ends the upload only when one of that kind is in progress.
-        {"viewer_profileUploadFailed", [](B, A) { webService().wsProfileUploadFailed(); }},
-        {"viewer_colorFileUploadFailed", [](B, A) { webService().wsColorFileUploadFailed(); }},
-        {"viewer_substrateFileUploadFailed", [](B, A) { webService().wsSubstrateFileUploadFailed(); }},
+        {"viewer_profileUploadFailed", [](B, A) { webServiceLink().wsProfileUploadFailed(); }},
+        {"viewer_colorFileUploadFailed", [](B, A) { webServiceLink().wsColorFileUploadFailed(); }},
+        {"viewer_substrateFileUploadFailed", [](B, A) { webServiceLink().wsSubstrateFileUploadFailed(); }},
         {"viewer_profileIDCreated", [](B, A a) { viewerObj.profileIDCreated(a.integer(0)); }},
         {"viewer_profileIDReturned", [](B, A a) { viewerObj.profileIDReturned(a.integer(0)); }},
         {"viewer_download4PrintURLReady", [](B, A a) { viewerObj.download4PrintURLReady(a.text(0)); }},
@@ -260,29 +260,29 @@ const std::vector<std::pair<std::string, Action>>& dispatchTable()
         {"widget_getHostURLReturn",
          [](B, A a) {
              clientState().setHostURL(a.text(0));
-             webService().startNextLinkedCall();
+             webServiceLink().startNextLinkedCall();
          }},
-        {"webservice_loadWSDLReturned", [](B, A) { webService().loadWSDLReturned(); }},
+        {"webservice_loadWSDLReturned", [](B, A) { webServiceLink().loadWSDLReturned(); }},
         {"webservice_setServerAdministrator",
          [](B, A a) {
              clientState().setServerAdministrator(a.boolean(0));
-             webService().startNextLinkedCall();
+             webServiceLink().startNextLinkedCall();
          }},
         {"webservice_setCompanyAdministrator",
          [](B, A a) {
              clientState().setCompanyAdministrator(a.boolean(0));
-             webService().startNextLinkedCall();
+             webServiceLink().startNextLinkedCall();
          }},
         {"webservice_getServerVersion",
          [](B, A a) {
-             webService().setServerVersion(a.text(0));
-             webService().startNextLinkedCall();
+             webServiceLink().setServerVersion(a.text(0));
+             webServiceLink().startNextLinkedCall();
          }},
         {"webservice_setLoggedInUsername", [](B, A a) { setLoggedInUsernameRow(a); }},
         {"webservice_setLoggedInUserCompany",
          [](B, A a) {
              clientState().setLoggedInUserCompany(a.integer(0));
-             webService().startNextLinkedCall();
+             webServiceLink().startNextLinkedCall();
          }},
         {"webservice_serverPrefsReceived", textTo(::webservice_serverPrefsReceived)},
         {"webservice_companyPrintProcessesReceived", textTo(::webservice_companyPrintProcessesReceived)},

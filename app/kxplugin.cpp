@@ -19,7 +19,7 @@ std::vector<const char*> cList(const std::vector<std::string>& list)
     return out;
 }
 
-const char* onOff(bool on) { return on ? "On" : "Off"; }
+const char* onOffText(bool on) { return on ? "On" : "Off"; }
 
 // The last text getMeasurementStatusText returned, per calling thread.
 thread_local std::string tLastMeasurementStatus;
@@ -269,13 +269,13 @@ void kxViewer::setViewBoothCurrentCode(int code)
 
 void kxViewer::selectViewBoothHardcopyMode(bool on)
 {
-    mLog.printf("selectViewBoothHardcopyMode %s\n", onOff(on));
+    mLog.printf("selectViewBoothHardcopyMode %s\n", onOffText(on));
     ::selectViewBoothHardcopyMode(on);
 }
 
 void kxViewer::enableViewBoothUVMode(bool on)
 {
-    mLog.printf("enableViewBoothUVMode %s\n", onOff(on));
+    mLog.printf("enableViewBoothUVMode %s\n", onOffText(on));
     ::enableViewBoothUVMode(on);
 }
 

@@ -38,6 +38,9 @@ option(LUMIVANE_LIBRARY_PCH "Libraries share one precompiled header of the stand
 # include, are parsed once a batch, which took about 40% off the libraries' compile time.
 # Files whose own names (file-local helpers, constants, macros) would meet another file's
 # in one compilation are compiled alone: cmake/LumivaneUnity.cmake lists them.
+# Larger batches do not pay: at 12 or 16 files the libraries took as much processor time as
+# at 8 (the optimiser's and the sanitizers' work grows with a batch, and eats what the
+# fewer parses of the headers save), and the longest single compilation grew by a third.
 option(LUMIVANE_UNITY_BUILD "Libraries compile their files in batches, each batch one compilation" OFF)
 set(LUMIVANE_UNITY_BATCH_SIZE 8 CACHE STRING "Files in one batch of a library's unity build")
 include("${CMAKE_CURRENT_LIST_DIR}/LumivaneUnity.cmake")

@@ -14,7 +14,6 @@ set(LUMIVANE_UNITY_ALONE
   QOR_CalSDK/MonitorCalibration.cpp
   QOR_CalSDK/MonitorCalibrationProfile.cpp
   QOR_CalSDK/src/qor_displaySteps.cpp
-  QOR_Display/booths/viewBoothSLS.cpp
   QOR_Instruments/UUPluginInstrument_Discus.cpp
   QOR_Instruments/UUPluginInstrument_EizoSwingSensor.cpp
   QOR_Instruments/UUPluginInstrument_EyeOne.cpp
@@ -28,19 +27,12 @@ set(LUMIVANE_UNITY_ALONE
   QOR_Monitors/UUPluginMonitor_EIZO.cpp
   QOR_Monitors/UUPluginMonitor_NEC_LCD.cpp
   QOR_Monitors/benqCalibrationCallbacks.cpp
-  app/coreFunctionsWidgets.cpp
   foundation/ApplicationServicesFiles.cpp
   foundation/HandyServices.cpp
   foundation/myXmlDoc.cpp
   platform/webkit/cefLayer.cpp
   qor_2D/JPEGOutput.cpp
-  qor_3D/SHRMBrdf.cpp
-  qor_3D/SHRMBuild.cpp
-  qor_3D/SHRMLight.cpp
-  qor_3D/SHRMTables.cpp
-  qor_3D/brdfConverter.cpp
   qor_3D/objModel.cpp
-  qor_3D/qorMap.cpp
   qor_3D/shaderARB.cpp
   qor_overdraw/qorUIObjectColorPicker.cpp
   qor_overdraw/qorUIObjectComboBox.cpp
@@ -57,8 +49,6 @@ set(LUMIVANE_UNITY_ALONE
   viewer/fx/fxPanelBuild.cpp
   viewer/fx/qorObjectViewDecal.cpp
   viewer/fx/qorObjectViewMaterials.cpp
-  viewer/images/qorImgRGBToCMYK.cpp
-  viewer/images/qorUIObjectThumb.cpp
   viewer/measurement/measPanel.cpp
   viewer/measurement/measReport.cpp
   viewer/measurement/measSensors.cpp
@@ -72,11 +62,5 @@ set(LUMIVANE_UNITY_ALONE
   viewer/panels/infoPanel.cpp
   viewer/panels/infoPanelPapers.cpp
   viewer/patch/qorColorPatch.cpp
-  viewer/patch/qorOSWindowGL.cpp
-  viewer/printing/download4Print.cpp
-  viewer/printing/printDialog.cpp
   viewer/signoffs/signoffsPanel.cpp
-  widgets/papersListWidget.cpp
-  widgets/profilesListPanel.cpp
-  widgets/profilesListWidget.cpp
 )

@@ -16,7 +16,7 @@
 namespace {
 
 // Collects libtiff's errors for one handle, so that a failed write is never taken as done.
-int noteError(TIFF*, void* userData, const char*, const char*, va_list)
+int noteWriteError(TIFF*, void* userData, const char*, const char*, va_list)
 {
     *static_cast<bool*>(userData) = true;
     return 1;
@@ -82,7 +82,7 @@ bool TIFFOutput::writeBitmapToFile(const Bitmap& bitmap, uint16_t compression, f
     const std::string temporary = path + ".progress";
     bool failed = false;
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-    TIFFOpenOptionsSetErrorHandlerExtR(options, noteError, &failed);
+    TIFFOpenOptionsSetErrorHandlerExtR(options, noteWriteError, &failed);
     TIFFOpenOptionsSetWarningHandlerExtR(options, ignoreWarning, nullptr);
     TIFF* out = TIFFOpenExt(temporary.c_str(), append ? "a" : "w", options);
     TIFFOpenOptionsFree(options);

@@ -2,6 +2,7 @@
 // a Phong lobe), radial lobes, their spherical-harmonic coefficients and the energy analysis.
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <cstdio>
 #include <memory>
 
@@ -13,7 +14,6 @@
 #include "qor_3D/shrmText.h"
 
 namespace {
-constexpr double kPi = 3.14159265358979323846;
 
 float dot3(const float* a, const float* b)
 {
@@ -132,30 +132,32 @@ void SHRMManagerBase::RecenterBRDF()
             for (int k = 0; k < C / 2; ++k) {
                 int sd, sr, sk;
                 if (d == 0) {
-                    double theta = r * kPi / (2 * R);
-                    sd = cellIndex(D * theta / kPi, D);
-                    sr = cellIndex(R * theta / kPi, R);
-                    sk = cellIndex(C * (kPi - 0.0001) / (2 * kPi), C);
+                    double theta = r * std::numbers::pi / (2 * R);
+                    sd = cellIndex(D * theta / std::numbers::pi, D);
+                    sr = cellIndex(R * theta / std::numbers::pi, R);
+                    sk = cellIndex(C * (std::numbers::pi - 0.0001) / (2 * std::numbers::pi), C);
                 } else {
                     float a[3], b[3], h[3], ap[3], bp[3];
-                    Polar2Cartesian(float(kPi / 2 - r * kPi / R), float(-k * kPi / C), a[0], a[1], a[2]);
-                    Polar2Cartesian(float(kPi / 2 - d * kPi / D), float(k * kPi / C), b[0], b[1], b[2]);
+                    Polar2Cartesian(float(std::numbers::pi / 2 - r * std::numbers::pi / R),
+                                    float(-k * std::numbers::pi / C), a[0], a[1], a[2]);
+                    Polar2Cartesian(float(std::numbers::pi / 2 - d * std::numbers::pi / D),
+                                    float(k * std::numbers::pi / C), b[0], b[1], b[2]);
                     for (int i = 0; i < 3; ++i)
                         h[i] = a[i] + up[i];
                     normalise(h);
                     float alpha = std::acos(dot3(h, b)), beta = std::acos(dot3(h, a));
-                    if (alpha >= float(kPi))
-                        alpha -= float(kPi);
-                    if (beta >= float(kPi))
-                        beta -= float(kPi);
+                    if (alpha >= float(std::numbers::pi))
+                        alpha -= float(std::numbers::pi);
+                    if (beta >= float(std::numbers::pi))
+                        beta -= float(std::numbers::pi);
                     ProjectVectorPlane(a, h, ap);
                     ProjectVectorPlane(b, h, bp);
                     normalise(ap);
                     normalise(bp);
                     float gamma = std::acos(dot3(bp, ap));
-                    sd = cellIndex(D * alpha / kPi, D);
-                    sr = cellIndex(R * beta / kPi, R);
-                    sk = cellIndex(C * gamma / (2 * kPi), C);
+                    sd = cellIndex(D * alpha / std::numbers::pi, D);
+                    sr = cellIndex(R * beta / std::numbers::pi, R);
+                    sk = cellIndex(C * gamma / (2 * std::numbers::pi), C);
                 }
                 for (int c = 0; c < 3; ++c)
                     at(recentred, c, d, r, k) = at(m_brdf, c, sd, sr, sk);
@@ -174,7 +176,8 @@ void SHRMManagerBase::CreatePhongBRDF(int exponent)
     m_nBRDFRows = m_nBRDFCols = 32;
     m_brdf.assign(size_t(3) * m_nBRDFDepth * 32 * 32, 0.0);
     for (int d = 0; d < m_nBRDFDepth; ++d) {
-        double value = std::pow(std::cos(d * (kPi / 2) / m_nBRDFDepth), exponent) * (exponent + 1) / (2 * kPi);
+        double value = std::pow(std::cos(d * (std::numbers::pi / 2) / m_nBRDFDepth), exponent) * (exponent + 1) /
+                       (2 * std::numbers::pi);
         for (int c = 0; c < 3; ++c)
             for (int r = 0; r < 32; ++r)
                 for (int k = 0; k < 32; ++k)
@@ -211,14 +214,14 @@ void SHRMManagerBase::CalcBRDFEnergy()
     if (m_brdf.size() != size_t(3) * D * R * C || m_brdf.empty())
         return;
     const int M = std::max(std::max(m_nLegendreSamples, D), std::max(R, C));
-    const double step = (kPi / M) * (kPi / M) * (2 * kPi / M);
+    const double step = (std::numbers::pi / M) * (std::numbers::pi / M) * (2 * std::numbers::pi / M);
     for (int ia = 0; ia < M; ++ia) {
         double a = double(ia) / M;
         int d = cellIndex((a + 1e-5) * D, D);
         for (int ib = 0; ib < M; ++ib) {
             double b = double(ib) / M;
             int r = cellIndex((b + 1e-5) * R, R);
-            double weight = std::sin(kPi * b) * std::sin(kPi * a) * step;
+            double weight = std::sin(std::numbers::pi * b) * std::sin(std::numbers::pi * a) * step;
             for (int ic = 0; ic < M; ++ic) {
                 int k = cellIndex((double(ic) / M + 1e-5) * C, C);
                 for (int c = 0; c < 3; ++c) {
@@ -259,7 +262,7 @@ void SHRMManagerBase::FindBRDFCoeffs(int channel)
                 double sum = 0.0;
                 for (int ic = 0; ic < M; ++ic)
                     sum += table[(size_t(d) * R + r) * C + row(ic, C)] * m_cosPhi[(size_t(row(ic, n)) * q) % n];
-                A[(size_t(na) * n + nb) * (P + 1) + q] = (2 * kPi / M) * std::sqrt(kPi) * sum;
+                A[(size_t(na) * n + nb) * (P + 1) + q] = (2 * std::numbers::pi / M) * std::sqrt(std::numbers::pi) * sum;
             }
         }
         progressInc();
@@ -275,7 +278,7 @@ void SHRMManagerBase::FindBRDFCoeffs(int channel)
                     int nb = row(ib, n);
                     sum += m_sinTheta[nb] * A[(size_t(na) * n + nb) * (P + 1) + q] * plmvalreal(p, q, double(ib) / M);
                 }
-                B[(size_t(na) * (P + 1) + p) * (P + 1) + q] = (kPi / M) * sum;
+                B[(size_t(na) * (P + 1) + p) * (P + 1) + q] = (std::numbers::pi / M) * sum;
             }
         progressInc();
     }
@@ -289,7 +292,7 @@ void SHRMManagerBase::FindBRDFCoeffs(int channel)
                     sum +=
                         m_sinTheta[na] * B[(size_t(na) * (P + 1) + p) * (P + 1) + q] * plmvalreal(l, q, double(ia) / M);
                 }
-                double value = (kPi / M) * sum * (q == 0 ? std::sqrt(2.0) : 1.0);
+                double value = (std::numbers::pi / M) * sum * (q == 0 ? std::sqrt(2.0) : 1.0);
                 m_brdfCoeffs[((size_t(channel) * (L + 1) + l) * (P + 1) + p) * (P + 1) + q] = value;
             }
         progressInc();
@@ -306,8 +309,8 @@ void SHRMManagerBase::FindPhongBRDFCoeffs(int channel)
     for (int l = 0; l <= L; ++l) {
         double sum = 0.0;
         for (int t = 0; t < n / 2; ++t)
-            sum +=
-                plmvalreal(l, 0, double(t) / n) * std::sin(t * kPi / n) * std::pow(std::cos(t * kPi / n), s) * kPi / n;
+            sum += plmvalreal(l, 0, double(t) / n) * std::sin(t * std::numbers::pi / n) *
+                   std::pow(std::cos(t * std::numbers::pi / n), s) * std::numbers::pi / n;
         m_brdfCoeffs[(size_t(channel) * (L + 1) + l) * (P + 1) * (P + 1)] = (s + 1) * sum;
     }
 }
@@ -330,7 +333,8 @@ void SHRMManagerBase::Find1DBRDFCoeffs(int channel)
             FloatPixel pixel;
             float x = float(double(t) / (n / 2) * (width - 1) + 0.5);
             double value = reader.getPixelAt(x, 0.5f, pixel) ? pixel.values[lane] : 0.0;
-            sum += plmvalreal(l, 0, double(t) / n) * value / g * std::pow(std::cos(t * kPi / n), s) * kPi / n;
+            sum += plmvalreal(l, 0, double(t) / n) * value / g * std::pow(std::cos(t * std::numbers::pi / n), s) *
+                   std::numbers::pi / n;
         }
         m_brdfCoeffs[(size_t(channel) * (L + 1) + l) * (P + 1) * (P + 1)] = sum;
     }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -17,7 +18,6 @@
 #include "qor_3D/brdfConverter.h"
 
 namespace {
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kSqrt2Pi = 2.5066282746310007;
 constexpr double kSqrtPi = 1.7724538509055159;
 
@@ -315,8 +315,8 @@ void SHRMManagerBase::CreateSHRMReflectionMap()
         for (int j = 0; j < F; ++j)
             for (int k = 0; k <= Lm; ++k) {
                 const int t = int((size_t(j) * k) % n);
-                const double cosT = tables ? m_cosPhi[t] : std::cos(2 * kPi * t / n);
-                const double sinT = tables ? m_sinPhi[t] : std::sin(2 * kPi * t / n);
+                const double cosT = tables ? m_cosPhi[t] : std::cos(2 * std::numbers::pi * t / n);
+                const double sinT = tables ? m_sinPhi[t] : std::sin(2 * std::numbers::pi * t / n);
                 for (int p = 0; p <= P; ++p)
                     for (int q = -p; q <= p; ++q)
                         for (int c = 0; c < 3; ++c)
@@ -343,8 +343,9 @@ void SHRMManagerBase::WarpSHRMReflectionMap()
             for (int p = 0; p <= P; ++p)
                 for (int q = -p; q <= p; ++q) {
                     const int t = int((size_t(std::abs(q)) * j * n / F) % n);
-                    const double cosT = tables ? m_cosPhi[t] : std::cos(2 * kPi * t / n);
-                    const double sinT = (tables ? m_sinPhi[t] : std::sin(2 * kPi * t / n)) * (q >= 0 ? 1.0 : -1.0);
+                    const double cosT = tables ? m_cosPhi[t] : std::cos(2 * std::numbers::pi * t / n);
+                    const double sinT =
+                        (tables ? m_sinPhi[t] : std::sin(2 * std::numbers::pi * t / n)) * (q >= 0 ? 1.0 : -1.0);
                     const double signQ = (std::abs(q) % 2) ? -1.0 : 1.0;
                     for (int qp = -p; qp <= p; ++qp) {
                         const double d = Dval(p, qp, q, a) * ((std::abs(qp) % 2) ? -1.0 : 1.0) * signQ;
@@ -369,8 +370,8 @@ void SHRMManagerBase::setvars(double x, double y, double z, int order, double* o
     const double theta = std::acos(std::clamp(z, -1.0, 1.0));
     double phi = std::atan2(y, x);
     if (phi < 0)
-        phi += 2 * kPi;
-    double u = theta / kPi * T, v = phi / (2 * kPi) * F;
+        phi += 2 * std::numbers::pi;
+    double u = theta / std::numbers::pi * T, v = phi / (2 * std::numbers::pi) * F;
     if (u >= T)
         u -= T;
     if (v >= F)

@@ -3,6 +3,7 @@
 // coefficients back into an angular map.
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <cstdio>
 #include <memory>
 
@@ -15,7 +16,6 @@
 #include "qor_3D/shrmText.h"
 
 namespace {
-constexpr double kPi = 3.14159265358979323846;
 
 int lightStride(int order) { return (order + 1) * (2 * order + 1); }
 } // namespace
@@ -76,12 +76,13 @@ void SHRMManagerBase::CreateAngmapFromLonglat(std::vector<double>* out, const st
             double r = std::sqrt(u * u + v * v);
             if (r > 1.0)
                 continue;
-            double theta = kPi * r, alpha = std::atan2(v, u) + kPi;
+            double theta = std::numbers::pi * r, alpha = std::atan2(v, u) + std::numbers::pi;
             double x = std::sin(theta) * std::cos(alpha), y = std::sin(theta) * std::sin(alpha), z = std::cos(theta);
-            float lambda = float(z >= 0 ? -std::atan(x / z) : (x < 0 ? kPi : -kPi) - std::atan(x / z));
+            float lambda =
+                float(z >= 0 ? -std::atan(x / z) : (x < 0 ? std::numbers::pi : -std::numbers::pi) - std::atan(x / z));
             float mu = float(std::atan(y / std::sqrt(x * x + z * z)));
-            double column = std::floor((kPi - lambda) * width / (2 * kPi));
-            double row = std::floor((kPi / 2 - mu) * height / kPi);
+            double column = std::floor((std::numbers::pi - lambda) * width / (2 * std::numbers::pi));
+            double row = std::floor((std::numbers::pi / 2 - mu) * height / std::numbers::pi);
             if (!std::isfinite(column) || !std::isfinite(row))
                 continue;
             int sx = int(std::clamp(column, 0.0, double(width)));
@@ -106,7 +107,7 @@ void SHRMManagerBase::FindLightCoeffs_AngularFast(const double* plane, double* c
     std::vector<double> E(size_t(phiBins) * span);
     for (int k = 0; k < phiBins; ++k) {
         for (int m = -L; m <= L; ++m)
-            E[size_t(k) * span + m + L] = expreal(m, double(k) / phiBins) * 2 * kPi / N;
+            E[size_t(k) * span + m + L] = expreal(m, double(k) / phiBins) * 2 * std::numbers::pi / N;
         progressInc();
     }
     // Ring sums: the azimuth factors of every sub-pixel, summed per theta bin.
@@ -120,7 +121,7 @@ void SHRMManagerBase::FindLightCoeffs_AngularFast(const double* plane, double* c
             if (r > 1.0)
                 continue;
             double value = plane[size_t(i / Q) * N + j / Q] * weight;
-            int k = int(W * (std::atan2(v, u) + kPi) * S / (2 * kPi));
+            int k = int(W * (std::atan2(v, u) + std::numbers::pi) * S / (2 * std::numbers::pi));
             if (k >= phiBins)
                 k = 0;
             // The rim (r = 1) is the direction opposite the centre: it belongs to the last bin.
@@ -134,7 +135,7 @@ void SHRMManagerBase::FindLightCoeffs_AngularFast(const double* plane, double* c
     }
     // Legendre sums, once per theta bin.
     for (int t = 0; t < thetaBins; ++t) {
-        double theta = t * kPi / thetaBins;
+        double theta = t * std::numbers::pi / thetaBins;
         double w = std::fabs(theta) < 1e-4 ? 1.0 : std::sin(theta) / theta;
         double f = double(t) / thetaBins;
         const double* ring = &T[size_t(t) * span];
@@ -144,7 +145,7 @@ void SHRMManagerBase::FindLightCoeffs_AngularFast(const double* plane, double* c
         int i = std::clamp(int(std::floor(x + 1e-5)), 0, n - 1);
         double r = x - i;
         bool single = std::fabs(r) < 1e-4 || i == n - 1;
-        const double scale = w * 2 * kPi / N;
+        const double scale = w * 2 * std::numbers::pi / N;
         for (int l = 0; l <= L; ++l)
             for (int m = -l; m <= l; ++m) {
                 int am = std::abs(m);
@@ -202,7 +203,7 @@ bool SHRMManagerBase::Environment2SHCoeffs(const std::string& name)
     } else {
         CreateAngmapFromLonglat(angular, m_envPlanes, N, m_nMaxTheta, m_nMaxPhi);
     }
-    const double half = N / 2.0, pixelArea = (2 * kPi / N) * (2 * kPi / N);
+    const double half = N / 2.0, pixelArea = (2 * std::numbers::pi / N) * (2 * std::numbers::pi / N);
     for (int c = 0; c < 3; ++c) {
         double energy = 0.0;
         for (int i = 0; i < N; ++i) {
@@ -210,7 +211,7 @@ bool SHRMManagerBase::Environment2SHCoeffs(const std::string& name)
                 double u = (j - half) / half, v = (half - i) / half, r = std::sqrt(u * u + v * v);
                 if (r <= 1.0) {
                     double value = angular[c][size_t(i) * N + j];
-                    energy += std::sin(kPi * r) * pixelArea * value * value;
+                    energy += std::sin(std::numbers::pi * r) * pixelArea * value * value;
                 }
             }
         }
@@ -316,7 +317,7 @@ void SHRMManagerBase::CreateLightFromCoeffs_AngularFast(double* plane, const dou
             double u = (j - half) / half, v = (half - i) / half, r = std::sqrt(u * u + v * v);
             double value = 0.0;
             if (r <= 1.0) {
-                int k = int(W * (std::atan2(v, u) + kPi) / (2 * kPi));
+                int k = int(W * (std::atan2(v, u) + std::numbers::pi) / (2 * std::numbers::pi));
                 if (k >= W)
                     k = 0;
                 double f = r == 1.0 ? 0.0 : r;

@@ -5,6 +5,7 @@
 #include <array>
 #include <mutex>
 #include <cmath>
+#include <numbers>
 #include <cstdio>
 
 #include "qor_2D/Bitmap.h"
@@ -12,7 +13,6 @@
 #include "qor_3D/shrmText.h"
 
 namespace {
-constexpr double kPi = 3.14159265358979323846;
 constexpr int kMaxFactorial = 1024;
 
 // ln(n!) for n up to kMaxFactorial, by the recursion ln(n!) = ln((n-1)!) + ln(n).
@@ -110,7 +110,7 @@ bool writeTable(int order, int samples, const std::string& path, bool radial)
         return false;
     for (int l = 0; l <= order; ++l) {
         for (int s = 0; s < samples; ++s) {
-            double beta = s * kPi / samples;
+            double beta = s * std::numbers::pi / samples;
             std::fprintf(f, "%d   %d ", l, s);
             if (radial) {
                 for (int k = 0; k <= l; ++k)
@@ -175,7 +175,7 @@ void SHRMManagerBase::InitLegendre(int order, int samples)
     // The recurrence's factors depend on l and m only: worked out once, not per sample.
     std::vector<double> start(stride), step(stride), ca(size_t(stride) * stride), cb(size_t(stride) * stride);
     for (int m = 0; m <= order; ++m) {
-        start[m] = std::sqrt((2.0 * m + 1.0) / (4.0 * kPi));
+        start[m] = std::sqrt((2.0 * m + 1.0) / (4.0 * std::numbers::pi));
         step[m] = m > 0 ? -std::sqrt((2.0 * m - 1.0) / (2.0 * m)) : 0.0;
         for (int l = m + 2; l <= order; ++l) {
             double lm = l - m, lpm = l + m;
@@ -185,7 +185,7 @@ void SHRMManagerBase::InitLegendre(int order, int samples)
         }
     }
     for (int i = 0; i < n; ++i) {
-        double theta = i * kPi / n;
+        double theta = i * std::numbers::pi / n;
         double ct = std::cos(theta), st = std::sin(theta);
         m_sinTheta[i] = st;
         for (int m = 0; m <= order; ++m) {
@@ -204,7 +204,7 @@ void SHRMManagerBase::InitLegendre(int order, int samples)
         }
     }
     for (int j = 0; j < n; ++j) {
-        double phi = 2.0 * kPi * j / n;
+        double phi = 2.0 * std::numbers::pi * j / n;
         m_sinPhi[j] = std::sin(phi);
         m_cosPhi[j] = std::cos(phi);
         for (int m = -order; m <= order; ++m) {
@@ -266,7 +266,7 @@ double SHRMManagerBase::expreal(int m, double fraction) const
     const int n = m_nLegendreSamples;
     int am = std::abs(m);
     if (m_multiAngle.empty() || am > m_nLegendreOrderMax) {
-        double phi = 2.0 * kPi * fraction;
+        double phi = 2.0 * std::numbers::pi * fraction;
         return m >= 0 ? std::cos(am * phi) : std::sin(am * phi);
     }
     auto value = [&](int j) {
@@ -299,7 +299,7 @@ double SHRMManagerBase::Dval(int l, int m, int mp, double fraction) const
     if (std::abs(m) > l || std::abs(mp) > l)
         return 0.0;
     if (l > m_nDOrder || m_dmat.empty())
-        return DMatrix::GetDlmm(l, m, mp, kPi * fraction);
+        return DMatrix::GetDlmm(l, m, mp, std::numbers::pi * fraction);
     int s = std::clamp(int(std::floor(m_nDSamples * (fraction + 1e-5))), 0, m_nDSamples - 1);
     const int side = 2 * m_nDOrder + 1;
     return m_dmat[((size_t(l) * side + m + m_nDOrder) * side + mp + m_nDOrder) * m_nDSamples + s];

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <cstdio>
 
 #include "qor_2D/Bitmap.h"
@@ -11,7 +12,6 @@
 #include "qor_3D/shrmText.h"
 
 namespace {
-constexpr double kPi = 3.14159265358979323846;
 constexpr int kN = BRDFConverter::kSide;
 constexpr int kZ = BRDFConverter::kZernikeOrder;
 
@@ -84,7 +84,7 @@ void BRDFConverter::set(int a, int b, int k, const double value[3])
 BRDFConverter::Cell BRDFConverter::geometry(int a, int b, int k)
 {
     Cell cell{};
-    double alpha = a * kPi / kN, beta = b * kPi / kN, gamma = 2 * kPi * k / kN;
+    double alpha = a * std::numbers::pi / kN, beta = b * std::numbers::pi / kN, gamma = 2 * std::numbers::pi * k / kN;
     cell.V[0] = std::sin(beta);
     cell.V[2] = std::cos(beta);
     cell.N[0] = std::sin(beta / 2);
@@ -121,7 +121,7 @@ void BRDFConverter::setuplegendre()
     mSinPhi.resize(kN);
     mMultiAngle.assign(size_t(2) * (2 * kZ + 1) * kN, 0.0);
     for (int i = 0; i < kN; ++i) {
-        double theta = i * kPi / kN, phi = 2 * kPi * i / kN;
+        double theta = i * std::numbers::pi / kN, phi = 2 * std::numbers::pi * i / kN;
         mCosTheta[i] = std::cos(theta);
         mSinTheta[i] = std::sin(theta);
         mCosPhi[i] = std::cos(phi);
@@ -138,14 +138,14 @@ void BRDFConverter::setuplegendre()
     for (int n = 0; n <= kZ; ++n)
         for (int m = n % 2; m <= n; m += 2)
             for (int s = 0; s < kN; ++s) {
-                double r = std::sqrt(2.0) * std::sin(s * kPi / 400), sum = 0.0;
+                double r = std::sqrt(2.0) * std::sin(s * std::numbers::pi / 400), sum = 0.0;
                 for (int t = 0; t <= (n - m) / 2; ++t) {
                     double term =
                         std::tgamma(n - t + 1.0) / (std::tgamma(t + 1.0) * std::tgamma((n + m) / 2 - t + 1.0) *
                                                     std::tgamma((n - m) / 2 - t + 1.0));
                     sum += (t % 2 ? -term : term) * std::pow(r, n - 2 * t);
                 }
-                mRadial[(size_t(n) * (kZ + 1) + m) * kN + s] = sum * std::sqrt((n + 1) / (2 * kPi));
+                mRadial[(size_t(n) * (kZ + 1) + m) * kN + s] = sum * std::sqrt((n + 1) / (2 * std::numbers::pi));
             }
 }
 
@@ -215,7 +215,7 @@ bool BRDFConverter::sigma(double s)
                 if (g.NdotL >= 0) {
                     double nh = std::fabs(g.NdotH) > 1 ? g.NdotH * 0.999 : g.NdotH;
                     double delta = std::acos(nh);
-                    value = std::exp(-delta * delta / (s * s)) / (4 * kPi * s * s);
+                    value = std::exp(-delta * delta / (s * s)) / (4 * std::numbers::pi * s * s);
                 }
                 const double rgb[3] = {value, value, value};
                 set(a, b, k, rgb);
@@ -228,7 +228,7 @@ bool BRDFConverter::kaykajiya(double s)
     reset();
     for (int a = 0; a < kN; ++a)
         for (int b = 0; b < kN; ++b) {
-            double value = std::pow(std::max(0.0, std::cos(a * kPi / kN - b * kPi / kN)), s);
+            double value = std::pow(std::max(0.0, std::cos(a * std::numbers::pi / kN - b * std::numbers::pi / kN)), s);
             const double rgb[3] = {value, value, value};
             for (int k = 0; k < kN; ++k)
                 set(a, b, k, rgb);
@@ -320,10 +320,10 @@ bool BRDFConverter::curet(int sample)
                     findangles(g.v, thetaV, phiV);
                     double dphi = phiV - phiL;
                     if (dphi < 0)
-                        dphi += 2 * kPi;
-                    double rhoL = std::min(thetaL / (kPi / 2) * kN, double(kN - 1));
-                    double rhoV = std::min(thetaV / (kPi / 2) * kN, double(kN - 1));
-                    double phi = std::min(dphi / (2 * kPi) * kN, double(kN - 1));
+                        dphi += 2 * std::numbers::pi;
+                    double rhoL = std::min(thetaL / (std::numbers::pi / 2) * kN, double(kN - 1));
+                    double rhoV = std::min(thetaV / (std::numbers::pi / 2) * kN, double(kN - 1));
+                    double phi = std::min(dphi / (2 * std::numbers::pi) * kN, double(kN - 1));
                     double cosL = std::cos(thetaL);
                     // Zreal of every order and degree the triples use, once per cell; the
                     // isotropic products below are those of Zrealiso.

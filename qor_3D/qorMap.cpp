@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <cstdio>
 
 #include "foundation/qorPathFormat.h"
@@ -21,7 +22,6 @@
 #endif
 
 namespace {
-constexpr double kPi = 3.14159265358979323846;
 const char* const kNone = "None";
 
 // The folder of a path: up to its last "/", the whole path when it has none.
@@ -193,7 +193,7 @@ bool viewCoefficients(qorMap& map, const glh::matrix4& view)
     float theta = std::acos(std::clamp(d.z, -1.0f, 1.0f));
     float phi = std::atan2(d.y, d.x);
     if (phi < 0.0f)
-        phi += float(2 * kPi);
+        phi += float(2 * std::numbers::pi);
     return map.CalcViewSHCoeffs(theta, phi);
 }
 } // namespace
@@ -362,7 +362,7 @@ bool qorMap::CalcViewSHCoeffs(double theta, double phi)
 {
     if (m_pViewCoeffs.empty() || !m_pManager)
         return false;
-    double u = phi / (2 * kPi), v = theta / kPi;
+    double u = phi / (2 * std::numbers::pi), v = theta / std::numbers::pi;
     if (u >= 1.0)
         u -= 1.0;
     if (v >= 1.0)

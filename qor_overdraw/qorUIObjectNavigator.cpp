@@ -16,7 +16,7 @@
 
 namespace {
 
-qorViewPoint viewPoint(const qorTransformVector& p)
+qorViewPoint toViewPoint(const qorTransformVector& p)
 {
     qorTransformVector v = p;
     if (v.mIsImage)
@@ -311,14 +311,14 @@ bool qorUIObjectNavigator::onDrag(const qorTransformVector& point)
 {
     if (!hasObjectDrag())
         return false;
-    const qorViewPoint p = viewPoint(point);
+    const qorViewPoint p = toViewPoint(point);
     mNavigation->centerOn(static_cast<int32_t>(p.x), static_cast<int32_t>(p.y));
     return true;
 }
 
 bool qorUIObjectNavigator::onClick(const qorTransformVector& point, bool pressed)
 {
-    const qorViewPoint p = viewPoint(point);
+    const qorViewPoint p = toViewPoint(point);
     if (pressed) {
         if (mNavigation) {
             mNavigation->centerOn(static_cast<int32_t>(p.x), static_cast<int32_t>(p.y));
@@ -340,7 +340,7 @@ bool qorUIObjectNavigator::onClick(const qorTransformVector& point, bool pressed
 
 bool qorUIObjectNavigator::mousePressed(bool pressed, const qorTransformVector& point)
 {
-    const qorViewPoint p = viewPoint(point);
+    const qorViewPoint p = toViewPoint(point);
     if (mTitleBar && mTitleBar->mousePressed(pressed, p)) {
         setMouseReleaseState();
         if (!pressed)
@@ -361,7 +361,7 @@ bool qorUIObjectNavigator::mousePressed(bool pressed, const qorTransformVector& 
 
 bool qorUIObjectNavigator::mouseMoved(const qorTransformVector& point)
 {
-    const qorViewPoint p = viewPoint(point);
+    const qorViewPoint p = toViewPoint(point);
     const bool taken = mTitleBar && mTitleBar->mouseMoved(p);
     if (isMoving()) {
         setMoving(static_cast<int>(p.x), static_cast<int>(p.y));

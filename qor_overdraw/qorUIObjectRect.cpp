@@ -23,7 +23,7 @@
 
 namespace {
 
-bool named(xmlNodePtr node, const char* name)
+bool nodeNamed(xmlNodePtr node, const char* name)
 {
     return node && node->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
 }
@@ -160,7 +160,7 @@ void qorUIObjectRect::parsePropertiesTree(xmlNodePtr root)
 
 bool qorUIObjectRect::parseHeaderBox(xmlNodePtr node)
 {
-    if (!named(node, "HBox") && !named(node, "VBox"))
+    if (!nodeNamed(node, "HBox") && !nodeNamed(node, "VBox"))
         return false;
     mEnabled = boolProp(node, "enabled", true);
     mOnClick = stringProp(node, "onClick", "");
@@ -214,7 +214,7 @@ bool qorUIObjectRect::parseChildren(xmlNodePtr node)
 bool qorUIObjectRect::checkAddImage(xmlNodePtr node)
 {
     auto master = layerMaster();
-    if (!master || !named(node, "image"))
+    if (!master || !nodeNamed(node, "image"))
         return false;
     auto image = reuseOrMake(mImages, mImageCounter, [&] { return std::make_shared<qorUIImage>(master, self()); });
     initRenderObject(image, node);
@@ -226,7 +226,7 @@ bool qorUIObjectRect::checkAddImage(xmlNodePtr node)
 bool qorUIObjectRect::checkAddAnimatedImage(xmlNodePtr node)
 {
     auto master = layerMaster();
-    if (!master || !named(node, "animatedImage"))
+    if (!master || !nodeNamed(node, "animatedImage"))
         return false;
     auto image =
         reuseOrMake(mImages, mImageCounter, [&] { return std::make_shared<qorUIAnimatedImage>(master, self()); });
@@ -237,7 +237,7 @@ bool qorUIObjectRect::checkAddAnimatedImage(xmlNodePtr node)
 bool qorUIObjectRect::checkAddRect(xmlNodePtr node)
 {
     auto master = layerMaster();
-    if (!master || !named(node, "rect"))
+    if (!master || !nodeNamed(node, "rect"))
         return false;
     initRenderObject(
         reuseOrMake(mRects, mRectCounter, [&] { return std::make_shared<qorUIRectRender>(master, self()); }), node);
@@ -247,7 +247,7 @@ bool qorUIObjectRect::checkAddRect(xmlNodePtr node)
 bool qorUIObjectRect::checkAddSeparation(xmlNodePtr node)
 {
     auto master = layerMaster();
-    if (!master || !named(node, "listItemSeparation"))
+    if (!master || !nodeNamed(node, "listItemSeparation"))
         return false;
     initRenderObject(reuseOrMake(mSeparations, mSeparationCounter,
                                  [&] { return std::make_shared<qorUISeparationLine>(master, self()); }),
@@ -258,7 +258,7 @@ bool qorUIObjectRect::checkAddSeparation(xmlNodePtr node)
 bool qorUIObjectRect::checkAddScrollBar(xmlNodePtr node)
 {
     auto master = layerMaster();
-    if (!master || !named(node, "scrollBar"))
+    if (!master || !nodeNamed(node, "scrollBar"))
         return false;
     const bool sticky = boolProp(node, "sticky", false);
     auto& slot = stringProp(node, "orientation", "horizontal") == "horizontal" ? mHScrollBar : mVScrollBar;
@@ -289,7 +289,7 @@ bool qorUIObjectRect::checkAddButton(xmlNodePtr node)
 bool qorUIObjectRect::checkAddProgressBar(xmlNodePtr node)
 {
     auto master = layerMaster();
-    if (!master || !named(node, "progressBar"))
+    if (!master || !nodeNamed(node, "progressBar"))
         return false;
     if (!mProgressBar)
         mProgressBar = std::make_shared<qorUIProgressBar>(master, self());
@@ -330,7 +330,7 @@ void qorUIObjectRect::dropUnlisted()
 bool qorUIObjectRect::checkAddTextField(xmlNodePtr node)
 {
     auto master = layerMaster();
-    if (!master || !named(node, "textField"))
+    if (!master || !nodeNamed(node, "textField"))
         return false;
     auto field =
         reuseOrMake(mTextFields, mTextCounter, [&] { return std::make_shared<qorUITextField>(master, self()); });
@@ -368,7 +368,7 @@ xmlNodePtr qorUIObjectRect::getBoxNode()
         return nullptr;
     xmlNodePtr root = xmlDocGetRootElement(mDoc->mDoc);
     for (xmlNodePtr child = root ? root->children : nullptr; child; child = child->next)
-        if (named(child, "HBox") || named(child, "VBox"))
+        if (nodeNamed(child, "HBox") || nodeNamed(child, "VBox"))
             return child;
     return nullptr;
 }
@@ -379,7 +379,7 @@ xmlNodePtr qorUIObjectRect::getTextFieldNode()
         return nullptr;
     xmlNodePtr root = xmlDocGetRootElement(mDoc->mDoc);
     for (xmlNodePtr child = root ? root->children : nullptr; child; child = child->next)
-        if (named(child, "textField"))
+        if (nodeNamed(child, "textField"))
             return child;
     return nullptr;
 }

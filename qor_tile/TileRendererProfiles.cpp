@@ -31,7 +31,7 @@ bool gDontUseCachedSpectralBitmapFromFile = true;
 
 namespace {
 
-constexpr uint16_t kDeflateCompression = 32946;
+constexpr uint16_t kProfileDeflateCompression = 32946;
 constexpr uint16_t kNoCompression = 1;
 constexpr float kCacheDPI = 72.0f;
 constexpr int32_t kSpectralBands = 32;
@@ -344,7 +344,7 @@ bool TileRenderer::setProfileWithPathAndID(const std::string& path, int32_t inte
         if (spectralMap && !spectralFromPool) {
             if (!loadedFromCache && spectralMap->height >= 2 && isSpectralLayout(*spectralMap)) {
                 TIFFOutput output(cacheFile);
-                if (!output.writeBitmapToFile(*spectralMap, kDeflateCompression, kCacheDPI, false))
+                if (!output.writeBitmapToFile(*spectralMap, kProfileDeflateCompression, kCacheDPI, false))
                     std::fprintf(stderr, "cannot write the spectral map cache %s\n", cacheFile.c_str());
             }
             if (skipSpectral) {

@@ -42,7 +42,7 @@
 
 namespace {
 
-std::string tr(const char* text) { return ApplicationServices::translate(text); }
+std::string trPaper(const char* text) { return ApplicationServices::translate(text); }
 
 // The action that sends the next substrate file of a queue.
 constexpr char kNextSubstrateFile[] = "uploadNextSubstrateFile()";
@@ -95,7 +95,7 @@ void papersListWidget::installInHost()
 
 void papersListWidget::paperOptionChanged(const std::string& value)
 {
-    mSubstrateMode = value == tr("Substrates");
+    mSubstrateMode = value == trPaper("Substrates");
     showSubstrateInfo(mSubstrateMode);
     if (auto combo = findObjectAs<qorUIObject>(mLibrariesComboId))
         combo->setVisible(!mSubstrateMode);
@@ -332,12 +332,12 @@ void papersListWidget::buildModeUI(uiBuilder& builder)
     buildWhitePointWheelUI(builder);
     if (mWhitePointMode)
         builder.addBasicLabelButton(true, "updateProfileWP", "updateProfileWP()", "", false, false, "100%-270",
-                                    "100%-25", 130, 23, tr("SAVE PROFILE"), 0, 0, 13, "white", false);
+                                    "100%-25", 130, 23, trPaper("SAVE PROFILE"), 0, 0, 13, "white", false);
     else
         builder.addBasicLabelButton(true, "addWPPaper", "addWP2Library()", "", false, false, "100%-270", "100%-25", 130,
-                                    23, tr("SAVE PAPER"), 0, 0, 13, "white", false);
+                                    23, trPaper("SAVE PAPER"), 0, 0, 13, "white", false);
     builder.addBasicLabelButton(true, "cancelWP", "cancelWPAndBack()", "", false, false, "100%-120", "100%-25", 80, 23,
-                                tr("CANCEL"), 0, 0, 13, "white", false);
+                                trPaper("CANCEL"), 0, 0, 13, "white", false);
     if (mPapersMode)
         addSubstrateThumb(builder);
     addUpdateProfileDialog(builder);
@@ -460,7 +460,7 @@ void papersListWidget::updateColorPatch(qorVector3 lab, bool keepLabText)
     if (auto box = findObjectAs<qorUIObjectRect>("Lab"))
         if (auto text = box->findTextField("LabText")) {
             std::ostringstream out;
-            out << tr("Lab:") << ' ' << lab.x << ' ' << lab.y << ' ' << lab.z;
+            out << trPaper("Lab:") << ' ' << lab.x << ' ' << lab.y << ' ' << lab.z;
             std::string shown = out.str();
             if (!keepLabText && mWindow)
                 shown = mWindow->mLiveLABs.labInfo(0);
@@ -692,7 +692,7 @@ void papersListWidget::uploadProfile2Server()
     const std::string shownName = path.empty() ? name : std::filesystem::path(path).filename().string();
     auto fail = [&](const char* what) {
         if (sTellUser)
-            sTellUser(tr("Profile Upload"), tr(what) + std::string(" ") + shownName);
+            sTellUser(trPaper("Profile Upload"), trPaper(what) + std::string(" ") + shownName);
     };
     if (path.empty()) {
         fail("This name cannot be used for a profile file:");

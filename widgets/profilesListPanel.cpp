@@ -22,15 +22,15 @@
 
 namespace {
 
-constexpr const char* kGroupId = "profilesWidget";
-constexpr const char* kSourceList = "sourceProfilesList";
+constexpr const char* kProfilesGroupId = "profilesWidget";
+constexpr const char* kPanelSourceList = "sourceProfilesList";
 constexpr const char* kProfileTag = "colorTag:Grey";
 
-std::string tr(const char* text) { return ApplicationServices::translate(text); }
+std::string trProfiles(const char* text) { return ApplicationServices::translate(text); }
 
-bool serverWide(const qorProfile& profile) { return profile.companies.size() == 1 && profile.companies[0] == 0; }
+bool isServerWide(const qorProfile& profile) { return profile.companies.size() == 1 && profile.companies[0] == 0; }
 
-bool hasCompany(const qorProfile& profile, int32_t company)
+bool sharedWithCompany(const qorProfile& profile, int32_t company)
 {
     return std::find(profile.companies.begin(), profile.companies.end(), company) != profile.companies.end();
 }
@@ -57,10 +57,10 @@ void profilesListWidget::buildUI()
     lock();
     uiBuilder::sDisableTextFieldTextures = true;
     destroyUI();
-    mProfilesListId = kSourceList;
+    mProfilesListId = kPanelSourceList;
 
     uiGroupParams group;
-    group.id = kGroupId;
+    group.id = kProfilesGroupId;
     group.type = "strip";
     group.groupBox.x = "0";
     group.groupBox.y = "0";
@@ -83,14 +83,14 @@ void profilesListWidget::buildUI()
 
     builder.addSearchFieldObject("profileSearch", "15", "10", "50%-20", 20, false, "profileSearch(?*)", "white",
                                  "white", "black", 12, "toolbar/search.png", 15, 17);
-    builder.addListView(kSourceList, kGroupId, "15", "40", "100%-30", "100%-140", 20, "rgb(50%,50%,50%)", {}, {}, {},
-                        true, true, false, "sourceProfilesList.changedTo", "rgb(35%,35%,35%)", "rgb(25%,25%,25%)", 12,
-                        "white", true);
+    builder.addListView(kPanelSourceList, kProfilesGroupId, "15", "40", "100%-30", "100%-140", 20, "rgb(50%,50%,50%)",
+                        {}, {}, {}, true, true, false, "sourceProfilesList.changedTo", "rgb(35%,35%,35%)",
+                        "rgb(25%,25%,25%)", 12, "white", true);
 
     std::vector<std::string> companyTexts, companyData;
     if (mServerAdminMode) {
         if (mCompanies.size() != 1) {
-            companyTexts.push_back(tr("All Profiles"));
+            companyTexts.push_back(trProfiles("All Profiles"));
             companyData.push_back("0");
         }
         for (const auto& company : mCompanies) {
@@ -105,26 +105,27 @@ void profilesListWidget::buildUI()
                 break;
             }
     }
-    builder.addComboBox("companiesCombo", kGroupId, "50%+5", "10", "50%-20", "300", 20, 20, "grey", "grey", "black",
-                        "white", companyTexts, companyData, {}, false, false, false, "changedCompanySelection", "grey",
-                        "grey", 12, 12, "white", true);
+    builder.addComboBox("companiesCombo", kProfilesGroupId, "50%+5", "10", "50%-20", "300", 20, 20, "grey", "grey",
+                        "black", "white", companyTexts, companyData, {}, false, false, false, "changedCompanySelection",
+                        "grey", "grey", 12, 12, "white", true);
 
     builder.addRect(true, "", "0", "100%-28", "100%", "28", "rgba(15%,15%,15%,100%)", "", false, 0);
     const kxClientState::Snapshot session = kxGetClientState().snapshot();
     if (!mParams.closeButtonLabel.empty() && session.isServerAdministrator && session.isCompanyAdministrator)
         builder.addToggleButton(true, mServerAdminMode, "serverAdminModeToggle",
-                                "toggleWidgetServerAdminMode(" + mParams.name + ")", tr("Server Admin"), "0", "100%-28",
-                                32, 28, true, false, true, "serverAdminModeToggleLabel", tr("SERVER ADMIN"), 40, 0, 13,
-                                "white", false);
+                                "toggleWidgetServerAdminMode(" + mParams.name + ")", trProfiles("Server Admin"), "0",
+                                "100%-28", 32, 28, true, false, true, "serverAdminModeToggleLabel",
+                                trProfiles("SERVER ADMIN"), 40, 0, 13, "white", false);
     if (!mParams.closeButtonLabel.empty())
-        builder.addBasicLabelButton(true, "upload2Server", "closeWidget(" + mParams.name + ")", tr("Done"), false, true,
-                                    "100%-200", "100%-25", 80, 23, mParams.closeButtonLabel, 0, 0, 13, "white", false);
-    builder.addBasicLabelButton(false, "cancelProfileUpload", "cancelProfileUpload()", tr("Cancel"), false, true,
-                                "100%-105", "100%-25", 80, 23, tr("CANCEL"), 0, 0, 13, "white", false);
+        builder.addBasicLabelButton(true, "upload2Server", "closeWidget(" + mParams.name + ")", trProfiles("Done"),
+                                    false, true, "100%-200", "100%-25", 80, 23, mParams.closeButtonLabel, 0, 0, 13,
+                                    "white", false);
+    builder.addBasicLabelButton(false, "cancelProfileUpload", "cancelProfileUpload()", trProfiles("Cancel"), false,
+                                true, "100%-105", "100%-25", 80, 23, trProfiles("CANCEL"), 0, 0, 13, "white", false);
     builder.finishGroup();
 
     if (auto layer = ui()) {
-        if (auto old = layer->findUIGroup(kGroupId))
+        if (auto old = layer->findUIGroup(kProfilesGroupId))
             layer->destroyUIGroup(old);
         mUIGroup = layer->createGroup(builder.mDocument, true, nullptr, nullptr);
         mGroup = mUIGroup;
@@ -167,8 +168,8 @@ void profilesListWidget::updateListView(const std::shared_ptr<qorUIObjectListVie
         uploaded.push_back(false);
     }
     for (const auto& profile : mProfiles) {
-        if (filtering && !profile.defaultCMYK && !profile.defaultRGB && !hasCompany(profile, mCompanyId) &&
-            !serverWide(profile))
+        if (filtering && !profile.defaultCMYK && !profile.defaultRGB && !sharedWithCompany(profile, mCompanyId) &&
+            !isServerWide(profile))
             continue;
         texts.push_back(profile.name);
         data.push_back(std::to_string(profile.profileID));
@@ -224,7 +225,7 @@ void profilesListWidget::refreshDefaultsInItems(int32_t cmykId, int32_t rgbId)
     }
     // Only the widget's own list carries the icons; the combos of other panels get none.
     auto g = group();
-    auto list = g ? std::dynamic_pointer_cast<qorUIObjectListView>(g->findUIObject(kSourceList)) : nullptr;
+    auto list = g ? std::dynamic_pointer_cast<qorUIObjectListView>(g->findUIObject(kPanelSourceList)) : nullptr;
     if (!list)
         return;
     for (const auto& item : list->mItems) {
@@ -249,7 +250,7 @@ void profilesListWidget::refreshDefaultsInItems(int32_t cmykId, int32_t rgbId)
             icon = "toolbar/colors_cmyk.png";
             width = 64;
             offset = 84;
-        } else if (serverWide(*profile)) {
+        } else if (isServerWide(*profile)) {
             icon = "toolbar/readonly.png";
             width = 16;
             offset = 36;
@@ -268,7 +269,7 @@ void profilesListWidget::changedCompanySelection(int32_t companyId)
     // The two stock profiles of every server are shown to every company.
     static const char* const kStock[] = {"69613d578c77c794cce4d05f8a3f8263", "900115f945b69c5e8325a91277f9ce16"};
     auto g = ui() ? group() : nullptr;
-    auto list = g ? std::dynamic_pointer_cast<qorUIObjectListView>(g->findUIObject(kSourceList)) : nullptr;
+    auto list = g ? std::dynamic_pointer_cast<qorUIObjectListView>(g->findUIObject(kPanelSourceList)) : nullptr;
     if (list) {
         list->unselectAll();
         for (const auto& item : list->mItems) {
@@ -277,7 +278,7 @@ void profilesListWidget::changedCompanySelection(int32_t companyId)
             const qorProfile* profile = getProfileByID(uiUtils::string2Int(item->getData()));
             const bool white =
                 companyId == 0 || (profile && (profile->fingerprint == kStock[0] || profile->fingerprint == kStock[1] ||
-                                               hasCompany(*profile, companyId) || serverWide(*profile)));
+                                               sharedWithCompany(*profile, companyId) || isServerWide(*profile)));
             item->mTextField->setTextColor(white ? qorVector4{1, 1, 1, 1} : qorVector4{0.6f, 0.6f, 0.6f, 1});
         }
     }
@@ -332,7 +333,7 @@ void profilesListWidget::createContextMenu(int32_t x, int32_t y)
         DODizIdivaviv::mServerVersion < "7B211" ? (mServerAdminMode && mCompanyId == 0) : mServerAdminMode;
 
     bool showAssign = assign, showUnassign = true, showRemove = remove;
-    if (auto list = g ? std::dynamic_pointer_cast<qorUIObjectListView>(g->findUIObject(kSourceList)) : nullptr) {
+    if (auto list = g ? std::dynamic_pointer_cast<qorUIObjectListView>(g->findUIObject(kPanelSourceList)) : nullptr) {
         const auto selected = list->getSelectedItems();
         const int n = static_cast<int>(selected.size());
         int assignCount = assign ? n : 0, removeCount = remove ? n : 0, unassignCount = n;
@@ -343,13 +344,13 @@ void profilesListWidget::createContextMenu(int32_t x, int32_t y)
             const qorProfile* profile = rowData.empty() ? nullptr : getProfileByID(uiUtils::string2Int(rowData));
             if (!profile)
                 continue;
-            if (serverWide(*profile)) {
+            if (isServerWide(*profile)) {
                 lower(assignCount);
                 lower(removeCount);
                 lower(unassignCount);
             } else if (profile->companies.empty()) {
                 lower(unassignCount);
-            } else if (hasCompany(*profile, mCompanyId)) {
+            } else if (sharedWithCompany(*profile, mCompanyId)) {
                 lower(assignCount);
             } else {
                 lower(unassignCount);
@@ -366,7 +367,7 @@ void profilesListWidget::createContextMenu(int32_t x, int32_t y)
     params.groupBox.y = std::to_string(uiScaler::reverseScaleValue(y));
     params.groupBox.width = "200";
     const auto entry = [&params](const char* text, const char* command) {
-        params.items.emplace_back("", tr(text), command, true, true, "", "", "", false, 32);
+        params.items.emplace_back("", trProfiles(text), command, true, true, "", "", "", false, 32);
     };
     if (showAssign)
         entry("Assign to Company", "assignSelectedProfilesToCompany()");

@@ -29,13 +29,13 @@
 
 namespace {
 
-constexpr const char* kSourceList = "sourceProfilesList";
+constexpr const char* kWidgetSourceList = "sourceProfilesList";
 
 void missingArguments() { std::fprintf(stderr, "missing arguments\n"); }
 
-bool serverWide(const qorProfile& profile) { return profile.companies.size() == 1 && profile.companies[0] == 0; }
+bool serverWideProfile(const qorProfile& profile) { return profile.companies.size() == 1 && profile.companies[0] == 0; }
 
-bool hasCompany(const qorProfile& profile, int32_t company)
+bool profileHasCompany(const qorProfile& profile, int32_t company)
 {
     return std::find(profile.companies.begin(), profile.companies.end(), company) != profile.companies.end();
 }
@@ -365,7 +365,7 @@ void profilesListWidget::assignProfilesToCompany(const std::string& ids)
 std::shared_ptr<qorUIObjectListView> profilesListWidget::sourceList() const
 {
     auto g = group();
-    return g ? std::dynamic_pointer_cast<qorUIObjectListView>(g->findUIObject(kSourceList)) : nullptr;
+    return g ? std::dynamic_pointer_cast<qorUIObjectListView>(g->findUIObject(kWidgetSourceList)) : nullptr;
 }
 
 std::string profilesListWidget::collectSelected(const std::function<void(qorProfile&)>& change)
@@ -380,7 +380,7 @@ std::string profilesListWidget::collectSelected(const std::function<void(qorProf
         if (data.empty() || data == "0")
             continue;
         qorProfile* profile = getProfileByID(uiUtils::string2Int(data));
-        if (!profile || serverWide(*profile))
+        if (!profile || serverWideProfile(*profile))
             continue;
         ids += (ids.empty() ? "" : ",") + data;
         if (change)
@@ -395,7 +395,7 @@ void profilesListWidget::assignSelectedProfilesToCompany()
         return;
     const int32_t company = mCompanyId;
     assignProfilesToCompany(collectSelected([company](qorProfile& profile) {
-        if (!hasCompany(profile, company))
+        if (!profileHasCompany(profile, company))
             profile.companies.push_back(company);
     }));
 }

@@ -17,7 +17,7 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 constexpr size_t kAnswerSize = 256;
-constexpr size_t kMaxAdapters = 12;
+constexpr size_t kMaxSLSAdapters = 12;
 const char* const kChannelCommands[viewBoothSLS::kChannels] = {"k1", "k2", "k3", "k4", "k5", "k6", "bri"};
 
 // A line for the booth's log, "calibrator2.log", and, with `both`, the standard error too.
@@ -143,7 +143,7 @@ int16_t viewBoothSLS::init()
     mUseSerial = false;
     slsLog(true, "Trying USB interface for SLS booth\n");
     const boothAdapterIds ids = CheckConfigFile();
-    const boothUsbListing listing = boothLinkHooks().listUsb(ids, kMaxAdapters);
+    const boothUsbListing listing = boothLinkHooks().listUsb(ids, kMaxSLSAdapters);
     if (listing.status < 0) {
         slsLog(true, "Error: FT_ListDevices(%d)\n", listing.status);
         return -1;

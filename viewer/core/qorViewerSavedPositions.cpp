@@ -5,25 +5,25 @@
 #include "foundation/logz.h"
 
 namespace {
-logz gRunLog("qorViewerRun");
+logz gSavedPositionsLog("qorViewerRun");
 }
 
 void qorViewer::checkSavedImagePositions()
 {
     auto& positions = mConfig.imagePositions;
-    gRunLog.printf("%d images position\n", static_cast<int>(positions.size()));
+    gSavedPositionsLog.printf("%d images position\n", static_cast<int>(positions.size()));
     for (size_t i = 0; i < positions.size();) {
         qorViewerConfigImagePosition* position = positions[i];
-        gRunLog.printf("checking if proof image id exists %d\n", position->proofImageID);
+        gSavedPositionsLog.printf("checking if proof image id exists %d\n", position->proofImageID);
         const qorViewerParams* params = mViewerParams.get();
         if (proofImages::getProofImageByID(params, position->proofImageID)) {
             const int32_t index = proofImages::getIndexInListFromProofImageID(params, position->proofImageID);
-            gRunLog.printf("Yes, it exists, index=%d was %d\n", index, position->indexInList);
+            gSavedPositionsLog.printf("Yes, it exists, index=%d was %d\n", index, position->indexInList);
             position->indexInList = index;
             ++i;
         } else {
             // The image left the proof: its place goes; the next position takes this slot.
-            gRunLog.printf("No, it does not exists\n");
+            gSavedPositionsLog.printf("No, it does not exists\n");
             delete position;
             positions.erase(positions.begin() + static_cast<std::ptrdiff_t>(i));
         }
@@ -48,8 +48,8 @@ bool qorViewer::restoreSavedImagePositions()
         if (const size_t clone = url.find("/clone/"); clone != std::string::npos)
             url.erase(clone);
         auto img = setSrc(position->indexInLayout, position->indexInList, url);
-        gRunLog.printf("index=%d, in layout=%d, row=%d, column=%d\n", position->indexInList, position->indexInLayout,
-                       position->row, position->column);
+        gSavedPositionsLog.printf("index=%d, in layout=%d, row=%d, column=%d\n", position->indexInList,
+                                  position->indexInLayout, position->row, position->column);
         if (!restored && img)
             selectImg(img); // the first restored position is the selected one
         restored = true;

@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr uint32_t kRGBSpace = 0x52474220;  // 'RGB '
-constexpr uint32_t kCMYKSpace = 0x434D594B; // 'CMYK'
+constexpr uint32_t kRGBColourSpace = 0x52474220; // 'RGB '
+constexpr uint32_t kCMYKSpace = 0x434D594B;      // 'CMYK'
 
 // 0 not identified, 2 RGB, 4 CMYK, 5 any other colour space.
 int32_t colorSpaceClass(const std::string& path)
@@ -32,7 +32,7 @@ int32_t colorSpaceClass(const std::string& path)
     icHeader header{};
     int32_t answer = 0;
     if (gCMS.lcms_GetProfileHeader(profile, header) == 0)
-        answer = header.colorSpace == kRGBSpace ? 2 : header.colorSpace == kCMYKSpace ? 4 : 5;
+        answer = header.colorSpace == kRGBColourSpace ? 2 : header.colorSpace == kCMYKSpace ? 4 : 5;
     gCMS.lcms_CloseProfile(profile);
     return answer;
 }

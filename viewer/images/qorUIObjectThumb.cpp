@@ -34,7 +34,7 @@ constexpr size_t kBrokenPictureLimit = 500;
 constexpr double kDropDistance = 20;
 constexpr const char* kFloatingThumbId = "floatingTest";
 
-qorVector2 toView(const qorTransformVector& point)
+qorVector2 thumbToView(const qorTransformVector& point)
 {
     if (!point.mIsImage)
         return point.mPoint;
@@ -259,7 +259,7 @@ bool qorUIObjectThumb::onDrag(const qorTransformVector& point)
     const qorRect r = getRect(false);
     const double w = r.right - r.left;
     const double h = r.bottom - r.top;
-    const qorVector2 p = toView(point);
+    const qorVector2 p = thumbToView(point);
     // Centred on the pointer, as wide as the tile and without its name strip.
     const float x = uiScaler::reverseScaleValue(static_cast<float>(p.x - w / 2));
     const float y = uiScaler::reverseScaleValue(static_cast<float>(p.y - h / 2));
@@ -301,7 +301,7 @@ bool qorUIObjectThumb::onClick(const qorTransformVector& point, bool pressed)
     if (viewer->mPrinting->mEditingPrintProcess)
         return false;
 
-    const qorVector2 p = toView(point);
+    const qorVector2 p = thumbToView(point);
     if (mFileButton) {
         const qorRect b = fileButtonRect();
         if (b.left <= p.x && p.x < b.right && b.top <= p.y && p.y < b.bottom) {
@@ -361,7 +361,7 @@ bool qorUIObjectThumb::mouseRightPressed(bool, const qorTransformVector& point)
     auto master = layerMaster();
     if (!master)
         return false;
-    qorThumbnailBar::mClickedThumbLeft = static_cast<int32_t>(toView(point).x);
+    qorThumbnailBar::mClickedThumbLeft = static_cast<int32_t>(thumbToView(point).x);
     master->addDelayedAction("openLayoutSelection(" + std::to_string(mIndexInList) + ")");
     return true;
 }
@@ -380,7 +380,7 @@ bool qorUIObjectThumb::mouseMoved(const qorTransformVector& point)
     if (mDescribe && contains(point))
         buildContent();
     if (auto badge = statusBadge()) {
-        const qorVector2 p = toView(point);
+        const qorVector2 p = thumbToView(point);
         badge->checkTooltipActivation(qorViewPoint{p.x, p.y});
     }
     return qorUIObjectRect::mouseMoved(point);
@@ -611,7 +611,7 @@ bool qorUIObjectFloatingThumb::mouseMoved(const qorTransformVector& point)
 {
     if (!isMoving())
         return false;
-    const qorVector2 p = toView(point);
+    const qorVector2 p = thumbToView(point);
     setMoving(static_cast<int>(p.x), static_cast<int>(p.y));
     return true;
 }

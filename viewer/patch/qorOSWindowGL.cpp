@@ -24,7 +24,7 @@ long qorOSWindowGL::sDisableOverdrawWait = 500;
 
 namespace {
 
-logz& measurementsLog()
+logz& windowMeasurementsLog()
 {
     static logz logs("qor_measurements");
     return logs;
@@ -93,7 +93,7 @@ void qorDesktopWindowLite::updateGL()
     if (!mPaintEnabled)
         return;
     if (!makeCurrentContextGL()) {
-        measurementsLog().log("*****Cannot Set Current contex: updateGL\n");
+        windowMeasurementsLog().log("*****Cannot Set Current contex: updateGL\n");
         return;
     }
     paintGL();
@@ -326,7 +326,7 @@ void qorOSWindowGL::show(bool show)
 void qorOSWindowGL::moveTo(int x, int y)
 {
     if (isFullScreen()) {
-        logz& logs = measurementsLog();
+        logz& logs = windowMeasurementsLog();
         logs.setStyle("magenta", -1);
         logs.log("move from 'qorOSWindowGL::moveTo' %d,%d\n", x, y);
         mWidget.move(x, y);

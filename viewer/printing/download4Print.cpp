@@ -31,7 +31,7 @@ std::string printDialogButton(int x, int y, int width, const std::string& onClic
 
 namespace {
 
-const char* const kGroup = "download4PrintDialog";
+const char* const kDownloadGroup = "download4PrintDialog";
 const char* const kCombo = "download4PrintProfilesCombo";
 
 std::string n(int value) { return std::to_string(value); }
@@ -57,8 +57,8 @@ void qorViewer::download4Print()
                               "' width='470' height='36' shadow='off' color='rgba(15%,15%,15%,100%)'></HBox></root>";
     uiBuilder builder;
     const std::string combo = builder.buildComboBoxObject(
-        kCombo, kGroup, n(x + 128), n(y + 46), "250", "300", 20, 20, "rgb(50%,50%,50%)", "rgb(50%,50%,50%)", "black",
-        "white", {}, {}, {}, false, false, false, "sourceProfiles4DownloadCombo.changedTo", "rgb(35%,35%,35%)",
+        kCombo, kDownloadGroup, n(x + 128), n(y + 46), "250", "300", 20, 20, "rgb(50%,50%,50%)", "rgb(50%,50%,50%)",
+        "black", "white", {}, {}, {}, false, false, false, "sourceProfiles4DownloadCombo.changedTo", "rgb(35%,35%,35%)",
         "rgb(25%,25%,25%)", 12, 12, "white", true);
     const std::pair<const char*, const char*> ids[] = {
         {"mainBox4Print", "titledObject"}, {"download4PrintLabelsBox", "rect"}, {"downloadLowButton", "rect"},
@@ -70,7 +70,7 @@ void qorViewer::download4Print()
         printDialogButton(x + 370, y + 94, 90, "download4PrintJob()", "DOWNLOAD"),
         printDialogButton(x + 260, y + 94, 100, "cancelDownload4Print()", ApplicationServices::translate("CANCEL")),
         combo};
-    std::string doc = std::string("<root><groupBox id='") + kGroup + "' content='" +
+    std::string doc = std::string("<root><groupBox id='") + kDownloadGroup + "' content='" +
                       Base64::encode(printDialogBackground()) + "' type='download4PrintDialog'/>";
     for (size_t i = 0; i < 6; ++i)
         doc += std::string("<object64 id='") + ids[i].first + "' needsAlignment='false' visible='true' content='" +
@@ -83,7 +83,7 @@ void qorViewer::download4Print()
 
 void qorViewer::updateProfileCombos4Print()
 {
-    auto group = findGroup(kGroup);
+    auto group = findGroup(kDownloadGroup);
     auto combo = group ? std::dynamic_pointer_cast<qorUIObjectComboBox>(group->findUIObject(kCombo)) : nullptr;
     if (combo) {
         // Only the items are filled in: a whole combo description would carry a box of its
@@ -100,7 +100,7 @@ void qorViewer::updateProfileCombos4Print()
 void qorViewer::sourceProfiles4DownloadComboChanged(const std::string& text)
 {
     if (text == "[Choose Profile...]") {
-        startProfilesUpload(kGroup, kCombo);
+        startProfilesUpload(kDownloadGroup, kCombo);
         return;
     }
     enableInfoPanelDone(true);
@@ -112,7 +112,7 @@ std::string qorViewer::download4PrintScript() const
     if (!image)
         return {};
     int32_t profile = 0;
-    if (auto group = const_cast<qorViewer*>(this)->findGroup(kGroup))
+    if (auto group = const_cast<qorViewer*>(this)->findGroup(kDownloadGroup))
         if (auto combo = std::dynamic_pointer_cast<qorUIObjectComboBox>(group->findUIObject(kCombo)))
             if (auto item = combo->getSelectedItem())
                 profile = uiUtils::leadingInt(item->getData());

@@ -22,17 +22,17 @@
 
 namespace {
 
-const char* const kGroup = "printDialog";
+const char* const kPrintGroup = "printDialog";
 const char* const kLabels = "printLabelsBox";
 const char* const kPages = "printPagesFromTo";
 
-std::string n(int value) { return std::to_string(value); }
+std::string number(int value) { return std::to_string(value); }
 
-std::string root(const std::string& inner) { return "<root>" + inner + "</root>"; }
+std::string inRoot(const std::string& inner) { return "<root>" + inner + "</root>"; }
 
 std::string label(int y, const std::string& text)
 {
-    return "<textField x='0' y='" + n(y) +
+    return "<textField x='0' y='" + number(y) +
            "' width='120' height='22' align='right' color='white' fontSize='11' text='" + xmlEscape(text) +
            "'></textField>";
 }
@@ -45,12 +45,13 @@ std::string radioButton(const std::string& attributes, const std::string& off, c
 
 std::string button(int x, int y, int width, const std::string& onClick, const std::string& text)
 {
-    return root("<VBox x='" + n(x) + "' y='" + n(y) + "' width='" + n(width) + "' height='20' onClick='" + onClick +
-                "' shadow='on' shadowSize='4' color='rgba(15%,15%,15%,100%)' overHighlight='rgba(40%,40%,40%,100%)' "
-                "clickHighlight='rgba(0%,0%,90%,100%)'></VBox>"
-                "<textField y='0' height='15' margin='0' width='100%' align='center' color='white' fontSize='13' "
-                "text='" +
-                xmlEscape(text) + "'></textField>");
+    return inRoot("<VBox x='" + number(x) + "' y='" + number(y) + "' width='" + number(width) +
+                  "' height='20' onClick='" + onClick +
+                  "' shadow='on' shadowSize='4' color='rgba(15%,15%,15%,100%)' overHighlight='rgba(40%,40%,40%,100%)' "
+                  "clickHighlight='rgba(0%,0%,90%,100%)'></VBox>"
+                  "<textField y='0' height='15' margin='0' width='100%' align='center' color='white' fontSize='13' "
+                  "text='" +
+                  xmlEscape(text) + "'></textField>");
 }
 
 int pageCount(const qorViewer& viewer)
@@ -62,19 +63,21 @@ int pageCount(const qorViewer& viewer)
 
 std::string printDialogBackground()
 {
-    return root("<HBox x='0' y='0' width='100%' height='100%' backgroundVisible='false' mouseEventsOnInvisible='true' "
-                "color='rgba(0%,0%,0%,0%)' fadeEffect='false' returnTrueIfContainsMouseOnMoveEvent='true'></HBox>");
+    return inRoot(
+        "<HBox x='0' y='0' width='100%' height='100%' backgroundVisible='false' mouseEventsOnInvisible='true' "
+        "color='rgba(0%,0%,0%,0%)' fadeEffect='false' returnTrueIfContainsMouseOnMoveEvent='true'></HBox>");
 }
 
 std::string printDialogFrame(int x, int y, int width, int height, const std::string& title)
 {
-    return root("<HBox x='" + n(x) + "' y='" + n(y) + "' width='" + n(width) + "' height='" + n(height) +
-                "' align='top' spacing='4' cornerSize='0' shadow='on' shadowSize='10' color='rgba(20%,20%,20%,90%)' "
-                "fadeEffect='false'></HBox>"
-                "<titleBar text='" +
-                xmlEscape(title) +
-                "' x='0' y='0' width='100%' height='28' hideButton='false' draggable='false' "
-                "background='rgba(10%,10%,10%,90%)' color='rgba(90%,90%,90%,100%)'></titleBar>");
+    return inRoot("<HBox x='" + number(x) + "' y='" + number(y) + "' width='" + number(width) + "' height='" +
+                  number(height) +
+                  "' align='top' spacing='4' cornerSize='0' shadow='on' shadowSize='10' color='rgba(20%,20%,20%,90%)' "
+                  "fadeEffect='false'></HBox>"
+                  "<titleBar text='" +
+                  xmlEscape(title) +
+                  "' x='0' y='0' width='100%' height='28' hideButton='false' draggable='false' "
+                  "background='rgba(10%,10%,10%,90%)' color='rgba(90%,90%,90%,100%)'></titleBar>");
 }
 
 std::string printDialogButton(int x, int y, int width, const std::string& onClick, const std::string& text)
@@ -92,7 +95,7 @@ std::pair<int, int> qorViewer::printDialogOrigin(int halfHeight) const
     r.right = std::max(r.left + 470, r.right - openSidePanelWidth());
     const std::string anchor = configDisplays().size() >= 2 ? "25%" : "50%";
     const int x = int(r.left) + intValueScaled((anchor + "-235").c_str(), 100, int(r.right - r.left));
-    const int y = int(r.top) + intValueScaled(("50%-" + n(halfHeight)).c_str(), 100, int(r.bottom - r.top));
+    const int y = int(r.top) + intValueScaled(("50%-" + number(halfHeight)).c_str(), 100, int(r.bottom - r.top));
     return {x, y};
 }
 
@@ -107,15 +110,15 @@ std::string qorViewer::printDialogDocument(int x, int y) const
     };
     add("mainBox", "titledObject", printDialogFrame(x, y, 470, 430, "Print Images"));
     add(kLabels, "rect",
-        root("<VBox x='" + n(x + 5) + "' y='" + n(y + 28) +
-             "' width='120' height='402' shadow='off' color='rgba(0%,0%,0%,0%)'></VBox>" + label(15, "Print: ") +
-             label(93, "Options:") + label(171, "Pages:") + label(223, "Page Size:") + label(259, "Orientation:") +
-             label(294, "Show Report Title:") + label(320, "Title:") +
-             "<textField id='printTitle' editable='true' x='125' y='322' width='320' height='15' align='left' "
-             "spacing='2' centerVertically='false' color='white' fontSize='12' text='" +
-             xmlEscape(o.mTitle) +
-             "' background='true' backgroundColor='rgb(30%,30%,30%, 0%)' borderColor='black' borderSize='1' "
-             "changedCallback='printTitleChanged(?*)' editCallback='printTitleChanged(?*)'></textField>"));
+        inRoot("<VBox x='" + number(x + 5) + "' y='" + number(y + 28) +
+               "' width='120' height='402' shadow='off' color='rgba(0%,0%,0%,0%)'></VBox>" + label(15, "Print: ") +
+               label(93, "Options:") + label(171, "Pages:") + label(223, "Page Size:") + label(259, "Orientation:") +
+               label(294, "Show Report Title:") + label(320, "Title:") +
+               "<textField id='printTitle' editable='true' x='125' y='322' width='320' height='15' align='left' "
+               "spacing='2' centerVertically='false' color='white' fontSize='12' text='" +
+               xmlEscape(o.mTitle) +
+               "' background='true' backgroundColor='rgb(30%,30%,30%, 0%)' borderColor='black' borderSize='1' "
+               "changedCallback='printTitleChanged(?*)' editCallback='printTitleChanged(?*)'></textField>"));
     const std::pair<const char*, bool> boxes[] = {{"Images", o.mPrintImages},
                                                   {"Annotations", o.mPrintAnnotations},
                                                   {"Status", o.mPrintStatus},
@@ -128,7 +131,7 @@ std::string qorViewer::printDialogDocument(int x, int y) const
             makeCheckBox(boxes[i].first, "", "", x + 125, y + 43 + 26 * i, 340, 20, 0, boxes[i].second));
     const std::string radioOff = "toolbar/radio_off.png", radioOn = "toolbar/radio_on.png";
     add("printQuality", "radio",
-        "<root type='radio'><HBox id='printQuality' x='" + n(x + 125) + "' y='" + n(y + 168) +
+        "<root type='radio'><HBox id='printQuality' x='" + number(x + 125) + "' y='" + number(y + 168) +
             "' width='220' height='26' shadow='off' color='rgba(0%,0%,0%,0%)'></HBox>" +
             radioButton("x='0' y='0' width='110' height='26' color='white' text='Faster Printing'", radioOff, radioOn,
                         o.mFasterPrinting) +
@@ -136,7 +139,7 @@ std::string qorViewer::printDialogDocument(int x, int y) const
                         !o.mFasterPrinting) +
             "</root>");
     add("printPageRange", "radio",
-        "<root type='radio'><HBox id='pagesRange' x='" + n(x + 125) + "' y='" + n(y + 194) +
+        "<root type='radio'><HBox id='pagesRange' x='" + number(x + 125) + "' y='" + number(y + 194) +
             "' width='185' height='52' shadow='off' color='rgba(0%,0%,0%,0%)' "
             "onChanged='setEnablePagesRange(?*)'></HBox>" +
             radioButton("x='0' y='0' width='100%' height='26' color='white' text='All Files and Pages'", radioOff,
@@ -146,20 +149,20 @@ std::string qorViewer::printDialogDocument(int x, int y) const
             "</root>");
     auto pageField = [](const char* id, int fieldX, const char* callback) {
         return std::string("<textField id='") + id +
-               "' editable='true' number='true' emptyValue='0' maximumCount='3' x='" + n(fieldX) +
+               "' editable='true' number='true' emptyValue='0' maximumCount='3' x='" + number(fieldX) +
                "' y='4' width='50' height='15' align='center' color='white' fontSize='12' text='1' "
                "background='true' backgroundColor='rgb(30%,30%,30%)' changedCallback='" +
                callback + "' editCallback='" + callback + "'></textField>";
     };
     add(kPages, "rect",
-        root("<HBox x='" + n(x + 315) + "' y='" + n(y + 222) +
-             "' width='125' height='24' shadow='off' color='rgba(0%,0%,0%,0%)'></HBox>" +
-             pageField("pageFrom", 0, "printFromPageChanged(?*)") +
-             "<textField x='50' y='4' width='25' height='15' align='center' color='white' fontSize='12' "
-             "text='to'></textField>" +
-             pageField("pageTo", 70, "printToPageChanged(?*)")));
+        inRoot("<HBox x='" + number(x + 315) + "' y='" + number(y + 222) +
+               "' width='125' height='24' shadow='off' color='rgba(0%,0%,0%,0%)'></HBox>" +
+               pageField("pageFrom", 0, "printFromPageChanged(?*)") +
+               "<textField x='50' y='4' width='25' height='15' align='center' color='white' fontSize='12' "
+               "text='to'></textField>" +
+               pageField("pageTo", 70, "printToPageChanged(?*)")));
     add("paperOrientation", "radio",
-        "<root type='radio'><HBox id='paperOrientation' x='" + n(x + 125) + "' y='" + n(y + 277) +
+        "<root type='radio'><HBox id='paperOrientation' x='" + number(x + 125) + "' y='" + number(y + 277) +
             "' width='100' height='40' shadow='off' color='rgba(0%,0%,0%,0%)'></HBox>" +
             radioButton("x='0' y='0' width='50' height='38' text='' data='portrait'", "toolbar/but_portrait.png",
                         "toolbar/but_portrait_selected.png", o.mPortrait) +
@@ -169,8 +172,8 @@ std::string qorViewer::printDialogDocument(int x, int y) const
     add("printShowTitle", "checkbox",
         makeCheckBox(" ", "setEnablePrintTitle(?*)", "", x + 125, y + 322, 340, 20, 0, o.mShowTitle));
     add("printLowButton", "rect",
-        root("<HBox x='" + n(x) + "' y='" + n(y + 388) +
-             "' width='470' height='36' shadow='off' color='rgba(15%,15%,15%,100%)'></HBox>"));
+        inRoot("<HBox x='" + number(x) + "' y='" + number(y + 388) +
+               "' width='470' height='36' shadow='off' color='rgba(15%,15%,15%,100%)'></HBox>"));
     add("printPrintButton", "rect", button(x + 370, y + 393, 90, "printJob()", "PRINT"));
     add("printCancelButton", "rect",
         button(x + 260, y + 393, 100, "cancelPrint()", ApplicationServices::translate("CANCEL")));
@@ -180,9 +183,9 @@ std::string qorViewer::printDialogDocument(int x, int y) const
         data.emplace_back(paper.data);
     }
     add("printPapersCombo", "comboBox",
-        qorUIObjectsLayer::makeComboBox("printPapersCombo", kGroup, n(x + 128), n(y + 251), 250, 300, 20, 20, "grey",
-                                        "grey", "black", "white", texts, data, {}, false, "", "", "white", true,
-                                        "printPaperCombo.changedTo"));
+        qorUIObjectsLayer::makeComboBox("printPapersCombo", kPrintGroup, number(x + 128), number(y + 251), 250, 300, 20,
+                                        20, "grey", "grey", "black", "white", texts, data, {}, false, "", "", "white",
+                                        true, "printPaperCombo.changedTo"));
 
     std::string doc = "<root><groupBox id='printDialog' content='" + Base64::encode(printDialogBackground()) +
                       "' type='printDialog'/>";
@@ -237,7 +240,7 @@ void qorViewer::printCollectOptions()
     o.mPageTo = uiUtils::leadingInt(getPrintText(kPages, "pageTo"));
     // The orientation is taken too, so that a landscape choice prints landscape; without
     // the control the flag stays as it was.
-    if (auto group = findGroup(kGroup))
+    if (auto group = findGroup(kPrintGroup))
         if (auto radio = std::dynamic_pointer_cast<qorUIObjectRadioControl>(group->findUIObject("paperOrientation")))
             if (auto chosen = radio->getSelectedButton())
                 o.mPortrait = chosen->mData != "landscape";
@@ -249,7 +252,7 @@ void qorViewer::printCollectOptions()
 
 bool qorViewer::getPrintCheck(const std::string& id)
 {
-    auto group = findGroup(kGroup);
+    auto group = findGroup(kPrintGroup);
     auto box = group ? std::dynamic_pointer_cast<qorUIObjectCheckBox>(group->findUIObject(id)) : nullptr;
     if (!box)
         return false;
@@ -262,7 +265,7 @@ bool qorViewer::getPrintCheck(const std::string& id)
 
 std::string qorViewer::getPrintRadio(const std::string& id)
 {
-    auto group = findGroup(kGroup);
+    auto group = findGroup(kPrintGroup);
     auto radio = group ? std::dynamic_pointer_cast<qorUIObjectRadioControl>(group->findUIObject(id)) : nullptr;
     auto chosen = radio ? radio->getSelectedButton() : nullptr;
     return chosen ? chosen->getLabel() : std::string();
@@ -270,12 +273,12 @@ std::string qorViewer::getPrintRadio(const std::string& id)
 
 std::string qorViewer::getPrintText(const std::string& object, const std::string& field)
 {
-    return getTextValue(kGroup, object, field);
+    return getTextValue(kPrintGroup, object, field);
 }
 
 std::string qorViewer::getPrintPaper()
 {
-    auto group = findGroup(kGroup);
+    auto group = findGroup(kPrintGroup);
     auto combo =
         group ? std::dynamic_pointer_cast<qorUIObjectComboBox>(group->findUIObject("printPapersCombo")) : nullptr;
     auto item = combo ? combo->getSelectedItem() : nullptr;
@@ -294,7 +297,7 @@ namespace {
 
 void setEditable(qorViewer& viewer, const char* object, const char* field, bool editable)
 {
-    auto group = viewer.findGroup(kGroup);
+    auto group = viewer.findGroup(kPrintGroup);
     auto box = group ? std::dynamic_pointer_cast<qorUIObjectRect>(group->findUIObject(object)) : nullptr;
     if (auto textField = box ? std::dynamic_pointer_cast<qorUITextField>(box->findByID(field)) : nullptr)
         textField->mEditable = editable;
@@ -314,20 +317,20 @@ void qorViewer::setEnablePrintTitleEditing(bool enable) { setEditable(*this, kLa
 void qorViewer::printFromPageChanged(const std::string& base64)
 {
     const int32_t from = printRules::clampPage(uiUtils::leadingInt(Base64::decode(base64)), pageCount(*this));
-    setTextValue(kGroup, kPages, "pageFrom", std::to_string(from));
+    setTextValue(kPrintGroup, kPages, "pageFrom", std::to_string(from));
     if (uiUtils::leadingInt(getPrintText(kPages, "pageTo")) < from)
-        setTextValue(kGroup, kPages, "pageTo", std::to_string(from));
+        setTextValue(kPrintGroup, kPages, "pageTo", std::to_string(from));
 }
 
 void qorViewer::printToPageChanged(const std::string& base64)
 {
     const int32_t to = printRules::clampPage(uiUtils::leadingInt(Base64::decode(base64)), pageCount(*this));
-    setTextValue(kGroup, kPages, "pageTo", std::to_string(to));
+    setTextValue(kPrintGroup, kPages, "pageTo", std::to_string(to));
 }
 
 void qorViewer::printTitleChanged(const std::string& base64)
 {
-    setTextValue(kGroup, kLabels, "printTitle", Base64::decode(base64));
+    setTextValue(kPrintGroup, kLabels, "printTitle", Base64::decode(base64));
 }
 
 void qorViewer::cancelPrint() { addDelayedAction("removeGroup(printDialog)", 0); }
