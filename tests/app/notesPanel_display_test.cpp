@@ -242,11 +242,25 @@ TEST(NotesPanelOnScreen, NewNoteOpensItsRowWithTheMarkupStripAndDoneSendsTextAnd
         << session.clientErrors();
     ASSERT_TRUE(pointer.click(window, bin->first, bin->second));
     // The question (320 x 140 in the window's middle, its buttons' dark bar along its
-    // bottom, OK the right one): nothing is deleted before it is answered.
+    // bottom, OK the right one): nothing is deleted before it is answered. A press that
+    // comes while the panel lays its rows out again (a user's picture arriving rebuilds
+    // them) is lost, as a hand's would be; while no question shows, the bin is found anew
+    // and pressed again now and then. The program keeps one question open however often
+    // it is asked; the answer, once seen, is kept (the wait asks once more at its end).
+    bool asked = false;
+    auto pressed = std::chrono::steady_clock::now();
     ASSERT_TRUE(lumivane_test::waitUntil(
         [&] {
+            if (asked)
+                return true;
             shot = session.screenshot();
-            return (shot && kDeleteNoteQuestion.shown(*shot)) || !session.clientRunning();
+            asked = shot && kDeleteNoteQuestion.shown(*shot);
+            if (!asked && shot && std::chrono::steady_clock::now() - pressed > std::chrono::seconds(10))
+                if (const auto again = notes::firstRowBin(*shot)) {
+                    pointer.click(window, again->first, again->second);
+                    pressed = std::chrono::steady_clock::now();
+                }
+            return asked || !session.clientRunning();
         },
         step()))
         << "no question before deleting\n"
