@@ -73,8 +73,10 @@ protected:
     // Stacks the rows down `parent`, the rows area.
     virtual void stackRows(const qorRect& parent) = 0;
     // What waited for the layout (a row to centre, lines to count again).
-    virtual void rowsStacked() {}
-    // Rows still to be made for the view, or at a point the mouse is on.
+    virtual void rowsStacked() = 0;
+    // Rows still to be made for the view, or at a point the mouse is on: for a list that
+    // makes its rows as they come into view; one that makes all its rows at its build (the
+    // sign-offs) has none to make.
     virtual void rowsNeededInView() {}
     virtual void rowsNeededAt(const qorTransformVector& /*point*/) {}
     // A press-down on the rows area that no row took.
