@@ -9,6 +9,7 @@
 
 #include "Profiling/iccByteOrder.h"
 #include "Profiling/monitorProfileLayout.h"
+#include "support/startupFolders.h"
 #include "support/testSupport.h"
 
 #include <cstdlib>
@@ -88,10 +89,6 @@ namespace {
 
 // Every Profiling test program keeps its folders (profiles, logs, per-user data) in a
 // temporary root, never in the user's own.
-struct TestRoots {
-    lumivane_test::TempDir temp;
-    TestRoots() { temp.pointFolders({"XDG_DATA_HOME", "XDG_STATE_HOME", "LUMIVANE_SHARED_DIR", "HOME"}); }
-};
-TestRoots gTestRoots;
+const lumivane_test::StartupFolders gTestRoots({"XDG_DATA_HOME", "XDG_STATE_HOME", "LUMIVANE_SHARED_DIR", "HOME"});
 
 } // namespace
