@@ -2,6 +2,7 @@
 // after a full disk or a kill in the middle of the write.
 #include "foundation/atomicFile.h"
 
+#include "support/smallDisk.h"
 #include "support/testSupport.h"
 
 #include <sys/resource.h>
@@ -118,23 +119,14 @@ TEST(AtomicFile, FullDiskKeepsTheOldFile)
     const std::string good(1000, 'g');
     ASSERT_TRUE(writeFileAtomically(path, good.data(), good.size()));
 
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit {
-            64 * 1024, 64 * 1024
-        };
-        setrlimit(RLIMIT_FSIZE, &limit);
+    const std::optional<int> outcome = lumivane_test::exitCodeWithFileLimit(64 * 1024, [&] {
         const std::string big(1024 * 1024, 'x');
         errno = 0;
         const bool written = writeFileAtomically(path, big.data(), big.size());
-        _exit(written ? 1 : errno == EFBIG ? 0 : 2);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the failure is reported with its cause";
+        return written ? 1 : errno == EFBIG ? 0 : 2;
+    });
+    ASSERT_TRUE(outcome) << "the writing child did not start or did not exit";
+    EXPECT_EQ(*outcome, 0) << "the failure is reported with its cause";
     EXPECT_EQ(readFile(path), good);
     EXPECT_EQ(std::distance(fs::directory_iterator(tmp.path()), fs::directory_iterator()), 1);
 }
