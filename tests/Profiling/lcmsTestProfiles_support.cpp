@@ -9,6 +9,7 @@
 
 #include "Profiling/iccByteOrder.h"
 #include "Profiling/monitorProfileLayout.h"
+#include "support/colourOracle.h"
 #include "support/startupFolders.h"
 #include "support/testSupport.h"
 
@@ -27,12 +28,7 @@ Bytes srgbProfile(const std::map<uint32_t, Bytes>& rawTags, const std::string& d
     }
     for (const auto& [sig, bytes] : rawTags)
         cmsWriteRawTag(h, static_cast<cmsTagSignature>(sig), bytes.data(), static_cast<cmsUInt32Number>(bytes.size()));
-    cmsUInt32Number n = 0;
-    cmsSaveProfileToMem(h, nullptr, &n);
-    Bytes out(n);
-    cmsSaveProfileToMem(h, out.data(), &n);
-    cmsCloseProfile(h);
-    return out;
+    return lumivane_test::profileBytes(h);
 }
 
 Bytes vcgtTag(uint16_t (*entry)(int channel, int i))
