@@ -10,24 +10,13 @@
 #include "QOR_Monitors/UUPluginMonitor.h"
 #include "platform/x11screens/x11Screens.h"
 #include "support/simulatedDisplay.h"
+#include "support/keptXConnection.h"
 #include "support/testSupport.h"
 
 namespace {
 
 // An X server resets its ramps when its last client goes; keep one connection open.
-class KeepServer : public ::testing::Environment {
-public:
-    void SetUp() override { mKeeper = XOpenDisplay(nullptr); }
-    void TearDown() override
-    {
-        if (mKeeper)
-            XCloseDisplay(mKeeper);
-    }
-
-private:
-    Display* mKeeper = nullptr;
-};
-const auto* const gKeepServer = ::testing::AddGlobalTestEnvironment(new KeepServer);
+const auto* const gKeepServer = ::testing::AddGlobalTestEnvironment(new lumivane_test::KeptXConnection);
 
 } // namespace
 

@@ -14,25 +14,14 @@
 #include "QOR_Monitors/UUPluginMonitor_GenericLCD.h"
 #include "platform/x11screens/x11Gamma.h"
 #include "platform/x11screens/x11Screens.h"
+#include "support/keptXConnection.h"
 #include "support/testSupport.h"
 
 namespace {
 
 // An X server resets its ramps when its last client goes; the program always has its own
 // windows open, so the tests keep a connection of their own.
-class KeepServer : public ::testing::Environment {
-public:
-    void SetUp() override { mKeeper = XOpenDisplay(nullptr); }
-    void TearDown() override
-    {
-        if (mKeeper)
-            XCloseDisplay(mKeeper);
-    }
-
-private:
-    Display* mKeeper = nullptr;
-};
-const auto* const gKeepServer = ::testing::AddGlobalTestEnvironment(new KeepServer);
+const auto* const gKeepServer = ::testing::AddGlobalTestEnvironment(new lumivane_test::KeptXConnection);
 
 uint32_t firstOutput()
 {
