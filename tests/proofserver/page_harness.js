@@ -4,7 +4,6 @@
 // Usage: node page_harness.js https://127.0.0.1:PORT CA.pem
 'use strict';
 const fs = require('fs');
-const https = require('https');
 const vm = require('vm');
 const path = require('path');
 
@@ -12,30 +11,7 @@ const base = process.argv[2];
 const ca = fs.readFileSync(process.argv[3]);
 const pageUrl = base + '/ZevozOdidir/direct.html?jobID=101';
 
-function fetchText(url, options, body) {
-  return new Promise((resolve, reject) => {
-    const req = https.request(new URL(url), Object.assign({ ca: ca }, options || {}), (res) => {
-      const chunks = [];
-      res.on('data', (c) => chunks.push(c));
-      res.on('end', () => resolve({ status: res.statusCode, text: Buffer.concat(chunks).toString() }));
-    });
-    req.on('error', reject);
-    if (body) { req.write(body); }
-    req.end();
-  });
-}
-
-class XMLHttpRequest {
-  open(method, url) { this.method = method; this.url = new URL(url, base).toString(); this.headers = {}; }
-  setRequestHeader(name, value) { this.headers[name] = value; }
-  send(body) {
-    fetchText(this.url, { method: this.method, headers: this.headers }, body).then((r) => {
-      this.status = r.status;
-      this.responseText = r.text;
-      if (this.onload) { this.onload(); }
-    }, () => { if (this.onerror) { this.onerror(); } });
-  }
-}
+const { fetchText, XMLHttpRequest } = require(path.join(__dirname, '..', 'support', 'pageRequests.js'))(base, ca);
 
 const seen = [];
 function record(name) {
