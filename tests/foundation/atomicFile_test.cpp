@@ -2,6 +2,7 @@
 // after a full disk or a kill in the middle of the write.
 #include "foundation/atomicFile.h"
 
+#include "foundation/foundationTestSupport.h"
 #include "support/smallDisk.h"
 #include "support/testSupport.h"
 
@@ -18,16 +19,11 @@
 #include <filesystem>
 
 namespace fs = std::filesystem;
+using lumivane_test::modeOf;
 using lumivane_test::readFile;
 using lumivane_test::TempDir;
 
 namespace {
-
-mode_t modeOf(const std::string& path)
-{
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
-}
 
 // Names in the folder that a user sees (hidden names start with a dot).
 std::vector<std::string> visibleNames(const fs::path& folder)
