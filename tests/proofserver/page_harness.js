@@ -11,7 +11,7 @@ const base = process.argv[2];
 const ca = fs.readFileSync(process.argv[3]);
 const pageUrl = base + '/ZevozOdidir/direct.html?jobID=101';
 
-const { fetchText, XMLHttpRequest } = require(path.join(__dirname, '..', 'support', 'pageRequests.js'))(base, ca);
+const { fetchText, pageWindow } = require(path.join(__dirname, '..', 'support', 'pageRequests.js'))(base, ca);
 
 const seen = [];
 function record(name) {
@@ -19,19 +19,7 @@ function record(name) {
 }
 
 async function main() {
-  const page = await fetchText(pageUrl);
-  const match = /window\.LV_CONFIG = (.*);<\/script>/.exec(page.text);
-  if (!match) { throw new Error('page holds no LV_CONFIG'); }
-  const url = new URL(pageUrl);
-  const window = {
-    LV_CONFIG: JSON.parse(match[1]),
-    XMLHttpRequest: XMLHttpRequest,
-    location: { href: url.href, search: url.search, hash: url.hash, protocol: url.protocol, host: url.host },
-    document: { readyState: 'complete', getElementById: () => null },
-    setTimeout: setTimeout,
-    console: console,
-  };
-  window.window = window;
+  const window = await pageWindow(pageUrl);
   const names = ['viewer_startDesktopViewer', 'webservice_getServerVersion', 'viewer_getProofDataReturned',
     'webservice_loadWSDLReturned', 'viewer_newNoteAddedCallback', 'webservice_setLoggedInUsername',
     'alert'];

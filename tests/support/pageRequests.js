@@ -1,6 +1,6 @@
-// The requests of a test page run under Node.js instead of a browser: HTTPS fetches that
-// trust the test server's CA, and the XMLHttpRequest the page's script calls, with its
-// relative URLs resolved against the server's address.
+// The requests and the window of a test page run under Node.js instead of a browser: HTTPS
+// fetches that trust the test server's CA, the XMLHttpRequest the page's script calls (its
+// relative URLs resolved against the server's address), and the bare window it runs in.
 'use strict';
 const https = require('https');
 
@@ -34,5 +34,25 @@ module.exports = function pageRequests(base, ca) {
     }
   }
 
-  return { fetchText: fetchText, XMLHttpRequest: XMLHttpRequest };
+  // The bare window the test page's script runs in: the configuration the page at pageUrl
+  // holds, the request object above, the page's location, and a document that is loaded
+  // and finds no element.
+  async function pageWindow(pageUrl) {
+    const page = await fetchText(pageUrl);
+    const match = /window\.LV_CONFIG = (.*);<\/script>/.exec(page.text);
+    if (!match) { throw new Error('page holds no LV_CONFIG'); }
+    const url = new URL(pageUrl);
+    const window = {
+      LV_CONFIG: JSON.parse(match[1]),
+      XMLHttpRequest: XMLHttpRequest,
+      location: { href: url.href, search: url.search, hash: url.hash, protocol: url.protocol, host: url.host },
+      document: { readyState: 'complete', getElementById: () => null },
+      setTimeout: setTimeout,
+      console: console,
+    };
+    window.window = window;
+    return window;
+  }
+
+  return { fetchText: fetchText, XMLHttpRequest: XMLHttpRequest, pageWindow: pageWindow };
 };
