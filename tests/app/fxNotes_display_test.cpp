@@ -122,8 +122,7 @@ protected:
         how.displayProfile = wideGamutDisplayProfile();
         // The five-channel sample (its spot lights the label) is the image the viewer opens.
         how.serverConfig = serverConfig();
-        ASSERT_TRUE(session.prepare(how));
-        ASSERT_TRUE(pointer.ok()) << "no X display with XTest";
+        ASSERT_TRUE(prepareWithPointer(session, pointer, how));
     }
 
     virtual std::string serverConfig() const { return R"({"list_lab_spot_image": "first"})"; }

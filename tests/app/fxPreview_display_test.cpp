@@ -155,8 +155,7 @@ protected:
         // The five-channel sample is the proof's first image, the one the viewer opens (the
         // two-spot case puts the six-channel one there).
         how.serverConfig = serverConfig();
-        ASSERT_TRUE(session.prepare(how));
-        ASSERT_TRUE(pointer.ok()) << "no X display with XTest";
+        ASSERT_TRUE(prepareWithPointer(session, pointer, how));
     }
 
     virtual std::string serverConfig() const { return R"({"list_lab_spot_image": "first"})"; }
