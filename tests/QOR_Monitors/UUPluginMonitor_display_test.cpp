@@ -14,6 +14,7 @@
 #include "QOR_Monitors/UUPluginMonitor_GenericLCD.h"
 #include "platform/x11screens/x11Gamma.h"
 #include "platform/x11screens/x11Screens.h"
+#include "support/filledVideoLUT.h"
 #include "support/keptXConnection.h"
 #include "support/testSupport.h"
 
@@ -68,13 +69,9 @@ TEST(UUPluginMonitorDisplay, FullSixteenBitValuesReachTheRamp)
 
     UUPluginMonitor monitor;
     monitor.mSetMonitorInfo(output, nullptr, "test");
-    VideoLUT* lut = UUPluginMonitor_NewVideoLUT();
-    ASSERT_NE(lut, nullptr);
-    auto* entries = static_cast<uint16_t*>(lut->data);
     // Low bytes that a high-byte-only loader would lose, different per channel.
-    for (int c = 0; c < 3; ++c)
-        for (int i = 0; i < 256; ++i)
-            entries[c * 256 + i] = uint16_t(i * 250 + c * 7 + 3);
+    VideoLUT* lut = lumivane_test::filledVideoLUT([](int c, int i) { return i * 250 + c * 7 + 3; });
+    ASSERT_NE(lut, nullptr);
     testing::internal::CaptureStderr();
     EXPECT_EQ(monitor.mSetVideoLUT(lut), 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
