@@ -169,6 +169,18 @@ protected:
             << session.clientErrors();
     }
 
+    // The program up with its flat picture, the preview entered (in the office) and the
+    // studio chosen: the screen at each of those steps.
+    void openTheStudio(Screenshot& flat, Screenshot& office, Screenshot& studio)
+    {
+        ASSERT_NO_FATAL_FAILURE(startWithPicture());
+        flat = *watch.shot;
+        ASSERT_NO_FATAL_FAILURE(enterPreview(flat));
+        office = *watch.shot;
+        ASSERT_NO_FATAL_FAILURE(choose(office, 1));
+        studio = *watch.shot;
+    }
+
     // The notes panel opened from the side panel header's button; ends with the screen
     // settled.
     void openNotesPanel(const Screenshot& before)
@@ -243,12 +255,8 @@ protected:
 
 TEST_F(FxNotesEndToEnd, ANoteMadeInThePreviewKeepsItsEnvironmentAndPoseAndOpensBackInThem)
 {
-    ASSERT_NO_FATAL_FAILURE(startWithPicture());
-    const Screenshot flat = *watch.shot;
-    ASSERT_NO_FATAL_FAILURE(enterPreview(flat));
-    const Screenshot office = *watch.shot;
-    ASSERT_NO_FATAL_FAILURE(choose(office, 1));
-    const Screenshot studio = *watch.shot;
+    Screenshot flat, office, studio;
+    ASSERT_NO_FATAL_FAILURE(openTheStudio(flat, office, studio));
     // The box named the environment drawn when the preview opened, not the one chosen next.
     EXPECT_NE(shell_test::readText((session.root() / "client.err").string())
                   .find(std::string(kEnvironmentDrawn) + "Office drawn"),
@@ -373,12 +381,8 @@ protected:
 
 TEST_F(FxNoteMissingEnvironment, OpensWithTheAlertAndInOffice)
 {
-    ASSERT_NO_FATAL_FAILURE(startWithPicture());
-    const Screenshot flat = *watch.shot;
-    ASSERT_NO_FATAL_FAILURE(enterPreview(flat));
-    const Screenshot office = *watch.shot;
-    ASSERT_NO_FATAL_FAILURE(choose(office, 1));
-    const Screenshot studio = *watch.shot;
+    Screenshot flat, office, studio;
+    ASSERT_NO_FATAL_FAILURE(openTheStudio(flat, office, studio));
     const Box cell = cellOf(studio);
     ASSERT_NO_FATAL_FAILURE(leavePreview(studio));
 
