@@ -5,11 +5,28 @@
 #include <limits>
 
 #include <cmath>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "Profiling/Curves.h"
 
 namespace {
+
+// The curve made afresh through these control points (in per cent, x then y), its tables
+// computed.
+void throughPoints(Curves& curve, std::initializer_list<std::pair<float, float>> points)
+{
+    curve.mInit(false);
+    int i = 0;
+    for (const auto& point : points) {
+        curve.mPointX[i] = point.first;
+        curve.mPointY[i] = point.second;
+        ++i;
+    }
+    curve.mNumPoints = static_cast<int16_t>(i);
+    curve.mCompute();
+}
 
 TEST(Curves, CountConstructorGivesIdentityRamp)
 {
@@ -164,15 +181,7 @@ TEST(InvertCurves, ExchangesPointsAndMirrorsTable)
     dst.emplace_back(256, &err);
     ASSERT_EQ(err, 0);
     Curves& forward = src[0];
-    forward.mInit(false);
-    forward.mPointX[0] = 0.0f;
-    forward.mPointY[0] = 0.0f;
-    forward.mPointX[1] = 50.0f;
-    forward.mPointY[1] = 25.0f;
-    forward.mPointX[2] = 100.0f;
-    forward.mPointY[2] = 100.0f;
-    forward.mNumPoints = 3;
-    forward.mCompute();
+    throughPoints(forward, {{0.0f, 0.0f}, {50.0f, 25.0f}, {100.0f, 100.0f}});
 
     InvertCurves(src.data(), dst.data(), 1);
     Curves& inverse = dst[0];
@@ -184,15 +193,7 @@ TEST(InvertCurves, ExchangesPointsAndMirrorsTable)
     inverse.mCompute();
     Curves expected(256, &err);
     ASSERT_EQ(err, 0);
-    expected.mInit(false);
-    expected.mPointX[0] = 0.0f;
-    expected.mPointY[0] = 0.0f;
-    expected.mPointX[1] = 25.0f;
-    expected.mPointY[1] = 50.0f;
-    expected.mPointX[2] = 100.0f;
-    expected.mPointY[2] = 100.0f;
-    expected.mNumPoints = 3;
-    expected.mCompute();
+    throughPoints(expected, {{0.0f, 0.0f}, {25.0f, 50.0f}, {100.0f, 100.0f}});
     for (int e = 0; e < 256; ++e)
         ASSERT_EQ(inverse.mTable16[e], expected.mTable16[e]) << e;
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/smallDisk.h"
 #include "support/testSupport.h"
 
 namespace {
@@ -724,30 +725,21 @@ TEST(MeasurementText, ASaveThatFailsOrIsKilledKeepsTheFormerFile)
     ASSERT_EQ(big.mAllocate(2000), 0);
     fillSpectra(big, 380, 730, 10);
 
-    const pid_t full = fork();
-    ASSERT_GE(full, 0);
-    if (full == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit {
-            16 * 1024, 16 * 1024
-        };
-        setrlimit(RLIMIT_FSIZE, &limit);
+    const std::optional<int> failures = lumivane_test::exitCodeWithFileLimit(16 * 1024, [&] {
         CollectData rgb;
         rgb.mAllocate(2000);
         rgb.mDeviceSpace = kSigRGB;
-        int failures = (big.mSave(path.c_str(), 6, -1, nullptr) == kCDErrFile) +
-                       (rgb.mSave(path.c_str()) == kCDErrFile) + (big.mSaveSimple(path.c_str(), 0x405) == kCDErrFile);
-        _exit(failures);
-    }
-    int status = 0;
-    waitpid(full, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 3) << "every failed save reports failure";
+        return (big.mSave(path.c_str(), 6, -1, nullptr) == kCDErrFile) + (rgb.mSave(path.c_str()) == kCDErrFile) +
+               (big.mSaveSimple(path.c_str(), 0x405) == kCDErrFile);
+    });
+    ASSERT_TRUE(failures) << "the saving child did not start or did not exit";
+    EXPECT_EQ(*failures, 3) << "every failed save reports failure";
     EXPECT_EQ(lumivane_test::readFile(path), former);
 
     // Killed while saving, again and again: the file is always one whole save.
     ASSERT_EQ(big.mSave(path.c_str(), 6, -1, nullptr), 0);
     const std::string bigText = lumivane_test::readFile(path);
+    int status = 0;
     for (int round = 0; round < 20; ++round) {
         int started[2];
         ASSERT_EQ(pipe(started), 0);

@@ -9,6 +9,8 @@
 
 #include "Profiling/iccByteOrder.h"
 #include "Profiling/monitorProfileLayout.h"
+#include "support/colourOracle.h"
+#include "support/startupFolders.h"
 #include "support/testSupport.h"
 
 #include <cstdlib>
@@ -26,12 +28,7 @@ Bytes srgbProfile(const std::map<uint32_t, Bytes>& rawTags, const std::string& d
     }
     for (const auto& [sig, bytes] : rawTags)
         cmsWriteRawTag(h, static_cast<cmsTagSignature>(sig), bytes.data(), static_cast<cmsUInt32Number>(bytes.size()));
-    cmsUInt32Number n = 0;
-    cmsSaveProfileToMem(h, nullptr, &n);
-    Bytes out(n);
-    cmsSaveProfileToMem(h, out.data(), &n);
-    cmsCloseProfile(h);
-    return out;
+    return lumivane_test::profileBytes(h);
 }
 
 Bytes vcgtTag(uint16_t (*entry)(int channel, int i))
@@ -88,10 +85,6 @@ namespace {
 
 // Every Profiling test program keeps its folders (profiles, logs, per-user data) in a
 // temporary root, never in the user's own.
-struct TestRoots {
-    lumivane_test::TempDir temp;
-    TestRoots() { temp.pointFolders({"XDG_DATA_HOME", "XDG_STATE_HOME", "LUMIVANE_SHARED_DIR", "HOME"}); }
-};
-TestRoots gTestRoots;
+const lumivane_test::StartupFolders gTestRoots({"XDG_DATA_HOME", "XDG_STATE_HOME", "LUMIVANE_SHARED_DIR", "HOME"});
 
 } // namespace

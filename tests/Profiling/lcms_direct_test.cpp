@@ -15,6 +15,7 @@
 #include "Profiling/lcms_direct.h"
 #include "Profiling/monitorProfileLayout.h"
 #include "lcmsTestProfiles.h"
+#include "support/colourOracle.h"
 #include "support/testSupport.h"
 
 namespace {
@@ -87,12 +88,7 @@ Bytes tableProfile(cmsColorSpaceSignature space, int channels, const int grids[3
     cmsMLUsetASCII(mlu, "en", "US", "tables");
     cmsWriteTag(h, cmsSigProfileDescriptionTag, mlu);
     cmsMLUfree(mlu);
-    cmsUInt32Number n = 0;
-    cmsSaveProfileToMem(h, nullptr, &n);
-    Bytes out(n);
-    cmsSaveProfileToMem(h, out.data(), &n);
-    cmsCloseProfile(h);
-    return out;
+    return lumivane_test::profileBytes(h);
 }
 
 // A version-2 sRGB (its "desc" is a textDescription) with extra raw tags.
@@ -102,12 +98,7 @@ Bytes srgbV2(const std::map<uint32_t, Bytes>& rawTags = {})
     cmsSetProfileVersion(h, 2.1);
     for (const auto& [sig, bytes] : rawTags)
         cmsWriteRawTag(h, static_cast<cmsTagSignature>(sig), bytes.data(), static_cast<cmsUInt32Number>(bytes.size()));
-    cmsUInt32Number n = 0;
-    cmsSaveProfileToMem(h, nullptr, &n);
-    Bytes out(n);
-    cmsSaveProfileToMem(h, out.data(), &n);
-    cmsCloseProfile(h);
-    return out;
+    return lumivane_test::profileBytes(h);
 }
 
 std::string descOf(const std::string& path)
@@ -392,11 +383,7 @@ TEST_F(LcmsDirect, EditsRestampTheProfileID)
 {
     cmsHPROFILE h = cmsCreate_sRGBProfile();
     ASSERT_TRUE(cmsMD5computeID(h));
-    cmsUInt32Number n = 0;
-    cmsSaveProfileToMem(h, nullptr, &n);
-    Bytes v4(n);
-    cmsSaveProfileToMem(h, v4.data(), &n);
-    cmsCloseProfile(h);
+    const Bytes v4 = lumivane_test::profileBytes(h);
     const std::string path = put("v4.icc", v4);
     lcms_direct d;
     ASSERT_TRUE(d.read(path.c_str()));

@@ -79,6 +79,16 @@ void measureDisplay(MonCalib& engine, calbench::Bench& bench)
     engine.fProfileWhitexy = engine.fTargetWhitexy = {p.white[0], p.white[1]};
 }
 
+// The display measured, and the engine ready to build its profile for gamma 2.2, with or
+// without the relative black.
+void readyToProfile(MonCalib& engine, calbench::Bench& bench, bool relativeBlack)
+{
+    measureDisplay(engine, bench);
+    engine.fRelativeBlack = relativeBlack;
+    engine.fGamma = 2.2f;
+    engine.fProfileReady = true;
+}
+
 } // namespace
 
 TEST(MonCalibProfile, ProfileDetailsFile)
@@ -412,10 +422,7 @@ TEST(MonCalibProfile, TablesPredictTheDisplayAsTheMatrixDoes)
         calbench::Bench bench;
         calbench::QuietOutput quiet;
         MonCalib engine("display", nullptr, nullptr, nullptr);
-        measureDisplay(engine, bench);
-        engine.fRelativeBlack = c.relativeBlack;
-        engine.fGamma = 2.2f;
-        engine.fProfileReady = true;
+        readyToProfile(engine, bench, c.relativeBlack);
         // The black's share of the white, as measured.
         const double blackY = double(engine.fBlackXYZ.Y) / double(engine.fWhiteForConv.Y);
         const std::string path = (dir.path() / "display.icc").string();
@@ -495,10 +502,7 @@ TEST(MonCalibProfile, LabTablesKeepTheLightnessScale)
         calbench::Bench bench;
         calbench::QuietOutput quiet;
         MonCalib engine("display", nullptr, nullptr, nullptr);
-        measureDisplay(engine, bench);
-        engine.fRelativeBlack = c.relativeBlack;
-        engine.fGamma = 2.2f;
-        engine.fProfileReady = true;
+        readyToProfile(engine, bench, c.relativeBlack);
         const std::string path = (dir.path() / "display.icc").string();
         ASSERT_EQ(engine.mCreateProfile(path.c_str(), 0x4C554D56, "(c) test", nullptr, nullptr,
                                         kProfOptChromaticAdapt | kProfOptLabPCS, "Test"),

@@ -55,14 +55,7 @@ TEST(HeadlessCalibrationI1DisplayPro, CalibratesThroughTheLibraryLayer)
     mtMeasure::sMEAS.setSensor(sensor.get());
 
     OpenedCalibrator cal;
-    ASSERT_TRUE(cal.params.opened);
-    cal->fEngine->fPlugin = &rig.monitor;
-    cal->fEngine->mCheckPluginFeatures();
-    const double d65[2] = {0.3127, 0.3290};
-    ASSERT_EQ(cal->DoCalInitialize("Headless.icc", "Headless", "SN1", d65[0], d65[1], 3, 3, 2.2f, false, 120.0, true,
-                                   0.0f, 0, false, false, false, false, false, false, false),
-              0);
-    ASSERT_EQ(runPatchSequence(*cal, false), 0) << cal->fErrorText;
+    ASSERT_NO_FATAL_FAILURE(calibrateHeadless(cal, rig.monitor));
     // Every patch was read through the library: a first reading and at least one more.
     EXPECT_GT(sim.count("i1d3MeasureXYZ"), 20);
     EXPECT_EQ(rig.sReadings, 0); // the virtual instrument took none
@@ -74,8 +67,8 @@ TEST(HeadlessCalibrationI1DisplayPro, CalibratesThroughTheLibraryLayer)
     const float white[3] = {255, 255, 255};
     const XYZCol measured = rig.display.measure(white);
     const double sum = double(measured.X) + measured.Y + measured.Z;
-    EXPECT_NEAR(measured.X / sum, d65[0], 0.005);
-    EXPECT_NEAR(measured.Y / sum, d65[1], 0.005);
+    EXPECT_NEAR(measured.X / sum, kHeadlessWhite[0], 0.005);
+    EXPECT_NEAR(measured.Y / sum, kHeadlessWhite[1], 0.005);
     EXPECT_NEAR(measured.Y, 120.0, 3.0);
 
     mtMeasure::sMEAS.setSensor(nullptr);

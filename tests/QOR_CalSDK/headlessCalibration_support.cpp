@@ -20,20 +20,24 @@ using profile_accuracy::chromaticity;
 using profile_accuracy::nativeColorant;
 
 
+void calibrateHeadless(OpenedCalibrator& cal, UUPluginMonitor& monitor)
+{
+    ASSERT_TRUE(cal.params.opened);
+    cal->fEngine->fPlugin = &monitor;
+    cal->fEngine->mCheckPluginFeatures();
+    ASSERT_EQ(cal->DoCalInitialize("Headless.icc", "Headless", "SN1", kHeadlessWhite[0], kHeadlessWhite[1], 3, 3, 2.2f,
+                                   false, 120.0, true, 0.0f, 0, false, false, false, false, false, false, false),
+              0);
+    ASSERT_EQ(runPatchSequence(*cal, false), 0) << cal->fErrorText;
+}
+
 void calibrateBuildAndValidate(SimulatedDisplay& display, UUPluginMonitor& monitor,
                                const std::function<x11screens::GammaRamp()>& finalRamp, const std::string& folderPath)
 {
     const std::string folder = folderPath + "/";
 
     OpenedCalibrator cal;
-    ASSERT_TRUE(cal.params.opened);
-    cal->fEngine->fPlugin = &monitor;
-    cal->fEngine->mCheckPluginFeatures();
-    const double d65[2] = {0.3127, 0.3290};
-    ASSERT_EQ(cal->DoCalInitialize("Headless.icc", "Headless", "SN1", d65[0], d65[1], 3, 3, 2.2f, false, 120.0, true,
-                                   0.0f, 0, false, false, false, false, false, false, false),
-              0);
-    ASSERT_EQ(runPatchSequence(*cal, false), 0) << cal->fErrorText;
+    ASSERT_NO_FATAL_FAILURE(calibrateHeadless(cal, monitor));
     const x11screens::GammaRamp lastRamp = finalRamp();
     ASSERT_FALSE(lastRamp.red.empty()) << "the calibration never loaded a video table";
 
@@ -66,8 +70,8 @@ void calibrateBuildAndValidate(SimulatedDisplay& display, UUPluginMonitor& monit
     const float white[3] = {255, 255, 255};
     const XYZCol measuredWhite = display.measure(white);
     const xyColor whitexy = chromaticity(measuredWhite.X, measuredWhite.Y, measuredWhite.Z);
-    EXPECT_NEAR(whitexy.x, d65[0], 0.005);
-    EXPECT_NEAR(whitexy.y, d65[1], 0.005);
+    EXPECT_NEAR(whitexy.x, kHeadlessWhite[0], 0.005);
+    EXPECT_NEAR(whitexy.y, kHeadlessWhite[1], 0.005);
     EXPECT_NEAR(measuredWhite.Y, 120.0, 3.0);
     // "vcgt" is the ramp the display ended with.
     Bytes vcgt(4096);
@@ -110,7 +114,7 @@ void calibrateBuildAndValidate(SimulatedDisplay& display, UUPluginMonitor& monit
     }
     cal->fProofMode = false;
     QOR_SetWhiteMeasureRepeatEvaluation(3);
-    ASSERT_EQ(cal->DoSetProfile_Evaluate(target, path, d65[0], d65[1]), 0);
+    ASSERT_EQ(cal->DoSetProfile_Evaluate(target, path, kHeadlessWhite[0], kHeadlessWhite[1]), 0);
     ASSERT_EQ(runPatchSequence(*cal, true), 0) << cal->fErrorText;
     auto targets = makeResults();
     ASSERT_EQ(cal->DoCollectTargetStats(targets.get()), 0);

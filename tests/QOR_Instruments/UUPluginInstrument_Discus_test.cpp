@@ -10,18 +10,14 @@
 
 namespace {
 
-class DiscusTest : public ::testing::Test {
+class DiscusTest : public ::testing::Test, protected simsdk::ListedPlugin<UUPluginInstrument_Discus> {
 protected:
     void SetUp() override
     {
         instrumentWait = [](long) {};
         script = &simsdk::useSimulated(discusSdk::shared(), "simvendors", "DISCUS");
         state = &simsdk::vendorsState(discusSdk::shared()).discus;
-        folder = std::make_unique<simsdk::PluginFolder>("Discus", "Discus3");
-        plugin = dynamic_cast<UUPluginInstrument_Discus*>(folder->instrument());
-        ASSERT_NE(plugin, nullptr);
-        record = plugin->mGetInstrumentRecord();
-        host.install(plugin);
+        list("Discus", "Discus3");
     }
     void TearDown() override
     {
@@ -31,10 +27,6 @@ protected:
 
     simsdk::Script* script = nullptr;
     simsdk::DiscusState* state = nullptr;
-    std::unique_ptr<simsdk::PluginFolder> folder;
-    UUPluginInstrument_Discus* plugin = nullptr;
-    UTInstrument_data* record = nullptr;
-    simsdk::HostScript host;
 };
 
 } // namespace

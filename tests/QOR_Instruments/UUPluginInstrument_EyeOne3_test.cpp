@@ -8,24 +8,16 @@
 
 namespace {
 
-class EyeOne3Test : public ::testing::Test {
+class EyeOne3Test : public ::testing::Test, protected simsdk::ListedPlugin<UUPluginInstrument_EyeOne3> {
 protected:
     void SetUp() override
     {
         instrumentWait = [](long) {};
         sdk = &simsdk::useSimulated(i1ProSdk::i1Pro3(), "simxrite", "I1PRO3");
-        folder = std::make_unique<simsdk::PluginFolder>("i1Pro 3", "EyeOnePro3");
-        plugin = dynamic_cast<UUPluginInstrument_EyeOne3*>(folder->instrument());
-        ASSERT_NE(plugin, nullptr);
-        record = plugin->mGetInstrumentRecord();
-        host.install(plugin);
+        list("i1Pro 3", "EyeOnePro3");
     }
 
     simsdk::Script* sdk = nullptr;
-    std::unique_ptr<simsdk::PluginFolder> folder;
-    UUPluginInstrument_EyeOne3* plugin = nullptr;
-    UTInstrument_data* record = nullptr;
-    simsdk::HostScript host;
 };
 
 } // namespace

@@ -13,18 +13,14 @@
 
 namespace {
 
-class EyeOneTest : public ::testing::Test {
+class EyeOneTest : public ::testing::Test, protected simsdk::ListedPlugin<UUPluginInstrument_EyeOne> {
 protected:
     void SetUp() override
     {
         instrumentWait = [](long) {};
         sdk = &simsdk::useSimulated(i1ProSdk::i1Pro(), "simxrite", "I1");
         sdk->setText("SDKVersion", "4.2.0");
-        folder = std::make_unique<simsdk::PluginFolder>("i1Pro 2", "EyeOnePro2");
-        plugin = dynamic_cast<UUPluginInstrument_EyeOne*>(folder->instrument());
-        ASSERT_NE(plugin, nullptr);
-        record = plugin->mGetInstrumentRecord();
-        host.install(plugin);
+        list("i1Pro 2", "EyeOnePro2");
     }
 
     void connect()
@@ -47,10 +43,6 @@ protected:
     }
 
     simsdk::Script* sdk = nullptr;
-    std::unique_ptr<simsdk::PluginFolder> folder;
-    UUPluginInstrument_EyeOne* plugin = nullptr;
-    UTInstrument_data* record = nullptr;
-    simsdk::HostScript host;
 };
 
 } // namespace

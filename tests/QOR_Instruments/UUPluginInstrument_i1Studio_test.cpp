@@ -12,7 +12,7 @@ int gWaits = 0;
 int gAbortAfterWaits = -1;
 UTInstrument_data* gRecord = nullptr;
 
-class StudioTest : public ::testing::Test {
+class StudioTest : public ::testing::Test, protected simsdk::ListedPlugin<UUPluginInstrument_i1Studio> {
 protected:
     void SetUp() override
     {
@@ -26,19 +26,12 @@ protected:
                 gRecord->abortNow = 1;
         };
         sdk = &simsdk::useSimulated(i1StudioSdk::shared(), "simxrite", "I1STUDIO");
-        folder = std::make_unique<simsdk::PluginFolder>("i1Studio", "i1Studio");
-        plugin = dynamic_cast<UUPluginInstrument_i1Studio*>(folder->instrument());
-        ASSERT_NE(plugin, nullptr);
-        record = gRecord = plugin->mGetInstrumentRecord();
-        host.install(plugin);
+        list("i1Studio", "i1Studio");
+        gRecord = record;
     }
     void TearDown() override { gRecord = nullptr; }
 
     simsdk::Script* sdk = nullptr;
-    std::unique_ptr<simsdk::PluginFolder> folder;
-    UUPluginInstrument_i1Studio* plugin = nullptr;
-    UTInstrument_data* record = nullptr;
-    simsdk::HostScript host;
 };
 
 } // namespace

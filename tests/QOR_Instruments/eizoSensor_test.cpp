@@ -39,27 +39,18 @@ protected:
     simsdk::EizoState* state = nullptr;
 };
 
-class EizoPluginTest : public EizoTest {
+class EizoPluginTest : public EizoTest, protected simsdk::ListedPlugin<UUPluginInstrument_EizoSwingSensor> {
 protected:
     void SetUp() override
     {
         EizoTest::SetUp();
-        folder = std::make_unique<simsdk::PluginFolder>("EizoSwingSensor", "EizoSwingSensor");
-        plugin = dynamic_cast<UUPluginInstrument_EizoSwingSensor*>(folder->instrument());
-        ASSERT_NE(plugin, nullptr);
-        record = plugin->mGetInstrumentRecord();
-        host.install(plugin);
+        list("EizoSwingSensor", "EizoSwingSensor");
     }
     void TearDown() override
     {
         if (plugin)
             plugin->mDisconnect();
     }
-
-    std::unique_ptr<simsdk::PluginFolder> folder;
-    UUPluginInstrument_EizoSwingSensor* plugin = nullptr;
-    UTInstrument_data* record = nullptr;
-    simsdk::HostScript host;
 };
 
 class EizoDriverTest : public EizoTest {

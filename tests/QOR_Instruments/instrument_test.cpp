@@ -5,20 +5,16 @@
 #include <filesystem>
 #include <string>
 
+#include "support/fixedSetUpDriver.h"
 #include "QOR_Instruments/instrument.h"
 #include "QOR_Instruments/mtMeasure.h"
 #include "support/testSupport.h"
 
 namespace {
 
-class LoopDriver : public instrument {
+class LoopDriver : public instrument_test::AgreeingDriver {
 public:
     int checksToReady = 2;
-    bool connect() override { return true; }
-    bool calibrate() override { return true; }
-    bool isCalibrated() override { return true; }
-    bool setAperture() override { return true; }
-    bool setMeasurementType(long) override { return true; }
     bool measure(XYZCol* xyz, SPECTRUM* spectrum) override { return measureLoop(xyz, spectrum); }
     bool checkMeasurement() override
     {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "QOR_Instruments/UUPluginInstrument.h"
+#include "support/fixedSetUpDriver.h"
 #include "QOR_Instruments/instrument.h"
 #include "QOR_Instruments/mtMeasure.h"
 
@@ -44,14 +45,9 @@ public:
 };
 
 // A direct driver whose first attempts fail.
-class ScriptedDriver : public instrument {
+class ScriptedDriver : public instrument_test::AgreeingDriver {
 public:
     int failures = 1;
-    bool connect() override { return true; }
-    bool calibrate() override { return true; }
-    bool isCalibrated() override { return true; }
-    bool setAperture() override { return true; }
-    bool setMeasurementType(long) override { return true; }
     bool measure(XYZCol* xyz, SPECTRUM* spectrum) override { return measureLoop(xyz, spectrum); }
     bool checkMeasurement() override
     {

@@ -10,24 +10,14 @@
 #include "QOR_Monitors/UUPluginMonitor.h"
 #include "platform/x11screens/x11Screens.h"
 #include "support/simulatedDisplay.h"
+#include "support/keptXConnection.h"
+#include "support/filledVideoLUT.h"
 #include "support/testSupport.h"
 
 namespace {
 
 // An X server resets its ramps when its last client goes; keep one connection open.
-class KeepServer : public ::testing::Environment {
-public:
-    void SetUp() override { mKeeper = XOpenDisplay(nullptr); }
-    void TearDown() override
-    {
-        if (mKeeper)
-            XCloseDisplay(mKeeper);
-    }
-
-private:
-    Display* mKeeper = nullptr;
-};
-const auto* const gKeepServer = ::testing::AddGlobalTestEnvironment(new KeepServer);
+const auto* const gKeepServer = ::testing::AddGlobalTestEnvironment(new lumivane_test::KeptXConnection);
 
 } // namespace
 
@@ -48,12 +38,8 @@ TEST(SimulatedDisplayOnX, ReadsThroughTheOutputsRamp)
     // A table at half drive loaded through a monitor plug-in.
     UUPluginMonitor monitor;
     monitor.mSetMonitorInfo(output, nullptr, "sim");
-    VideoLUT* lut = UUPluginMonitor_NewVideoLUT();
+    VideoLUT* lut = lumivane_test::filledVideoLUT([](int, int i) { return std::lround(i * 257 * 0.5); });
     ASSERT_NE(lut, nullptr);
-    auto* e = static_cast<uint16_t*>(lut->data);
-    for (int c = 0; c < 3; ++c)
-        for (int i = 0; i < 256; ++i)
-            e[c * 256 + i] = uint16_t(std::lround(i * 257 * 0.5));
     ASSERT_EQ(monitor.mSetVideoLUT(lut), 0);
     const double expected = display.matrix()[3] * std::pow(0.5, 2.35) + display.matrix()[4] * std::pow(0.5, 2.40) +
                             display.matrix()[5] * std::pow(0.5, 2.45) + 0.2;

@@ -65,4 +65,25 @@ struct HostScript {
     static HostScript* sCurrent;
 };
 
+// A plug-in of class Plugin listed from its bundle, with its record and a host callback
+// installed on it, as a fixture drives it the way the calibrator does.
+template <class Plugin>
+struct ListedPlugin {
+    // Lists the bundle (see PluginFolder); fails the test (fatally) when its implementation
+    // is not a Plugin.
+    void list(const std::string& bundleName, const std::string& pluginName)
+    {
+        folder = std::make_unique<PluginFolder>(bundleName, pluginName);
+        plugin = dynamic_cast<Plugin*>(folder->instrument());
+        ASSERT_NE(plugin, nullptr);
+        record = plugin->mGetInstrumentRecord();
+        host.install(plugin);
+    }
+
+    std::unique_ptr<PluginFolder> folder;
+    Plugin* plugin = nullptr;
+    UTInstrument_data* record = nullptr;
+    HostScript host;
+};
+
 } // namespace simsdk

@@ -12,6 +12,7 @@
 #include "Profiling/profStructure.h"
 #include "QOR_Monitors/UUPluginMonitor_BenQ.h"
 #include "benqSimSupport.h"
+#include "support/filledVideoLUT.h"
 
 namespace {
 
@@ -257,12 +258,9 @@ TEST_F(BenQPluginTest, ACalibrationRunSendsTablesMatrixAndRestoresBrightness)
     EXPECT_EQ(sim->matrices.back(), identity);
 
     // Calibration completed: end values kept, the engine's table becomes identity.
-    VideoLUT* lut = UUPluginMonitor_NewVideoLUT();
+    VideoLUT* lut = lumivane_test::filledVideoLUT([](int c, int i) { return i * (240 - 10 * c); });
     ASSERT_NE(lut, nullptr);
-    auto* entries = static_cast<uint16_t*>(lut->data);
-    for (int c = 0; c < 3; ++c)
-        for (int i = 0; i < 256; ++i)
-            entries[c * 256 + i] = uint16_t(i * (240 - 10 * c));
+    const auto* entries = static_cast<const uint16_t*>(lut->data);
     record.calibrationCompleted(lut, nullptr);
     EXPECT_EQ(plugin.mRedEnd, 255 * 240);
     EXPECT_EQ(plugin.mBlueEnd, 255 * 220);

@@ -14,25 +14,15 @@
 #include "QOR_Monitors/UUPluginMonitor_GenericLCD.h"
 #include "platform/x11screens/x11Gamma.h"
 #include "platform/x11screens/x11Screens.h"
+#include "support/filledVideoLUT.h"
+#include "support/keptXConnection.h"
 #include "support/testSupport.h"
 
 namespace {
 
 // An X server resets its ramps when its last client goes; the program always has its own
 // windows open, so the tests keep a connection of their own.
-class KeepServer : public ::testing::Environment {
-public:
-    void SetUp() override { mKeeper = XOpenDisplay(nullptr); }
-    void TearDown() override
-    {
-        if (mKeeper)
-            XCloseDisplay(mKeeper);
-    }
-
-private:
-    Display* mKeeper = nullptr;
-};
-const auto* const gKeepServer = ::testing::AddGlobalTestEnvironment(new KeepServer);
+const auto* const gKeepServer = ::testing::AddGlobalTestEnvironment(new lumivane_test::KeptXConnection);
 
 uint32_t firstOutput()
 {
@@ -79,13 +69,9 @@ TEST(UUPluginMonitorDisplay, FullSixteenBitValuesReachTheRamp)
 
     UUPluginMonitor monitor;
     monitor.mSetMonitorInfo(output, nullptr, "test");
-    VideoLUT* lut = UUPluginMonitor_NewVideoLUT();
-    ASSERT_NE(lut, nullptr);
-    auto* entries = static_cast<uint16_t*>(lut->data);
     // Low bytes that a high-byte-only loader would lose, different per channel.
-    for (int c = 0; c < 3; ++c)
-        for (int i = 0; i < 256; ++i)
-            entries[c * 256 + i] = uint16_t(i * 250 + c * 7 + 3);
+    VideoLUT* lut = lumivane_test::filledVideoLUT([](int c, int i) { return i * 250 + c * 7 + 3; });
+    ASSERT_NE(lut, nullptr);
     testing::internal::CaptureStderr();
     EXPECT_EQ(monitor.mSetVideoLUT(lut), 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");

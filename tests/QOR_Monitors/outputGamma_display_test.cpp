@@ -12,6 +12,7 @@
 #include "QOR_Monitors/UUPluginMonitor.h"
 #include "platform/x11screens/x11Gamma.h"
 #include "platform/x11screens/x11Screens.h"
+#include "support/filledVideoLUT.h"
 #include "support/testSupport.h"
 #include "support/xorgDummy.h"
 
@@ -68,13 +69,11 @@ TEST_F(TwoOutputs, TableOfOneOutputLeavesTheOtherAlone)
 
         UUPluginMonitor monitor;
         monitor.mSetMonitorInfo(mine, nullptr, "test");
-        VideoLUT* lut = UUPluginMonitor_NewVideoLUT();
-        ASSERT_NE(lut, nullptr);
-        auto* entries = static_cast<uint16_t*>(lut->data);
         // 16-bit values with low bytes of their own, different per channel and output.
-        for (int c = 0; c < 3; ++c)
-            for (int i = 0; i < 256; ++i)
-                entries[c * 256 + i] = uint16_t(65535 - i * 200 - c * 11 - int(target) * 5);
+        VideoLUT* lut = lumivane_test::filledVideoLUT(
+            [target](int c, int i) { return 65535 - i * 200 - c * 11 - int(target) * 5; });
+        ASSERT_NE(lut, nullptr);
+        const auto* entries = static_cast<const uint16_t*>(lut->data);
         EXPECT_EQ(monitor._mSetVideoLUT(lut), 0);
 
         x11screens::GammaRamp mineNow, otherNow;

@@ -48,11 +48,7 @@ constexpr const char* kNewImage = "in new Img enableOverdraw";
 std::vector<std::string> processUpdates(ProgramSession& session)
 {
     std::vector<std::string> out;
-    const std::string calls = session.server().get("/__test/calls?kind=page");
-    const std::string head = "\"name\": \"updateProofImage\", \"args\": [\"";
-    for (size_t at = calls.find(head); at != std::string::npos; at = calls.find(head, at + 1)) {
-        const size_t start = at + head.size();
-        const std::string xml = Base64::decode(calls.substr(start, calls.find('"', start) - start));
+    for (const std::string& xml : proofImageUpdateRecords(session)) {
         const std::string field = "<field name='printProcesses' value='";
         const size_t f = xml.find(field);
         if (f == std::string::npos)
@@ -71,8 +67,7 @@ protected:
         ProgramStart how;
         how.displayProfile = wideGamutDisplayProfile();
         how.serverConfig = R"({"list_lab_spot_image": "first"})";
-        ASSERT_TRUE(session.prepare(how));
-        ASSERT_TRUE(pointer.ok()) << "no X display with XTest";
+        ASSERT_TRUE(prepareWithPointer(session, pointer, how));
     }
     std::string errors() { return shell_test::readText((session.root() / "client.err").string()); }
     std::chrono::milliseconds stepLimit() const
@@ -83,13 +78,7 @@ protected:
     template <class Condition>
     bool screenShows(Condition condition, std::optional<std::chrono::milliseconds> limit = std::nullopt)
     {
-        return shell_test::waitUntil(
-                   [&] {
-                       shot = session.screenshot();
-                       return (shot && condition(*shot)) || !session.clientRunning();
-                   },
-                   limit ? *limit : stepLimit()) &&
-               session.clientRunning() && shot && condition(*shot);
+        return screenShowsWithin(session, shot, condition, limit ? *limit : stepLimit());
     }
 
     CaseClock clock{kCaseLimit};

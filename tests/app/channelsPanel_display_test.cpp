@@ -50,24 +50,6 @@ std::string hueOf(const Rgb& p)
     return "other";
 }
 
-// The error toast: a red box across the middle of the canvas, 60 pixels under its top.
-bool toastShown(const Screenshot& shot)
-{
-    const int right = shot.width - kPanelWidth;
-    int hits = 0, all = 0;
-    for (int y = 50; y < 100 && y < shot.height; ++y)
-        for (int x = right / 4; x < right * 3 / 4; ++x, ++all) {
-            const Rgb& p = shot.at(x, y);
-            hits += p.r > 110 && p.g < 70 && p.b < 70 ? 1 : 0;
-        }
-    return all && hits > all / 20;
-}
-
-std::vector<std::string> callsOf(ProgramSession& session, const std::string& op)
-{
-    return recordedCalls(session, "ws", op);
-}
-
 // The read-out box's first line, the total ink, ends left of the print process beside it.
 constexpr int kTotalInkRight = 148;
 
@@ -101,8 +83,7 @@ protected:
         how.displayProfile = displayProfile;
         // The five-channel sample is the proof's first image, the one the viewer opens.
         how.serverConfig = R"({"list_lab_spot_image": "first"})";
-        ASSERT_TRUE(session.prepare(how));
-        ASSERT_TRUE(pointer.ok()) << "no X display with XTest";
+        ASSERT_TRUE(prepareWithPointer(session, pointer, how));
     }
 
     std::chrono::milliseconds stepLimit() const
@@ -113,13 +94,7 @@ protected:
     template <class Condition>
     bool screenShows(Condition condition, std::optional<std::chrono::milliseconds> limit = std::nullopt)
     {
-        return shell_test::waitUntil(
-                   [&] {
-                       shot = session.screenshot();
-                       return (shot && condition(*shot)) || !session.clientRunning();
-                   },
-                   limit ? *limit : stepLimit()) &&
-               session.clientRunning() && shot && condition(*shot);
+        return screenShowsWithin(session, shot, condition, limit ? *limit : stepLimit());
     }
 
     // Clicks a row's show/hide box and waits until the server has one more visibility call.

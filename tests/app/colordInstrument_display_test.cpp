@@ -94,8 +94,7 @@ TEST(ColordInstrumentOnScreen, TheDummyMeasuresInThePanelAndTheCalibrationAndCol
     // The proof's five-channel sample, whose spot the panel's Spots Adjustment fills the
     // tile with before MEASURE.
     how.serverConfig = "{\"list_lab_spot_image\": \"first\"}";
-    ASSERT_TRUE(session.prepare(how));
-    ASSERT_TRUE(pointer.ok()) << "no X display with XTest";
+    ASSERT_TRUE(prepareWithPointer(session, pointer, how));
     std::ofstream(commonFolders::getSharedSupportPath("COLORD-DUMMY.txt", true)) << "i1Display Pro\n";
     // No vendor library anywhere the program looks: the i1Display Pro is colord's.
     session.startClient({{"LD_LIBRARY_PATH", (session.root() / "no-vendor-libraries").string()}});

@@ -94,10 +94,7 @@ protected:
         ProgramStart how;
         how.displayProfile = wideGamutDisplayProfile();
         ASSERT_TRUE(session.prepare(how));
-        input = XOpenDisplay(nullptr);
-        ASSERT_NE(input, nullptr) << "no X display";
-        int event = 0, error = 0, major = 0, minor = 0;
-        ASSERT_TRUE(XTestQueryExtension(input, &event, &error, &major, &minor)) << "the X server has no XTest";
+        ASSERT_TRUE(openXTestInput(input));
     }
     void TearDown() override
     {
@@ -108,28 +105,13 @@ protected:
     {
         return std::min<std::chrono::milliseconds>(kStepLimit, clock.remaining());
     }
-    struct Geometry {
-        int x = 0, y = 0, width = 0, height = 0;
-    };
-    std::optional<Geometry> geometry() const
+    std::optional<ScreenPointer::Geometry> geometry() const
     {
-        const Window window = Window(std::strtoul(viewerWindow().c_str(), nullptr, 16));
-        XWindowAttributes attributes;
-        Window child;
-        Geometry g;
-        if (!window || !XGetWindowAttributes(input, window, &attributes) ||
-            !XTranslateCoordinates(input, window, DefaultRootWindow(input), 0, 0, &g.x, &g.y, &child))
-            return std::nullopt;
-        g.width = attributes.width;
-        g.height = attributes.height;
-        return g;
+        return windowGeometry(input, std::strtoul(viewerWindow().c_str(), nullptr, 16));
     }
     void moveTo(int x, int y)
     {
-        const auto g = geometry();
-        ASSERT_TRUE(g) << "no viewer window";
-        XTestFakeMotionEvent(input, -1, g->x + x, g->y + y, CurrentTime);
-        XSync(input, False);
+        ASSERT_TRUE(fakeMotionTo(input, std::strtoul(viewerWindow().c_str(), nullptr, 16), x, y)) << "no viewer window";
     }
     void button(bool down, unsigned int which = 1)
     {
@@ -145,13 +127,7 @@ protected:
     template <class Condition>
     bool screenShows(Condition condition, std::chrono::milliseconds limit)
     {
-        return shell_test::waitUntil(
-                   [&] {
-                       shot = session.screenshot();
-                       return (shot && condition(*shot)) || !session.clientRunning();
-                   },
-                   limit) &&
-               session.clientRunning() && shot && condition(*shot);
+        return screenShowsWithin(session, shot, condition, limit);
     }
     // With the editor docked the picture is fitted into the images' area above it, left of the
     // locked side panel. Its frame is not looked for on all four sides there: at this scale the

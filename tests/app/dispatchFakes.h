@@ -2,6 +2,7 @@
 // every call lands as one line in a shared journal, in call order.
 #pragma once
 
+#include "app/kxNativeDispatch.h"
 #include "app/kxShellLinks.h"
 #include "support/testSupport.h"
 
@@ -403,5 +404,21 @@ protected:
     FakeLogo logo{journal};
     FakeDownloads downloads{journal};
 };
+
+// ---- page messages, as the renderer process hands them to the native dispatch ----
+
+// The message of that name with these arguments.
+inline CefRefPtr<CefProcessMessage> message(const std::string& name, std::vector<CefValue> args = {})
+{
+    auto m = CefProcessMessage::Create(name);
+    m->GetArgumentList() = std::move(args);
+    return m;
+}
+
+// The message dispatched; whether the dispatch knew it.
+inline bool dispatch(const std::string& name, std::vector<CefValue> args = {})
+{
+    return indirectV8Handler_Execute(nullptr, PID_RENDERER, message(name, std::move(args)));
+}
 
 } // namespace dispatch_test

@@ -4,11 +4,14 @@
 #include "app/kxShellLinks.h"
 #include "app/kxShellLinksWiring.h"
 #include "app/qorViewerInstance.h"
+#include "dispatchFakes.h"
 #include "support/testSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+
+using dispatch_test::dispatch;
 
 namespace {
 
@@ -26,13 +29,6 @@ protected:
     }
     lumivane_test::TempDir dir;
 };
-
-bool dispatch(const std::string& name, std::vector<CefValue> args = {})
-{
-    auto m = CefProcessMessage::Create(name);
-    m->GetArgumentList() = std::move(args);
-    return indirectV8Handler_Execute(nullptr, PID_RENDERER, m);
-}
 
 } // namespace
 

@@ -21,18 +21,6 @@ using namespace dispatch_test;
 
 namespace {
 
-CefRefPtr<CefProcessMessage> message(const std::string& name, std::vector<CefValue> args = {})
-{
-    auto m = CefProcessMessage::Create(name);
-    m->GetArgumentList() = std::move(args);
-    return m;
-}
-
-bool dispatch(const std::string& name, std::vector<CefValue> args = {})
-{
-    return indirectV8Handler_Execute(nullptr, PID_RENDERER, message(name, std::move(args)));
-}
-
 std::string b64(const std::string& s) { return Base64::encode(s); }
 
 struct Row {

@@ -122,8 +122,7 @@ protected:
         how.displayProfile = wideGamutDisplayProfile();
         // The five-channel sample (its spot lights the label) is the image the viewer opens.
         how.serverConfig = serverConfig();
-        ASSERT_TRUE(session.prepare(how));
-        ASSERT_TRUE(pointer.ok()) << "no X display with XTest";
+        ASSERT_TRUE(prepareWithPointer(session, pointer, how));
     }
 
     virtual std::string serverConfig() const { return R"({"list_lab_spot_image": "first"})"; }
@@ -168,6 +167,18 @@ protected:
                     watch.quiet(kQuiet))
             << "the cell did not change with the environment\n"
             << session.clientErrors();
+    }
+
+    // The program up with its flat picture, the preview entered (in the office) and the
+    // studio chosen: the screen at each of those steps.
+    void openTheStudio(Screenshot& flat, Screenshot& office, Screenshot& studio)
+    {
+        ASSERT_NO_FATAL_FAILURE(startWithPicture());
+        flat = *watch.shot;
+        ASSERT_NO_FATAL_FAILURE(enterPreview(flat));
+        office = *watch.shot;
+        ASSERT_NO_FATAL_FAILURE(choose(office, 1));
+        studio = *watch.shot;
     }
 
     // The notes panel opened from the side panel header's button; ends with the screen
@@ -244,12 +255,8 @@ protected:
 
 TEST_F(FxNotesEndToEnd, ANoteMadeInThePreviewKeepsItsEnvironmentAndPoseAndOpensBackInThem)
 {
-    ASSERT_NO_FATAL_FAILURE(startWithPicture());
-    const Screenshot flat = *watch.shot;
-    ASSERT_NO_FATAL_FAILURE(enterPreview(flat));
-    const Screenshot office = *watch.shot;
-    ASSERT_NO_FATAL_FAILURE(choose(office, 1));
-    const Screenshot studio = *watch.shot;
+    Screenshot flat, office, studio;
+    ASSERT_NO_FATAL_FAILURE(openTheStudio(flat, office, studio));
     // The box named the environment drawn when the preview opened, not the one chosen next.
     EXPECT_NE(shell_test::readText((session.root() / "client.err").string())
                   .find(std::string(kEnvironmentDrawn) + "Office drawn"),
@@ -374,12 +381,8 @@ protected:
 
 TEST_F(FxNoteMissingEnvironment, OpensWithTheAlertAndInOffice)
 {
-    ASSERT_NO_FATAL_FAILURE(startWithPicture());
-    const Screenshot flat = *watch.shot;
-    ASSERT_NO_FATAL_FAILURE(enterPreview(flat));
-    const Screenshot office = *watch.shot;
-    ASSERT_NO_FATAL_FAILURE(choose(office, 1));
-    const Screenshot studio = *watch.shot;
+    Screenshot flat, office, studio;
+    ASSERT_NO_FATAL_FAILURE(openTheStudio(flat, office, studio));
     const Box cell = cellOf(studio);
     ASSERT_NO_FATAL_FAILURE(leavePreview(studio));
 

@@ -155,8 +155,7 @@ protected:
         // The five-channel sample is the proof's first image, the one the viewer opens (the
         // two-spot case puts the six-channel one there).
         how.serverConfig = serverConfig();
-        ASSERT_TRUE(session.prepare(how));
-        ASSERT_TRUE(pointer.ok()) << "no X display with XTest";
+        ASSERT_TRUE(prepareWithPointer(session, pointer, how));
     }
 
     virtual std::string serverConfig() const { return R"({"list_lab_spot_image": "first"})"; }
@@ -253,6 +252,22 @@ protected:
     }
     bool settled() { return watch.settled(); }
 
+    double sampleAspect() const { return double(sample.width) / sample.height; }
+    // The flat picture shows: its black frame in the cell, left of the panel.
+    bool framed(const Screenshot& s) const
+    {
+        return findFrame(s, isSampleFrame, sampleAspect(), sample.width / 4, s.width - kPanelWidth).has_value();
+    }
+    // The program up with its flat picture, the screen still.
+    void startWithFlatPicture()
+    {
+        session.startClient();
+        ASSERT_TRUE(session.waitForViewerWindow(clock.remaining())) << session.clientErrors();
+        ASSERT_TRUE(screenShows([&](const Screenshot& s) { return framed(s); })) << "no picture\n"
+                                                                                 << session.clientErrors();
+        ASSERT_TRUE(settled()) << session.clientErrors();
+    }
+
     // A drag across the cell's middle in steps, each held until the cell's picture differs
     // from the last step's (a hand waits for the object to follow); then the frames the view
     // tells it drew while the drag was on, at least one a step. Ends with the screen settled.
@@ -306,15 +321,7 @@ protected:
 TEST_F(FxPreviewEndToEnd,
        TheEffectsButtonShowsTheLitLabelAnotherEnvironmentChangesItAndASecondPressBringsTheFlatPicture)
 {
-    session.startClient();
-    ASSERT_TRUE(session.waitForViewerWindow(clock.remaining())) << session.clientErrors();
-    // The flat picture is up (its black frame in the cell) and the screen still.
-    const double aspect = double(sample.width) / sample.height;
-    const auto framed = [&](const Screenshot& s) {
-        return findFrame(s, isSampleFrame, aspect, sample.width / 4, s.width - kPanelWidth).has_value();
-    };
-    ASSERT_TRUE(screenShows(framed)) << "no picture\n" << session.clientErrors();
-    ASSERT_TRUE(settled()) << session.clientErrors();
+    ASSERT_NO_FATAL_FAILURE(startWithFlatPicture());
     const Screenshot flat = *shot;
 
     const std::optional<GlyphRun> button = effectsButton(flat);
@@ -330,7 +337,7 @@ TEST_F(FxPreviewEndToEnd,
     const Screenshot lit = *shot;
     const Box cell = cellOf(lit);
     EXPECT_GT(spread(lit, cell), 8.0) << "the cell is blank";
-    expectProcessPatchesOnTheLabel(flat, lit, aspect);
+    expectProcessPatchesOnTheLabel(flat, lit, sampleAspect());
     // The effects panel stands at the right, in place of the panel shown before.
     EXPECT_TRUE(swatchHues(flat).empty());
     EXPECT_EQ(swatchHues(lit), (std::vector<std::string>{"cyan", "magenta", "yellow", "orange"}))
@@ -413,14 +420,7 @@ double greenShare(const Screenshot& shot, const Box& box)
 
 TEST_F(FxTwoSpotsEndToEnd, TheSpotOpacityDragFadesTheOtherSpotsLayerOnTheLabel)
 {
-    session.startClient();
-    ASSERT_TRUE(session.waitForViewerWindow(clock.remaining())) << session.clientErrors();
-    const double aspect = double(sample.width) / sample.height;
-    const auto framed = [&](const Screenshot& s) {
-        return findFrame(s, isSampleFrame, aspect, sample.width / 4, s.width - kPanelWidth).has_value();
-    };
-    ASSERT_TRUE(screenShows(framed)) << "no picture\n" << session.clientErrors();
-    ASSERT_TRUE(settled()) << session.clientErrors();
+    ASSERT_NO_FATAL_FAILURE(startWithFlatPicture());
     const Screenshot flat = *shot;
 
     ASSERT_TRUE(openPreview(session, pointer, flat, watch.stepLimit()));

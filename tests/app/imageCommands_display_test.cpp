@@ -38,38 +38,6 @@ int listRowY(int row) { return kListTop + kListRow * row + kListRow / 2; }
 // left of the window's right edge and 20 high.
 constexpr int kPanelTop = 78, kScanRow = 38, kComboLeft = 290, kComboWidth = 262;
 
-// The error toast: a red box across the middle of the canvas, 60 pixels under its top.
-bool toastShown(const Screenshot& shot)
-{
-    const int right = shot.width - kPanelWidth;
-    int hits = 0, all = 0;
-    for (int y = 50; y < 100 && y < shot.height; ++y)
-        for (int x = right / 4; x < right * 3 / 4; ++x, ++all) {
-            const Rgb& p = shot.at(x, y);
-            hits += p.r > 110 && p.g < 70 && p.b < 70 ? 1 : 0;
-        }
-    return all && hits > all / 20;
-}
-
-// The recorded proxy calls of one operation, each as its JSON object's text.
-std::vector<std::string> callsOf(ProgramSession& session, const std::string& op)
-{
-    return recordedCalls(session, "ws", op);
-}
-
-// How many requests for paths containing `part` the server saw.
-int requestsFor(ProgramSession& session, const std::string& part)
-{
-    const std::string log = session.server().get("/__test/requests");
-    int count = 0;
-    for (size_t at = log.find("\"path\""); at != std::string::npos; at = log.find("\"path\"", at + 6)) {
-        const size_t end = log.find('"', log.find('"', at + 6) + 1);
-        if (log.substr(at, end - at).find(part) != std::string::npos)
-            ++count;
-    }
-    return count;
-}
-
 class ImageCommandsEndToEnd : public ::testing::Test {
 protected:
     void start(const std::string& serverConfig = {})
@@ -79,8 +47,7 @@ protected:
         ProgramStart how;
         how.displayProfile = wideGamutDisplayProfile();
         how.serverConfig = serverConfig;
-        ASSERT_TRUE(session.prepare(how));
-        ASSERT_TRUE(pointer.ok()) << "no X display with XTest";
+        ASSERT_TRUE(prepareWithPointer(session, pointer, how));
         // An unanswered clone is told after three seconds here, not thirty.
         session.startClient({{"LUMIVANE_CLONE_ANSWER_TIMEOUT_MS", "3000"}});
         ASSERT_TRUE(session.waitForViewerWindow(clock.remaining())) << session.clientErrors();
@@ -114,13 +81,7 @@ protected:
     template <class Condition>
     bool screenShows(Condition condition, std::optional<std::chrono::milliseconds> limit = std::nullopt)
     {
-        return shell_test::waitUntil(
-                   [&] {
-                       shot = session.screenshot();
-                       return (shot && condition(*shot)) || !session.clientRunning();
-                   },
-                   limit ? *limit : stepLimit()) &&
-               session.clientRunning() && shot && condition(*shot);
+        return screenShowsWithin(session, shot, condition, limit ? *limit : stepLimit());
     }
 
     template <class Condition>

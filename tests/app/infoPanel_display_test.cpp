@@ -41,13 +41,9 @@ protected:
         ProgramStart how;
         how.displayProfile = wideGamutDisplayProfile();
         how.serverConfig = R"({"list_rgb_image": true})";
-        ASSERT_TRUE(session.prepare(how));
-        ASSERT_TRUE(pointer.ok()) << "no X display with XTest";
+        ASSERT_TRUE(prepareWithPointer(session, pointer, how));
     }
-    std::chrono::milliseconds remaining() const
-    {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    }
+    std::chrono::milliseconds remaining() const { return clock.remaining(); }
     std::chrono::milliseconds stepLimit() const { return std::min<std::chrono::milliseconds>(kStepLimit, remaining()); }
 
     std::optional<ScreenPointer::Geometry> geometry() { return pointer.geometry(viewerWindow()); }
@@ -55,13 +51,7 @@ protected:
     template <class Condition>
     bool screenShows(Condition condition)
     {
-        return shell_test::waitUntil(
-                   [&] {
-                       shot = session.screenshot();
-                       return (shot && condition(*shot)) || !session.clientRunning();
-                   },
-                   stepLimit()) &&
-               session.clientRunning() && shot && condition(*shot);
+        return screenShowsWithin(session, shot, condition, stepLimit());
     }
     // The panel's file status box shows, with the dimensions in its value column (the row
     // 102 below the first row under the combos, which start at 90 with the substrate row).
@@ -122,7 +112,7 @@ protected:
     ProgramSession session{"infoPanel"};
     ScreenPointer pointer;
     std::optional<Screenshot> shot;
-    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + kCaseLimit;
+    CaseClock clock{kCaseLimit};
 };
 
 TEST_F(InfoPanelEndToEnd, ThePanelShowsTheImageAndSendsTheIntentChosenWithTheMouse)

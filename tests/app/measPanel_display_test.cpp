@@ -40,20 +40,13 @@ TEST(MeasPanelEndToEnd, TheHeaderButtonOpensThePanel)
     ScreenPointer pointer;
     ProgramStart how;
     how.displayProfile = wideGamutDisplayProfile();
-    ASSERT_TRUE(session.prepare(how));
-    ASSERT_TRUE(pointer.ok()) << "no X display with XTest";
+    ASSERT_TRUE(prepareWithPointer(session, pointer, how));
     session.startClient();
     ASSERT_TRUE(session.waitForViewerWindow(clock.remaining())) << session.clientErrors();
 
     std::optional<Screenshot> shot;
     const auto screenShows = [&](auto condition) {
-        return shell_test::waitUntil(
-                   [&] {
-                       shot = session.screenshot();
-                       return (shot && condition(*shot)) || !session.clientRunning();
-                   },
-                   std::min<std::chrono::milliseconds>(60s, clock.remaining())) &&
-               session.clientRunning() && shot && condition(*shot);
+        return screenShowsWithin(session, shot, condition, std::min<std::chrono::milliseconds>(60s, clock.remaining()));
     };
     // The picture is up (its black frame on the canvas) before the panel is switched.
     const SampleLayout sample = sampleLayout();
@@ -194,8 +187,7 @@ TEST_P(MeasCertifyEndToEnd, CertifiesTheBuiltInSetOverTheSimulatedColorimeter)
                        "\"image_intent\": \"Absolute Colorimetric\", \"served_files\": {\"/Profiles/1.icc\": \"" +
                        (lumivane_test::binDir().parent_path() / "resources" / "KXS.icc").string() + "\"}}";
     ASSERT_FALSE(how.displayProfile.empty());
-    ASSERT_TRUE(session.prepare(how));
-    ASSERT_TRUE(pointer.ok()) << "no X display with XTest";
+    ASSERT_TRUE(prepareWithPointer(session, pointer, how));
 
     // The program finds the simulated colorimeter under the vendor's own library name.
     const std::filesystem::path vendor = session.root() / "vendor";
@@ -433,8 +425,7 @@ TEST(MeasSpotEndToEnd, MeasureReadsTheChosenSpotInTheTile)
     how.serverConfig = "{\"list_lab_spot_image\": \"first\", \"image_intent\": \"Absolute Colorimetric\", "
                        "\"served_files\": {\"/Profiles/1.icc\": \"" +
                        press.string() + "\"}}";
-    ASSERT_TRUE(session.prepare(how));
-    ASSERT_TRUE(pointer.ok()) << "no X display with XTest";
+    ASSERT_TRUE(prepareWithPointer(session, pointer, how));
     const std::filesystem::path model = session.root() / "screen-model.txt";
     session.startClient(simulatedColorimeterEnvironment(session, model));
     ASSERT_TRUE(session.waitForViewerWindow(clock.remaining())) << session.clientErrors();

@@ -121,14 +121,8 @@ TEST(NoteMarkupsOnScreen, APencilStrokeIsDrawnAndSentAndDoneLeavesNoDeleteIcon)
     const CaseClock clock(400s);
     const auto step = [&] { return std::min<std::chrono::milliseconds>(150s, clock.remaining()); };
     ProgramSession session("notePencil");
-    ProgramStart how;
-    how.displayProfile = wideGamutDisplayProfile();
-    how.lockedPanel = "notes";
-    ASSERT_TRUE(session.prepare(how));
-    session.startClient();
-    ASSERT_TRUE(session.waitForViewerWindow(clock.remaining()));
     ScreenPointer pointer;
-    ASSERT_TRUE(pointer.ok()) << "no X display with XTest";
+    ASSERT_TRUE(openViewer(session, pointer, wideGamutStart("notes"), clock));
 
     // The panel with the sample's notes and the picture; the header's "+" is drawn.
     const SampleLayout sample = sampleLayout();

@@ -33,6 +33,45 @@ constexpr int kNotesButtonFromRight = 307, kNotesButtonY = 49;
 
 using notes::notesRows;
 
+// The page's calls of that name so far, counted in the server's record of them.
+size_t pageCallsNamed(ProgramSession& session, const std::string& name)
+{
+    const std::string calls = session.server().get("/__test/calls?kind=page");
+    size_t n = 0;
+    for (size_t at = calls.find("\"" + name + "\""); at != std::string::npos;
+         at = calls.find("\"" + name + "\"", at + 1))
+        ++n;
+    return n;
+}
+
+// Screenshots until the panel shows the sample's three notes, or the program has ended.
+bool threeNotesShown(ProgramSession& session, std::optional<Screenshot>& shot, std::chrono::milliseconds limit)
+{
+    return lumivane_test::waitUntil(
+        [&] {
+            shot = session.screenshot();
+            return (shot && notesRows(*shot) == 3) || !session.clientRunning();
+        },
+        limit);
+}
+
+// Screenshots until the sample's picture is framed on the screen (its frame in `image`), or
+// the program has ended.
+bool pictureShown(ProgramSession& session, std::optional<Screenshot>& shot, std::optional<Box>& image,
+                  std::chrono::milliseconds limit)
+{
+    const SampleLayout sample = sampleLayout();
+    return lumivane_test::waitUntil(
+        [&] {
+            shot = session.screenshot();
+            image = shot ? findFrame(*shot, isSampleFrame, double(sample.width) / sample.height, sample.width / 8,
+                                     shot->width)
+                         : std::nullopt;
+            return image.has_value() || !session.clientRunning();
+        },
+        limit);
+}
+
 TEST(NotesPanelOnScreen, OpensWithTheSampleNotesAndARebuildFollowsANotesUpdate)
 {
     const CaseClock clock(kCaseLimit);
@@ -120,13 +159,8 @@ TEST(NotesPanelOnScreen, TheHeadersNotesButtonOpensIt)
 {
     const CaseClock clock(kCaseLimit);
     ProgramSession session("notesButton");
-    ProgramStart how;
-    how.displayProfile = wideGamutDisplayProfile();
-    ASSERT_TRUE(session.prepare(how));
-    session.startClient();
-    ASSERT_TRUE(session.waitForViewerWindow(clock.remaining()));
     ScreenPointer pointer;
-    ASSERT_TRUE(pointer.ok()) << "no X display with XTest";
+    ASSERT_TRUE(openViewer(session, pointer, wideGamutStart(), clock));
 
     // The default panel, with its header, shows once the image is set up; then the notes
     // button is pressed (again while nothing has changed yet: the first press may come
@@ -160,44 +194,15 @@ TEST(NotesPanelOnScreen, NewNoteOpensItsRowWithTheMarkupStripAndDoneSendsTextAnd
     const CaseClock clock(400s);
     const auto step = [&] { return std::min<std::chrono::milliseconds>(150s, clock.remaining()); };
     ProgramSession session("noteMade");
-    ProgramStart how;
-    how.displayProfile = wideGamutDisplayProfile();
-    how.lockedPanel = "notes";
-    ASSERT_TRUE(session.prepare(how));
-    session.startClient();
-    ASSERT_TRUE(session.waitForViewerWindow(clock.remaining()));
     ScreenPointer pointer;
-    ASSERT_TRUE(pointer.ok()) << "no X display with XTest";
+    ASSERT_TRUE(openViewer(session, pointer, wideGamutStart("notes"), clock));
     std::optional<Screenshot> shot;
-    ASSERT_TRUE(shell_test::waitUntil(
-        [&] {
-            shot = session.screenshot();
-            return (shot && notesRows(*shot) == 3) || !session.clientRunning();
-        },
-        step()))
-        << session.clientErrors();
-    const auto pageCalls = [&](const std::string& name) {
-        const std::string calls = session.server().get("/__test/calls?kind=page");
-        size_t n = 0;
-        for (size_t at = calls.find("\"" + name + "\""); at != std::string::npos;
-             at = calls.find("\"" + name + "\"", at + 1))
-            ++n;
-        return n;
-    };
+    ASSERT_TRUE(threeNotesShown(session, shot, step())) << session.clientErrors();
+    const auto pageCalls = [&](const std::string& name) { return pageCallsNamed(session, name); };
     // The picture is set up before the note is made: the markup drawn below goes on it.
     const SampleLayout sample = sampleLayout();
     std::optional<Box> image;
-    ASSERT_TRUE(lumivane_test::waitUntil(
-        [&] {
-            shot = session.screenshot();
-            image = shot ? findFrame(*shot, isSampleFrame, double(sample.width) / sample.height, sample.width / 8,
-                                     shot->width)
-                         : std::nullopt;
-            return image.has_value() || !session.clientRunning();
-        },
-        step()))
-        << "no picture\n"
-        << session.clientErrors();
+    ASSERT_TRUE(pictureShown(session, shot, image, step())) << "no picture\n" << session.clientErrors();
     ASSERT_TRUE(image.has_value());
     const std::string window = viewerWindow();
     notes::NotesPanel panel(session, pointer, clock, 150s);
@@ -276,13 +281,7 @@ TEST(NotesPanelOnScreen, NewNoteOpensItsRowWithTheMarkupStripAndDoneSendsTextAnd
     EXPECT_TRUE(ids.find("value='" + noteId + "'") != std::string::npos ||
                 ids.find("value=\"" + noteId + "\"") != std::string::npos)
         << ids;
-    EXPECT_TRUE(lumivane_test::waitUntil(
-        [&] {
-            shot = session.screenshot();
-            return (shot && notesRows(*shot) == 3) || !session.clientRunning();
-        },
-        step()))
-        << "the deleted note's row stayed";
+    EXPECT_TRUE(threeNotesShown(session, shot, step())) << "the deleted note's row stayed";
 }
 
 // A note's change that the server did not take (its error page, then no answer at all) stays
@@ -293,48 +292,18 @@ TEST(NotesPanelOnScreen, AChangeTheServerDidNotTakeIsKeptAndSentAgainUntilItHasI
     const CaseClock clock(400s);
     const auto step = [&] { return std::min<std::chrono::milliseconds>(150s, clock.remaining()); };
     ProgramSession session("noteKept");
-    ProgramStart how;
-    how.displayProfile = wideGamutDisplayProfile();
-    how.lockedPanel = "notes";
-    ASSERT_TRUE(session.prepare(how));
-    session.startClient();
-    ASSERT_TRUE(session.waitForViewerWindow(clock.remaining()));
     ScreenPointer pointer;
-    ASSERT_TRUE(pointer.ok()) << "no X display with XTest";
+    ASSERT_TRUE(openViewer(session, pointer, wideGamutStart("notes"), clock));
     std::optional<Screenshot> shot;
-    ASSERT_TRUE(lumivane_test::waitUntil(
-        [&] {
-            shot = session.screenshot();
-            return (shot && notesRows(*shot) == 3) || !session.clientRunning();
-        },
-        step()))
-        << session.clientErrors();
-    const auto pageCalls = [&](const std::string& name) {
-        const std::string calls = session.server().get("/__test/calls?kind=page");
-        size_t n = 0;
-        for (size_t at = calls.find("\"" + name + "\""); at != std::string::npos;
-             at = calls.find("\"" + name + "\"", at + 1))
-            ++n;
-        return n;
-    };
+    ASSERT_TRUE(threeNotesShown(session, shot, step())) << session.clientErrors();
+    const auto pageCalls = [&](const std::string& name) { return pageCallsNamed(session, name); };
     // What the server holds: its answer to a notes refresh of the image.
     const auto serverHas = [&](const std::string& text) {
         return session.server().post("/__test/page", R"({"name": "refreshImageNotes", "args": [2001]})").find(text) !=
                std::string::npos;
     };
-    const SampleLayout sample = sampleLayout();
     std::optional<Box> image;
-    ASSERT_TRUE(lumivane_test::waitUntil(
-        [&] {
-            shot = session.screenshot();
-            image = shot ? findFrame(*shot, isSampleFrame, double(sample.width) / sample.height, sample.width / 8,
-                                     shot->width)
-                         : std::nullopt;
-            return image.has_value() || !session.clientRunning();
-        },
-        step()))
-        << "no picture\n"
-        << session.clientErrors();
+    ASSERT_TRUE(pictureShown(session, shot, image, step())) << "no picture\n" << session.clientErrors();
     const std::string kText = "Stays until saved";
     notes::NotesPanel panel(session, pointer, clock, 150s);
     ASSERT_TRUE(panel.newNote());

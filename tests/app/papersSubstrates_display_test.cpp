@@ -62,13 +62,9 @@ protected:
         // open when the combo is filled.
         ProgramStart how;
         how.serverConfig = R"({"image_paper": {"name": "Bright White", "data": "16711422_96|0|-1"}})";
-        ASSERT_TRUE(session.prepare(how));
-        ASSERT_TRUE(pointer.ok()) << "no X display with XTest";
+        ASSERT_TRUE(prepareWithPointer(session, pointer, how));
     }
-    std::chrono::milliseconds remaining() const
-    {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    }
+    std::chrono::milliseconds remaining() const { return clock.remaining(); }
     std::chrono::milliseconds stepLimit() const { return std::min<std::chrono::milliseconds>(kStepLimit, remaining()); }
     std::optional<ScreenPointer::Geometry> geometry() { return pointer.geometry(viewerWindow()); }
     void click(int x, int y) { ASSERT_TRUE(pointer.click(viewerWindow(), x, y)) << "no viewer window"; }
@@ -143,7 +139,7 @@ protected:
 
     ProgramSession session{"papersSubstrates"};
     ScreenPointer pointer;
-    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + kCaseLimit;
+    CaseClock clock{kCaseLimit};
 };
 
 TEST_F(PapersEndToEnd, AChosenPaperIsAskedForSentAndSetUpAndTheFailuresSendNothing)

@@ -1521,3 +1521,63 @@ bool addButtonDrawn(const Screenshot& shot);
 } // namespace panelHeader
 
 } // namespace screen_test
+
+// ---- a case's program, opened as most cases open it ----
+
+namespace screen_test {
+
+// The start most cases make: the wide-gamut display profile on the root window, the viewer
+// opening with `lockedPanel` kept open (its own choice when empty) and the server's settings
+// (none when empty).
+ProgramStart wideGamutStart(const std::string& lockedPanel = {}, const std::string& serverConfig = {});
+
+// Screenshots of the session until the condition holds on one, within the limit, each kept
+// in `shot`; false when none did in time or the program ended.
+template <class Condition>
+bool screenShowsWithin(ProgramSession& session, std::optional<Screenshot>& shot, Condition condition,
+                       std::chrono::milliseconds limit)
+{
+    return shell_test::waitUntil(
+               [&] {
+                   shot = session.screenshot();
+                   return (shot && condition(*shot)) || !session.clientRunning();
+               },
+               limit) &&
+           session.clientRunning() && shot && condition(*shot);
+}
+
+// The records of the proof-image updates the page was given, in order, each decoded.
+std::vector<std::string> proofImageUpdateRecords(ProgramSession& session);
+
+// How many requests for paths containing `part` the server saw.
+int requestsFor(ProgramSession& session, const std::string& part);
+
+// The error toast: a red box across the middle of the canvas (left of the side panel, the
+// window's right 450 pixels), 60 pixels under its top.
+bool toastShown(const Screenshot& shot);
+
+// The recorded proxy calls of one operation, each as its JSON object's text.
+std::vector<std::string> callsOf(ProgramSession& session, const std::string& op);
+
+// A connection of the case's own to the session's X server for raw XTest events, in
+// `input`; says why not when there is no display or it has no XTest.
+::testing::AssertionResult openXTestInput(Display*& input);
+// Where the window lies on the root, and its size, as the connection sees it; nullopt when
+// it is gone.
+std::optional<ScreenPointer::Geometry> windowGeometry(Display* input, unsigned long window);
+// The pointer moved to a point of the window (in its own pixels) through XTest, as the
+// user's mouse moves it; false when the window is gone.
+bool fakeMotionTo(Display* input, unsigned long window, int x, int y);
+
+// Prepares the session with `how` and checks that the pointer can reach the session's
+// display through XTest, for a case that starts the program its own way; the first of
+// those that fails says why.
+::testing::AssertionResult prepareWithPointer(ProgramSession& session, ScreenPointer& pointer, const ProgramStart& how);
+
+// Prepares the session with `how`, starts the program on the sample link, waits for the
+// viewer's window within what is left of the case's time and checks that the pointer can
+// reach the session's display through XTest; the first of those that fails says why.
+::testing::AssertionResult openViewer(ProgramSession& session, ScreenPointer& pointer, const ProgramStart& how,
+                                      const CaseClock& clock);
+
+} // namespace screen_test

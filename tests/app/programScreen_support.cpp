@@ -1013,7 +1013,7 @@ std::optional<std::string> markupAttribute(const std::string& markup, const std:
 std::optional<Box> errorToast(const Screenshot& shot)
 {
     std::optional<Box> best;
-    const int right = shot.width - 450;
+    const int right = shot.width - kSidePanelWidth;
     for (int y = 30; y < 140 && y < shot.height; ++y)
         for (int x = 0; x < right;) {
             const auto red = [&](int at) {
@@ -1095,17 +1095,12 @@ ProofLoads proofLoads(const ProgramSession& session)
 std::vector<std::string> proofImageUpdatesSent(ProgramSession& session)
 {
     std::vector<std::string> out;
-    const std::string calls = session.server().get("/__test/calls?kind=page");
-    const std::string head = "\"name\": \"updateProofImage\", \"args\": [\"";
-    for (size_t at = calls.find(head); at != std::string::npos; at = calls.find(head, at + 1)) {
-        const size_t start = at + head.size();
-        const std::string xml = Base64::decode(calls.substr(start, calls.find('"', start) - start));
+    for (const std::string& xml : proofImageUpdateRecords(session))
         for (size_t f = xml.find("<field name='"); f != std::string::npos; f = xml.find("<field name='", f + 1)) {
             const size_t n0 = f + 13, n1 = xml.find('\'', n0);
             const size_t v0 = xml.find("value='", n1) + 7, v1 = xml.find('\'', v0);
             out.push_back(xml.substr(n0, n1 - n0) + "=" + xml.substr(v0, v1 - v0));
         }
-    }
     return out;
 }
 
@@ -1320,21 +1315,14 @@ std::vector<uint8_t> profileOf(const lumivane_test::SimulatedDisplay::Params& p)
     cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
     for (cmsToneCurve* curve : curves)
         cmsFreeToneCurve(curve);
-    std::vector<uint8_t> bytes;
     if (!profile)
-        return bytes;
+        return {};
     cmsSetProfileVersion(profile, 2.1);
     cmsMLU* description = cmsMLUalloc(nullptr, 1);
     cmsMLUsetASCII(description, "en", "US", "Simulated proofing display");
     cmsWriteTag(profile, cmsSigProfileDescriptionTag, description);
     cmsMLUfree(description);
-    cmsUInt32Number size = 0;
-    if (cmsSaveProfileToMem(profile, nullptr, &size) && size > 0) {
-        bytes.resize(size);
-        cmsSaveProfileToMem(profile, bytes.data(), &size);
-    }
-    cmsCloseProfile(profile);
-    return bytes;
+    return lumivane_test::profileBytes(profile);
 }
 
 // The model file the simulated colorimeter reads in the program: the box of the root
@@ -2494,5 +2482,117 @@ bool addButtonDrawn(const Screenshot& shot)
 }
 
 } // namespace panelHeader
+
+} // namespace screen_test
+
+// ---- a case's program, opened as most cases open it ----
+
+namespace screen_test {
+
+ProgramStart wideGamutStart(const std::string& lockedPanel, const std::string& serverConfig)
+{
+    ProgramStart how;
+    how.displayProfile = wideGamutDisplayProfile();
+    how.lockedPanel = lockedPanel;
+    how.serverConfig = serverConfig;
+    return how;
+}
+
+std::vector<std::string> proofImageUpdateRecords(ProgramSession& session)
+{
+    std::vector<std::string> out;
+    const std::string calls = session.server().get("/__test/calls?kind=page");
+    const std::string head = "\"name\": \"updateProofImage\", \"args\": [\"";
+    for (size_t at = calls.find(head); at != std::string::npos; at = calls.find(head, at + 1)) {
+        const size_t start = at + head.size();
+        out.push_back(Base64::decode(calls.substr(start, calls.find('"', start) - start)));
+    }
+    return out;
+}
+
+int requestsFor(ProgramSession& session, const std::string& part)
+{
+    const std::string log = session.server().get("/__test/requests");
+    int count = 0;
+    for (size_t at = log.find("\"path\""); at != std::string::npos; at = log.find("\"path\"", at + 6)) {
+        const size_t end = log.find('"', log.find('"', at + 6) + 1);
+        if (log.substr(at, end - at).find(part) != std::string::npos)
+            ++count;
+    }
+    return count;
+}
+
+bool toastShown(const Screenshot& shot)
+{
+    const int right = shot.width - kSidePanelWidth;
+    int hits = 0, all = 0;
+    for (int y = 50; y < 100 && y < shot.height; ++y)
+        for (int x = right / 4; x < right * 3 / 4; ++x, ++all) {
+            const Rgb& p = shot.at(x, y);
+            hits += p.r > 110 && p.g < 70 && p.b < 70 ? 1 : 0;
+        }
+    return all && hits > all / 20;
+}
+
+std::vector<std::string> callsOf(ProgramSession& session, const std::string& op)
+{
+    return recordedCalls(session, "ws", op);
+}
+
+::testing::AssertionResult openXTestInput(Display*& input)
+{
+    input = XOpenDisplay(nullptr);
+    if (!input)
+        return ::testing::AssertionFailure() << "no X display";
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(input, &event, &error, &major, &minor))
+        return ::testing::AssertionFailure() << "the X server has no XTest";
+    return ::testing::AssertionSuccess();
+}
+
+std::optional<ScreenPointer::Geometry> windowGeometry(Display* input, unsigned long window)
+{
+    XWindowAttributes attributes;
+    Window child;
+    ScreenPointer::Geometry g;
+    if (!window || !XGetWindowAttributes(input, window, &attributes) ||
+        !XTranslateCoordinates(input, window, DefaultRootWindow(input), 0, 0, &g.x, &g.y, &child))
+        return std::nullopt;
+    g.width = attributes.width;
+    g.height = attributes.height;
+    return g;
+}
+
+bool fakeMotionTo(Display* input, unsigned long window, int x, int y)
+{
+    const auto g = windowGeometry(input, window);
+    if (!g)
+        return false;
+    XTestFakeMotionEvent(input, -1, g->x + x, g->y + y, CurrentTime);
+    XSync(input, False);
+    return true;
+}
+
+::testing::AssertionResult prepareWithPointer(ProgramSession& session, ScreenPointer& pointer, const ProgramStart& how)
+{
+    if (::testing::AssertionResult prepared = session.prepare(how); !prepared)
+        return prepared;
+    if (!pointer.ok())
+        return ::testing::AssertionFailure() << "no X display with XTest";
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult openViewer(ProgramSession& session, ScreenPointer& pointer, const ProgramStart& how,
+                                      const CaseClock& clock)
+{
+    if (::testing::AssertionResult prepared = session.prepare(how); !prepared)
+        return prepared;
+    session.startClient();
+    if (::testing::AssertionResult opened = session.waitForViewerWindow(clock.remaining()); !opened)
+        return opened;
+    if (!pointer.ok())
+        return ::testing::AssertionFailure() << "no X display with XTest";
+    return ::testing::AssertionSuccess();
+}
 
 } // namespace screen_test

@@ -23,6 +23,7 @@
 #include "server/DODizIdivaviv.h"
 #include "server/kxClientState.h"
 #include "support/testSupport.h"
+#include "support/execArgs.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -89,10 +90,7 @@ public:
             "--ready-file",   ready,
             "--ready-format", "lines",
             "--lifetime",     "600"};
-        std::vector<char*> args;
-        for (auto& a : argv)
-            args.push_back(a.data());
-        args.push_back(nullptr);
+        const std::vector<char*> args = lumivane_test::execArgs(argv);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         const std::string log = (folder / "server.log").string();

@@ -26,19 +26,6 @@ using namespace screen_test;
 
 namespace {
 
-// How many requests for paths containing `part` the server saw.
-int requestsFor(ProgramSession& session, const std::string& part)
-{
-    const std::string log = session.server().get("/__test/requests");
-    int count = 0;
-    for (size_t at = log.find("\"path\""); at != std::string::npos; at = log.find("\"path\"", at + 6)) {
-        const size_t end = log.find('"', log.find('"', at + 6) + 1);
-        if (log.substr(at, end - at).find(part) != std::string::npos)
-            ++count;
-    }
-    return count;
-}
-
 bool errorsSay(ProgramSession& session, const std::string& text)
 {
     return shell_test::readText((session.root() / "client.err").string()).find(text) != std::string::npos;

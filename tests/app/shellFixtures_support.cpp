@@ -10,6 +10,7 @@
 
 #include <webkit2/webkit2.h>
 #include "support/testSupport.h"
+#include "support/execArgs.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -102,10 +103,7 @@ LocalPageServer::LocalPageServer(const std::string& requestLog, const std::strin
         argv.push_back(certFile);
         argv.push_back(keyFile);
     }
-    std::vector<char*> args;
-    for (auto& a : argv)
-        args.push_back(a.data());
-    args.push_back(nullptr);
+    const std::vector<char*> args = lumivane_test::execArgs(argv);
     int rc = posix_spawnp(&mPid, "python3", &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
@@ -162,15 +160,8 @@ BackgroundProcess::BackgroundProcess(const std::vector<std::string>& argv,
     for (const auto& [key, value] : env)
         if (!value.empty())
             envText.push_back(key + "=" + value);
-    std::vector<char*> envp;
-    for (auto& e : envText)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> argCopy = argv;
-    std::vector<char*> args;
-    for (auto& a : argCopy)
-        args.push_back(a.data());
-    args.push_back(nullptr);
+    const std::vector<char*> envp = lumivane_test::execArgs(envText);
+    const std::vector<char*> args = lumivane_test::execArgs(argv);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

@@ -51,15 +51,9 @@ TEST_P(SignoffsPanelOnScreen, AnApprovalFromTheFormReachesTheServer)
 {
     const CaseClock clock(kCaseLimit);
     ProgramSession session("signoffsPanel");
-    ProgramStart how;
-    how.displayProfile = wideGamutDisplayProfile();
-    how.serverConfig = passwordConfig(GetParam().serverConfig);
-    how.lockedPanel = "signoffs";
-    ASSERT_TRUE(session.prepare(how));
-    session.startClient();
-    ASSERT_TRUE(session.waitForViewerWindow(clock.remaining()));
     ScreenPointer pointer;
-    ASSERT_TRUE(pointer.ok()) << "no X display with XTest";
+    ASSERT_TRUE(
+        openViewer(session, pointer, wideGamutStart("signoffs", passwordConfig(GetParam().serverConfig)), clock));
 
     // The header draws its "+" over the dark grey: the button is seen before it is used.
     std::optional<Screenshot> shot;
@@ -120,15 +114,8 @@ TEST(SignoffsPanelOnScreenPassword, AWrongPasswordIsRefusedAndNothingSent)
 {
     const CaseClock clock(kCaseLimit);
     ProgramSession session("signoffsWrongPassword");
-    ProgramStart how;
-    how.displayProfile = wideGamutDisplayProfile();
-    how.serverConfig = passwordConfig("");
-    how.lockedPanel = "signoffs";
-    ASSERT_TRUE(session.prepare(how));
-    session.startClient();
-    ASSERT_TRUE(session.waitForViewerWindow(clock.remaining()));
     ScreenPointer pointer;
-    ASSERT_TRUE(pointer.ok()) << "no X display with XTest";
+    ASSERT_TRUE(openViewer(session, pointer, wideGamutStart("signoffs", passwordConfig("")), clock));
 
     SignoffForm form(session, pointer, clock);
     ASSERT_TRUE(form.fill(kComment, "Pr00f&Sign?")) << session.clientErrors();

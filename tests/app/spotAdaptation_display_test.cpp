@@ -127,8 +127,7 @@ TEST(SpotAdaptationEndToEnd, AdaptSpotAndApplyStoresTheColourAndRenamesTheChanne
     how.forceCPU = true;
     how.displayProfile = wideGamutDisplayProfile();
     how.serverConfig = R"({"list_lab_spot_image": "first"})";
-    ASSERT_TRUE(session.prepare(how));
-    ASSERT_TRUE(pointer.ok()) << "no X display with XTest";
+    ASSERT_TRUE(prepareWithPointer(session, pointer, how));
     session.startClient();
     ASSERT_TRUE(session.waitForViewerWindow(clock.remaining())) << session.clientErrors();
 

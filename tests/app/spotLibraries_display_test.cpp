@@ -55,8 +55,7 @@ protected:
     {
         ProgramStart how;
         how.serverConfig = R"({"list_lab_spot_image": "first")" + extraConfig + "}";
-        ASSERT_TRUE(session.prepare(how));
-        ASSERT_TRUE(pointer.ok()) << "no X display with XTest";
+        ASSERT_TRUE(prepareWithPointer(session, pointer, how));
         session.startClient(env);
         ASSERT_TRUE(session.waitForViewerWindow(clock.remaining())) << session.clientErrors();
         // The image's description is there before the panel is asked for.

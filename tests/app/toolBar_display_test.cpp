@@ -168,13 +168,8 @@ TEST(ToolBarOnScreen, TheBarShowsTheUsersButtonsAndFitAndLifeSizeSwapOnAClick)
 {
     const CaseClock clock(kCaseLimit);
     ProgramSession session("toolBar");
-    ProgramStart how;
-    how.displayProfile = wideGamutDisplayProfile();
-    ASSERT_TRUE(session.prepare(how));
-    session.startClient();
-    ASSERT_TRUE(session.waitForViewerWindow(clock.remaining()));
     ScreenPointer pointer;
-    ASSERT_TRUE(pointer.ok()) << "no X display with XTest";
+    ASSERT_TRUE(openViewer(session, pointer, wideGamutStart(), clock));
 
     // The bar from its left end: lock, refresh, GPU (the link and navigation buttons stay
     // dim for a proof of one image), the page number, rotate, the zoom button that is shown,
@@ -259,13 +254,8 @@ TEST(ToolBarOnScreen, TheBoothButtonStepsTheLightAndSendsEachStepToTheCalibrator
 {
     const CaseClock clock(kPictureCaseLimit);
     ProgramSession session("toolBarBooth");
-    ProgramStart how;
-    how.displayProfile = wideGamutDisplayProfile();
-    ASSERT_TRUE(session.prepare(how));
-    session.startClient();
-    ASSERT_TRUE(session.waitForViewerWindow(clock.remaining()));
     ScreenPointer pointer;
-    ASSERT_TRUE(pointer.ok()) << "no X display with XTest";
+    ASSERT_TRUE(openViewer(session, pointer, wideGamutStart(), clock));
     const SampleLayout sample = sampleLayout();
     ASSERT_EQ(sample.patches.size(), 7u) << "tests/proofserver/sample.py did not describe its patches";
 
@@ -332,13 +322,8 @@ TEST(ToolBarOnScreen, AMeasureDraggedOnThePicturePutsItsLengthOnTheClipboard)
 {
     const CaseClock clock(kPictureCaseLimit);
     ProgramSession session("toolBarMeasure");
-    ProgramStart how;
-    how.displayProfile = wideGamutDisplayProfile();
-    ASSERT_TRUE(session.prepare(how));
-    session.startClient();
-    ASSERT_TRUE(session.waitForViewerWindow(clock.remaining()));
     ScreenPointer pointer;
-    ASSERT_TRUE(pointer.ok()) << "no X display with XTest";
+    ASSERT_TRUE(openViewer(session, pointer, wideGamutStart(), clock));
     const SampleLayout sample = sampleLayout();
     ASSERT_EQ(sample.patches.size(), 7u) << "tests/proofserver/sample.py did not describe its patches";
 
@@ -403,13 +388,8 @@ TEST(ToolBarOnScreen, ARefreshAnsweredWithAnErrorPageOrNothingKeepsTheProofOnScr
 {
     const CaseClock clock(kPictureCaseLimit);
     ProgramSession session("toolBarRefresh");
-    ProgramStart how;
-    how.displayProfile = wideGamutDisplayProfile();
-    ASSERT_TRUE(session.prepare(how));
-    session.startClient();
-    ASSERT_TRUE(session.waitForViewerWindow(clock.remaining()));
     ScreenPointer pointer;
-    ASSERT_TRUE(pointer.ok()) << "no X display with XTest";
+    ASSERT_TRUE(openViewer(session, pointer, wideGamutStart(), clock));
     const SampleLayout sample = sampleLayout();
     ASSERT_EQ(sample.patches.size(), 7u) << "tests/proofserver/sample.py did not describe its patches";
 

@@ -133,8 +133,7 @@ protected:
             std::string(
                 R"({"list_lab_spot_image": "first", "list_rgb_image": true, "push_calls": true, "user_password": ")") +
             kPassword + R"(", "signoff_rights": {"CanBypassPasswordForSignoff": false}})";
-        ASSERT_TRUE(session.prepare(how));
-        ASSERT_TRUE(pointer.ok()) << "no X display with XTest";
+        ASSERT_TRUE(prepareWithPointer(session, pointer, how));
         // Panels and the tool bar locked, as a user who keeps them open: they show without the
         // pointer near them.
         const fs::path configs = session.root() / "data" / "lumivane" / "RUV" / "Configs";

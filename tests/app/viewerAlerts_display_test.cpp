@@ -32,8 +32,7 @@ protected:
         how.displayProfile = wideGamutDisplayProfile();
         // The separation opens first; its spot definitions are missing on the server.
         how.serverConfig = R"({"list_spot_image": "first", "missing_files": ["*/SpotDefinitions.CIE"]})";
-        ASSERT_TRUE(session.prepare(how));
-        ASSERT_TRUE(pointer.ok()) << "no X display with XTest";
+        ASSERT_TRUE(prepareWithPointer(session, pointer, how));
         session.startClient();
         ASSERT_TRUE(session.waitForViewerWindow(clock.remaining())) << session.clientErrors();
         // The page answers the viewed mark with the proof again and the images are made
@@ -46,13 +45,7 @@ protected:
     template <class Condition>
     bool screenShows(Condition condition, std::chrono::milliseconds limit)
     {
-        return shell_test::waitUntil(
-                   [&] {
-                       shot = session.screenshot();
-                       return (shot && condition(*shot)) || !session.clientRunning();
-                   },
-                   limit) &&
-               session.clientRunning() && shot && condition(*shot);
+        return screenShowsWithin(session, shot, condition, limit);
     }
 
     std::optional<alerts::ShownAlert> waitForAlert(std::chrono::milliseconds limit)

@@ -107,10 +107,7 @@ protected:
         // Two images in the folder "Cover", so that the strip has folder and image tiles.
         how.serverConfig = R"({"list_rgb_image": true})";
         ASSERT_TRUE(session.prepare(how));
-        input = XOpenDisplay(nullptr);
-        ASSERT_NE(input, nullptr) << "no X display";
-        int event = 0, error = 0, major = 0, minor = 0;
-        ASSERT_TRUE(XTestQueryExtension(input, &event, &error, &major, &minor)) << "the X server has no XTest";
+        ASSERT_TRUE(openXTestInput(input));
     }
     void TearDown() override
     {
@@ -118,38 +115,14 @@ protected:
             XCloseDisplay(input);
     }
 
-    std::chrono::milliseconds remaining() const
-    {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    }
+    std::chrono::milliseconds remaining() const { return clock.remaining(); }
     std::chrono::milliseconds stepLimit() const { return std::min<std::chrono::milliseconds>(kStepLimit, remaining()); }
 
     Window viewer() const { return Window(std::strtoul(viewerWindow().c_str(), nullptr, 16)); }
     // The window's size on the screen, and where its top left lies on the root.
-    struct Geometry {
-        int x = 0, y = 0, width = 0, height = 0;
-    };
-    std::optional<Geometry> geometry() const
-    {
-        const Window window = viewer();
-        XWindowAttributes attributes;
-        Window child;
-        Geometry g;
-        if (!window || !XGetWindowAttributes(input, window, &attributes) ||
-            !XTranslateCoordinates(input, window, DefaultRootWindow(input), 0, 0, &g.x, &g.y, &child))
-            return std::nullopt;
-        g.width = attributes.width;
-        g.height = attributes.height;
-        return g;
-    }
+    std::optional<ScreenPointer::Geometry> geometry() const { return windowGeometry(input, viewer()); }
     // A pointer action at a point of the window, as the user's mouse makes it.
-    void moveTo(int x, int y)
-    {
-        const auto g = geometry();
-        ASSERT_TRUE(g) << "no viewer window";
-        XTestFakeMotionEvent(input, -1, g->x + x, g->y + y, CurrentTime);
-        XSync(input, False);
-    }
+    void moveTo(int x, int y) { ASSERT_TRUE(fakeMotionTo(input, viewer(), x, y)) << "no viewer window"; }
     void click(int x, int y, unsigned button = 1, int times = 1)
     {
         moveTo(x, y);
@@ -177,13 +150,7 @@ protected:
     template <class Condition>
     bool screenShows(Condition condition, std::optional<std::chrono::milliseconds> limit = std::nullopt)
     {
-        return shell_test::waitUntil(
-                   [&] {
-                       shot = session.screenshot();
-                       return (shot && condition(*shot)) || !session.clientRunning();
-                   },
-                   limit ? *limit : stepLimit()) &&
-               session.clientRunning() && shot && condition(*shot);
+        return screenShowsWithin(session, shot, condition, limit ? *limit : stepLimit());
     }
     std::optional<Box> picture(const Screenshot& s) const
     {
@@ -203,7 +170,7 @@ protected:
     SampleLayout sample;
     Display* input = nullptr;
     std::optional<Screenshot> shot;
-    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + kCaseLimit;
+    CaseClock clock{kCaseLimit};
 };
 
 TEST_F(ViewerInputEndToEnd, FolderTilesImageTilesContextMenuAndEscapeAnswerTheMouseAndKeys)

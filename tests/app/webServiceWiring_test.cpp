@@ -6,6 +6,7 @@
 #include "app/kxShellLinks.h"
 #include "app/kxShellLinksWiring.h"
 #include "app/qorViewerInstance.h"
+#include "dispatchFakes.h"
 #include "server/DODizIdivaviv.h"
 #include "server/downloadHandler.h"
 #include "support/testSupport.h"
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+
+using dispatch_test::dispatch;
 
 namespace {
 
@@ -45,13 +48,6 @@ protected:
     }
     lumivane_test::TempDir dir;
 };
-
-bool dispatch(const std::string& name, std::vector<CefValue> args = {})
-{
-    auto m = CefProcessMessage::Create(name);
-    m->GetArgumentList() = std::move(args);
-    return indirectV8Handler_Execute(nullptr, PID_RENDERER, m);
-}
 
 } // namespace
 

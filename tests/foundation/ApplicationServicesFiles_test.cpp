@@ -2,6 +2,7 @@
 // profile names of ApplicationServices.
 #include "foundation/ApplicationServices.h"
 
+#include "support/smallDisk.h"
 #include "support/testSupport.h"
 
 #include <sys/resource.h>
@@ -138,27 +139,18 @@ TEST(ApplicationServicesWrite, FailedWritesKeepTheOldFile)
     const std::string good(1000, 'g');
     ASSERT_TRUE(ApplicationServices::writeBinaryFile(path.c_str(), good.data(), static_cast<uint32_t>(good.size())));
 
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit {
-            64 * 1024, 64 * 1024
-        };
-        setrlimit(RLIMIT_FSIZE, &limit);
+    const std::optional<int> failures = lumivane_test::exitCodeWithFileLimit(64 * 1024, [&] {
         const std::string big(128 * 1024, 'x');
-        int failures = 0;
-        failures += !ApplicationServices::writeBinaryFile(path.c_str(), big.data(), static_cast<uint32_t>(big.size()));
-        failures += !ApplicationServices::writeTextFile(path.c_str(), big);
-        failures +=
+        int failed = 0;
+        failed += !ApplicationServices::writeBinaryFile(path.c_str(), big.data(), static_cast<uint32_t>(big.size()));
+        failed += !ApplicationServices::writeTextFile(path.c_str(), big);
+        failed +=
             !ApplicationServices::writeTextFile(path.c_str(), std::vector<std::string>(2000, std::string(100, 'l')));
-        failures += !ApplicationServices::copyFile(path.c_str(), source.c_str());
-        _exit(failures);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 4) << "every failed write reports failure";
+        failed += !ApplicationServices::copyFile(path.c_str(), source.c_str());
+        return failed;
+    });
+    ASSERT_TRUE(failures) << "the writing child did not start or did not exit";
+    EXPECT_EQ(*failures, 4) << "every failed write reports failure";
     EXPECT_EQ(readFile(path), good);
     EXPECT_EQ(std::distance(fs::directory_iterator(tmp.path()), fs::directory_iterator()), 2);
 }

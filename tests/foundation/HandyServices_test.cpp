@@ -12,18 +12,8 @@
 
 namespace fs = std::filesystem;
 using lumivane_test::ScopedFolderRoots;
+using lumivane_test::modeOf;
 using lumivane_test::TempDir;
-
-namespace {
-
-mode_t modeOf(const std::string& path)
-{
-    struct stat st {};
-    stat(path.c_str(), &st);
-    return st.st_mode & 07777;
-}
-
-} // namespace
 
 TEST(folderRoots, OverridesAndDefaults)
 {

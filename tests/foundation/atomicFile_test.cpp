@@ -2,6 +2,8 @@
 // after a full disk or a kill in the middle of the write.
 #include "foundation/atomicFile.h"
 
+#include "foundation/foundationTestSupport.h"
+#include "support/smallDisk.h"
 #include "support/testSupport.h"
 
 #include <sys/resource.h>
@@ -17,16 +19,11 @@
 #include <filesystem>
 
 namespace fs = std::filesystem;
+using lumivane_test::modeOf;
 using lumivane_test::readFile;
 using lumivane_test::TempDir;
 
 namespace {
-
-mode_t modeOf(const std::string& path)
-{
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
-}
 
 // Names in the folder that a user sees (hidden names start with a dot).
 std::vector<std::string> visibleNames(const fs::path& folder)
@@ -118,23 +115,14 @@ TEST(AtomicFile, FullDiskKeepsTheOldFile)
     const std::string good(1000, 'g');
     ASSERT_TRUE(writeFileAtomically(path, good.data(), good.size()));
 
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit {
-            64 * 1024, 64 * 1024
-        };
-        setrlimit(RLIMIT_FSIZE, &limit);
+    const std::optional<int> outcome = lumivane_test::exitCodeWithFileLimit(64 * 1024, [&] {
         const std::string big(1024 * 1024, 'x');
         errno = 0;
         const bool written = writeFileAtomically(path, big.data(), big.size());
-        _exit(written ? 1 : errno == EFBIG ? 0 : 2);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the failure is reported with its cause";
+        return written ? 1 : errno == EFBIG ? 0 : 2;
+    });
+    ASSERT_TRUE(outcome) << "the writing child did not start or did not exit";
+    EXPECT_EQ(*outcome, 0) << "the failure is reported with its cause";
     EXPECT_EQ(readFile(path), good);
     EXPECT_EQ(std::distance(fs::directory_iterator(tmp.path()), fs::directory_iterator()), 1);
 }

@@ -4,6 +4,8 @@
 
 #include "support/testSupport.h"
 
+#include <sys/stat.h>
+
 #include <map>
 #include <optional>
 #include <string>
@@ -31,5 +33,12 @@ private:
     TempDir mTemp;
     std::map<std::string, std::optional<std::string>> mSaved;
 };
+
+// The permission bits of the file (07777 of its mode); 0 when there is no such file.
+inline mode_t modeOf(const std::string& path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
 
 } // namespace lumivane_test

@@ -4,7 +4,6 @@
 // Usage: node page_harness.js https://127.0.0.1:PORT CA.pem
 'use strict';
 const fs = require('fs');
-const https = require('https');
 const vm = require('vm');
 const path = require('path');
 
@@ -12,30 +11,7 @@ const base = process.argv[2];
 const ca = fs.readFileSync(process.argv[3]);
 const pageUrl = base + '/ZevozOdidir/direct.html?jobID=101';
 
-function fetchText(url, options, body) {
-  return new Promise((resolve, reject) => {
-    const req = https.request(new URL(url), Object.assign({ ca: ca }, options || {}), (res) => {
-      const chunks = [];
-      res.on('data', (c) => chunks.push(c));
-      res.on('end', () => resolve({ status: res.statusCode, text: Buffer.concat(chunks).toString() }));
-    });
-    req.on('error', reject);
-    if (body) { req.write(body); }
-    req.end();
-  });
-}
-
-class XMLHttpRequest {
-  open(method, url) { this.method = method; this.url = new URL(url, base).toString(); this.headers = {}; }
-  setRequestHeader(name, value) { this.headers[name] = value; }
-  send(body) {
-    fetchText(this.url, { method: this.method, headers: this.headers }, body).then((r) => {
-      this.status = r.status;
-      this.responseText = r.text;
-      if (this.onload) { this.onload(); }
-    }, () => { if (this.onerror) { this.onerror(); } });
-  }
-}
+const { fetchText, pageWindow } = require(path.join(__dirname, '..', 'support', 'pageRequests.js'))(base, ca);
 
 const seen = [];
 function record(name) {
@@ -43,19 +19,7 @@ function record(name) {
 }
 
 async function main() {
-  const page = await fetchText(pageUrl);
-  const match = /window\.LV_CONFIG = (.*);<\/script>/.exec(page.text);
-  if (!match) { throw new Error('page holds no LV_CONFIG'); }
-  const url = new URL(pageUrl);
-  const window = {
-    LV_CONFIG: JSON.parse(match[1]),
-    XMLHttpRequest: XMLHttpRequest,
-    location: { href: url.href, search: url.search, hash: url.hash, protocol: url.protocol, host: url.host },
-    document: { readyState: 'complete', getElementById: () => null },
-    setTimeout: setTimeout,
-    console: console,
-  };
-  window.window = window;
+  const window = await pageWindow(pageUrl);
   const names = ['viewer_startDesktopViewer', 'webservice_getServerVersion', 'viewer_getProofDataReturned',
     'webservice_loadWSDLReturned', 'viewer_newNoteAddedCallback', 'webservice_setLoggedInUsername',
     'alert'];

@@ -525,6 +525,27 @@ def write_sample(out):
     return written
 
 
+def _put_pyramid(put, folder, width, height, levels, rows, encode):
+    """Every level's tiles of an image, the first tile of each level with the image's profile,
+    then the probe tile: the smallest level whole, which carries the image's sample layout and
+    its profile. rows(lw, lh, x, y, w, h) gives a tile's pixels at a level of lw x lh, and
+    encode(w, h, pixels, with_icc) its file."""
+    for level in range(levels):
+        lw, lh = width >> level, height >> level
+        for y in range(0, lh, TILE_SIZE):
+            for x in range(0, lw, TILE_SIZE):
+                w, h = min(TILE_SIZE, lw - x), min(TILE_SIZE, lh - y)
+                put(folder + "/TIF/" + tile_name(level, x, y), encode(w, h, rows(lw, lh, x, y, w, h), (x, y) == (0, 0)))
+    lw, lh = width >> (levels - 1), height >> (levels - 1)
+    put(folder + "/TIF/L99_Q0_Y00000_X00000.tif", encode(lw, lh, rows(lw, lh, 0, 0, lw, lh), True))
+
+
+def _cmyk_encoder(channels, icc):
+    """The tile files of a separation of so many channels, tagged CMYK, with the profile where asked."""
+    return lambda w, h, pixels, with_icc: tiff.encode(w, h, channels, pixels, dpi=IMAGE_DPI, cmyk=True,
+                                                      icc=icc if with_icc else None)
+
+
 def _write_sample(out):
     root = os.path.join(out, "root")
     written = []
@@ -563,51 +584,21 @@ def _write_sample(out):
             return tiff.encode(w, h, 4, pixels, dpi=IMAGE_DPI, cmyk=True,
                                icc=icc if with_icc else None)
 
-        for level in range(levels):
-            lw, lh = IMAGE_WIDTH >> level, IMAGE_HEIGHT >> level
-            for y in range(0, lh, TILE_SIZE):
-                for x in range(0, lw, TILE_SIZE):
-                    w, h = min(TILE_SIZE, lw - x), min(TILE_SIZE, lh - y)
-                    put(folder + "/TIF/" + tile_name(level, x, y),
-                        encode(w, h, _pixel_rows(lw, lh, x, y, w, h), (x, y) == (0, 0)))
-        # The probe tile carries the image's sample layout and its profile.
-        lw, lh = IMAGE_WIDTH >> (levels - 1), IMAGE_HEIGHT >> (levels - 1)
-        put(folder + "/TIF/L99_Q0_Y00000_X00000.tif",
-            encode(lw, lh, _pixel_rows(lw, lh, 0, 0, lw, lh), True))
+        _put_pyramid(put, folder, IMAGE_WIDTH, IMAGE_HEIGHT, levels, _pixel_rows, encode)
 
     # The six-channel separation with its spot definitions (spectral form).
     put(SPOT_IMAGE_FOLDER + "/ImageProperties.xml",
         spot_image_properties(PROFILES[0]["name"], hashlib.md5(cmyk_icc).hexdigest()))
     put(SPOT_IMAGE_FOLDER + "/SpotDefinitions.CIE", spot_definitions("spectral"))
     put(SPOT_IMAGE_FOLDER + "/icon.jpg", icon)
-    for level in range(levels):
-        lw, lh = IMAGE_WIDTH >> level, IMAGE_HEIGHT >> level
-        for y in range(0, lh, TILE_SIZE):
-            for x in range(0, lw, TILE_SIZE):
-                w, h = min(TILE_SIZE, lw - x), min(TILE_SIZE, lh - y)
-                put(SPOT_IMAGE_FOLDER + "/TIF/" + tile_name(level, x, y),
-                    tiff.encode(w, h, 6, _six_channel_rows(lw, lh, x, y, w, h), dpi=IMAGE_DPI, cmyk=True,
-                                icc=cmyk_icc if (x, y) == (0, 0) else None))
-    lw, lh = IMAGE_WIDTH >> (levels - 1), IMAGE_HEIGHT >> (levels - 1)
-    put(SPOT_IMAGE_FOLDER + "/TIF/L99_Q0_Y00000_X00000.tif",
-        tiff.encode(lw, lh, 6, _six_channel_rows(lw, lh, 0, 0, lw, lh), dpi=IMAGE_DPI, cmyk=True, icc=cmyk_icc))
+    _put_pyramid(put, SPOT_IMAGE_FOLDER, IMAGE_WIDTH, IMAGE_HEIGHT, levels, _six_channel_rows, _cmyk_encoder(6, cmyk_icc))
 
     # The five-channel separation whose spot name carries its Lab.
     put(LAB_SPOT_IMAGE_FOLDER + "/ImageProperties.xml",
         lab_spot_image_properties(PROFILES[0]["name"], hashlib.md5(cmyk_icc).hexdigest()))
     put(LAB_SPOT_IMAGE_FOLDER + "/SpotDefinitions.CIE", spot_definitions("spectral", lab_spot_rows()))
     put(LAB_SPOT_IMAGE_FOLDER + "/icon.jpg", icon)
-    for level in range(levels):
-        lw, lh = IMAGE_WIDTH >> level, IMAGE_HEIGHT >> level
-        for y in range(0, lh, TILE_SIZE):
-            for x in range(0, lw, TILE_SIZE):
-                w, h = min(TILE_SIZE, lw - x), min(TILE_SIZE, lh - y)
-                put(LAB_SPOT_IMAGE_FOLDER + "/TIF/" + tile_name(level, x, y),
-                    tiff.encode(w, h, 5, _five_channel_rows(lw, lh, x, y, w, h), dpi=IMAGE_DPI, cmyk=True,
-                                icc=cmyk_icc if (x, y) == (0, 0) else None))
-    lw, lh = IMAGE_WIDTH >> (levels - 1), IMAGE_HEIGHT >> (levels - 1)
-    put(LAB_SPOT_IMAGE_FOLDER + "/TIF/L99_Q0_Y00000_X00000.tif",
-        tiff.encode(lw, lh, 5, _five_channel_rows(lw, lh, 0, 0, lw, lh), dpi=IMAGE_DPI, cmyk=True, icc=cmyk_icc))
+    _put_pyramid(put, LAB_SPOT_IMAGE_FOLDER, IMAGE_WIDTH, IMAGE_HEIGHT, levels, _five_channel_rows, _cmyk_encoder(5, cmyk_icc))
 
     # The portrait page.
     pw, ph = PORTRAIT_WIDTH, PORTRAIT_HEIGHT
@@ -617,17 +608,7 @@ def _write_sample(out):
     put(PORTRAIT_IMAGE_FOLDER + "/SpotDefinitions.CIE", SPOT_DEFINITIONS)
     put(PORTRAIT_IMAGE_FOLDER + "/icon.jpg", jpeg_bytes(ih * 2 // 3, ih, rgb_of(
         _portrait_rows(ih * 2 // 3, ih, 0, 0, ih * 2 // 3, ih))))
-    for level in range(portrait_levels):
-        lw, lh = pw >> level, ph >> level
-        for y in range(0, lh, TILE_SIZE):
-            for x in range(0, lw, TILE_SIZE):
-                w, h = min(TILE_SIZE, lw - x), min(TILE_SIZE, lh - y)
-                put(PORTRAIT_IMAGE_FOLDER + "/TIF/" + tile_name(level, x, y),
-                    tiff.encode(w, h, 4, _portrait_rows(lw, lh, x, y, w, h), dpi=IMAGE_DPI, cmyk=True,
-                                icc=cmyk_icc if (x, y) == (0, 0) else None))
-    lw, lh = pw >> (portrait_levels - 1), ph >> (portrait_levels - 1)
-    put(PORTRAIT_IMAGE_FOLDER + "/TIF/L99_Q0_Y00000_X00000.tif",
-        tiff.encode(lw, lh, 4, _portrait_rows(lw, lh, 0, 0, lw, lh), dpi=IMAGE_DPI, cmyk=True, icc=cmyk_icc))
+    _put_pyramid(put, PORTRAIT_IMAGE_FOLDER, pw, ph, portrait_levels, _portrait_rows, _cmyk_encoder(4, cmyk_icc))
     # Proofs made by other programs, each with its own profile.
     photos.write(put, sys.modules[__name__], tiff)
 

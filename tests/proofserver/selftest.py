@@ -91,6 +91,23 @@ class ProofServerTest(unittest.TestCase):
         with urllib.request.urlopen(request, context=self.ctx, timeout=10) as r:
             return json.loads(r.read())
 
+    def library_names(self, path, tag, attribute):
+        """The `attribute` of each `tag` element of a library file the server serves."""
+        status, body, _ = self.get(urllib.parse.quote(path) + "?cacheDefeat=1")
+        self.assertEqual(status, 200, path)
+        return [e.get(attribute) for e in ET.fromstring(body) if e.tag == tag]
+
+    def page_answer(self, name, *args):
+        """The status and answer of a page function the test page calls (its text when it failed)."""
+        request = urllib.request.Request(
+            self.url + "/__test/page", data=json.dumps({"name": name, "args": list(args)}).encode(),
+            headers={"Content-Type": "application/json"})
+        try:
+            with urllib.request.urlopen(request, context=self.ctx, timeout=10) as r:
+                return r.status, json.loads(r.read())
+        except urllib.error.HTTPError as e:
+            return e.code, e.read().decode()
+
     def calls(self, kind=None):
         status, body, _ = self.get("/__test/calls" + ("?kind=" + kind if kind else ""))
         self.assertEqual(status, 200)
@@ -513,15 +530,7 @@ class ProofServerTest(unittest.TestCase):
                                   b"<field name='renderingIntent' value='Perceptual'/>"
                                   b"</updateProofImage>").decode()
 
-        def page(name, *args):
-            request = urllib.request.Request(
-                self.url + "/__test/page", data=json.dumps({"name": name, "args": list(args)}).encode(),
-                headers={"Content-Type": "application/json"})
-            try:
-                with urllib.request.urlopen(request, context=self.ctx, timeout=10) as r:
-                    return r.status, json.loads(r.read())
-            except urllib.error.HTTPError as e:
-                return e.code, e.read().decode()
+        page = self.page_answer
 
         for outcome, expected in (("silent", {"calls": [], "silent": True}),
                                   ("missing", {"calls": [], "missing": True}),
@@ -553,11 +562,7 @@ class ProofServerTest(unittest.TestCase):
         faults = [r["fault"] for r in requests if r["path"] == path]
         self.assertEqual(faults, ["html", "missing", None])
     def test_spot_libraries_are_served_in_the_library_form_and_their_answers_can_fail(self):
-        def names(path, tag, attribute):
-            status, body, _ = self.get(urllib.parse.quote(path) + "?cacheDefeat=1")
-            self.assertEqual(status, 200, path)
-            return [e.get(attribute) for e in ET.fromstring(body) if e.tag == tag]
-
+        names = self.library_names
         self.assertEqual(names("/Spots/manifest_obsolete.xml", "spotlib", "name"), ["Old Spots"])
         self.assertEqual(names("/Spots/manifest_default.xml", "spotlib", "name"), ["Sample Spots"])
         self.assertEqual(names("/Spots/1/manifest.xml", "spotlib", "name"),
@@ -565,15 +570,7 @@ class ProofServerTest(unittest.TestCase):
         self.assertEqual(names("/Spots/Sample Spots.xml", "p", "n")[0], "Sample Red")
         self.assertEqual(names("/Spots/1/Sample Brand__colorLib.xml", "p", "c"), ["16744448", "32896"])
 
-        def page(name, *args):
-            request = urllib.request.Request(
-                self.url + "/__test/page", data=json.dumps({"name": name, "args": list(args)}).encode(),
-                headers={"Content-Type": "application/json"})
-            try:
-                with urllib.request.urlopen(request, context=self.ctx, timeout=10) as r:
-                    return r.status, json.loads(r.read())
-            except urllib.error.HTTPError as e:
-                return e.code, e.read().decode()
+        page = self.page_answer
 
         for op, args in (("updateSpots4Image", (101, 2001, "")), ("revertSpots4Image", (101, 2001))):
             with self.subTest(op=op):
@@ -586,11 +583,7 @@ class ProofServerTest(unittest.TestCase):
                 self.assertEqual(page(op, *args)[0], 500)
 
     def test_paper_libraries_substrates_and_paper_labs_are_served(self):
-        def names(path, tag, attribute):
-            status, body, _ = self.get(urllib.parse.quote(path) + "?cacheDefeat=1")
-            self.assertEqual(status, 200, path)
-            return [e.get(attribute) for e in ET.fromstring(body) if e.tag == tag]
-
+        names = self.library_names
         self.assertEqual(names("/Spots/paper_manifest_obsolete.xml", "spotlib", "name"), ["Old Papers__paperLib"])
         self.assertEqual(names("/Spots/paper_manifest_default.xml", "spotlib", "name"), ["Sample Papers__paperLib"])
         self.assertEqual(names("/Spots/1/paper_manifest.xml", "spotlib", "name"),

@@ -30,6 +30,27 @@ Step delivered(int64_t at, const char* key = "a", size_t givenBack = 0)
     return {Step::delivered, at, key, Answer::request, givenBack};
 }
 
+// Four attempts at each file, every attempt ending 1 ms after the requests with nothing (or
+// with a file that cannot be read, for a file whose outcome is `delivered`), the pauses of
+// the default limits between them, and each file given up once the last pause is over; then
+// the steps `after`.
+std::vector<Step> fourFailedAttempts(const std::vector<std::pair<const char*, Step::Kind>>& files,
+                                     const std::vector<Step>& after)
+{
+    std::vector<Step> steps;
+    for (int64_t at : {0, 500, 1500, 3500}) {
+        for (const auto& file : files)
+            steps.push_back(ask(at, Answer::request, file.first));
+        for (const auto& file : files)
+            steps.push_back(file.second == Step::delivered ? delivered(at + 1, file.first)
+                                                           : nothing(at + 1, file.first));
+    }
+    for (const auto& file : files)
+        steps.push_back(ask(7500, Answer::gaveUp, file.first));
+    steps.insert(steps.end(), after.begin(), after.end());
+    return steps;
+}
+
 struct Case {
     const char* name;
     std::vector<Step> steps;
@@ -55,86 +76,26 @@ const std::vector<Case> kCases = {
       ask(11500, Answer::failed), ask(600000, Answer::failed)},
      {{"a", Failure::unreadable}}},
     {"while the server is silent a failed file goes out again after 4 s, then 8, 16, 32 and 60 s at most",
-     {ask(0, Answer::request),
-      nothing(1),
-      ask(500, Answer::request),
-      nothing(501),
-      ask(1500, Answer::request),
-      nothing(1501),
-      ask(3500, Answer::request),
-      nothing(3501),
-      ask(7500, Answer::gaveUp),
-      ask(11499, Answer::failed),
-      ask(11500, Answer::request),
-      nothing(11510),
-      ask(19499, Answer::failed),
-      ask(19500, Answer::request),
-      nothing(19510),
-      ask(35500, Answer::request),
-      nothing(35510),
-      ask(67499, Answer::failed),
-      ask(67500, Answer::request),
-      nothing(67510),
-      ask(127499, Answer::failed),
-      ask(127500, Answer::request),
-      nothing(127510),
-      ask(187500, Answer::request)},
+     fourFailedAttempts({{"a", Step::nothing}},
+                        {ask(11499, Answer::failed), ask(11500, Answer::request), nothing(11510),
+                         ask(19499, Answer::failed), ask(19500, Answer::request), nothing(19510),
+                         ask(35500, Answer::request), nothing(35510), ask(67499, Answer::failed),
+                         ask(67500, Answer::request), nothing(67510), ask(127499, Answer::failed),
+                         ask(127500, Answer::request), nothing(127510), ask(187500, Answer::request)}),
      {{"a", Failure::noAnswer}}},
     {"one failed file at a time is asked for again",
-     {ask(0, Answer::request, "a"),
-      ask(0, Answer::request, "b"),
-      nothing(1, "a"),
-      nothing(1, "b"),
-      ask(500, Answer::request, "a"),
-      ask(500, Answer::request, "b"),
-      nothing(501, "a"),
-      nothing(501, "b"),
-      ask(1500, Answer::request, "a"),
-      ask(1500, Answer::request, "b"),
-      nothing(1501, "a"),
-      nothing(1501, "b"),
-      ask(3500, Answer::request, "a"),
-      ask(3500, Answer::request, "b"),
-      nothing(3501, "a"),
-      nothing(3501, "b"),
-      ask(7500, Answer::gaveUp, "a"),
-      ask(7500, Answer::gaveUp, "b"),
-      ask(11500, Answer::request, "b"),
-      ask(11500, Answer::failed, "a"),
-      nothing(11700, "b"),
-      ask(19500, Answer::failed, "a"),
-      ask(19500, Answer::request, "b")},
+     fourFailedAttempts({{"a", Step::nothing}, {"b", Step::nothing}},
+                        {ask(11500, Answer::request, "b"), ask(11500, Answer::failed, "a"), nothing(11700, "b"),
+                         ask(19500, Answer::failed, "a"), ask(19500, Answer::request, "b")}),
      {{"a", Failure::noAnswer}, {"b", Failure::noAnswer}}},
     {"the server delivers again: files that failed for want of an answer start afresh, unreadable ones stay failed",
-     {ask(0, Answer::request, "a"),
-      ask(0, Answer::request, "c"),
-      nothing(1, "a"),
-      delivered(1, "c"),
-      ask(500, Answer::request, "a"),
-      ask(500, Answer::request, "c"),
-      nothing(501, "a"),
-      delivered(501, "c"),
-      ask(1500, Answer::request, "a"),
-      ask(1500, Answer::request, "c"),
-      nothing(1501, "a"),
-      delivered(1501, "c"),
-      ask(3500, Answer::request, "a"),
-      ask(3500, Answer::request, "c"),
-      nothing(3501, "a"),
-      delivered(3501, "c"),
-      ask(7500, Answer::gaveUp, "a"),
-      ask(7500, Answer::gaveUp, "c"),
-      ask(9000, Answer::request, "b"),
-      delivered(9010, "b", 1),
-      ask(9020, Answer::request, "a"),
-      ask(9020, Answer::failed, "c"),
-      nothing(9030, "a"),
-      ask(9520, Answer::request, "a")},
+     fourFailedAttempts({{"a", Step::nothing}, {"c", Step::delivered}},
+                        {ask(9000, Answer::request, "b"), delivered(9010, "b", 1), ask(9020, Answer::request, "a"),
+                         ask(9020, Answer::failed, "c"), nothing(9030, "a"), ask(9520, Answer::request, "a")}),
      {{"a", Failure::none}, {"b", Failure::none}, {"c", Failure::unreadable}}},
     {"the check of a silent server that brings a file gives the attempts back",
-     {ask(0, Answer::request), nothing(1), ask(500, Answer::request), nothing(501), ask(1500, Answer::request),
-      nothing(1501), ask(3500, Answer::request), nothing(3501), ask(7500, Answer::gaveUp), ask(11500, Answer::request),
-      delivered(11510, "a", 1), ask(11520, Answer::request)},
+     fourFailedAttempts({{"a", Step::nothing}},
+                        {ask(11500, Answer::request), delivered(11510, "a", 1), ask(11520, Answer::request)}),
      {{"a", Failure::none}}},
 };
 

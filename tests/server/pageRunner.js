@@ -9,7 +9,6 @@
 // for each page global named in FILE.
 'use strict';
 const fs = require('fs');
-const https = require('https');
 const vm = require('vm');
 const path = require('path');
 
@@ -17,33 +16,7 @@ const base = process.argv[2];
 const ca = fs.readFileSync(process.argv[3]);
 const mode = process.argv[4];
 
-function fetchText(url, options, body) {
-  return new Promise((resolve, reject) => {
-    const req = https.request(new URL(url), Object.assign({ ca: ca }, options || {}), (res) => {
-      const chunks = [];
-      res.on('data', (c) => chunks.push(c));
-      res.on('end', () => {
-        const body = Buffer.concat(chunks);
-        resolve({ status: res.statusCode, text: body.toString(), body: body });
-      });
-    });
-    req.on('error', reject);
-    if (body) { req.write(body); }
-    req.end();
-  });
-}
-
-class XMLHttpRequest {
-  open(method, url) { this.method = method; this.url = new URL(url, base).toString(); this.headers = {}; }
-  setRequestHeader(name, value) { this.headers[name] = value; }
-  send(body) {
-    fetchText(this.url, { method: this.method, headers: this.headers }, body).then((r) => {
-      this.status = r.status;
-      this.responseText = r.text;
-      if (this.onload) { this.onload(); }
-    }, () => { if (this.onerror) { this.onerror(); } });
-  }
-}
+const { fetchText, pageWindow } = require(path.join(__dirname, '..', 'support', 'pageRequests.js'))(base, ca);
 
 const b64 = (v) => Buffer.from(String(v), 'utf8').toString('base64');
 const unb64 = (t) => Buffer.from(t || '', 'base64').toString('utf8');
@@ -60,20 +33,8 @@ const BRIDGE = ['alert', 'webservice_getServerVersion', 'viewer_getProofDataRetu
 async function run(file, expect) {
   const lines = fs.readFileSync(file, 'utf8').split('\n').filter((l) => l.length);
   const pageUrl = base + '/spa';
-  const page = await fetchText(pageUrl);
-  const match = /window\.LV_CONFIG = (.*);<\/script>/.exec(page.text);
-  if (!match) { throw new Error('page holds no LV_CONFIG'); }
-  const url = new URL(pageUrl);
+  const window = await pageWindow(pageUrl);
   const seen = [];
-  const window = {
-    LV_CONFIG: JSON.parse(match[1]),
-    XMLHttpRequest: XMLHttpRequest,
-    location: { href: url.href, search: url.search, hash: url.hash, protocol: url.protocol, host: url.host },
-    document: { readyState: 'complete', getElementById: () => null },
-    setTimeout: setTimeout,
-    console: console,
-  };
-  window.window = window;
   BRIDGE.forEach((n) => {
     window[n] = function () { seen.push({ name: n, args: Array.prototype.slice.call(arguments) }); };
   });

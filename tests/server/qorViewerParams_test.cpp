@@ -315,6 +315,21 @@ TEST(ViewerParams, AProofUpdateAndANotesRefreshKeepAdditionsWaitingForTheirIds)
     EXPECT_EQ(freshImage->getProofSignoffForID(7101), signoff);
 }
 
+namespace {
+
+// The live parameters as received (the preferences' text), then updated from a proof
+// update's fresh ones, whose preferences the session gives after it worked on its live ones.
+void updateAfterSession(qorViewerParams& live, const std::string& received,
+                        const std::function<std::string(qorServerPrefs&)>& session)
+{
+    live.serverPrefs.parse(received);
+    qorViewerParams fresh;
+    fresh.serverPrefs.parse(session(live.serverPrefs));
+    live.updateFrom(fresh);
+}
+
+} // namespace
+
 // The live print-process list carries what the session changed (a process made in the editor
 // and not saved yet, a list uploaded that the server writes only after the description was
 // made): a proof update whose server list text is the one last received, or one this session
@@ -381,10 +396,7 @@ TEST(ViewerParams, AProofUpdateKeepsTheSessionsProcessListUntilTheServersListCha
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         qorViewerParams live;
-        live.serverPrefs.parse(received);
-        qorViewerParams fresh;
-        fresh.serverPrefs.parse(c.session(live.serverPrefs));
-        live.updateFrom(fresh);
+        updateAfterSession(live, received, c.session);
         std::vector<std::string> names;
         for (const auto& process : live.serverPrefs.printProcesses)
             names.push_back(process.mName);
@@ -434,10 +446,7 @@ TEST(ViewerParams, AProofUpdateKeepsTheSessionsColourSortingsUntilTheServersMapC
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         qorViewerParams live;
-        live.serverPrefs.parse(received);
-        qorViewerParams fresh;
-        fresh.serverPrefs.parse(c.session(live.serverPrefs));
-        live.updateFrom(fresh);
+        updateAfterSession(live, received, c.session);
         EXPECT_EQ(live.serverPrefs.colorSortMap, c.expected);
         // The next sorting's upload carries the ones kept.
         live.serverPrefs.colorSortMap["next"] = "name";

@@ -3,6 +3,7 @@
 
 #include "foundation/Base64.h"
 #include "server/qorServerPrefs.h"
+#include "support/execArgs.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -130,10 +131,7 @@ ProofServer::ProofServer()
     std::filesystem::create_directories(data);
     std::vector<std::string> argv = {"python3",      serverScript(), "--port",         "0",     "--data",     data,
                                      "--ready-file", ready,          "--ready-format", "lines", "--lifetime", "600"};
-    std::vector<char*> args;
-    for (auto& a : argv)
-        args.push_back(a.data());
-    args.push_back(nullptr);
+    const std::vector<char*> args = lumivane_test::execArgs(argv);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     const std::string log = (mDir.path() / "server.log").string();

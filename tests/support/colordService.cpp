@@ -2,6 +2,7 @@
 #include "support/colordService.h"
 
 #include "support/testSupport.h"
+#include "support/execArgs.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -24,11 +25,7 @@ constexpr const char* kColordState = "/var/lib/colord";
 // (or a file); no shell.
 pid_t spawn(const std::vector<std::string>& args, int outFd, const std::string& outFile)
 {
-    std::vector<std::string> copy = args;
-    std::vector<char*> argv;
-    for (auto& a : copy)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
+    const std::vector<char*> argv = lumivane_test::execArgs(args);
     const pid_t pid = fork();
     if (pid == 0) {
         const int devnull = open("/dev/null", O_RDWR);

@@ -10,6 +10,7 @@
 #include <X11/Xutil.h>
 
 #include "support/waitUntil.h"
+#include "support/xPixel.h"
 
 #include <chrono>
 #include <cstdint>
@@ -39,12 +40,7 @@ inline bool viewable(Fl_Window* window)
 inline uint32_t windowPixel(Fl_Window* window, int x, int y)
 {
     XSync(fl_display, False);
-    XImage* image = XGetImage(fl_display, fl_xid(window), x, y, 1, 1, AllPlanes, ZPixmap);
-    if (!image)
-        return 0xdeadbeef;
-    const uint32_t pixel = static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xffffffu;
-    XDestroyImage(image);
-    return pixel;
+    return drawablePixel(fl_display, fl_xid(window), x, y);
 }
 
 // 0xRRGGBB of what the screen shows at a point of the root window (global, top-down),
@@ -52,12 +48,7 @@ inline uint32_t windowPixel(Fl_Window* window, int x, int y)
 inline uint32_t screenPixel(int rootX, int rootY)
 {
     XSync(fl_display, False);
-    XImage* image = XGetImage(fl_display, RootWindow(fl_display, fl_screen), rootX, rootY, 1, 1, AllPlanes, ZPixmap);
-    if (!image)
-        return 0xdeadbeef;
-    const uint32_t pixel = static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xffffffu;
-    XDestroyImage(image);
-    return pixel;
+    return drawablePixel(fl_display, RootWindow(fl_display, fl_screen), rootX, rootY);
 }
 
 } // namespace lumivane_test

@@ -23,4 +23,20 @@ protected:
     inline static Display* sKeeper = nullptr;
 };
 
+// The same connection for a whole test program: an environment that opens it before the
+// first test and closes it after the last.
+class KeptXConnection : public ::testing::Environment {
+public:
+    void SetUp() override { mKeeper = XOpenDisplay(nullptr); }
+    void TearDown() override
+    {
+        if (mKeeper)
+            XCloseDisplay(mKeeper);
+        mKeeper = nullptr;
+    }
+
+private:
+    Display* mKeeper = nullptr;
+};
+
 } // namespace lumivane_test

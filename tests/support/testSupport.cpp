@@ -1,5 +1,6 @@
 // Shared helpers for the test suites.
 #include "support/testSupport.h"
+#include "support/execArgs.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -232,10 +233,7 @@ ProcessResult runProcess(const std::vector<std::string>& argv)
     posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
 
-    std::vector<char*> args;
-    for (const auto& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
+    const std::vector<char*> args = lumivane_test::execArgs(argv);
 
     pid_t pid = 0;
     int rc = posix_spawn(&pid, argv.at(0).c_str(), &actions, nullptr, args.data(), environ);

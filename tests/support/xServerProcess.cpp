@@ -2,6 +2,7 @@
 #include "support/xServerProcess.h"
 
 #include "support/testSupport.h"
+#include "support/execArgs.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -23,10 +24,7 @@ bool XServerProcess::start(const Launch& launch)
     std::vector<std::string> args = launch.args;
     args.push_back("-displayfd");
     args.push_back(std::to_string(fds[1]));
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
+    const std::vector<char*> argv = lumivane_test::execArgs(args);
     mPid = fork();
     if (mPid == 0) {
         // The write end stays open across exec; the read end and everything else closes.

@@ -2,6 +2,7 @@
 // ambient light as text, ambient calibration, the mode switch with its re-selection of a
 // lost sensor, the sensor's picture and hot spot; and the virtual sensor's readings.
 #include "QOR_Instruments/UUPluginInstrument.h"
+#include "support/fixedSetUpDriver.h"
 #include "QOR_Instruments/instrument.h"
 #include "QOR_Instruments/measurementsSet.h"
 #include "calibratorSupport.h"
@@ -14,13 +15,8 @@ using calibrator_test::CalibratorTest;
 namespace {
 
 // A driver whose ambient reading, ambient calibration and mode switch the test sets.
-class ScriptedDriver : public instrument {
+class ScriptedDriver : public instrument_test::AgreeingDriver {
 public:
-    bool connect() override { return true; }
-    bool calibrate() override { return true; }
-    bool isCalibrated() override { return true; }
-    bool setAperture() override { return true; }
-    bool setMeasurementType(long) override { return true; }
     bool measure(XYZCol*, SPECTRUM*) override { return false; }
     bool checkMeasurement() override { return false; }
     bool getMeasurement(XYZCol*, SPECTRUM*) override { return false; }

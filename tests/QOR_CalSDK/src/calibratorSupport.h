@@ -12,6 +12,7 @@
 #include "QOR_Monitors/UUPluginMonitor_GenericLCD.h"
 #include "foundation/ApplicationServices.h"
 #include "platform/x11screens/x11Screens.h"
+#include "support/fixedSetUpDriver.h"
 #include "support/simulatedDisplay.h"
 #include "support/testSupport.h"
 
@@ -26,13 +27,8 @@
 namespace calibrator_test {
 
 // A direct instrument that never answers: what a driver does without its hardware.
-class SilentInstrument : public instrument {
+class SilentInstrument : public instrument_test::FixedSetUpDriver<false> {
 public:
-    bool connect() override { return false; }
-    bool calibrate() override { return false; }
-    bool isCalibrated() override { return false; }
-    bool setAperture() override { return false; }
-    bool setMeasurementType(long) override { return false; }
     bool measure(XYZCol*, SPECTRUM*) override { return false; }
     bool checkMeasurement() override { return false; }
     bool getMeasurement(XYZCol*, SPECTRUM*) override { return false; }

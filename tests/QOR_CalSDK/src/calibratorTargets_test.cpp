@@ -28,6 +28,16 @@ struct Call {
     double contrast = 0;
 };
 
+// One display attached, an SW2700 of 2560 x 1440 on output 101.
+void useOneSW2700()
+{
+    DisplayServices::setSource([] {
+        x11screens::ScreenInfo screen;
+        screen.outputId = 101, screen.name = "SW2700", screen.width = 2560, screen.height = 1440;
+        return std::vector<x11screens::ScreenInfo>{screen};
+    });
+}
+
 bool apply(QORCalibratorPrivate& calibrator, Call& call)
 {
     return calibrator.setCalibrationParameters(call.white, call.luminance, call.gamma, call.absoluteBlack, 1, true, "",
@@ -189,11 +199,7 @@ TEST_F(CalibrationTargets, LoopConstantsFollowTheSensorAndTheLuminance)
 TEST_F(CalibrationTargets, SameValuesTwiceChangeNothing)
 {
     // One display, whose folder a change of targets rebuilds.
-    DisplayServices::setSource([] {
-        x11screens::ScreenInfo screen;
-        screen.outputId = 101, screen.name = "SW2700", screen.width = 2560, screen.height = 1440;
-        return std::vector<x11screens::ScreenInfo>{screen};
-    });
+    useOneSW2700();
     QORCalibratorPrivate& calibrator = fresh();
     ASSERT_EQ(calibrator.mDisplays.size(), 1u);
     Call call;
@@ -264,11 +270,7 @@ public:
 
 TEST_F(CalibrationTargets, SetupHandsTheTargetsToTheDisplaysDeviceLayer)
 {
-    DisplayServices::setSource([] {
-        x11screens::ScreenInfo screen;
-        screen.outputId = 101, screen.name = "SW2700", screen.width = 2560, screen.height = 1440;
-        return std::vector<x11screens::ScreenInfo>{screen};
-    });
+    useOneSW2700();
     QORCalibratorPrivate& calibrator = fresh();
     qorDisplay unused(3);
     EXPECT_FALSE(calibrator.setupCalibration(&unused)) << "a display not in use";

@@ -1,15 +1,7 @@
 // Every test program of this folder keeps its folders (logs, per-user data, shared
 // support) in a temporary root, never in the user's own.
-#include "support/testSupport.h"
-
-#include <cstdlib>
+#include "support/startupFolders.h"
 
 namespace {
-
-struct TestRoots {
-    lumivane_test::TempDir temp;
-    TestRoots() { temp.pointFolders({"XDG_DATA_HOME", "XDG_STATE_HOME", "LUMIVANE_SHARED_DIR", "HOME"}); }
-};
-TestRoots gTestRoots;
-
+const lumivane_test::StartupFolders gTestRoots({"XDG_DATA_HOME", "XDG_STATE_HOME", "LUMIVANE_SHARED_DIR", "HOME"});
 } // namespace

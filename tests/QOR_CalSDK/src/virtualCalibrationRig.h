@@ -39,6 +39,7 @@
 #include "support/simulatedDisplay.h"
 #include "support/testSupport.h"
 #include "support/xorgDummy.h"
+#include "support/xPixel.h"
 #include "viewer/colorPatchTestSupport.h"
 #include "viewer/patch/qorColorPatch.h"
 
@@ -141,12 +142,7 @@ private:
             mConnection = XOpenDisplay(nullptr);
         if (!mConnection)
             return 0xdeadbeef;
-        XImage* image = XGetImage(mConnection, DefaultRootWindow(mConnection), mX, mY, 1, 1, AllPlanes, ZPixmap);
-        if (!image)
-            return 0xdeadbeef;
-        const uint32_t value = static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xffffffu;
-        XDestroyImage(image);
-        return value;
+        return lumivane_test::drawablePixel(mConnection, DefaultRootWindow(mConnection), mX, mY);
     }
 
     static bool shows(uint32_t value, const float rgb[3])
