@@ -12,6 +12,7 @@
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "qor_overdraw/qor_cocoaview.h"
 #include "qor_overdraw/qor_osspecificX11.h"
+#include "panelFixture.h"
 #include "windowTestSupport.h"
 
 #include <FL/gl.h>
@@ -24,11 +25,7 @@ using namespace window_test;
 
 namespace {
 
-std::string object64(const std::string& id, const std::string& type, const std::string& description)
-{
-    return "<object64 id=\"" + id + "\" type=\"" + type + "\" content=\"" + Base64::encode(description) +
-           "\" needsAlignment=\"false\"/>";
-}
+using panel_test::object64;
 
 // A row 300 x 24 at x 20 and the given y.
 std::string rowXml(int y, const std::string& header, const std::string& children)
@@ -44,8 +41,7 @@ TEST(ListItemsWindow, RowsWithMarksSwatchesAndIconsPaint)
     ASSERT_NE(shown.view, nullptr);
     ASSERT_TRUE(shown.mapped);
     auto master = shown.master;
-    master->mResourcesPath =
-        (std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "resources").string();
+    master->mResourcesPath = panel_test::builtResources();
     master->setPlainActionCallback([](const std::string&, void*) {}, nullptr);
     auto layer = master->createUIObjectsLayer(0);
 

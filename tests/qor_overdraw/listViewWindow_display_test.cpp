@@ -15,6 +15,7 @@
 #include "qor_overdraw/qor_osspecificX11.h"
 #include "qor_overdraw/qor_uirender.h"
 #include "qor_overdraw/uiBuilder.h"
+#include "panelFixture.h"
 #include "windowTestSupport.h"
 
 #include <FL/gl.h>
@@ -31,11 +32,7 @@ namespace {
 int64_t gNow = 0;
 int64_t fakeClock() { return gNow; }
 
-std::string object64(const std::string& id, const std::string& type, const std::string& description)
-{
-    return "<object64 id=\"" + id + "\" type=\"" + type + "\" content=\"" + Base64::encode(description) +
-           "\" needsAlignment=\"false\"/>";
-}
+using panel_test::object64;
 
 // A row painted in the colour of its tag (also under the pointer), with black text.
 std::string row(const std::string& text, const std::string& tag, const std::string& data, const std::string& colour)
@@ -55,8 +52,7 @@ TEST(ListViewWindow, ColourGroupsSeparatorsScrollBarTooltipAndClicks)
     auto& window = shown.window;
     qorGLViewX11* view = shown.view;
     auto master = shown.master;
-    master->mResourcesPath =
-        (std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "resources").string();
+    master->mResourcesPath = panel_test::builtResources();
     master->setPlainActionCallback([](const std::string&, void*) {}, nullptr);
     auto layer = master->createUIObjectsLayer(0);
     qorUIRender::mPressedKey = 0;
