@@ -162,36 +162,6 @@ void qorAnnotationShape::creationComplete()
     mDrawing = false;
 }
 
-// ---- pointer states ----
-
-void qorAnnotationShape::setMouseOverState()
-{
-    if (!mMouseOver) {
-        mMouseOver = true;
-        makeDirty();
-    }
-}
-
-void qorAnnotationShape::setPreviousState()
-{
-    if (mMouseOver) {
-        mMouseOver = false;
-        makeDirty();
-    }
-}
-
-void qorAnnotationShape::setMouseClickState()
-{
-    mMouseOver = true;
-    makeDirty();
-}
-
-void qorAnnotationShape::setMouseReleaseState()
-{
-    mMouseOver = false;
-    makeDirty();
-}
-
 // ---- handles ----
 
 int qorAnnotationShape::flipX(int direction)
@@ -600,17 +570,7 @@ void qorAnnotationMeasure::setMeasureStringToTooltip()
     if (mMaster.expired())
         return;
     const std::string text = makeDataString(true, 180, 16);
-    std::shared_ptr<qorTooltip> tooltip = mTooltips.empty() ? nullptr : mTooltips.front();
-    if (!tooltip) {
-        tooltip = std::make_shared<qorTooltip>(mMaster);
-        mTooltips.push_back(tooltip);
-        tooltip->init(shared_from_this(), qorRect{}, true);
-        tooltip->setupFont("arial.ttf", 12);
-        tooltip->mColor = {0.6f, 0.6f, 0.6f, 1};
-        tooltip->mTextColor = {0.1f, 0.1f, 0.1f};
-        tooltip->mBorderColor = {0.6f, 0.6f, 0.6f};
-    }
-    tooltip->setText(text);
+    readOutTooltip({0.6f, 0.6f, 0.6f, 1})->setText(text);
     adjustTooltipPosition();
 }
 
