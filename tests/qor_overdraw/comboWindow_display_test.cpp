@@ -33,7 +33,6 @@ TEST(ComboWindow, ClickOpensTheListAndChoosesARow)
     ASSERT_NE(shown.view, nullptr);
     ASSERT_TRUE(shown.mapped);
     auto& window = shown.window;
-    qorGLViewX11* view = shown.view;
     auto master = shown.master;
     master->mResourcesPath = panel_test::builtResources();
     master->setPlainActionCallback([](const std::string&, void*) {}, nullptr);
@@ -97,18 +96,9 @@ TEST(ComboWindow, ClickOpensTheListAndChoosesARow)
             ink += (pixel(x, y) & 0xff0000) < 0x800000;
     EXPECT_GT(ink, 10);
 
-    Window child;
-    int rootX = 0, rootY = 0;
-    XTranslateCoordinates(fl_display, fl_xid(view), RootWindow(fl_display, DefaultScreen(fl_display)), 0, 0, &rootX,
-                          &rootY, &child);
-    auto clickAt = [&](int x, int y) {
-        fakeMotion(rootX + x, rootY + y);
-        fakeButton(1, true);
-        fakeButton(1, false);
-    };
 
     // A click on the label box opens the list below it.
-    clickAt(100, 30);
+    shown.clickAt(100, 30);
     ASSERT_TRUE(pumpUntil([&] { return box->isOpen(); }));
     const int paintsOpened = shown.paints;
     window->makeDirty();
@@ -119,7 +109,7 @@ TEST(ComboWindow, ClickOpensTheListAndChoosesARow)
     EXPECT_EQ(pixel(100, 150), 0x0000ffu) << "the list shrinks to its three rows";
 
     // A click on the third row chooses it and folds the list.
-    clickAt(100, 45 + 2 * 24 + 12);
+    shown.clickAt(100, 45 + 2 * 24 + 12);
     ASSERT_TRUE(pumpUntil([&] { return !box->isOpen(); }));
     EXPECT_EQ(box->getSelectedIndex(), 2);
     const auto actions = master->queuedActions();

@@ -81,11 +81,7 @@ TEST(ListItemsWindow, RowsWithMarksSwatchesAndIconsPaint)
     auto grab = [&] { return shown.grab() && pixel(32, 56) == 0x00ff00 && pixel(250, 100) == 0x000080; };
     ASSERT_TRUE(pumpUntil(grab));
 
-    struct Probe {
-        int x, y;
-        uint32_t colour;
-        const char* what;
-    } probes[] = {
+    const std::vector<ColourProbe> probes = {
         {250, 25, 0xffffff, "marked row"},
         {32, 56, 0x00ff00, "swatch"},
         {290, 80, 0xffffff, "icon row"},
@@ -95,9 +91,7 @@ TEST(ListItemsWindow, RowsWithMarksSwatchesAndIconsPaint)
         {25, 151, 0x000000, "the line keeps off the row's ends"},
         {10, 100, 0x404040, "group beside the rows"},
     };
-    for (const auto& p : probes)
-        EXPECT_EQ(pixel(p.x, p.y), p.colour)
-            << p.what << " at " << p.x << "," << p.y << ": " << std::hex << pixel(p.x, p.y);
+    expectColours(shown, probes);
     // The separator's line: one light row next to the middle of its row.
     int light = 0;
     for (int y = 146; y <= 158; ++y)
