@@ -589,19 +589,14 @@ void qorAnnotationMeasure::adjustTooltipPosition()
         q.y = p.y;
     // A long measure carries its read-out near its left or top end, a short one beside its
     // end point, away from the start.
-    float x, y;
-    if (q.x - p.x > 200)
-        x = p.x + 8;
-    else if (p.x - q.x > 200)
-        x = q.x + 8;
-    else
-        x = p.x < q.x ? q.x : q.x - box.x;
-    if (q.y - p.y > 36)
-        y = p.y + 8;
-    else if (p.y - q.y > 36)
-        y = q.y + 8;
-    else
-        y = p.y < q.y ? q.y : q.y - box.y;
+    const auto along = [](float from, float to, float size, float longer) {
+        if (to - from > longer)
+            return from + 8;
+        if (from - to > longer)
+            return to + 8;
+        return from < to ? to : to - size;
+    };
+    const float x = along(p.x, q.x, box.x, 200), y = along(p.y, q.y, box.y, 36);
     qorVector2 view = viewOfDisplayed({x, y}, mMaster);
     view.x += p.x < q.x ? 2 : -2;
     view.y += p.y < q.y ? 2 : -2;
