@@ -78,18 +78,10 @@ void qorUIObjectDialog::onPaintOpenGLContext()
 
 bool qorUIObjectDialog::mousePressed(bool pressed, const qorTransformVector& point)
 {
-    const qorViewPoint p = viewPointOf(point);
-    if (mTitleBar && mTitleBar->mousePressed(pressed, p)) {
-        setMouseReleaseState();
-        if (!pressed)
-            onClick(point, false);
+    if (titleStripTookPress(mTitleBar.get(), pressed, point))
         return true;
-    }
     if (contains(point)) {
-        if (pressed)
-            setMouseClickState();
-        else
-            setMouseReleaseState();
+        showPressedLook(pressed);
         onClick(point, pressed);
     } else {
         setMouseReleaseState();

@@ -333,18 +333,10 @@ bool qorUIObjectNavigator::onClick(const qorTransformVector& point, bool pressed
 
 bool qorUIObjectNavigator::mousePressed(bool pressed, const qorTransformVector& point)
 {
-    const qorViewPoint p = viewPointOf(point);
-    if (mTitleBar && mTitleBar->mousePressed(pressed, p)) {
-        setMouseReleaseState();
-        if (!pressed)
-            onClick(point, false);
+    if (titleStripTookPress(mTitleBar.get(), pressed, point))
         return true;
-    }
     if (contains(point)) {
-        if (pressed)
-            setMouseClickState();
-        else
-            setMouseReleaseState();
+        showPressedLook(pressed);
         // A release inside has had its click here already.
         return onClick(point, pressed);
     }
