@@ -195,4 +195,20 @@ private:
     unsigned mSetup;
 };
 
+// A case of UI objects that are laid out but never drawn: a master of 800 x 600 view pixels
+// with its actions queued and a UI objects layer.
+class ObjectsLayerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        master = std::make_shared<qorLayerMaster>(nullptr, nullptr);
+        master->mViewportRect = {0, 0, 600, 800};
+        master->setPlainActionCallback([](const std::string&, void*) {}, nullptr);
+        layer = master->createUIObjectsLayer(0);
+    }
+
+    std::shared_ptr<qorLayerMaster> master;
+    std::shared_ptr<qorUIObjectsLayer> layer;
+};
+
 } // namespace panel_test
