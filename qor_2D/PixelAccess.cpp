@@ -162,53 +162,26 @@ void PixelAccessNoninterpreted::writeAt(uint8_t* p, const FloatPixel& pixel) con
 
 bool PixelAccessNoninterpreted::getPixelAt(int32_t x, int32_t y, Pixel& pixel)
 {
-    uint8_t* p = addressOf(x, y);
-    if (!p)
-        return false;
-    mCurrent = p;
-    readAt(p, pixel);
-    return true;
+    return readFound(addressOf(x, y), pixel);
 }
 
 bool PixelAccessNoninterpreted::setPixelAt(int32_t x, int32_t y, const Pixel& pixel)
 {
-    uint8_t* p = addressOf(x, y);
-    if (!p)
-        return false;
-    mCurrent = p;
-    writeAt(p, pixel);
-    return true;
+    return writeFound(addressOf(x, y), pixel);
 }
 
 bool PixelAccessNoninterpreted::getPixelAt(int32_t x, int32_t y, FloatPixel& pixel)
 {
     mBoundsCheck = true;
-    uint8_t* p = addressOf(x, y);
-    if (!p)
-        return false;
-    mCurrent = p;
-    readAt(p, pixel);
-    return true;
+    return readFound(addressOf(x, y), pixel);
 }
 
 bool PixelAccessNoninterpreted::setPixelAt(int32_t x, int32_t y, const FloatPixel& pixel)
 {
-    uint8_t* p = addressOf(x, y);
-    if (!p)
-        return false;
-    mCurrent = p;
-    writeAt(p, pixel);
-    return true;
+    return writeFound(addressOf(x, y), pixel);
 }
 
-bool PixelAccessNoninterpreted::getNextPixel(Pixel& pixel)
-{
-    if (!mCurrent || mCurrent >= mEnd)
-        return false;
-    readAt(mCurrent, pixel);
-    mCurrent += mBitmap.bytesPerPixel;
-    return true;
-}
+bool PixelAccessNoninterpreted::getNextPixel(Pixel& pixel) { return readNext(pixel); }
 
 void PixelAccessNoninterpreted::writeNextAt(uint8_t* p, const Pixel& pixel) const
 {
@@ -224,29 +197,14 @@ void PixelAccessNoninterpreted::writeNextAt(uint8_t* p, const Pixel& pixel) cons
 
 bool PixelAccessNoninterpreted::setNextPixel(const Pixel& pixel)
 {
-    if (!mCurrent || mCurrent >= mEnd)
-        return false;
-    writeNextAt(mCurrent, pixel);
-    mCurrent += mBitmap.bytesPerPixel;
-    return true;
+    return writeNext(pixel, [this](uint8_t* p, const Pixel& record) { writeNextAt(p, record); });
 }
 
-bool PixelAccessNoninterpreted::getNextPixel(FloatPixel& pixel)
-{
-    if (!mCurrent || mCurrent >= mEnd)
-        return false;
-    readAt(mCurrent, pixel);
-    mCurrent += mBitmap.bytesPerPixel;
-    return true;
-}
+bool PixelAccessNoninterpreted::getNextPixel(FloatPixel& pixel) { return readNext(pixel); }
 
 bool PixelAccessNoninterpreted::setNextPixel(const FloatPixel& pixel)
 {
-    if (!mCurrent || mCurrent >= mEnd)
-        return false;
-    writeAt(mCurrent, pixel);
-    mCurrent += mBitmap.bytesPerPixel;
-    return true;
+    return writeNext(pixel, [this](uint8_t* p, const FloatPixel& record) { writeAt(p, record); });
 }
 
 uint8_t* PixelAccessNearestNeighbor::nearest(float x, float y)
@@ -259,24 +217,11 @@ uint8_t* PixelAccessNearestNeighbor::nearest(float x, float y)
     return addressOf(int32_t(px), int32_t(py));
 }
 
-bool PixelAccessNearestNeighbor::getPixelAt(float x, float y, Pixel& pixel)
-{
-    uint8_t* p = nearest(x, y);
-    if (!p)
-        return false;
-    mCurrent = p;
-    readAt(p, pixel);
-    return true;
-}
+bool PixelAccessNearestNeighbor::getPixelAt(float x, float y, Pixel& pixel) { return readFound(nearest(x, y), pixel); }
 
 bool PixelAccessNearestNeighbor::getPixelAt(float x, float y, FloatPixel& pixel)
 {
-    uint8_t* p = nearest(x, y);
-    if (!p)
-        return false;
-    mCurrent = p;
-    readAt(p, pixel);
-    return true;
+    return readFound(nearest(x, y), pixel);
 }
 
 namespace {

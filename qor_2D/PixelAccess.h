@@ -101,6 +101,46 @@ protected:
     void readAt(const uint8_t* p, FloatPixel& pixel) const;
     void writeAt(uint8_t* p, const Pixel& pixel) const;
     void writeAt(uint8_t* p, const FloatPixel& pixel) const;
+    // The pixel at p (none: false) becomes the current one and is read into the record, or
+    // written from it.
+    template <class Record>
+    bool readFound(uint8_t* p, Record& pixel)
+    {
+        if (!p)
+            return false;
+        mCurrent = p;
+        readAt(p, pixel);
+        return true;
+    }
+    template <class Record>
+    bool writeFound(uint8_t* p, const Record& pixel)
+    {
+        if (!p)
+            return false;
+        mCurrent = p;
+        writeAt(p, pixel);
+        return true;
+    }
+    // The current pixel read, or written by `write`, then the next one current; false past
+    // the last one.
+    template <class Record>
+    bool readNext(Record& pixel)
+    {
+        if (!mCurrent || mCurrent >= mEnd)
+            return false;
+        readAt(mCurrent, pixel);
+        mCurrent += mBitmap.bytesPerPixel;
+        return true;
+    }
+    template <class Record, class Write>
+    bool writeNext(const Record& pixel, Write write)
+    {
+        if (!mCurrent || mCurrent >= mEnd)
+            return false;
+        write(mCurrent, pixel);
+        mCurrent += mBitmap.bytesPerPixel;
+        return true;
+    }
 };
 
 // The nearest-neighbour reader: a point reads the pixel whose cell holds it.

@@ -26,16 +26,10 @@ void makeOutput(Bitmap& image, int width, int height)
 std::vector<double> environmentNumbers(const SHRMManagerBase& manager, const std::string& environment,
                                        const std::string& file, size_t count)
 {
-    std::vector<double> numbers;
-    std::string text;
-    std::string path = manager.m_folders.find("Environments/" + environment + "/" + file);
-    if (path.empty() || !SHRMTextReader::readFile(path, text))
-        return numbers;
-    SHRMTextReader reader(std::move(text));
-    double value;
-    while (numbers.size() < count && reader.readDouble(value))
-        numbers.push_back(value);
-    return numbers;
+    const std::string path = manager.m_folders.find("Environments/" + environment + "/" + file);
+    if (path.empty())
+        return {};
+    return SHRMTextReader::readNumbersFromFile(path, count);
 }
 
 bool ensureLight(SHRMManagerBase& manager, const std::string& environment)

@@ -207,20 +207,12 @@ bool BRDFConverter::sigma(double s)
     if (!(s > 0) || !std::isfinite(s))
         return false;
     reset();
-    for (int a = 0; a < kN; ++a)
-        for (int b = 0; b < kN; ++b)
-            for (int k = 0; k < kN; ++k) {
-                Cell g = geometry(a, b, k);
-                double value = 0.0;
-                if (g.NdotL >= 0) {
-                    double nh = std::fabs(g.NdotH) > 1 ? g.NdotH * 0.999 : g.NdotH;
-                    double delta = std::acos(nh);
-                    value = std::exp(-delta * delta / (s * s)) / (4 * std::numbers::pi * s * s);
-                }
-                const double rgb[3] = {value, value, value};
-                set(a, b, k, rgb);
-            }
-    return true;
+    return fillCells([&](const Cell& g, double rgb[3]) {
+        double nh = std::fabs(g.NdotH) > 1 ? g.NdotH * 0.999 : g.NdotH;
+        double delta = std::acos(nh);
+        rgb[0] = rgb[1] = rgb[2] = std::exp(-delta * delta / (s * s)) / (4 * std::numbers::pi * s * s);
+        return true;
+    });
 }
 
 bool BRDFConverter::kaykajiya(double s)
@@ -245,21 +237,14 @@ bool BRDFConverter::lafortune(const std::string& lobeFile)
     if (!readLobes(std::move(text), lobes))
         return false;
     reset();
-    for (int a = 0; a < kN; ++a)
-        for (int b = 0; b < kN; ++b)
-            for (int k = 0; k < kN; ++k) {
-                Cell g = geometry(a, b, k);
-                double rgb[3] = {0, 0, 0};
-                if (g.NdotL >= 0)
-                    for (const LafortuneLobe& lobe : lobes)
-                        for (int c = 0; c < 3; ++c) {
-                            double base =
-                                lobe.cx[c] * (g.l[0] * g.v[0] + g.l[1] * g.v[1]) + lobe.cz[c] * g.l[2] * g.v[2];
-                            rgb[c] += std::pow(std::max(0.0, base), lobe.e[c]) * g.NdotL;
-                        }
-                set(a, b, k, rgb);
+    return fillCells([&](const Cell& g, double rgb[3]) {
+        for (const LafortuneLobe& lobe : lobes)
+            for (int c = 0; c < 3; ++c) {
+                double base = lobe.cx[c] * (g.l[0] * g.v[0] + g.l[1] * g.v[1]) + lobe.cz[c] * g.l[2] * g.v[2];
+                rgb[c] += std::pow(std::max(0.0, base), lobe.e[c]) * g.NdotL;
             }
-    return true;
+        return true;
+    });
 }
 
 bool BRDFConverter::mccool(const std::string& textureSet, const double scale[3], double ambient)
@@ -270,21 +255,14 @@ bool BRDFConverter::mccool(const std::string& textureSet, const double scale[3],
         !readTexture(folders.find(base + "h.ppm"), h))
         return false;
     reset();
-    for (int a = 0; a < kN; ++a)
-        for (int b = 0; b < kN; ++b)
-            for (int k = 0; k < kN; ++k) {
-                Cell g = geometry(a, b, k);
-                double rgb[3] = {0, 0, 0};
-                if (g.NdotL >= 0) {
-                    const uint8_t *pv, *pl, *qh, *hh;
-                    if (!lookup(p, g.v, pv) || !lookup(p, g.l, pl) || !lookup(q, g.h, qh) || !lookup(h, g.h, hh))
-                        return false;
-                    for (int c = 0; c < 3; ++c)
-                        rgb[c] = 0.25 * ambient * hh[c] + scale[c] * pv[c] * pl[c] * qh[c] * g.NdotL / 2550.0;
-                }
-                set(a, b, k, rgb);
-            }
-    return true;
+    return fillCells([&](const Cell& g, double rgb[3]) {
+        const uint8_t *pv, *pl, *qh, *hh;
+        if (!lookup(p, g.v, pv) || !lookup(p, g.l, pl) || !lookup(q, g.h, qh) || !lookup(h, g.h, hh))
+            return false;
+        for (int c = 0; c < 3; ++c)
+            rgb[c] = 0.25 * ambient * hh[c] + scale[c] * pv[c] * pl[c] * qh[c] * g.NdotL / 2550.0;
+        return true;
+    });
 }
 
 bool BRDFConverter::curet(int sample)
@@ -309,50 +287,43 @@ bool BRDFConverter::curet(int sample)
     const double* chosen = &coefficients[size_t(sample - 1) * 3 * kCuretCoefficients];
     reset();
     std::vector<float> basis(triples.size());
-    for (int a = 0; a < kN; ++a)
-        for (int b = 0; b < kN; ++b)
-            for (int k = 0; k < kN; ++k) {
-                Cell g = geometry(a, b, k);
-                double rgb[3] = {0, 0, 0};
-                if (g.NdotL >= 0) {
-                    double thetaL, phiL, thetaV, phiV;
-                    findangles(g.l, thetaL, phiL);
-                    findangles(g.v, thetaV, phiV);
-                    double dphi = phiV - phiL;
-                    if (dphi < 0)
-                        dphi += 2 * std::numbers::pi;
-                    double rhoL = std::min(thetaL / (std::numbers::pi / 2) * kN, double(kN - 1));
-                    double rhoV = std::min(thetaV / (std::numbers::pi / 2) * kN, double(kN - 1));
-                    double phi = std::min(dphi / (2 * std::numbers::pi) * kN, double(kN - 1));
-                    double cosL = std::cos(thetaL);
-                    // Zreal of every order and degree the triples use, once per cell; the
-                    // isotropic products below are those of Zrealiso.
-                    double zl[9][17], zv[9][17];
-                    for (int n = 0; n <= 8; ++n)
-                        for (int m = -n; m <= n; ++m) {
-                            zl[n][m + 8] = Zreal(n, m, rhoL, 0);
-                            zv[n][m + 8] = Zreal(n, m, rhoV, phi);
-                        }
-                    auto iso = [&](int i, int j, int kk) {
-                        double value = zl[i][kk + 8] * zv[j][kk + 8];
-                        if (kk != 0)
-                            value += zl[i][8 - kk] * zv[j][8 - kk];
-                        return value;
-                    };
-                    for (size_t t = 0; t < triples.size(); ++t) {
-                        const Triple& x = triples[t];
-                        double value = cosL * iso(x.i, x.j, x.k);
-                        if (x.i != x.j)
-                            value += cosL * iso(x.j, x.i, x.k);
-                        basis[t] = float(value);
-                    }
-                    for (int c = 0; c < 3; ++c)
-                        for (size_t t = 0; t < triples.size(); ++t)
-                            rgb[c] += chosen[size_t(c) * kCuretCoefficients + t] * basis[t];
-                }
-                set(a, b, k, rgb);
+    return fillCells([&](const Cell& g, double rgb[3]) {
+        double thetaL, phiL, thetaV, phiV;
+        findangles(g.l, thetaL, phiL);
+        findangles(g.v, thetaV, phiV);
+        double dphi = phiV - phiL;
+        if (dphi < 0)
+            dphi += 2 * std::numbers::pi;
+        double rhoL = std::min(thetaL / (std::numbers::pi / 2) * kN, double(kN - 1));
+        double rhoV = std::min(thetaV / (std::numbers::pi / 2) * kN, double(kN - 1));
+        double phi = std::min(dphi / (2 * std::numbers::pi) * kN, double(kN - 1));
+        double cosL = std::cos(thetaL);
+        // Zreal of every order and degree the triples use, once per cell; the
+        // isotropic products below are those of Zrealiso.
+        double zl[9][17], zv[9][17];
+        for (int n = 0; n <= 8; ++n)
+            for (int m = -n; m <= n; ++m) {
+                zl[n][m + 8] = Zreal(n, m, rhoL, 0);
+                zv[n][m + 8] = Zreal(n, m, rhoV, phi);
             }
-    return true;
+        auto iso = [&](int i, int j, int kk) {
+            double value = zl[i][kk + 8] * zv[j][kk + 8];
+            if (kk != 0)
+                value += zl[i][8 - kk] * zv[j][8 - kk];
+            return value;
+        };
+        for (size_t t = 0; t < triples.size(); ++t) {
+            const Triple& x = triples[t];
+            double value = cosL * iso(x.i, x.j, x.k);
+            if (x.i != x.j)
+                value += cosL * iso(x.j, x.i, x.k);
+            basis[t] = float(value);
+        }
+        for (int c = 0; c < 3; ++c)
+            for (size_t t = 0; t < triples.size(); ++t)
+                rgb[c] += chosen[size_t(c) * kCuretCoefficients + t] * basis[t];
+        return true;
+    });
 }
 
 bool BRDFConverter::writebrdf(const std::string& path) const

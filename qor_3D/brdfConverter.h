@@ -88,6 +88,23 @@ private:
     static Cell geometry(int a, int b, int k);
     void reset();
     void set(int a, int b, int k, const double value[3]);
+    // Every cell set from its geometry: a cell lit from above its surface (N.L >= 0) takes
+    // the colour `shade` gives it, the others black; a shade that fails (false) stops the
+    // filling there.
+    template <class Shade>
+    bool fillCells(Shade shade)
+    {
+        for (int a = 0; a < kSide; ++a)
+            for (int b = 0; b < kSide; ++b)
+                for (int k = 0; k < kSide; ++k) {
+                    const Cell g = geometry(a, b, k);
+                    double rgb[3] = {0, 0, 0};
+                    if (g.NdotL >= 0 && !shade(g, rgb))
+                        return false;
+                    set(a, b, k, rgb);
+                }
+        return true;
+    }
 
     // Converter tables: polar and azimuth samples, the multiple angles (cos m phi, sin m phi) for
     // m = -20..20, and the weighted Zernike radial polynomials at the 100 radii.

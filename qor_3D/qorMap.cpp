@@ -45,15 +45,9 @@ bool readableFile(const std::string& path)
 // The numbers of a small text file; empty when it cannot be read.
 std::vector<double> readNumbers(const std::string& path, size_t count)
 {
-    std::vector<double> numbers;
-    std::string text;
-    if (!readableFile(path) || !SHRMTextReader::readFile(path, text))
-        return numbers;
-    SHRMTextReader reader(std::move(text));
-    double value;
-    while (numbers.size() < count && reader.readDouble(value))
-        numbers.push_back(value);
-    return numbers;
+    if (!readableFile(path))
+        return {};
+    return SHRMTextReader::readNumbersFromFile(path, count);
 }
 
 void setAnisotropy(uint32_t target, float value)

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 class SHRMTextReader {
 public:
@@ -24,6 +25,21 @@ public:
         bool ok = !std::ferror(f);
         std::fclose(f);
         return ok;
+    }
+
+    // Up to `count` numbers from the start of the file; fewer where it holds fewer, none
+    // when it cannot be read.
+    static std::vector<double> readNumbersFromFile(const std::string& path, size_t count)
+    {
+        std::vector<double> numbers;
+        std::string text;
+        if (!readFile(path, text))
+            return numbers;
+        SHRMTextReader reader(std::move(text));
+        double value;
+        while (numbers.size() < count && reader.readDouble(value))
+            numbers.push_back(value);
+        return numbers;
     }
 
     bool readInt(int& value) { return readNumber(value); }

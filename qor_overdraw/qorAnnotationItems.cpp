@@ -32,6 +32,29 @@ void qorAnnotationBase::term()
     qorLayerWidget::term();
 }
 
+void qorAnnotationBase::setPointerOver(bool over, bool always)
+{
+    if (!always && mMouseOver == over)
+        return;
+    mMouseOver = over;
+    makeDirty();
+}
+
+std::shared_ptr<qorTooltip> qorAnnotationBase::readOutTooltip(const qorVector4& background)
+{
+    std::shared_ptr<qorTooltip> tooltip = mTooltips.empty() ? nullptr : mTooltips.front();
+    if (!tooltip) {
+        tooltip = std::make_shared<qorTooltip>(mMaster);
+        mTooltips.push_back(tooltip);
+        tooltip->init(shared_from_this(), qorRect{}, true);
+        tooltip->setupFont("arial.ttf", 12);
+        tooltip->mColor = background;
+        tooltip->mTextColor = {0.1f, 0.1f, 0.1f};
+        tooltip->mBorderColor = {0.6f, 0.6f, 0.6f};
+    }
+    return tooltip;
+}
+
 bool qorAnnotationBase::isSelectedForHighlight() const
 {
     auto node = mParentNode.lock();
@@ -174,17 +197,7 @@ void qorAnnotationDensito::setPixelDataStringToTooltip()
     const auto text = readOut(true);
     if (!text)
         return;
-    std::shared_ptr<qorTooltip> tooltip = mTooltips.empty() ? nullptr : mTooltips.front();
-    if (!tooltip) {
-        tooltip = std::make_shared<qorTooltip>(mMaster);
-        mTooltips.push_back(tooltip);
-        tooltip->init(shared_from_this(), qorRect{}, true);
-        tooltip->setupFont("arial.ttf", 12);
-        tooltip->mColor = {1, 1, 1, 1};
-        tooltip->mTextColor = {0.1f, 0.1f, 0.1f};
-        tooltip->mBorderColor = {0.6f, 0.6f, 0.6f};
-    }
-    tooltip->setText(*text);
+    readOutTooltip({1, 1, 1, 1})->setText(*text);
 }
 
 std::string qorAnnotationDensito::prepareClipboardData() { return readOut(false).value_or(""); }
@@ -247,34 +260,6 @@ void qorAnnotationPencil::setPos(const qorTransformVector& point, bool repaint)
     makeBoundingRect(false);
     if (auto master = mMaster.lock())
         master->setNeedsDisplay();
-}
-
-void qorAnnotationPencil::setMouseOverState()
-{
-    if (!mMouseOver) {
-        mMouseOver = true;
-        makeDirty();
-    }
-}
-
-void qorAnnotationPencil::setPreviousState()
-{
-    if (mMouseOver) {
-        mMouseOver = false;
-        makeDirty();
-    }
-}
-
-void qorAnnotationPencil::setMouseClickState()
-{
-    mMouseOver = true;
-    makeDirty();
-}
-
-void qorAnnotationPencil::setMouseReleaseState()
-{
-    mMouseOver = false;
-    makeDirty();
 }
 
 bool qorAnnotationPencil::contains(int x, int y, bool exact)

@@ -162,36 +162,6 @@ void qorAnnotationShape::creationComplete()
     mDrawing = false;
 }
 
-// ---- pointer states ----
-
-void qorAnnotationShape::setMouseOverState()
-{
-    if (!mMouseOver) {
-        mMouseOver = true;
-        makeDirty();
-    }
-}
-
-void qorAnnotationShape::setPreviousState()
-{
-    if (mMouseOver) {
-        mMouseOver = false;
-        makeDirty();
-    }
-}
-
-void qorAnnotationShape::setMouseClickState()
-{
-    mMouseOver = true;
-    makeDirty();
-}
-
-void qorAnnotationShape::setMouseReleaseState()
-{
-    mMouseOver = false;
-    makeDirty();
-}
-
 // ---- handles ----
 
 int qorAnnotationShape::flipX(int direction)
@@ -600,17 +570,7 @@ void qorAnnotationMeasure::setMeasureStringToTooltip()
     if (mMaster.expired())
         return;
     const std::string text = makeDataString(true, 180, 16);
-    std::shared_ptr<qorTooltip> tooltip = mTooltips.empty() ? nullptr : mTooltips.front();
-    if (!tooltip) {
-        tooltip = std::make_shared<qorTooltip>(mMaster);
-        mTooltips.push_back(tooltip);
-        tooltip->init(shared_from_this(), qorRect{}, true);
-        tooltip->setupFont("arial.ttf", 12);
-        tooltip->mColor = {0.6f, 0.6f, 0.6f, 1};
-        tooltip->mTextColor = {0.1f, 0.1f, 0.1f};
-        tooltip->mBorderColor = {0.6f, 0.6f, 0.6f};
-    }
-    tooltip->setText(text);
+    readOutTooltip({0.6f, 0.6f, 0.6f, 1})->setText(text);
     adjustTooltipPosition();
 }
 
@@ -629,19 +589,14 @@ void qorAnnotationMeasure::adjustTooltipPosition()
         q.y = p.y;
     // A long measure carries its read-out near its left or top end, a short one beside its
     // end point, away from the start.
-    float x, y;
-    if (q.x - p.x > 200)
-        x = p.x + 8;
-    else if (p.x - q.x > 200)
-        x = q.x + 8;
-    else
-        x = p.x < q.x ? q.x : q.x - box.x;
-    if (q.y - p.y > 36)
-        y = p.y + 8;
-    else if (p.y - q.y > 36)
-        y = q.y + 8;
-    else
-        y = p.y < q.y ? q.y : q.y - box.y;
+    const auto along = [](float from, float to, float size, float longer) {
+        if (to - from > longer)
+            return from + 8;
+        if (from - to > longer)
+            return to + 8;
+        return from < to ? to : to - size;
+    };
+    const float x = along(p.x, q.x, box.x, 200), y = along(p.y, q.y, box.y, 36);
     qorVector2 view = viewOfDisplayed({x, y}, mMaster);
     view.x += p.x < q.x ? 2 : -2;
     view.y += p.y < q.y ? 2 : -2;

@@ -55,6 +55,12 @@ public:
 protected:
     // A filled ellipse at depth 0.2 inscribed in the view rectangle grown by `margin`.
     void paintEllipseMask(float margin);
+    // The pointer is over the item or not: the item repaints when that changed, and at
+    // every press or release (`always`).
+    void setPointerOver(bool over, bool always);
+    // The item's read-out tooltip, made on first use: dark text in the regular 12-point face
+    // on the background, in a grey border.
+    std::shared_ptr<qorTooltip> readOutTooltip(const qorVector4& background);
 };
 
 // A pin: a picture set at one image point, tinted with the item colour raised by 15 %.
@@ -104,10 +110,10 @@ public:
     void setPos(const qorTransformVector& point, bool repaint) override;
     using qorLayerItem::setPos;
     void makeBoundingRect(bool unrotated) override;
-    void setMouseOverState() override;
-    void setPreviousState() override;
-    void setMouseClickState() override;
-    void setMouseReleaseState() override;
+    void setMouseOverState() override { setPointerOver(true, false); }
+    void setPreviousState() override { setPointerOver(false, false); }
+    void setMouseClickState() override { setPointerOver(true, true); }
+    void setMouseReleaseState() override { setPointerOver(false, true); }
     bool isMouseOver() override { return mMouseOver; }
     // Inside the box of all points: left and top edges in, right and bottom edges out.
     bool contains(int x, int y, bool exact) override;
@@ -165,10 +171,10 @@ public:
     // The rectangle spanned by the two points: stored coordinates (true) or displayed ones
     // (false, with its view form), and the pick margin.
     void makeBoundingRect(bool unrotated) override;
-    void setMouseOverState() override;
-    void setPreviousState() override;
-    void setMouseClickState() override;
-    void setMouseReleaseState() override;
+    void setMouseOverState() override { setPointerOver(true, false); }
+    void setPreviousState() override { setPointerOver(false, false); }
+    void setMouseClickState() override { setPointerOver(true, true); }
+    void setMouseReleaseState() override { setPointerOver(false, true); }
     bool isMouseOver() override { return mMouseOver; }
     // Orders the corners: start at the top-left, end at the bottom-right.
     void creationComplete() override;

@@ -375,16 +375,23 @@ void qorTooltip::renderText(const char* text, float x, float y, FTPixmapFont* fo
     vp.restoreViewport();
 }
 
-void qorTooltip::renderBox()
+std::optional<qorRect> qorTooltip::viewBox() const
 {
-    auto master = mMaster.lock();
-    if (!master)
-        return;
+    if (mMaster.expired())
+        return std::nullopt;
     qorTransformVector p = mPosition;
     p.image2View();
     const qorRect text = scaledTextBox();
-    const qorRect r{p.mPoint.y, p.mPoint.x, p.mPoint.y + (text.bottom - text.top),
-                    p.mPoint.x + (text.right - text.left)};
+    return qorRect{p.mPoint.y, p.mPoint.x, p.mPoint.y + (text.bottom - text.top),
+                   p.mPoint.x + (text.right - text.left)};
+}
+
+void qorTooltip::renderBox()
+{
+    const std::optional<qorRect> box = viewBox();
+    if (!box)
+        return;
+    const qorRect& r = *box;
     qorViewport& vp = port();
     const float a = static_cast<float>(mOpacity) / 255.0f * 0.8f;
     qorBoxPainting::body(vp, r, {mColor.x, mColor.y, mColor.z, a}, 0);
@@ -394,14 +401,10 @@ void qorTooltip::renderBox()
 
 void qorTooltip::renderBoxShadow()
 {
-    auto master = mMaster.lock();
-    if (!master)
+    const std::optional<qorRect> box = viewBox();
+    if (!box)
         return;
-    qorTransformVector p = mPosition;
-    p.image2View();
-    const qorRect text = scaledTextBox();
-    const double l = p.mPoint.x, t = p.mPoint.y;
-    const double r = l + (text.right - text.left), b = t + (text.bottom - text.top);
+    const double l = box->left, t = box->top, r = box->right, b = box->bottom;
     qorViewport& vp = port();
     const qorVector4 light{0.8f, 0.8f, 0.8f, 1.0f}, dark{0.2f, 0.2f, 0.2f, 0.6f};
     qorBoxPainting::body(vp, {t, l, t + 1, r}, light, 0);

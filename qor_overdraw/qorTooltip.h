@@ -9,6 +9,7 @@
 #include <libxml/tree.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,9 @@ public:
     virtual bool setupFont(const std::string& name, int size);
 
     qorRect scaledTextBox() const;
+    // The box in view pixels with its top-left at the tooltip's position; nothing once the
+    // master is gone.
+    std::optional<qorRect> viewBox() const;
     int scaledTextMargin() const;
     int scaledFontSize() const;
 

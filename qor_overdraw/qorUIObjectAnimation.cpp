@@ -6,15 +6,6 @@
 
 #include <cstring>
 
-namespace {
-
-bool named(xmlNodePtr node, const char* name)
-{
-    return node && node->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
-}
-
-} // namespace
-
 // ---- Animation ------------------------------------------------------------------------
 
 qorUIObjectAnimation::~qorUIObjectAnimation() { qorUIObjectAnimation::term(); }
@@ -56,7 +47,7 @@ bool qorUIObjectAnimation::checkAddAnimatedImage(xmlNodePtr node)
         mAnimatedImage = first;
         mHasAnimation = true;
     }
-    if (!named(node, "baseImage"))
+    if (!elementNamed(node, "baseImage"))
         return taken;
     if (mBaseImage)
         mBaseImage->term();

@@ -1,5 +1,6 @@
 // The colour picker and the colour-swatch object.
 #include "qor_overdraw/qorUIObjectColorPicker.h"
+#include "qor_overdraw/qor_uirender.h"
 
 #include "qor_overdraw/qorUIElements.h"
 #include "qor_overdraw/qorUIGroup.h"
@@ -8,19 +9,6 @@
 #include <cstring>
 
 namespace {
-
-bool named(xmlNodePtr node, const char* name)
-{
-    return node && node->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
-}
-
-qorViewPoint viewPoint(const qorTransformVector& p)
-{
-    qorTransformVector v = p;
-    if (v.mIsImage)
-        v.image2View();
-    return {v.mPoint.x, v.mPoint.y};
-}
 
 std::string percent(float v) { return std::to_string(static_cast<int>(v * 100)) + "%"; }
 
@@ -58,7 +46,7 @@ bool qorUIObjectColorPicker::parseChildren(xmlNodePtr node)
 bool qorUIObjectColorPicker::checkAddColorSwatch(xmlNodePtr node)
 {
     auto master = layerMaster();
-    if (!master || !named(node, "colorSwatch"))
+    if (!master || !elementNamed(node, "colorSwatch"))
         return false;
     auto swatch = qorUIColorSwatch::nextInPool(mSwatches, mSwatchCounter, master, self());
     swatch->updateProperties(node);
@@ -111,7 +99,7 @@ bool qorUIObjectColorPicker::onClick(const qorTransformVector& point, bool press
 {
     if (!isEnabled())
         return false;
-    const qorViewPoint p = viewPoint(point);
+    const qorViewPoint p = viewPointOf(point);
     for (size_t i = 0; i < mSwatches.size(); ++i) {
         if (!mSwatches[i] || !mSwatches[i]->onClick(p, pressed))
             continue;
@@ -169,7 +157,7 @@ bool qorUIObjectColorSwatch::parseChildren(xmlNodePtr node)
 bool qorUIObjectColorSwatch::checkAddColorSwatch(xmlNodePtr node)
 {
     auto master = layerMaster();
-    if (!master || !named(node, "colorSwatch"))
+    if (!master || !elementNamed(node, "colorSwatch"))
         return false;
     if (mSwatch)
         mSwatch->term();
@@ -191,7 +179,7 @@ void qorUIObjectColorSwatch::setPropertyValue(const std::string& name, const std
 
 bool qorUIObjectColorSwatch::onClick(const qorTransformVector& point, bool pressed)
 {
-    if (!mSwatch || !mSwatch->onClick(viewPoint(point), pressed))
+    if (!mSwatch || !mSwatch->onClick(viewPointOf(point), pressed))
         return qorUIObjectRect::onClick(point, pressed);
     if (!mColorPickerId.empty())
         if (auto group = findGroup())

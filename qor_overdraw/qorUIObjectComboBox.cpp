@@ -23,14 +23,6 @@ bool isTextField(xmlNodePtr node)
            std::strcmp(reinterpret_cast<const char*>(node->name), "textField") == 0;
 }
 
-qorViewPoint viewPoint(const qorTransformVector& point)
-{
-    qorTransformVector v = point;
-    if (v.mIsImage)
-        v.image2View();
-    return {v.mPoint.x, v.mPoint.y};
-}
-
 bool inside(const qorRect& r, const qorViewPoint& p)
 {
     return r.left <= p.x && p.x < r.right && r.top <= p.y && p.y < r.bottom;
@@ -194,7 +186,7 @@ bool qorUIObjectComboBox::onClick(const qorTransformVector& point, bool pressed)
 {
     if (!isEnabled())
         return false;
-    if (mOpenButton && pressed && inside(getLabelBoxRect(), viewPoint(point))) {
+    if (mOpenButton && pressed && inside(getLabelBoxRect(), viewPointOf(point))) {
         if (mOpen) {
             setClose();
         } else {
@@ -229,7 +221,7 @@ bool qorUIObjectComboBox::mousePressed(bool pressed, const qorTransformVector& p
         return false;
     if (!isDraggingScrollbar() && !isOverScrollbar(point)) {
         const qorRect list = qorUIObjectListView::getRect(false);
-        const qorViewPoint p = viewPoint(point);
+        const qorViewPoint p = viewPointOf(point);
         const bool inSpan =
             list.left <= p.x && p.x < list.right && list.top - mLabelBoxHeight - 1 <= p.y && p.y < list.bottom;
         if (inSpan) {
@@ -246,7 +238,7 @@ bool qorUIObjectComboBox::mouseRightPressed(bool pressed, const qorTransformVect
 {
     if (!isEnabled() || !isVisible())
         return false;
-    if (inside(getLabelBoxRect(), viewPoint(point))) {
+    if (inside(getLabelBoxRect(), viewPointOf(point))) {
         onClickedOutside(pressed);
         return true;
     }

@@ -19,11 +19,6 @@ constexpr int kNormalImage = 1;
 constexpr int kPressedImage = 2;
 constexpr int kDisabledImage = 4;
 
-bool named(xmlNodePtr node, const char* name)
-{
-    return node && node->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
-}
-
 // Property texts that switch something on; anything else, "yes" and "TRUE" included, is off.
 bool isOn(const std::string& value) { return value == "true" || value == "1"; }
 
@@ -247,7 +242,7 @@ bool qorUIObjectRadioControl::parseChildren(xmlNodePtr node)
 
 bool qorUIObjectRadioControl::checkAddRadioButton(xmlNodePtr node)
 {
-    if (!layerMaster() || !named(node, "radioButton"))
+    if (!layerMaster() || !elementNamed(node, "radioButton"))
         return false;
     const int i = mParseCounter;
     std::shared_ptr<qorUIRadioButton> button;

@@ -1,5 +1,6 @@
 // Dialog frames and title-strip objects.
 #include "qor_overdraw/qorUIObjectDialog.h"
+#include "qor_overdraw/qor_uirender.h"
 
 #include "qor_overdraw/qorUITitleBar.h"
 #include "qor_overdraw/qor_uihelpers.h"
@@ -12,14 +13,6 @@ bool isTitleBar(xmlNodePtr node)
 {
     return node && node->type == XML_ELEMENT_NODE &&
            std::strcmp(reinterpret_cast<const char*>(node->name), "titleBar") == 0;
-}
-
-qorViewPoint toView(const qorTransformVector& p)
-{
-    qorTransformVector v = p;
-    if (v.mIsImage)
-        v.image2View();
-    return {v.mPoint.x, v.mPoint.y};
 }
 
 void dropTitleBar(std::shared_ptr<qorUITitleBar>& bar)
@@ -85,18 +78,10 @@ void qorUIObjectDialog::onPaintOpenGLContext()
 
 bool qorUIObjectDialog::mousePressed(bool pressed, const qorTransformVector& point)
 {
-    const qorViewPoint p = toView(point);
-    if (mTitleBar && mTitleBar->mousePressed(pressed, p)) {
-        setMouseReleaseState();
-        if (!pressed)
-            onClick(point, false);
+    if (titleStripTookPress(mTitleBar.get(), pressed, point))
         return true;
-    }
     if (contains(point)) {
-        if (pressed)
-            setMouseClickState();
-        else
-            setMouseReleaseState();
+        showPressedLook(pressed);
         onClick(point, pressed);
     } else {
         setMouseReleaseState();
@@ -106,7 +91,7 @@ bool qorUIObjectDialog::mousePressed(bool pressed, const qorTransformVector& poi
 
 bool qorUIObjectDialog::mouseMoved(const qorTransformVector& point)
 {
-    const qorViewPoint p = toView(point);
+    const qorViewPoint p = viewPointOf(point);
     const bool taken = mTitleBar && mTitleBar->mouseMoved(p);
     const auto moveTo = [&] {
         setMoving(static_cast<int>(p.x), static_cast<int>(p.y));
@@ -180,7 +165,7 @@ void qorUIObjectTitleBar::onPaintOpenGLContext()
 
 bool qorUIObjectTitleBar::mousePressed(bool pressed, const qorTransformVector& point)
 {
-    const qorViewPoint p = toView(point);
+    const qorViewPoint p = viewPointOf(point);
     if (pressed && mTitleBar && mTitleBar->minimizeButtonContains(p))
         return true;
     if (mIgnoreMouse || !mTitleBar)
@@ -192,5 +177,5 @@ bool qorUIObjectTitleBar::mouseMoved(const qorTransformVector& point)
 {
     if (mIgnoreMouse || !mTitleBar)
         return false;
-    return mTitleBar->mouseMoved(toView(point));
+    return mTitleBar->mouseMoved(viewPointOf(point));
 }

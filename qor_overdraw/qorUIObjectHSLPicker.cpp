@@ -12,14 +12,6 @@
 
 namespace {
 
-qorViewPoint viewPoint(const qorTransformVector& p)
-{
-    qorTransformVector v = p;
-    if (v.mIsImage)
-        v.image2View();
-    return {v.mPoint.x, v.mPoint.y};
-}
-
 // The field keeps an opaque alpha sample: the widget's drawing copy treats a picture
 // without one as fully transparent, which would leave the field invisible.
 constexpr int kFieldSamples = 4;
@@ -181,7 +173,7 @@ void qorUIObjectHSLPicker::triggerOnSelectedAction()
 bool qorUIObjectHSLPicker::inField(const qorTransformVector& point, float& x, float& y)
 {
     const qorRect r = getRect(false);
-    const qorViewPoint p = viewPoint(point);
+    const qorViewPoint p = viewPointOf(point);
     x = static_cast<float>(p.x - r.left);
     y = static_cast<float>(p.y - r.top);
     return x >= 0 && x < kFieldSize && y >= 0 && y < kFieldSize;

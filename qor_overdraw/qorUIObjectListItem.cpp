@@ -16,11 +16,6 @@
 
 namespace {
 
-bool named(xmlNodePtr node, const char* name)
-{
-    return node && node->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
-}
-
 template <class Element>
 void termOne(std::shared_ptr<Element>& element)
 {
@@ -91,7 +86,7 @@ bool qorUIObjectListItem::parseChildren(xmlNodePtr node)
 bool qorUIObjectListItem::checkAddImage(xmlNodePtr node)
 {
     auto master = layerMaster();
-    if (!master || !named(node, "image"))
+    if (!master || !elementNamed(node, "image"))
         return false;
     if (!mImage)
         mImage = std::make_shared<qorUIImage>(master, self());
@@ -102,7 +97,7 @@ bool qorUIObjectListItem::checkAddImage(xmlNodePtr node)
 bool qorUIObjectListItem::checkAddIcon(xmlNodePtr node)
 {
     auto master = layerMaster();
-    if (!master || !named(node, "icon"))
+    if (!master || !elementNamed(node, "icon"))
         return false;
     if (!mIcon)
         mIcon = std::make_shared<qorUIImage>(master, self());
@@ -113,7 +108,7 @@ bool qorUIObjectListItem::checkAddIcon(xmlNodePtr node)
 bool qorUIObjectListItem::checkAddColorSwatch(xmlNodePtr node)
 {
     auto master = layerMaster();
-    if (!master || !named(node, "colorSwatch"))
+    if (!master || !elementNamed(node, "colorSwatch"))
         return false;
     if (!mColorSwatch) {
         mColorSwatch = std::make_shared<qorUIColorSwatch>(master, self());
@@ -128,7 +123,7 @@ bool qorUIObjectListItem::checkAddColorSwatch(xmlNodePtr node)
 bool qorUIObjectListItem::checkAddTextField(xmlNodePtr node)
 {
     auto master = layerMaster();
-    if (!master || !named(node, "textField"))
+    if (!master || !elementNamed(node, "textField"))
         return false;
     if (!mTextField) {
         mTextField = std::make_shared<qorUITextField>(master, self());

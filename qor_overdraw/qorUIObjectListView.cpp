@@ -21,11 +21,6 @@
 
 namespace {
 
-bool named(xmlNodePtr node, const char* name)
-{
-    return node && node->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
-}
-
 // The rows a description gives: its children and those of its row collections.
 size_t rowCount(xmlNodePtr root)
 {
@@ -33,7 +28,7 @@ size_t rowCount(xmlNodePtr root)
     for (xmlNodePtr child = root ? root->children : nullptr; child; child = child->next) {
         if (child->type != XML_ELEMENT_NODE)
             continue;
-        count += named(child, "listItemCollection") ? xmlChildElementCount(child) : 1;
+        count += elementNamed(child, "listItemCollection") ? xmlChildElementCount(child) : 1;
     }
     return count;
 }
@@ -175,7 +170,7 @@ void qorUIObjectListView::doneUpdatingProperties() { checkEnableScrollbar(); }
 bool qorUIObjectListView::checkAddItem(xmlNodePtr node)
 {
     auto master = layerMaster();
-    if (!master || !named(node, "listItem"))
+    if (!master || !elementNamed(node, "listItem"))
         return false;
     if (mParsedItemCount >= 0 && static_cast<size_t>(mParsedItemCount) < mRows.size()) {
         updateItemRect(mRows[static_cast<size_t>(mParsedItemCount)], mParsedItemCount);
@@ -400,7 +395,7 @@ bool qorUIObjectListView::checkAddItemAsObject(xmlNodePtr node)
     auto master = layerMaster();
     if (!master || !node)
         return false;
-    if (named(node, "listItem64")) {
+    if (elementNamed(node, "listItem64")) {
         const std::string content = Base64::decode(stringProp(node, "content", ""));
         xmlDocPtr doc = readOutsideXml(content.data(), content.size(), "UTF-8", kXmlParseRecoverOptions, "listItem64");
         if (!doc)
@@ -409,26 +404,15 @@ bool qorUIObjectListView::checkAddItemAsObject(xmlNodePtr node)
         xmlFreeDoc(doc);
         return taken;
     }
-    auto layer = master->findUIObjects();
-    if (!layer)
-        return false;
-    auto item = std::dynamic_pointer_cast<qorUIObjectListItem>(
-        layer->checkAddUIObjectFromNode(node, "listItem", self(), false));
-    if (!item)
-        return false;
-    item->mListView = selfList();
-    if (item->holdTrigger() && holdTrigger())
-        item->holdTrigger()->enableTimer(true, holdTrigger()->mInterval);
-    item->mIndex = static_cast<int32_t>(mRows.size());
-    item->mBox.mParentRect = qorUIObjectListView::getRect(false);
-    mRows.push_back(item);
-    mParsedItemCount += 1;
-    mNeedsFilter = true;
-    mNeedsSort = true;
-    return true;
+    return appendRowFromNode(node, "listItem", true);
 }
 
 bool qorUIObjectListView::checkAddSeparationItemAsObject(xmlNodePtr node)
+{
+    return appendRowFromNode(node, "listItemSeparation", false);
+}
+
+bool qorUIObjectListView::appendRowFromNode(xmlNodePtr node, const char* kind, bool followsHoldTrigger)
 {
     auto master = layerMaster();
     if (!master)
@@ -436,23 +420,23 @@ bool qorUIObjectListView::checkAddSeparationItemAsObject(xmlNodePtr node)
     auto layer = master->findUIObjects();
     if (!layer)
         return false;
-    auto item = std::dynamic_pointer_cast<qorUIObjectListItem>(
-        layer->checkAddUIObjectFromNode(node, "listItemSeparation", self(), false));
+    auto item =
+        std::dynamic_pointer_cast<qorUIObjectListItem>(layer->checkAddUIObjectFromNode(node, kind, self(), false));
     if (!item)
         return false;
     item->mListView = selfList();
+    if (followsHoldTrigger && item->holdTrigger() && holdTrigger())
+        item->holdTrigger()->enableTimer(true, holdTrigger()->mInterval);
     item->mIndex = static_cast<int32_t>(mRows.size());
     item->mBox.mParentRect = qorUIObjectListView::getRect(false);
     mRows.push_back(item);
-    mParsedItemCount += 1;
-    mNeedsFilter = true;
-    mNeedsSort = true;
+    countAddedRow();
     return true;
 }
 
 bool qorUIObjectListView::checkAddItemCollection(xmlNodePtr node)
 {
-    if (!named(node, "listItemCollection"))
+    if (!elementNamed(node, "listItemCollection"))
         return false;
     myXmlDoc* doc = mDoc ? mDoc.get() : nullptr;
     for (xmlNodePtr child = node->children; child; child = child->next) {

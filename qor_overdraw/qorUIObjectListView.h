@@ -259,6 +259,10 @@ protected:
     void appendRow(const std::shared_ptr<qorUIObjectListItem>& item, std::unique_ptr<qorListRowRecipe> recipe);
     // The counts and flags every row added to the list changes.
     void countAddedRow();
+    // A row or separator the objects layer makes of the node as the kind, appended as a row
+    // object read from a description (following the list's hold timer where asked); false
+    // without an objects layer or when the node makes none.
+    bool appendRowFromNode(xmlNodePtr node, const char* kind, bool followsHoldTrigger);
     // Builds a pending row; placed, it is laid out at its position as the shown rows are.
     void buildRow(const std::shared_ptr<qorUIObjectListItem>& row, bool place);
     // The list's box in unscaled pixels, as rows are laid out in it.

@@ -1,6 +1,7 @@
 // The list view's extent, scrolling, painting of the visible rows and the routing of
 // presses, clicks, right presses and moves to its scroll bars, sub-objects and rows.
 #include "qor_overdraw/qorUIObjectListView.h"
+#include "qor_overdraw/qor_uirender.h"
 
 #include "qor_overdraw/qorNewToolTip.h"
 #include "qor_overdraw/qorUIObjectStrips.h"
@@ -10,14 +11,6 @@
 #include <algorithm>
 
 namespace {
-
-qorViewPoint toView(const qorTransformVector& point)
-{
-    qorTransformVector v = point;
-    if (v.mIsImage)
-        v.image2View();
-    return {v.mPoint.x, v.mPoint.y};
-}
 
 double height(const qorRect& r) { return r.bottom - r.top; }
 
@@ -54,7 +47,7 @@ qorRect qorUIObjectListView::getRect(bool withScrollBars)
 bool qorUIObjectListView::containsIncludingScrollbar(const qorTransformVector& point)
 {
     const qorRect r = getRect(true);
-    const qorViewPoint p = toView(point);
+    const qorViewPoint p = viewPointOf(point);
     return r.left <= p.x && p.x < r.right && r.top <= p.y && p.y < r.bottom;
 }
 
@@ -62,7 +55,7 @@ bool qorUIObjectListView::isOverScrollbar(const qorTransformVector& point)
 {
     if (!isVisible())
         return false;
-    const qorViewPoint p = toView(point);
+    const qorViewPoint p = viewPointOf(point);
     return (mHScrollBar && mHScrollBar->contains(p)) || (mVScrollBar && mVScrollBar->contains(p));
 }
 
@@ -231,7 +224,7 @@ bool qorUIObjectListView::mousePressed(bool pressed, const qorTransformVector& p
     if (mousePressedCheckSpecials(pressed, point))
         return true;
     const qorRect content = getRect(false);
-    const qorViewPoint p = toView(point);
+    const qorViewPoint p = viewPointOf(point);
     if (content.left <= p.x && p.x < content.right && content.top <= p.y && p.y < content.bottom) {
         bool consumed = false;
         {
@@ -318,7 +311,7 @@ bool qorUIObjectListView::mouseRightPressed(bool pressed, const qorTransformVect
         }
     }
     if (taken && pressed) {
-        const qorViewPoint p = toView(point);
+        const qorViewPoint p = viewPointOf(point);
         createContextMenu(static_cast<int>(p.x), static_cast<int>(p.y));
     }
     return true;
@@ -357,7 +350,7 @@ bool qorUIObjectListView::mouseMoved(const qorTransformVector& point)
             }
         }
         if (mToolTip)
-            mToolTip->checkTooltipActivation(toView(point));
+            mToolTip->checkTooltipActivation(viewPointOf(point));
         if (any)
             return true;
     }

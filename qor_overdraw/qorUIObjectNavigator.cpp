@@ -2,6 +2,7 @@
 // title strip, thumbnail and marquee, and turns presses and drags on the thumbnail into
 // moves of the displayed part.
 #include "qor_overdraw/qorUIObjectNavigator.h"
+#include "qor_overdraw/qor_uirender.h"
 
 #include "qor_overdraw/qorUIImage.h"
 #include "qor_overdraw/qorLayerWidget.h"
@@ -15,14 +16,6 @@
 #include <cstring>
 
 namespace {
-
-qorViewPoint toViewPoint(const qorTransformVector& p)
-{
-    qorTransformVector v = p;
-    if (v.mIsImage)
-        v.image2View();
-    return {v.mPoint.x, v.mPoint.y};
-}
 
 // The thumbnail's image element. A picture file given to the layer is turned at loading
 // like a rendered preview, by the rotation the navigator last saw (0, 90, 180 or 270).
@@ -311,14 +304,14 @@ bool qorUIObjectNavigator::onDrag(const qorTransformVector& point)
 {
     if (!hasObjectDrag())
         return false;
-    const qorViewPoint p = toViewPoint(point);
+    const qorViewPoint p = viewPointOf(point);
     mNavigation->centerOn(static_cast<int32_t>(p.x), static_cast<int32_t>(p.y));
     return true;
 }
 
 bool qorUIObjectNavigator::onClick(const qorTransformVector& point, bool pressed)
 {
-    const qorViewPoint p = toViewPoint(point);
+    const qorViewPoint p = viewPointOf(point);
     if (pressed) {
         if (mNavigation) {
             mNavigation->centerOn(static_cast<int32_t>(p.x), static_cast<int32_t>(p.y));
@@ -340,18 +333,10 @@ bool qorUIObjectNavigator::onClick(const qorTransformVector& point, bool pressed
 
 bool qorUIObjectNavigator::mousePressed(bool pressed, const qorTransformVector& point)
 {
-    const qorViewPoint p = toViewPoint(point);
-    if (mTitleBar && mTitleBar->mousePressed(pressed, p)) {
-        setMouseReleaseState();
-        if (!pressed)
-            onClick(point, false);
+    if (titleStripTookPress(mTitleBar.get(), pressed, point))
         return true;
-    }
     if (contains(point)) {
-        if (pressed)
-            setMouseClickState();
-        else
-            setMouseReleaseState();
+        showPressedLook(pressed);
         // A release inside has had its click here already.
         return onClick(point, pressed);
     }
@@ -361,7 +346,7 @@ bool qorUIObjectNavigator::mousePressed(bool pressed, const qorTransformVector& 
 
 bool qorUIObjectNavigator::mouseMoved(const qorTransformVector& point)
 {
-    const qorViewPoint p = toViewPoint(point);
+    const qorViewPoint p = viewPointOf(point);
     const bool taken = mTitleBar && mTitleBar->mouseMoved(p);
     if (isMoving()) {
         setMoving(static_cast<int>(p.x), static_cast<int>(p.y));

@@ -792,10 +792,7 @@ bool qorUIObjectRect::mousePressed(bool pressed, const qorTransformVector& point
     if (taken) {
         setMouseReleaseState();
     } else if (contains(point)) {
-        if (pressed)
-            setMouseClickState();
-        else
-            setMouseReleaseState();
+        showPressedLook(pressed);
         if (onClick(point, pressed))
             return true;
         taken = pressedAndContainsAlwaysReturnsTrue();
@@ -899,4 +896,22 @@ bool qorUIObjectRect::mouseMoved(const qorTransformVector& point)
     mMouseOver = true;
     setMouseOverState();
     return pressedAndContainsAlwaysReturnsTrue();
+}
+
+bool qorUIObjectRect::titleStripTookPress(qorUIRender* strip, bool pressed, const qorTransformVector& point)
+{
+    if (!strip || !strip->mousePressed(pressed, viewPointOf(point)))
+        return false;
+    setMouseReleaseState();
+    if (!pressed)
+        onClick(point, false);
+    return true;
+}
+
+void qorUIObjectRect::showPressedLook(bool pressed)
+{
+    if (pressed)
+        setMouseClickState();
+    else
+        setMouseReleaseState();
 }

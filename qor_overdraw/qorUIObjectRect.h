@@ -162,6 +162,11 @@ public:
     bool mHideBackground = false;
 
 protected:
+    // A press or release the object's title strip (if any) takes: the object leaves its
+    // pressed look and the release is its click. False when the strip did not take it.
+    bool titleStripTookPress(qorUIRender* strip, bool pressed, const qorTransformVector& point);
+    // The pressed look while the button is down over the object, the released one after.
+    void showPressedLook(bool pressed);
     // Reuses the element at the kind's counter or makes a new one; drops the elements
     // past the counter once a parse is done.
     template <class Element, class Make>

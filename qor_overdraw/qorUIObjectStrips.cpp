@@ -1,5 +1,6 @@
 // The colour strip and the image strip.
 #include "qor_overdraw/qorUIObjectStrips.h"
+#include "qor_overdraw/qor_uirender.h"
 
 #include "qor_overdraw/qorUIElements.h"
 #include "qor_overdraw/qorUIImage.h"
@@ -9,19 +10,6 @@
 #include <cstring>
 
 namespace {
-
-bool named(xmlNodePtr node, const char* name)
-{
-    return node && node->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
-}
-
-qorViewPoint viewPoint(const qorTransformVector& p)
-{
-    qorTransformVector v = p;
-    if (v.mIsImage)
-        v.image2View();
-    return {v.mPoint.x, v.mPoint.y};
-}
 
 std::string lowerAscii(std::string text)
 {
@@ -75,7 +63,7 @@ bool qorUIObjectColorStrip::parseChildren(xmlNodePtr node)
 
 bool qorUIObjectColorStrip::checkAddColorSwatchCollection(xmlNodePtr node)
 {
-    if (!named(node, "swatchCollection"))
+    if (!elementNamed(node, "swatchCollection"))
         return false;
     for (xmlNodePtr child = node->children; child; child = child->next)
         checkAddColorSwatch(child);
@@ -85,7 +73,7 @@ bool qorUIObjectColorStrip::checkAddColorSwatchCollection(xmlNodePtr node)
 bool qorUIObjectColorStrip::checkAddColorSwatch(xmlNodePtr node)
 {
     auto master = layerMaster();
-    if (!master || !named(node, "colorSwatch"))
+    if (!master || !elementNamed(node, "colorSwatch"))
         return false;
     auto swatch = qorUIColorSwatch::nextInPool(mSwatches, mSwatchCounter, master, self());
     initRenderObject(swatch, node);
@@ -95,7 +83,7 @@ bool qorUIObjectColorStrip::checkAddColorSwatch(xmlNodePtr node)
 std::shared_ptr<qorUIImage> qorUIObjectColorStrip::takeCursor(std::shared_ptr<qorUIImage>& slot, xmlNodePtr node)
 {
     auto master = layerMaster();
-    if (!master || !named(node, "image"))
+    if (!master || !elementNamed(node, "image"))
         return nullptr;
     if (!slot)
         slot = std::make_shared<qorUIImage>(master, self());
@@ -182,7 +170,7 @@ bool qorUIObjectImageStrip::parseChildren(xmlNodePtr node)
 
 bool qorUIObjectImageStrip::checkAddImageCollection(xmlNodePtr node)
 {
-    if (!named(node, "imageCollection"))
+    if (!elementNamed(node, "imageCollection"))
         return false;
     for (xmlNodePtr child = node->children; child; child = child->next)
         if (child->type == XML_ELEMENT_NODE)
@@ -200,7 +188,7 @@ bool qorUIObjectImageStrip::onClick(const qorTransformVector& point, bool presse
 {
     if (!isEnabled())
         return false;
-    const qorViewPoint p = viewPoint(point);
+    const qorViewPoint p = viewPointOf(point);
     for (auto& image : std::vector<std::shared_ptr<qorUIImage>>(mImages))
         if (image && image->isVisible() && image->onClick(p, pressed))
             return true;

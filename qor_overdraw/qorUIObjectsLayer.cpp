@@ -69,11 +69,6 @@ const BuiltInType kBuiltInTypes[] = {
 
 std::string attribute(xmlNodePtr node, const char* name) { return stringProp(node, name, ""); }
 
-bool named(xmlNodePtr node, const char* name)
-{
-    return node && node->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
-}
-
 // One object64 entry of a window-level document.
 struct ObjectEntry {
     std::string content, id, type;
@@ -128,11 +123,11 @@ std::shared_ptr<qorUIGroup> qorUIObjectsLayer::createGroup(const std::string& do
     std::vector<ObjectEntry> entries;
     xmlNodePtr root = xmlDocGetRootElement(doc.mDoc);
     for (xmlNodePtr node = root ? root->children : nullptr; node; node = node->next) {
-        if (named(node, "groupBox")) {
+        if (elementNamed(node, "groupBox")) {
             groupContent = Base64::decode(attribute(node, "content"));
             groupId = attribute(node, "id");
             groupType = attribute(node, "type");
-        } else if (named(node, "object64")) {
+        } else if (elementNamed(node, "object64")) {
             ObjectEntry entry;
             entry.content = Base64::decode(attribute(node, "content"));
             entry.id = attribute(node, "id");
@@ -275,7 +270,7 @@ std::shared_ptr<qorUIObject> qorUIObjectsLayer::checkAddUIObjectFromNode(xmlNode
                                                                          const std::shared_ptr<qorUIObject>& parent,
                                                                          bool addToLayer)
 {
-    if (!(named(node, "root") || named(node, "objectXml")) || attribute(node, "type") != type)
+    if (!(elementNamed(node, "root") || elementNamed(node, "objectXml")) || attribute(node, "type") != type)
         return nullptr;
     auto object = createEmptyUIObjectFromType(type);
     if (!object || !object->init())

@@ -260,6 +260,11 @@ bool readContent(xmlNodePtr node, const char* elementName, Apply&& apply)
 
 } // namespace
 
+bool elementNamed(xmlNodePtr node, const char* name)
+{
+    return node && node->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
+}
+
 bool getStringContent(std::string& out, xmlNodePtr node, const char* elementName)
 {
     return readContent(node, elementName, [&](const char* t) { out = t; });

@@ -28,6 +28,9 @@ bool boolProp(xmlNodePtr node, const char* name, bool defaultValue);
 std::string stringProp(xmlNodePtr node, const char* name, const std::string& defaultValue);
 qorVector4 colorProp(xmlNodePtr node, const char* name, const qorVector4& defaultValue);
 
+// An element node of that name (not null, not text or a comment).
+bool elementNamed(xmlNodePtr node, const char* name);
+
 // True when the node is named `elementName`; the out value is set only then, and only
 // when the node has text content.
 bool getStringContent(std::string& out, xmlNodePtr node, const char* elementName);
@@ -35,6 +38,28 @@ bool getIntContent(int& out, xmlNodePtr node, const char* elementName);
 bool getBoolContent(bool& out, xmlNodePtr node, const char* elementName);
 
 std::string FromUtf8(const std::string& text);
+
+// The properties every UI part answers to by name, whatever its kind: "visible" and
+// "enabled", set on by "true" or "1" (off by anything else) and read as "true" or
+// "false". Other names are left alone and read as "".
+template <class Part>
+void setSwitchProperty(Part& part, const std::string& name, const std::string& value)
+{
+    const bool on = value == "true" || value == "1";
+    if (name == "visible")
+        part.setVisible(on);
+    else if (name == "enabled")
+        part.setEnable(on);
+}
+template <class Part>
+std::string switchProperty(Part& part, const std::string& name)
+{
+    if (name == "visible")
+        return part.isVisible() ? "true" : "false";
+    if (name == "enabled")
+        return part.isEnabled() ? "true" : "false";
+    return "";
+}
 
 // Advance width of the whole text in the font; 0 for a null font or an empty text.
 float getStringLength(FTPixmapFont* font, const std::string& text, bool unicode);

@@ -105,6 +105,16 @@ void qorUIObjectBox::init(xmlNodePtr node)
     update(false);
 }
 
+bool qorUIObjectBox::updateInParent(const qorRect& parentRect, bool force)
+{
+    const qorRect& old = mParentRect;
+    if (!force && old.top == parentRect.top && old.left == parentRect.left && old.bottom == parentRect.bottom &&
+        old.right == parentRect.right)
+        return false;
+    mParentRect = parentRect;
+    return update(false);
+}
+
 bool qorUIObjectBox::update(bool verbose)
 {
     const qorRect& p = mParentRect;
@@ -217,15 +227,7 @@ void qorUIObject::freeDoc()
     mDoc.reset();
 }
 
-bool qorUIObject::updateBox(qorRect& parentRect, bool force)
-{
-    const qorRect& old = mBox.mParentRect;
-    if (!force && old.top == parentRect.top && old.left == parentRect.left && old.bottom == parentRect.bottom &&
-        old.right == parentRect.right)
-        return false;
-    mBox.mParentRect = parentRect;
-    return mBox.update(false);
-}
+bool qorUIObject::updateBox(qorRect& parentRect, bool force) { return mBox.updateInParent(parentRect, force); }
 
 qorRect qorUIObject::getRect(bool)
 {
@@ -263,21 +265,10 @@ void qorUIObject::setVisible(bool on)
 
 void qorUIObject::setPropertyValue(const std::string& name, const std::string& value)
 {
-    const bool on = value == "true" || value == "1";
-    if (name == "visible")
-        setVisible(on);
-    else if (name == "enabled")
-        setEnable(on);
+    setSwitchProperty(*this, name, value);
 }
 
-std::string qorUIObject::getPropertyValue(const std::string& name)
-{
-    if (name == "visible")
-        return isVisible() ? "true" : "false";
-    if (name == "enabled")
-        return isEnabled() ? "true" : "false";
-    return "";
-}
+std::string qorUIObject::getPropertyValue(const std::string& name) { return switchProperty(*this, name); }
 
 std::shared_ptr<qorUIGroup> qorUIObject::findGroup()
 {

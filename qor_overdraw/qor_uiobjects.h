@@ -54,6 +54,9 @@ public:
     void init(xmlNodePtr node);
     // True when the absolute rectangle changed.
     bool update(bool verbose);
+    // Laid out again in a new parent rectangle (or in the same one when forced); true when
+    // that changed the absolute rectangle.
+    bool updateInParent(const qorRect& parentRect, bool force);
     void setX(int pixels, bool updateNow) { setV(pixels, mX, updateNow); }
     void setY(int pixels, bool updateNow) { setV(pixels, mY, updateNow); }
     void setW(int pixels, bool updateNow) { setV(pixels, mW, updateNow); }

@@ -7,6 +7,7 @@
 #include "foundation/ApplicationServices.h"
 #include "qor_overdraw/qorBaseGL.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
+#include "qor_overdraw/qor_uihelpers.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -101,15 +102,7 @@ void qorUIRender::term()
     mLayerMaster.reset();
 }
 
-bool qorUIRender::updateBox(qorRect& parentRect, bool force)
-{
-    const qorRect& old = mBox.mParentRect;
-    if (!force && old.top == parentRect.top && old.left == parentRect.left && old.bottom == parentRect.bottom &&
-        old.right == parentRect.right)
-        return false;
-    mBox.mParentRect = parentRect;
-    return mBox.update(false);
-}
+bool qorUIRender::updateBox(qorRect& parentRect, bool force) { return mBox.updateInParent(parentRect, force); }
 
 void qorUIRender::render()
 {
@@ -297,21 +290,10 @@ bool qorUIRender::checkTooltipActivation(qorViewPoint p)
 
 void qorUIRender::setPropertyValue(const std::string& name, const std::string& value)
 {
-    const bool on = value == "true" || value == "1";
-    if (name == "visible")
-        setVisible(on);
-    else if (name == "enabled")
-        setEnable(on);
+    setSwitchProperty(*this, name, value);
 }
 
-std::string qorUIRender::getPropertyValue(const std::string& name)
-{
-    if (name == "visible")
-        return isVisible() ? "true" : "false";
-    if (name == "enabled")
-        return isEnabled() ? "true" : "false";
-    return "";
-}
+std::string qorUIRender::getPropertyValue(const std::string& name) { return switchProperty(*this, name); }
 
 void qorUIRender::setProperty(const std::string& name, const std::string& value, xmlNodePtr node)
 {

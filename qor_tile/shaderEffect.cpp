@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <utility>
 
 std::string shaderEffect::mShadersPath;
 
@@ -207,26 +208,29 @@ bool shaderEffectGLSL::initWithFiles(const char* vertexFile, const char* fragmen
     return true;
 }
 
-void shaderEffectGLSL::lookUpUniforms(const std::vector<const char*>& names, const std::vector<int32_t*>& locations,
-                                      bool report)
+void shaderEffectGLSL::lookUpUniforms(std::vector<uniformField> uniforms, bool report)
 {
-    for (size_t i = 0; i < names.size(); ++i) {
-        *locations[i] = glGetUniformLocation(mProgram, names[i]);
-        if (report && *locations[i] == -1)
-            gllogs.printfRed("Invalid param %s\n", names[i]);
+    mUniforms = std::move(uniforms);
+    for (const uniformField& uniform : mUniforms) {
+        *uniform.location = glGetUniformLocation(mProgram, uniform.name);
+        if (report && *uniform.location == -1)
+            gllogs.printfRed("Invalid param %s\n", uniform.name);
     }
 }
 
 // ---- the concrete effects ----
+
+// Each field is named as the uniform whose location it keeps.
+#define UNIFORM(field) (uniformField{#field, &field})
 
 bool cacheEffect::init() { return initWithFiles("cache2024_2.0.vp", "cache2024_fragment_2.0.glsl"); }
 
 bool cacheEffect::getDefaultLocations()
 {
     shaderEffectGLSL::getDefaultLocations();
-    lookUpUniforms(
-        {"gDecalScale", "gDecalOffset", "gModRect", "cacheMap", "modMap", "paperMap", "bitSpice", "whitePointScale"},
-        {&gDecalScale, &gDecalOffset, &gModRect, &cacheMap, &modMap, &paperMap, &bitSpice, &whitePointScale}, false);
+    lookUpUniforms({UNIFORM(gDecalScale), UNIFORM(gDecalOffset), UNIFORM(gModRect), UNIFORM(cacheMap), UNIFORM(modMap),
+                    UNIFORM(paperMap), UNIFORM(bitSpice), UNIFORM(whitePointScale)},
+                   false);
     return true;
 }
 
@@ -235,12 +239,10 @@ bool rgbEffect::init() { return initWithFiles("rgb2024_2.0.vp", "rgb2024_fragmen
 bool rgbEffect::getDefaultLocations()
 {
     shaderEffectGLSL::getDefaultLocations();
-    lookUpUniforms({"gDecalScale", "gDecalOffset", "gModRect", "decalMap", "modMap", "paperMap", "XYZLUT", "RGB2RGBLUT",
-                    "CMYK2CMYKLUT", "XYZtoRGBmatrix", "channelSelector", "bitSpice", "XYZLutCellSize",
-                    "wantsTransferLUT", "wantsGamutCheck", "whitePointScale"},
-                   {&gDecalScale, &gDecalOffset, &gModRect, &decalMap, &modMap, &paperMap, &XYZLUT, &RGB2RGBLUT,
-                    &CMYK2CMYKLUT, &XYZtoRGBmatrix, &channelSelector, &bitSpice, &XYZLutCellSize, &wantsTransferLUT,
-                    &wantsGamutCheck, &whitePointScale},
+    lookUpUniforms({UNIFORM(gDecalScale), UNIFORM(gDecalOffset), UNIFORM(gModRect), UNIFORM(decalMap), UNIFORM(modMap),
+                    UNIFORM(paperMap), UNIFORM(XYZLUT), UNIFORM(RGB2RGBLUT), UNIFORM(CMYK2CMYKLUT),
+                    UNIFORM(XYZtoRGBmatrix), UNIFORM(channelSelector), UNIFORM(bitSpice), UNIFORM(XYZLutCellSize),
+                    UNIFORM(wantsTransferLUT), UNIFORM(wantsGamutCheck), UNIFORM(whitePointScale)},
                    true);
     return true;
 }
@@ -250,46 +252,26 @@ bool cmykEffect::init() { return initWithFiles("cmyk2024_2.0.vp", "cmyk2024_frag
 bool cmykEffect::getDefaultLocations()
 {
     shaderEffectGLSL::getDefaultLocations();
-    lookUpUniforms({"gDecalScale",
-                    "gDecalOffset",
-                    "gModRect",
-                    "decalMap",
-                    "modMap",
-                    "paperMap",
-                    "XYZLUT",
-                    "XYZLUTDefault",
-                    "RGB2RGBLUT",
-                    "CMYK2CMYKLUT",
-                    "XYZtoRGBmatrix",
-                    "channelSelector",
-                    "cmykChannelOpacity",
-                    "bitSpice",
-                    "XYZLutCellSize",
-                    "wantsTransferLUT",
-                    "wantsGamutCheck",
-                    "wantsTotalInkCoverageCheck",
-                    "maxTotalInkCoverage",
-                    "whitePointScale"},
-                   {&gDecalScale,
-                    &gDecalOffset,
-                    &gModRect,
-                    &decalMap,
-                    &modMap,
-                    &paperMap,
-                    &XYZLUT,
-                    &XYZLUTDefault,
-                    &RGB2RGBLUT,
-                    &CMYK2CMYKLUT,
-                    &XYZtoRGBmatrix,
-                    &channelSelector,
-                    &cmykChannelOpacity,
-                    &bitSpice,
-                    &XYZLutCellSize,
-                    &wantsTransferLUT,
-                    &wantsGamutCheck,
-                    &wantsTotalInkCoverageCheck,
-                    &maxTotalInkCoverage,
-                    &whitePointScale},
+    lookUpUniforms({UNIFORM(gDecalScale),
+                    UNIFORM(gDecalOffset),
+                    UNIFORM(gModRect),
+                    UNIFORM(decalMap),
+                    UNIFORM(modMap),
+                    UNIFORM(paperMap),
+                    UNIFORM(XYZLUT),
+                    UNIFORM(XYZLUTDefault),
+                    UNIFORM(RGB2RGBLUT),
+                    UNIFORM(CMYK2CMYKLUT),
+                    UNIFORM(XYZtoRGBmatrix),
+                    UNIFORM(channelSelector),
+                    UNIFORM(cmykChannelOpacity),
+                    UNIFORM(bitSpice),
+                    UNIFORM(XYZLutCellSize),
+                    UNIFORM(wantsTransferLUT),
+                    UNIFORM(wantsGamutCheck),
+                    UNIFORM(wantsTotalInkCoverageCheck),
+                    UNIFORM(maxTotalInkCoverage),
+                    UNIFORM(whitePointScale)},
                    true);
     return true;
 }
@@ -299,70 +281,38 @@ bool spotColorEffect::init() { return initWithFiles("spotcolor2024_2.0.vp", "spo
 bool spotColorEffect::getDefaultLocations()
 {
     shaderEffectGLSL::getDefaultLocations();
-    lookUpUniforms({"gDecalScale",
-                    "gDecalOffset",
-                    "decalMap",
-                    "paperMap",
-                    "spotLUT",
-                    "spotLUTDefault",
-                    "spectralWeightsLUT",
-                    "CMYKSpectralLUT",
-                    "CMYKSpectralLUTDefault",
-                    "XYZLUT",
-                    "XYZLUTDefault",
-                    "RGB2RGBLUT",
-                    "CMYK2CMYKLUT",
-                    "Spot2SpotLUT",
-                    "normalizer",
-                    "XYZtoRGBmatrix",
-                    "decalHeight",
-                    "planeSkip",
-                    "spotSetIndex",
-                    "CMYKSpectralLUTCount",
-                    "cmykChannelOpacity",
-                    "spotChannelSelector",
-                    "spotChannelSelector2",
-                    "spotChannelOpacity",
-                    "spotChannelOpacity2",
-                    "CMYKChannelSelector",
-                    "wantsTransferLUT",
-                    "wantsSpotTransferLUT",
-                    "wantsGamutCheck",
-                    "wantsTotalInkCoverageCheck",
-                    "maxTotalInkCoverage",
-                    "whitePointScale"},
-                   {&gDecalScale,
-                    &gDecalOffset,
-                    &decalMap,
-                    &paperMap,
-                    &spotLUT,
-                    &spotLUTDefault,
-                    &spectralWeightsLUT,
-                    &CMYKSpectralLUT,
-                    &CMYKSpectralLUTDefault,
-                    &XYZLUT,
-                    &XYZLUTDefault,
-                    &RGB2RGBLUT,
-                    &CMYK2CMYKLUT,
-                    &Spot2SpotLUT,
-                    &normalizer,
-                    &XYZtoRGBmatrix,
-                    &decalHeight,
-                    &planeSkip,
-                    &spotSetIndex,
-                    &CMYKSpectralLUTCount,
-                    &cmykChannelOpacity,
-                    &spotChannelSelector,
-                    &spotChannelSelector2,
-                    &spotChannelOpacity,
-                    &spotChannelOpacity2,
-                    &CMYKChannelSelector,
-                    &wantsTransferLUT,
-                    &wantsSpotTransferLUT,
-                    &wantsGamutCheck,
-                    &wantsTotalInkCoverageCheck,
-                    &maxTotalInkCoverage,
-                    &whitePointScale},
+    lookUpUniforms({UNIFORM(gDecalScale),
+                    UNIFORM(gDecalOffset),
+                    UNIFORM(decalMap),
+                    UNIFORM(paperMap),
+                    UNIFORM(spotLUT),
+                    UNIFORM(spotLUTDefault),
+                    UNIFORM(spectralWeightsLUT),
+                    UNIFORM(CMYKSpectralLUT),
+                    UNIFORM(CMYKSpectralLUTDefault),
+                    UNIFORM(XYZLUT),
+                    UNIFORM(XYZLUTDefault),
+                    UNIFORM(RGB2RGBLUT),
+                    UNIFORM(CMYK2CMYKLUT),
+                    UNIFORM(Spot2SpotLUT),
+                    UNIFORM(normalizer),
+                    UNIFORM(XYZtoRGBmatrix),
+                    UNIFORM(decalHeight),
+                    UNIFORM(planeSkip),
+                    UNIFORM(spotSetIndex),
+                    UNIFORM(CMYKSpectralLUTCount),
+                    UNIFORM(cmykChannelOpacity),
+                    UNIFORM(spotChannelSelector),
+                    UNIFORM(spotChannelSelector2),
+                    UNIFORM(spotChannelOpacity),
+                    UNIFORM(spotChannelOpacity2),
+                    UNIFORM(CMYKChannelSelector),
+                    UNIFORM(wantsTransferLUT),
+                    UNIFORM(wantsSpotTransferLUT),
+                    UNIFORM(wantsGamutCheck),
+                    UNIFORM(wantsTotalInkCoverageCheck),
+                    UNIFORM(maxTotalInkCoverage),
+                    UNIFORM(whitePointScale)},
                    true);
     return true;
 }
@@ -372,11 +322,10 @@ bool onechannelEffect::init() { return initWithFiles("onechannel2024_2.0.vp", "o
 bool onechannelEffect::getDefaultLocations()
 {
     shaderEffectGLSL::getDefaultLocations();
-    lookUpUniforms({"gDecalScale", "gDecalOffset", "gModRect", "paperMap", "decalMap", "modMap", "XYZLUT", "RGB2RGBLUT",
-                    "XYZtoRGBmatrix", "channelSelector", "bitSpice", "XYZLutCellSize", "wantsGamutCheck",
-                    "inversionWeight"},
-                   {&gDecalScale, &gDecalOffset, &gModRect, &paperMap, &decalMap, &modMap, &XYZLUT, &RGB2RGBLUT,
-                    &XYZtoRGBmatrix, &channelSelector, &bitSpice, &XYZLutCellSize, &wantsGamutCheck, &inversionWeight},
+    lookUpUniforms({UNIFORM(gDecalScale), UNIFORM(gDecalOffset), UNIFORM(gModRect), UNIFORM(paperMap),
+                    UNIFORM(decalMap), UNIFORM(modMap), UNIFORM(XYZLUT), UNIFORM(RGB2RGBLUT), UNIFORM(XYZtoRGBmatrix),
+                    UNIFORM(channelSelector), UNIFORM(bitSpice), UNIFORM(XYZLutCellSize), UNIFORM(wantsGamutCheck),
+                    UNIFORM(inversionWeight)},
                    true);
     return true;
 }
@@ -386,8 +335,9 @@ bool compareEffect::init() { return initWithFiles("compare2024_2.0.vp", "compare
 bool compareEffect::getDefaultLocations()
 {
     shaderEffectGLSL::getDefaultLocations();
-    lookUpUniforms({"gDecalScale", "gDecalOffset", "decalMap", "decalBMap", "mode", "color", "isInvertedColorSpace"},
-                   {&gDecalScale, &gDecalOffset, &decalMap, &decalBMap, &mode, &color, &isInvertedColorSpace}, false);
+    lookUpUniforms({UNIFORM(gDecalScale), UNIFORM(gDecalOffset), UNIFORM(decalMap), UNIFORM(decalBMap), UNIFORM(mode),
+                    UNIFORM(color), UNIFORM(isInvertedColorSpace)},
+                   false);
     return true;
 }
 
@@ -396,71 +346,42 @@ bool fxEffect::init() { return initWithFiles("fx2024.0.vp", "fx2024_fragment.gls
 bool fxEffect::getDefaultLocations()
 {
     shaderEffectGLSL::getDefaultLocations();
-    lookUpUniforms({"modelviewCubemapTransform",
-                    "cubemapTransform",
-                    "gDecalScale",
-                    "gDecalOffset",
-                    "gTexScale",
-                    "gTexOffset",
-                    "normalMap",
-                    "fresnelLUT",
-                    "mirrorReflectionEnv",
-                    "diffuseEnv",
-                    "reflectionEnv",
-                    "decalMap",
-                    "decalMaskMap",
-                    "decalBumpMap",
-                    "spotColor",
-                    "spotGloss",
-                    "tuneParams",
-                    "bumpParams",
-                    "invert",
-                    "noGloss",
-                    "noSE",
-                    "SEcolor",
-                    "gloss",
-                    "glossDefinition",
-                    "glossTransparency",
-                    "fresnelMultiplier",
-                    "bumpScale",
-                    "bumpDefinition",
-                    "bitSpice",
-                    "numberOfLatLongsMinusOne",
-                    "latLongHeight"},
-                   {&modelviewCubemapTransform,
-                    &cubemapTransform,
-                    &gDecalScale,
-                    &gDecalOffset,
-                    &gTexScale,
-                    &gTexOffset,
-                    &normalMap,
-                    &fresnelLUT,
-                    &mirrorReflectionEnv,
-                    &diffuseEnv,
-                    &reflectionEnv,
-                    &decalMap,
-                    &decalMaskMap,
-                    &decalBumpMap,
-                    &spotColor,
-                    &spotGloss,
-                    &tuneParams,
-                    &bumpParams,
-                    &invert,
-                    &noGloss,
-                    &noSE,
-                    &SEcolor,
-                    &gloss,
-                    &glossDefinition,
-                    &glossTransparency,
-                    &fresnelMultiplier,
-                    &bumpScale,
-                    &bumpDefinition,
-                    &bitSpice,
-                    &numberOfLatLongsMinusOne,
-                    &latLongHeight},
+    lookUpUniforms({UNIFORM(modelviewCubemapTransform),
+                    UNIFORM(cubemapTransform),
+                    UNIFORM(gDecalScale),
+                    UNIFORM(gDecalOffset),
+                    UNIFORM(gTexScale),
+                    UNIFORM(gTexOffset),
+                    UNIFORM(normalMap),
+                    UNIFORM(fresnelLUT),
+                    UNIFORM(mirrorReflectionEnv),
+                    UNIFORM(diffuseEnv),
+                    UNIFORM(reflectionEnv),
+                    UNIFORM(decalMap),
+                    UNIFORM(decalMaskMap),
+                    UNIFORM(decalBumpMap),
+                    UNIFORM(spotColor),
+                    UNIFORM(spotGloss),
+                    UNIFORM(tuneParams),
+                    UNIFORM(bumpParams),
+                    UNIFORM(invert),
+                    UNIFORM(noGloss),
+                    UNIFORM(noSE),
+                    UNIFORM(SEcolor),
+                    UNIFORM(gloss),
+                    UNIFORM(glossDefinition),
+                    UNIFORM(glossTransparency),
+                    UNIFORM(fresnelMultiplier),
+                    UNIFORM(bumpScale),
+                    UNIFORM(bumpDefinition),
+                    UNIFORM(bitSpice),
+                    UNIFORM(numberOfLatLongsMinusOne),
+                    UNIFORM(latLongHeight)},
                    true);
     return true;
 }
+
+#undef UNIFORM
 
 // ---- meshes ----
 

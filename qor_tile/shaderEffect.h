@@ -80,12 +80,21 @@ public:
     unsigned program() const { return mProgram; }
     const std::vector<unsigned>& shaders() const { return mShaders; }
 
+    // A uniform the drawing code sets: its name in the program and the field of the effect
+    // that keeps its location (each field is named as its uniform).
+    struct uniformField {
+        const char* name;
+        int32_t* location;
+    };
+    // The effect's uniforms in field order, once looked up.
+    const std::vector<uniformField>& uniforms() const { return mUniforms; }
+
 protected:
     // Set-up shared by the concrete effects: program, both files, link, locations.
     bool initWithFiles(const char* vertexFile, const char* fragmentFile);
-    // Looks each name up into the matching location; with `report`, names the program
-    // lacks are logged ("Invalid param").
-    void lookUpUniforms(const std::vector<const char*>& names, const std::vector<int32_t*>& locations, bool report);
+    // Looks each uniform up into its field; with `report`, names the program lacks are
+    // logged ("Invalid param").
+    void lookUpUniforms(std::vector<uniformField> uniforms, bool report);
 
     unsigned mProgram = 0;
     std::vector<unsigned> mShaders;
@@ -93,6 +102,7 @@ protected:
     int32_t mTexCoordLocation = -1;
     int32_t mModelViewLocation = -1;
     int32_t mProjectionLocation = -1;
+    std::vector<uniformField> mUniforms;
 
 private:
     bool compileAndAttach(unsigned shader, const std::string& source, const std::string& fileName);

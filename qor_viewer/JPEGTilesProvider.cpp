@@ -25,11 +25,7 @@ bool JPEGTilesProvider::readHeader(Layout& layout)
     const std::string tool = mResourceLocation.empty() ? std::string() : mResourceLocation + "/exiftags";
     if (!mReader->readHeader(tool.empty() ? nullptr : tool.c_str()))
         return false;
-    layout.width = mReader->width;
-    layout.height = mReader->height;
-    layout.bits = mReader->bitsPerSample;
-    layout.storedSamples = mReader->samplesPerPixel;
-    layout.dpi = mReader->dpi;
+    layout = Layout::of(*mReader, mReader->samplesPerPixel);
     return true;
 }
 
@@ -39,8 +35,7 @@ bool JPEGTilesProvider::readStoredPixels(void* buffer)
     if (!pixels.open() || !pixels.readHeader(nullptr))
         return false;
     // The buffer was made from the first header: a file changed since then would not fit.
-    if (pixels.width != mLayout.width || pixels.height != mLayout.height || pixels.bitsPerSample != mLayout.bits ||
-        pixels.samplesPerPixel != mLayout.storedSamples)
+    if (!mLayout.readAgainBy(pixels))
         return false;
     return pixels.readDataIntoBuffer(buffer, 0, 0);
 }

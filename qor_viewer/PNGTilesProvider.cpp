@@ -24,11 +24,7 @@ bool PNGTilesProvider::readHeader(Layout& layout)
     } catch (const PNGInputException&) {
         return false;
     }
-    layout.width = mReader->width;
-    layout.height = mReader->height;
-    layout.bits = mReader->bitsPerSample;
-    layout.storedSamples = mReader->samplesPerPixel;
-    layout.dpi = mReader->dpi;
+    layout = Layout::of(*mReader, mReader->samplesPerPixel);
     return true;
 }
 
@@ -40,8 +36,7 @@ bool PNGTilesProvider::readStoredPixels(void* buffer)
             return false;
         pixels.readHeader();
         // The buffer was made from the first header: a file changed since then would not fit.
-        if (pixels.width != mLayout.width || pixels.height != mLayout.height || pixels.bitsPerSample != mLayout.bits ||
-            pixels.samplesPerPixel != mLayout.storedSamples)
+        if (!mLayout.readAgainBy(pixels))
             return false;
         return pixels.readDataIntoBuffer(buffer);
     } catch (const PNGInputException&) {

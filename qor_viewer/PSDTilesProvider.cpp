@@ -35,11 +35,7 @@ bool PSDTilesProvider::readHeader(Layout& layout)
     } catch (const PSDInputException&) {
         return false;
     }
-    layout.width = mReader->width;
-    layout.height = mReader->height;
-    layout.bits = mReader->bitsPerSample;
-    layout.storedSamples = mReader->channels;
-    layout.dpi = mReader->dpi;
+    layout = Layout::of(*mReader, mReader->channels);
     return true;
 }
 

@@ -52,6 +52,27 @@ protected:
         int32_t bits = 0;
         int32_t storedSamples = 0;
         float dpi = 0.0f;
+
+        // The header a format's reader has read, with the samples its file stores.
+        template <class Reader>
+        static Layout of(const Reader& reader, int32_t storedSamples)
+        {
+            Layout layout;
+            layout.width = reader.width;
+            layout.height = reader.height;
+            layout.bits = reader.bitsPerSample;
+            layout.storedSamples = storedSamples;
+            layout.dpi = reader.dpi;
+            return layout;
+        }
+        // Another reader of the file finds the size and samples this layout was read with
+        // (the file has not changed in between in a way that matters).
+        template <class Reader>
+        bool readAgainBy(const Reader& reader) const
+        {
+            return reader.width == width && reader.height == height && reader.bitsPerSample == bits &&
+                   reader.samplesPerPixel == storedSamples;
+        }
     };
 
     // Makes the reader on `path` and opens it; false, with no reader, when it cannot.

@@ -517,20 +517,7 @@ void colorsListWidget::buildUI()
     mProfilesListId = "sourceProfilesList";
     const std::string groupId = mWhitePointMode ? "whitePointWidget" : mPapersMode ? "papersWidget" : "colorsWidget";
 
-    uiGroupParams group;
-    group.id = groupId;
-    group.type = "strip";
-    group.groupBox.x = group.stripBox.x = "0";
-    group.groupBox.y = group.stripBox.y = "0";
-    group.groupBox.width = group.stripBox.width = "100%";
-    group.groupBox.height = group.stripBox.height = "100%";
-    group.groupBox.visible = true;
-    group.noStrip = false;
-    group.stripBox.color = "rgba(40%,40%,40%,100%)";
-    group.stripBox.shadow = true;
-    group.stripBox.visible = true;
-    group.stripBox.opacity = 255;
-    group.slightlyTransparentBackground = false;
+    uiGroupParams group = wholeWindowGroup(groupId, "rgba(40%,40%,40%,100%)");
 
     uiBuilder builder;
     builder.startGroup(group);
@@ -667,8 +654,7 @@ void colorsListWidget::updateLibsCombo(const std::shared_ptr<qorUIObjectComboBox
         texts.push_back(kNewLibrary);
         values.push_back(rowValue(kNewLibrary));
     }
-    uiActions::mMaster = mLayerMaster;
-    uiActions::mResourcePath = mResourcesPath;
+    bindListActions();
     uiBuilder::sDisableTextFieldTextures = true;
     combo->setLabel("");
     fillList(combo, texts, values, std::vector<std::string>(texts.size()), rowHeight);
@@ -752,8 +738,7 @@ void colorsListWidget::updateListView(const std::shared_ptr<qorUIObjectListView>
         records.add(mPapersMode ? "[Add Paper As Lab...]" : kAddColorAsLab, rowValue(kAddColorAsLab));
     }
     records.add(edit, rowValue(edit));
-    uiActions::mMaster = mLayerMaster;
-    uiActions::mResourcePath = mResourcesPath;
+    bindListActions();
     uiBuilder::sDisableTextFieldTextures = true;
     // A library can hold a hundred thousand colours: the list keeps a record of each and
     // builds rows only for those it shows.
@@ -884,8 +869,7 @@ void colorsListWidget::closeContextMenu()
 
 bool colorsListWidget::dispatchAction(const std::string& command, const std::vector<std::string>& args)
 {
-    uiActions::mMaster = mLayerMaster;
-    uiActions::mResourcePath = mResourcesPath;
+    bindListActions();
     if (command == "closeWidget")
         showCreateLabColor(false);
     if (auto wheel = findObjectAs<qorUIObjectWhitePointWheel>(qorUIObjectWhitePointWheel::kId))

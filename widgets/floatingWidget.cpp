@@ -17,6 +17,8 @@
 #include "qor_overdraw/qor_osspecific.h"
 #include "qor_overdraw/qor_uiobjects.h"
 #include "qor_overdraw/qor_uirender.h"
+#include "qor_overdraw/uiActions.h"
+#include "qor_overdraw/uiBuilder.h"
 #include "foundation/OSXServices.h"
 #include "server/DODizIdivaviv.h"
 #include "server/downloadHandler.h"
@@ -761,4 +763,31 @@ std::vector<std::shared_ptr<floatingWidget>> widgetsManager::widgets()
 {
     qorMutexLocker hold(mMutex, false, "widgets");
     return mWidgets;
+}
+
+uiGroupParams floatingWidget::wholeWindowGroup(const std::string& id, const std::string& stripColour)
+{
+    uiGroupParams group;
+    group.id = id;
+    group.type = "strip";
+    group.groupBox.x = "0";
+    group.groupBox.y = "0";
+    group.groupBox.width = "100%";
+    group.groupBox.height = "100%";
+    group.groupBox.visible = true;
+    group.noStrip = false;
+    group.stripBox.width = "100%";
+    group.stripBox.height = "100%";
+    group.stripBox.color = stripColour;
+    group.stripBox.shadow = true;
+    group.stripBox.opacity = 255;
+    group.slightlyTransparentBackground = false;
+    group.returnTrueIfContainsMouseOnMoveEvent = false;
+    return group;
+}
+
+void floatingWidget::bindListActions()
+{
+    uiActions::mMaster = mLayerMaster;
+    uiActions::mResourcePath = mResourcesPath;
 }

@@ -31,6 +31,7 @@ class qorUIGroup;
 class qorUIObjectsLayer;
 class qorViewerInstance;
 class widgetDesktopWindowLite;
+struct uiGroupParams;
 
 // What a widget is opened with: its registry name (the target of its actions), where its
 // centre goes, its size in UI-scaled pixels (never below the minimum), its window title
@@ -206,6 +207,14 @@ public:
     std::set<std::string> mPendingDownloads;
 
 protected:
+    // The panel group over the widget's whole window with its strip of that colour. The
+    // builder's group box is hidden by default, and a hidden group paints none of its
+    // objects: this one is shown.
+    static uiGroupParams wholeWindowGroup(const std::string& id, const std::string& stripColour);
+    // The list actions (saved colour sortings and the like) work on this widget's master
+    // and resources from now on.
+    void bindListActions();
+
     std::shared_ptr<qorLayerMaster> mLayerMaster;
     std::shared_ptr<widgetDesktopWindowLite> mWindow;
     qorMutex* mWindowMutex = nullptr;

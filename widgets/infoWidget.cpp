@@ -33,25 +33,8 @@ void infoWidget::buildUI()
     uiBuilder::sDisableTextFieldTextures = true;
     destroyUI();
 
-    uiGroupParams group;
-    group.id = kGroupId;
-    group.type = "strip";
-    group.groupBox.x = "0";
-    group.groupBox.y = "0";
-    group.groupBox.width = "100%";
-    group.groupBox.height = "100%";
-    // The builder's group box is hidden by default, and a hidden group paints none of its
-    // objects: the widget's panel is its whole window, so it is shown.
-    group.groupBox.visible = true;
+    uiGroupParams group = wholeWindowGroup(kGroupId, kWhite);
     group.groupBox.fadeEffect = false;
-    group.noStrip = false;
-    group.stripBox.width = "100%";
-    group.stripBox.height = "100%";
-    group.stripBox.color = kWhite;
-    group.stripBox.shadow = true;
-    group.stripBox.opacity = 255;
-    group.returnTrueIfContainsMouseOnMoveEvent = false;
-    group.slightlyTransparentBackground = false;
 
     uiBuilder builder;
     builder.startGroup(group);
@@ -69,8 +52,7 @@ void infoWidget::buildUI()
 
 bool infoWidget::dispatchAction(const std::string& command, const std::vector<std::string>& args)
 {
-    uiActions::mMaster = mLayerMaster;
-    uiActions::mResourcePath = mResourcesPath;
+    bindListActions();
     uiActions actions;
     if (actions.dispatchAction(command, args))
         return true;

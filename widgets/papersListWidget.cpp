@@ -177,8 +177,7 @@ void papersListWidget::updateListView(const std::shared_ptr<qorUIObjectListView>
     texts.emplace_back(kChooseSubstrate);
     values.push_back(rowValue(kChooseSubstrate));
     tags.emplace_back();
-    uiActions::mMaster = mLayerMaster;
-    uiActions::mResourcePath = mResourcesPath;
+    bindListActions();
     uiBuilder::sDisableTextFieldTextures = true;
     fillList(list, texts, values, tags, rowHeight);
     if (auto selected = list->getSelectedItem())
@@ -280,8 +279,7 @@ void papersListWidget::createContextMenuSubstrates(int32_t x, int32_t y)
 
 bool papersListWidget::dispatchAction(const std::string& command, const std::vector<std::string>& args)
 {
-    uiActions::mMaster = mLayerMaster;
-    uiActions::mResourcePath = mResourcesPath;
+    bindListActions();
     const std::string first = args.empty() ? std::string() : args.front();
     if (command == "paperOptionChanged") {
         if (!argumentGiven(args))
@@ -561,8 +559,7 @@ void papersListWidget::updateProfilesListView(const std::shared_ptr<qorUIObjectL
     texts.emplace_back();
     data.emplace_back();
     tags.emplace_back("listItemSeparation");
-    uiActions::mMaster = mLayerMaster;
-    uiActions::mResourcePath = mResourcesPath;
+    bindListActions();
     uiActions::applySavedColorSortingToList(mProfilesListId, texts, tags);
     tags.resize(texts.size());
     uiBuilder::sDisableTextFieldTextures = true;
@@ -744,8 +741,7 @@ void papersListWidget::profileUploadFinished()
 {
     // One profile is uploaded at a time: its arrival ends the upload.
     setEnableCancel(false);
-    uiActions::mMaster = mLayerMaster;
-    uiActions::mResourcePath = mResourcesPath;
+    bindListActions();
     if (mUIGroup)
         uiActions::saveColorSortingForList(mUIGroup, mColorsListId);
 }
@@ -777,8 +773,7 @@ void whitePointWidget::installInHost()
 
 bool whitePointWidget::dispatchAction(const std::string& command, const std::vector<std::string>& args)
 {
-    uiActions::mMaster = mLayerMaster;
-    uiActions::mResourcePath = mResourcesPath;
+    bindListActions();
     return papersListWidget::dispatchAction(command, args);
 }
 

@@ -59,23 +59,7 @@ void profilesListWidget::buildUI()
     destroyUI();
     mProfilesListId = kPanelSourceList;
 
-    uiGroupParams group;
-    group.id = kProfilesGroupId;
-    group.type = "strip";
-    group.groupBox.x = "0";
-    group.groupBox.y = "0";
-    group.groupBox.width = "100%";
-    group.groupBox.height = "100%";
-    // The panel is the whole window: its group is shown.
-    group.groupBox.visible = true;
-    group.noStrip = false;
-    group.stripBox.width = "100%";
-    group.stripBox.height = "100%";
-    group.stripBox.color = "rgba(40%,40%,40%,100%)";
-    group.stripBox.shadow = true;
-    group.stripBox.opacity = 255;
-    group.slightlyTransparentBackground = false;
-    group.returnTrueIfContainsMouseOnMoveEvent = false;
+    uiGroupParams group = wholeWindowGroup(kProfilesGroupId, "rgba(40%,40%,40%,100%)");
 
     uiBuilder builder;
     builder.startGroup(group);
@@ -186,8 +170,7 @@ void profilesListWidget::updateListView(const std::shared_ptr<qorUIObjectListVie
     tags.push_back(kProfileTag);
     uploaded.push_back(false);
 
-    uiActions::mMaster = mLayerMaster;
-    uiActions::mResourcePath = mResourcesPath;
+    bindListActions();
     uiActions::applySavedColorSortingToList(list->mId, texts, tags);
     tags.resize(texts.size());
     // Profiles that arrived in this batch take the Choose row's mark, so that they show

@@ -283,8 +283,7 @@ void profilesListWidget::uploadNextProfile()
 void profilesListWidget::finishUploads()
 {
     setEnableCancel(false);
-    uiActions::mMaster = mLayerMaster;
-    uiActions::mResourcePath = mResourcesPath;
+    bindListActions();
     if (auto g = group())
         uiActions::saveColorSortingForList(g, mProfilesListId);
     assignUploadedProfilesToCompany();
@@ -516,8 +515,7 @@ bool profilesListWidget::isServerAdminModeEnabled()
 
 bool profilesListWidget::dispatchAction(const std::string& command, const std::vector<std::string>& args)
 {
-    uiActions::mMaster = mLayerMaster;
-    uiActions::mResourcePath = mResourcesPath;
+    bindListActions();
     uiActions actions;
     if (actions.dispatchAction(command, args))
         return true;

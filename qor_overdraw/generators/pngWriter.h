@@ -3,6 +3,8 @@
 // half file. Header-only: each generator is a program of its own file.
 #pragma once
 
+#include "atomicFile.h"
+
 #include <png.h>
 
 #include <cstdint>
@@ -18,21 +20,13 @@ namespace generators {
 // the target only when both the encoding and the close succeeded.
 inline bool writeAtomically(const std::filesystem::path& path, const std::function<bool(FILE*)>& encode)
 {
-    std::error_code error;
-    std::filesystem::create_directories(path.parent_path(), error);
-    const std::string temporary = path.string() + ".tmp";
+    const std::string temporary = temporaryBeside(path);
     FILE* file = std::fopen(temporary.c_str(), "wb");
     if (!file)
         return false;
     bool ok = encode(file);
     ok = std::fclose(file) == 0 && ok;
-    if (ok)
-        std::filesystem::rename(temporary, path, error);
-    if (!ok || error) {
-        std::filesystem::remove(temporary, error);
-        return false;
-    }
-    return true;
+    return commitTemporary(temporary, path, ok);
 }
 
 // `rgba` holds width × height pixels, row after row. libpng reports errors by

@@ -3,6 +3,8 @@
 // a failed run leaves no half file. Header-only: each generator is a program of its own file.
 #pragma once
 
+#include "atomicFile.h"
+
 #include <tiffio.h>
 
 #include <cstdint>
@@ -15,9 +17,7 @@ namespace generators {
 // `rgba` holds width × height pixels, row after row.
 inline bool writeTIFF(const std::filesystem::path& path, int width, int height, const std::vector<uint8_t>& rgba)
 {
-    std::error_code error;
-    std::filesystem::create_directories(path.parent_path(), error);
-    const std::string temporary = path.string() + ".tmp";
+    const std::string temporary = temporaryBeside(path);
     TIFF* tif = TIFFOpen(temporary.c_str(), "w");
     if (!tif)
         return false;
@@ -35,13 +35,7 @@ inline bool writeTIFF(const std::filesystem::path& path, int width, int height, 
     for (int y = 0; y < height && ok; ++y)
         ok = TIFFWriteScanline(tif, const_cast<uint8_t*>(&rgba[size_t(y) * width * 4]), y) >= 0;
     TIFFClose(tif);
-    if (ok)
-        std::filesystem::rename(temporary, path, error);
-    if (!ok || error) {
-        std::filesystem::remove(temporary, error);
-        return false;
-    }
-    return true;
+    return commitTemporary(temporary, path, ok);
 }
 
 } // namespace generators

@@ -6,6 +6,7 @@
 #include "qor_overdraw/qorUIGroup.h"
 #include "qor_overdraw/qorUIObjectRect.h"
 #include "qor_overdraw/qor_uitext.h"
+#include "panelFixture.h"
 #include "support/glTestSupport.h"
 
 #include <GL/gl.h>
@@ -37,15 +38,9 @@ struct Case {
     bool heldForTexture = false;
 };
 
-class BoxPainting : public ::testing::Test {
+class BoxPainting : public panel_test::OffscreenPanel {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(ctx.ok()) << ctx.error();
-        master = std::make_shared<qorLayerMaster>(nullptr, nullptr);
-        master->mOwnViewport.mViewport = {0, 0, double(ctx.height()), double(ctx.width())};
-        master->mOwnViewport.mContainer = master->mOwnViewport.mViewport;
-    }
+    BoxPainting() : OffscreenPanel(200, 120) {}
 
     ::testing::AssertionResult check(const Probe& p)
     {
@@ -60,9 +55,6 @@ protected:
         }
         return ::testing::AssertionFailure();
     }
-
-    EglOffscreenContext ctx{200, 120};
-    std::shared_ptr<qorLayerMaster> master;
 };
 
 TEST_F(BoxPainting, BodyShadowCornersBorderAndUnpaintedObjects)

@@ -2,6 +2,7 @@
 // server comes back unchanged, Base64 fields byte for byte, and every kind of object the
 // builder writes becomes an object of that type wherever the layer knows the type.
 #include "foundation/Base64.h"
+#include "panelFixture.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIGroup.h"
 #include "qor_overdraw/qorUIObjectRect.h"
@@ -16,16 +17,8 @@
 
 namespace {
 
-class BuilderLoader : public ::testing::Test {
+class BuilderLoader : public panel_test::ObjectsLayerTest {
 protected:
-    void SetUp() override
-    {
-        master = std::make_shared<qorLayerMaster>(nullptr, nullptr);
-        master->mViewportRect = {0, 0, 600, 800};
-        master->setPlainActionCallback([](const std::string&, void*) {}, nullptr);
-        layer = master->createUIObjectsLayer(0);
-    }
-
     std::shared_ptr<qorUIGroup> load(const std::function<void(uiBuilder&)>& fill, const std::string& groupId = "g")
     {
         uiGroupParams params;
@@ -36,9 +29,6 @@ protected:
         builder.finishGroup();
         return layer->createGroup(builder.mDocument, true, nullptr, nullptr);
     }
-
-    std::shared_ptr<qorLayerMaster> master;
-    std::shared_ptr<qorUIObjectsLayer> layer;
 };
 
 // Texts that would end an attribute, open or close an element or start an entity, and

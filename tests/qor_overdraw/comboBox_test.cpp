@@ -8,6 +8,7 @@
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "qor_overdraw/qorUIProgressBar.h"
 #include "qor_overdraw/qor_uitext.h"
+#include "panelFixture.h"
 #include "support/glTestSupport.h"
 #include "support/testSupport.h"
 
@@ -23,11 +24,7 @@ using namespace lumivane_test;
 
 namespace {
 
-std::string object64(const std::string& id, const std::string& type, const std::string& description)
-{
-    return "<object64 id='" + id + "' type='" + type + "' content='" + Base64::encode(description) +
-           "' needsAlignment='false'/>";
-}
+using panel_test::object64;
 
 // A combo at (x, 10), 160 wide with a list box 120 high, a label element and three rows.
 std::string comboXml(int x, const std::string& header = "", const std::string& children = "", bool openButton = true,
@@ -44,45 +41,28 @@ std::string comboXml(int x, const std::string& header = "", const std::string& c
            children + "</root>";
 }
 
-class Combo : public ::testing::Test {
+class Combo : public panel_test::OffscreenPanel {
 protected:
+    Combo()
+        : OffscreenPanel(400, 240, panel_test::kQueueActions | panel_test::kBuiltResources | panel_test::kObjectsLayer)
+    {}
     static void SetUpTestSuite() { qorFont::sKXClient = true; }
-    void SetUp() override
-    {
-        ASSERT_TRUE(ctx.ok()) << ctx.error();
-        master = std::make_shared<qorLayerMaster>(nullptr, nullptr);
-        master->mViewportRect = {0, 0, double(ctx.height()), double(ctx.width())};
-        master->mOwnViewport.mViewport = master->mViewportRect;
-        master->mOwnViewport.mContainer = master->mViewportRect;
-        master->mResourcesPath =
-            (std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "resources").string();
-        master->setPlainActionCallback([](const std::string&, void*) {}, nullptr);
-        layer = master->createUIObjectsLayer(0);
-    }
     // A group over the whole context holding the objects.
     std::shared_ptr<qorUIGroup> group(const std::string& objects)
     {
-        auto made = layer->createGroup(
+        return layer->createGroup(
             "<root><groupBox id='panel' type='strip' content='" +
                 Base64::encode("<root><HBox x='0' y='0' width='100%' height='100%' color='rgb(0,0,0)' "
                                "slightlyTransparentBackground='false'/></root>") +
                 "'/>" + objects + "</root>",
             true, nullptr, nullptr);
-        return made;
     }
     static std::shared_ptr<qorUIObjectComboBox> combo(const std::shared_ptr<qorUIGroup>& g, const char* id)
     {
         return std::dynamic_pointer_cast<qorUIObjectComboBox>(g->findUIObject(id));
     }
-    void paint(const std::shared_ptr<qorUIObject>& object)
-    {
-        glViewport(0, 0, ctx.width(), ctx.height());
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        object->onPaintOpenGLContext();
-        glFinish();
-    }
-    Rgba8 at(int x, int y) { return readPixel(x, ctx.height() - 1 - y); }
+    // On opaque black.
+    void paint(const std::shared_ptr<qorUIObject>& object) { OffscreenPanel::paint(object, 1); }
     qorTransformVector point(double x, double y) { return qorTransformVector(float(x), float(y), false, true, master); }
     static qorTransformVector middle(const qorRect& r, const std::shared_ptr<qorLayerMaster>& m)
     {
@@ -97,10 +77,6 @@ protected:
                 best = std::max(best, int(at(x, y).r));
         return best;
     }
-
-    EglOffscreenContext ctx{400, 240};
-    std::shared_ptr<qorLayerMaster> master;
-    std::shared_ptr<qorUIObjectsLayer> layer;
 };
 
 TEST_F(Combo, LabelBoxSitsAboveTheList)

@@ -10,6 +10,7 @@
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "qor_overdraw/qor_cocoaview.h"
 #include "qor_overdraw/qor_osspecificX11.h"
+#include "panelFixture.h"
 #include "windowTestSupport.h"
 
 #include <FL/gl.h>
@@ -23,11 +24,7 @@ using namespace window_test;
 
 namespace {
 
-std::string object64(const std::string& id, const std::string& type, const std::string& description)
-{
-    return "<object64 id=\"" + id + "\" type=\"" + type + "\" content=\"" + Base64::encode(description) +
-           "\" needsAlignment=\"false\"/>";
-}
+using panel_test::object64;
 
 TEST(ComboWindow, ClickOpensTheListAndChoosesARow)
 {
@@ -36,10 +33,8 @@ TEST(ComboWindow, ClickOpensTheListAndChoosesARow)
     ASSERT_NE(shown.view, nullptr);
     ASSERT_TRUE(shown.mapped);
     auto& window = shown.window;
-    qorGLViewX11* view = shown.view;
     auto master = shown.master;
-    master->mResourcesPath =
-        (std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "resources").string();
+    master->mResourcesPath = panel_test::builtResources();
     master->setPlainActionCallback([](const std::string&, void*) {}, nullptr);
     auto layer = master->createUIObjectsLayer(0);
 
@@ -101,18 +96,9 @@ TEST(ComboWindow, ClickOpensTheListAndChoosesARow)
             ink += (pixel(x, y) & 0xff0000) < 0x800000;
     EXPECT_GT(ink, 10);
 
-    Window child;
-    int rootX = 0, rootY = 0;
-    XTranslateCoordinates(fl_display, fl_xid(view), RootWindow(fl_display, DefaultScreen(fl_display)), 0, 0, &rootX,
-                          &rootY, &child);
-    auto clickAt = [&](int x, int y) {
-        fakeMotion(rootX + x, rootY + y);
-        fakeButton(1, true);
-        fakeButton(1, false);
-    };
 
     // A click on the label box opens the list below it.
-    clickAt(100, 30);
+    shown.clickAt(100, 30);
     ASSERT_TRUE(pumpUntil([&] { return box->isOpen(); }));
     const int paintsOpened = shown.paints;
     window->makeDirty();
@@ -123,7 +109,7 @@ TEST(ComboWindow, ClickOpensTheListAndChoosesARow)
     EXPECT_EQ(pixel(100, 150), 0x0000ffu) << "the list shrinks to its three rows";
 
     // A click on the third row chooses it and folds the list.
-    clickAt(100, 45 + 2 * 24 + 12);
+    shown.clickAt(100, 45 + 2 * 24 + 12);
     ASSERT_TRUE(pumpUntil([&] { return !box->isOpen(); }));
     EXPECT_EQ(box->getSelectedIndex(), 2);
     const auto actions = master->queuedActions();

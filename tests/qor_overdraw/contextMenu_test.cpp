@@ -1,5 +1,6 @@
 // The layer's context menu: one group written with the description builder, replaced as a
 // whole when a new menu opens.
+#include "panelFixture.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIGroup.h"
 #include "qor_overdraw/qorUIObjectRect.h"
@@ -11,16 +12,8 @@
 
 namespace {
 
-class ContextMenu : public ::testing::Test {
+class ContextMenu : public panel_test::ObjectsLayerTest {
 protected:
-    void SetUp() override
-    {
-        master = std::make_shared<qorLayerMaster>(nullptr, nullptr);
-        master->mViewportRect = {0, 0, 600, 800};
-        master->setPlainActionCallback([](const std::string&, void*) {}, nullptr);
-        layer = master->createUIObjectsLayer(0);
-    }
-
     static uiContextMenuGroupParams menu(const std::string& id, const std::vector<std::string>& labels)
     {
         uiContextMenuGroupParams params;
@@ -44,9 +37,6 @@ protected:
         }
         return out;
     }
-
-    std::shared_ptr<qorLayerMaster> master;
-    std::shared_ptr<qorUIObjectsLayer> layer;
 };
 
 TEST_F(ContextMenu, ThreeItemsMakeOneGroupOfHeight81WithRowsEvery26Pixels)

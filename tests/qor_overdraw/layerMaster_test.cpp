@@ -3,6 +3,7 @@
 #include "app/qorViewerInstance.h"
 #include "foundation/HandyServices.h"
 #include "qor_overdraw/qorAnnotationsLayer.h"
+#include "panelFixture.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
 
@@ -66,12 +67,6 @@ struct RecordingNotes : qorAnnotationsLayer {
     std::vector<std::string> calls;
     std::vector<qorTransformVector> points;
 };
-
-// The build tree's resources, where the overlay's pictures are generated.
-std::string buildResources()
-{
-    return (std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "resources").string();
-}
 
 // A master whose layers are the recording ones.
 struct RecordingMaster : qorLayerMaster {
@@ -267,7 +262,7 @@ TEST(LayerMaster, TheUnitPropertyRefreshesMeasuresOnEverySetting)
 TEST(LayerMaster, MarkupDrawingLeavesNoShapeForAClickWithoutDrag)
 {
     auto master = std::make_shared<RecordingMaster>();
-    master->mResourcesPath = buildResources();
+    master->mResourcesPath = panel_test::builtResources();
     auto notes = std::static_pointer_cast<RecordingNotes>(master->createAnnotationLayer(0));
 
     master->startDrawAnnotation("m1", "pen", {1, 0, 0}, 3);

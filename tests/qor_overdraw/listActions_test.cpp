@@ -13,6 +13,7 @@
 #include "qor_overdraw/uiActions.h"
 #include "qor_overdraw/uiBuilder.h"
 #include "server/DODizIdivaviv.h"
+#include "panelFixture.h"
 #include "support/testSupport.h"
 
 #include <gtest/gtest.h>
@@ -83,8 +84,7 @@ protected:
         master = std::make_shared<qorLayerMaster>(viewer, nullptr);
         master->mViewportRect = {0, 0, 600, 800};
         master->mOwnViewport.mViewport = master->mViewportRect;
-        master->mResourcesPath =
-            (std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "resources").string();
+        master->mResourcesPath = panel_test::builtResources();
         master->setPlainActionCallback([](const std::string&, void*) {}, nullptr);
         layer = master->createUIObjectsLayer(0);
         uiActions::mMaster = master;

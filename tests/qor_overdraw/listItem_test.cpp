@@ -9,6 +9,7 @@
 #include "qor_overdraw/qorUIObjectListItem.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "qor_overdraw/qor_uitext.h"
+#include "panelFixture.h"
 #include "support/glTestSupport.h"
 
 #include <GL/gl.h>
@@ -57,10 +58,7 @@ protected:
             item->term(); // an armed hold trigger holds its row
         gDrags.clear();
     }
-    static std::string resources()
-    {
-        return (std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "resources").string();
-    }
+    static std::string resources() { return panel_test::builtResources(); }
 
     // A row 200 x 24 at y 40, white unless told, green under the mouse.
     template <class Item = qorUIObjectListItem>

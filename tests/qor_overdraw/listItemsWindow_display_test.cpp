@@ -12,6 +12,7 @@
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "qor_overdraw/qor_cocoaview.h"
 #include "qor_overdraw/qor_osspecificX11.h"
+#include "panelFixture.h"
 #include "windowTestSupport.h"
 
 #include <FL/gl.h>
@@ -24,11 +25,7 @@ using namespace window_test;
 
 namespace {
 
-std::string object64(const std::string& id, const std::string& type, const std::string& description)
-{
-    return "<object64 id=\"" + id + "\" type=\"" + type + "\" content=\"" + Base64::encode(description) +
-           "\" needsAlignment=\"false\"/>";
-}
+using panel_test::object64;
 
 // A row 300 x 24 at x 20 and the given y.
 std::string rowXml(int y, const std::string& header, const std::string& children)
@@ -44,8 +41,7 @@ TEST(ListItemsWindow, RowsWithMarksSwatchesAndIconsPaint)
     ASSERT_NE(shown.view, nullptr);
     ASSERT_TRUE(shown.mapped);
     auto master = shown.master;
-    master->mResourcesPath =
-        (std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "resources").string();
+    master->mResourcesPath = panel_test::builtResources();
     master->setPlainActionCallback([](const std::string&, void*) {}, nullptr);
     auto layer = master->createUIObjectsLayer(0);
 
@@ -85,11 +81,7 @@ TEST(ListItemsWindow, RowsWithMarksSwatchesAndIconsPaint)
     auto grab = [&] { return shown.grab() && pixel(32, 56) == 0x00ff00 && pixel(250, 100) == 0x000080; };
     ASSERT_TRUE(pumpUntil(grab));
 
-    struct Probe {
-        int x, y;
-        uint32_t colour;
-        const char* what;
-    } probes[] = {
+    const std::vector<ColourProbe> probes = {
         {250, 25, 0xffffff, "marked row"},
         {32, 56, 0x00ff00, "swatch"},
         {290, 80, 0xffffff, "icon row"},
@@ -99,9 +91,7 @@ TEST(ListItemsWindow, RowsWithMarksSwatchesAndIconsPaint)
         {25, 151, 0x000000, "the line keeps off the row's ends"},
         {10, 100, 0x404040, "group beside the rows"},
     };
-    for (const auto& p : probes)
-        EXPECT_EQ(pixel(p.x, p.y), p.colour)
-            << p.what << " at " << p.x << "," << p.y << ": " << std::hex << pixel(p.x, p.y);
+    expectColours(shown, probes);
     // The separator's line: one light row next to the middle of its row.
     int light = 0;
     for (int y = 146; y <= 158; ++y)

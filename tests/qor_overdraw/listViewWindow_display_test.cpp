@@ -15,6 +15,7 @@
 #include "qor_overdraw/qor_osspecificX11.h"
 #include "qor_overdraw/qor_uirender.h"
 #include "qor_overdraw/uiBuilder.h"
+#include "panelFixture.h"
 #include "windowTestSupport.h"
 
 #include <FL/gl.h>
@@ -31,11 +32,7 @@ namespace {
 int64_t gNow = 0;
 int64_t fakeClock() { return gNow; }
 
-std::string object64(const std::string& id, const std::string& type, const std::string& description)
-{
-    return "<object64 id=\"" + id + "\" type=\"" + type + "\" content=\"" + Base64::encode(description) +
-           "\" needsAlignment=\"false\"/>";
-}
+using panel_test::object64;
 
 // A row painted in the colour of its tag (also under the pointer), with black text.
 std::string row(const std::string& text, const std::string& tag, const std::string& data, const std::string& colour)
@@ -53,10 +50,8 @@ TEST(ListViewWindow, ColourGroupsSeparatorsScrollBarTooltipAndClicks)
     ASSERT_NE(shown.view, nullptr);
     ASSERT_TRUE(shown.mapped);
     auto& window = shown.window;
-    qorGLViewX11* view = shown.view;
     auto master = shown.master;
-    master->mResourcesPath =
-        (std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "resources").string();
+    master->mResourcesPath = panel_test::builtResources();
     master->setPlainActionCallback([](const std::string&, void*) {}, nullptr);
     auto layer = master->createUIObjectsLayer(0);
     qorUIRender::mPressedKey = 0;
@@ -113,11 +108,7 @@ TEST(ListViewWindow, ColourGroupsSeparatorsScrollBarTooltipAndClicks)
     const auto rowY = [](int i) { return 20 + 24 * i + 12; };
     ASSERT_TRUE(shows(200, rowY(0), 0xff0000));
 
-    struct Probe {
-        int x, y;
-        uint32_t colour;
-        const char* what;
-    } probes[] = {
+    const std::vector<ColourProbe> probes = {
         {200, rowY(0), 0xff0000, "the largest group first"},
         {200, rowY(5), 0xff0000, "its sixth row"},
         {200, 20 + 24 * 6 + 4, 0x000000, "a separator after it"},
@@ -125,9 +116,7 @@ TEST(ListViewWindow, ColourGroupsSeparatorsScrollBarTooltipAndClicks)
         {100, 230, 0x404040, "the list ends at its box"},
         {10, 100, 0x404040, "the group beside the list"},
     };
-    for (const auto& p : probes)
-        EXPECT_EQ(pixel(p.x, p.y), p.colour)
-            << p.what << " at " << p.x << "," << p.y << ": " << std::hex << pixel(p.x, p.y);
+    expectColours(shown, probes);
     // The separator's line runs across the middle of its row.
     int light = 0;
     for (int y = 20 + 24 * 6; y < 20 + 24 * 7; ++y)
@@ -148,25 +137,14 @@ TEST(ListViewWindow, ColourGroupsSeparatorsScrollBarTooltipAndClicks)
 
     // Clicks through the X server select rows; Shift (as the window layer reports it)
     // extends the selection.
-    Window child;
     int rootX = 0, rootY = 0;
-    XTranslateCoordinates(fl_display, fl_xid(view), RootWindow(fl_display, DefaultScreen(fl_display)), 0, 0, &rootX,
-                          &rootY, &child);
-    auto clickAt = [&](int x, int y) {
-        fakeMotion(rootX + x, rootY + y);
-        fakeButton(1, true);
-        fakeButton(1, false);
-    };
-    auto queued = [&](const std::string& action) {
-        const auto actions = master->queuedActions();
-        return std::find(actions.begin(), actions.end(), action) != actions.end();
-    };
-    clickAt(100, rowY(2));
-    EXPECT_TRUE(pumpUntil([&] { return queued("picked(r2)"); }));
+    shown.rootOrigin(rootX, rootY);
+    shown.clickAt(100, rowY(2));
+    EXPECT_TRUE(pumpUntil([&] { return shown.queued("picked(r2)"); }));
     EXPECT_TRUE(shows(200, rowY(2), 0x000080));
     EXPECT_EQ(pixel(200, rowY(1)), 0xff0000u);
     qorUIRender::mPressedKey = 16;
-    clickAt(100, rowY(4));
+    shown.clickAt(100, rowY(4));
     EXPECT_TRUE(pumpUntil([&] { return listView->mSelectedIndex == 4; }));
     qorUIRender::mPressedKey = 0;
     EXPECT_TRUE(shows(200, rowY(3), 0x000080));

@@ -17,6 +17,7 @@
 #include "qor_overdraw/qor_uirender.h"
 #include "qor_overdraw/qor_uitext.h"
 #include "qor_overdraw/uiBuilder.h"
+#include "panelFixture.h"
 #include "support/glTestSupport.h"
 
 #include <GL/gl.h>
@@ -72,26 +73,16 @@ std::string horizontalBar()
     return uiBuilder().buildScrollbar(bar);
 }
 
-class ListView : public ::testing::Test {
+class ListView : public panel_test::OffscreenPanel {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(ctx.ok()) << ctx.error();
-        master = std::make_shared<qorLayerMaster>(nullptr, nullptr);
-        master->mViewportRect = {0, 0, double(ctx.height()), double(ctx.width())};
-        master->mOwnViewport.mViewport = master->mViewportRect;
-        master->mOwnViewport.mContainer = master->mViewportRect;
-        master->setPlainActionCallback([](const std::string&, void*) {}, nullptr);
-        master->mResourcesPath =
-            (std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "resources").string();
-        layer = master->createUIObjectsLayer(0);
-        qorUIRender::mPressedKey = 0;
-    }
+    ListView()
+        : OffscreenPanel(240, 240, panel_test::kQueueActions | panel_test::kBuiltResources | panel_test::kObjectsLayer)
+    {}
+    void prepare() override { qorUIRender::mPressedKey = 0; }
     void TearDown() override
     {
         qorUIRender::mPressedKey = 0;
-        for (auto& object : made)
-            object->term();
+        OffscreenPanel::TearDown();
     }
 
     // A list 200 x 200 at the origin, made by the objects layer as a "listView".
@@ -108,15 +99,6 @@ protected:
         master->clearDelayedActions();
         return view;
     }
-    void paint(const std::shared_ptr<qorUIObjectListView>& view)
-    {
-        glViewport(0, 0, ctx.width(), ctx.height());
-        glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT);
-        view->onPaintOpenGLContext();
-        glFinish();
-    }
-    qorTransformVector point(float x, float y) { return qorTransformVector(x, y, false, true, master); }
     void click(const std::shared_ptr<qorUIObjectListView>& view, float x, float y)
     {
         view->mousePressed(true, point(x, y));
@@ -140,11 +122,6 @@ protected:
                 positions.push_back(i);
         return positions;
     }
-
-    EglOffscreenContext ctx{240, 240};
-    std::shared_ptr<qorLayerMaster> master;
-    std::shared_ptr<qorUIObjectsLayer> layer;
-    std::vector<std::shared_ptr<qorUIObjectListView>> made;
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 // pictures, a recorded event handler and a recorded clipboard.
 #pragma once
 
+#include "panelFixture.h"
 #include "qor_overdraw/qorAnnotationsLayer.h"
 #include "qor_overdraw/qorLayerMaster.h"
 
@@ -11,10 +12,8 @@
 #include <string>
 #include <vector>
 
-inline std::string buildResources()
-{
-    return (std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "resources").string();
-}
+// The build tree's resources, where the markup pictures are generated.
+inline std::string buildResources() { return panel_test::builtResources(); }
 
 // Events are recorded as "id:type", with " (gone)" when the markup could not be found at
 // that moment; clipboard texts as they were written.

@@ -11,9 +11,9 @@
 #include "qor_overdraw/qorDisplayID.h"
 #include "qor_overdraw/qorOSBitmapX11.h"
 #include "qor_overdraw/qor_cocoaview.h"
+#include "panelFixture.h"
 #include "windowTestSupport.h"
 
-#include <png.h>
 
 #include <cstdio>
 #include <cstring>
@@ -26,43 +26,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Bitmap solid(int w, int h, int samples, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255)
-{
-    Bitmap bm;
-    bm.setData(w, h, samples, 8, nullptr, true);
-    bm.colorType = samples == 1 ? Bitmap::kColorGray : Bitmap::kColorRGB;
-    for (int i = 0; i < w * h; ++i) {
-        uint8_t* p = bm.data + size_t(i) * size_t(samples);
-        const uint8_t v[4] = {r, g, b, a};
-        std::memcpy(p, v, size_t(samples));
-    }
-    return bm;
-}
-
-bool writePNG(const fs::path& path, const Bitmap& bm)
-{
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        return false;
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, png_uint_32(bm.width), png_uint_32(bm.height), 8,
-                 bm.samplesPerPixel == 4 ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < bm.height; ++y)
-        png_write_row(png, bm.data + size_t(y) * size_t(bm.rowBytes));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-    return true;
-}
+using panel_test::solidBitmap;
+using panel_test::writePNG;
 
 class OSBitmapTest : public ::testing::Test {
 protected:
@@ -81,22 +46,23 @@ protected:
 
 TEST_F(OSBitmapTest, PicturesLoadByExtensionInAnyCase)
 {
-    ASSERT_TRUE(writePNG(folder / "rgb.png", solid(3, 2, 3, 10, 20, 30)));
-    ASSERT_TRUE(writePNG(folder / "rgba.png", solid(3, 2, 4, 10, 20, 30, 40)));
+    ASSERT_TRUE(writePNG(folder / "rgb.png", solidBitmap(3, 2, 3, 10, 20, 30)));
+    ASSERT_TRUE(writePNG(folder / "rgba.png", solidBitmap(3, 2, 4, 10, 20, 30, 40)));
     fs::copy_file(folder / "rgb.png", folder / "UPPER.PNG");
-    ASSERT_TRUE(JPEGOutput((folder / "photo.jpeg").string()).writeBitmapToFile(solid(8, 8, 3, 200, 100, 50), 100, 72));
+    ASSERT_TRUE(
+        JPEGOutput((folder / "photo.jpeg").string()).writeBitmapToFile(solidBitmap(8, 8, 3, 200, 100, 50), 100, 72));
     fs::copy_file(folder / "photo.jpeg", folder / "PHOTO.JPG");
     {
         TIFFOutput tiff((folder / "grey.tif").string());
-        ASSERT_TRUE(tiff.writeBitmapToFile(solid(5, 4, 1, 77, 0, 0), 1, 72, false));
+        ASSERT_TRUE(tiff.writeBitmapToFile(solidBitmap(5, 4, 1, 77, 0, 0), 1, 72, false));
     }
     std::ofstream(folder / "empty.png").close();
     // Pictures such as the server's icons are refused beyond the toolkit's picture size.
     ASSERT_TRUE(JPEGOutput((folder / "widest.jpg").string())
-                    .writeBitmapToFile(solid(int(kMaxPictureSide), 8, 3, 200, 100, 50), 50, 72));
+                    .writeBitmapToFile(solidBitmap(int(kMaxPictureSide), 8, 3, 200, 100, 50), 50, 72));
     ASSERT_TRUE(JPEGOutput((folder / "too_wide.jpg").string())
-                    .writeBitmapToFile(solid(int(kMaxPictureSide) + 1, 8, 3, 200, 100, 50), 50, 72));
-    ASSERT_TRUE(writePNG(folder / "too_tall.png", solid(1, int(kMaxPictureSide) + 1, 3, 10, 20, 30)));
+                    .writeBitmapToFile(solidBitmap(int(kMaxPictureSide) + 1, 8, 3, 200, 100, 50), 50, 72));
+    ASSERT_TRUE(writePNG(folder / "too_tall.png", solidBitmap(1, int(kMaxPictureSide) + 1, 3, 10, 20, 30)));
 
     struct Row {
         const char* name;
@@ -146,7 +112,7 @@ TEST_F(OSBitmapTest, CentreAndClipAndTheScaledCopy)
     }
 
     qorOSBitmapX11 picture;
-    auto source = std::make_shared<Bitmap>(solid(4, 2, 4, 200, 100, 50, 200));
+    auto source = std::make_shared<Bitmap>(solidBitmap(4, 2, 4, 200, 100, 50, 200));
     source->data[0] = 10; // top-left pixel differs, to see the flip
     ASSERT_TRUE(picture.create(source, false));
     picture.scaleBitmap(-1, -1, {2.0f, 1.0f, 1.0f}, 0.5f);
@@ -167,7 +133,7 @@ TEST_F(OSBitmapTest, CentreAndClipAndTheScaledCopy)
 
 TEST_F(OSBitmapTest, DisplayNumberWindowShowsItsPictureAndSequencesStopAtAGap)
 {
-    ASSERT_TRUE(writePNG(folder / "number.png", solid(60, 40, 3, 0x20, 0xa0, 0x40)));
+    ASSERT_TRUE(writePNG(folder / "number.png", solidBitmap(60, 40, 3, 0x20, 0xa0, 0x40)));
     qorDisplayID id(3);
     EXPECT_EQ(id.number(), 3);
     ASSERT_TRUE(id.init((folder / "number.png").string(), {300, 200}));
@@ -182,12 +148,12 @@ TEST_F(OSBitmapTest, DisplayNumberWindowShowsItsPictureAndSequencesStopAtAGap)
 
     // stem0, stem1 load; stem3 lies beyond the gap at stem2.
     for (const char* name : {"stem0.png", "stem1.png", "stem3.png"})
-        ASSERT_TRUE(writePNG(folder / name, solid(10, 10, 3, 1, 2, 3)));
+        ASSERT_TRUE(writePNG(folder / name, solidBitmap(10, 10, 3, 1, 2, 3)));
     qorDisplayID sequence(1);
     ASSERT_TRUE(sequence.init((folder / "stem#.png").string(), {100, 100}));
     EXPECT_EQ(sequence.frameCount(), 2u);
 
-    ASSERT_TRUE(writePNG(folder / "gap1.png", solid(10, 10, 3, 1, 2, 3)));
+    ASSERT_TRUE(writePNG(folder / "gap1.png", solidBitmap(10, 10, 3, 1, 2, 3)));
     qorDisplayID none(2);
     EXPECT_FALSE(none.init((folder / "gap#.png").string(), {100, 100}));
     EXPECT_FALSE(none.window()->isCreated());

@@ -35,7 +35,6 @@ TEST(ControlsWindow, PanelOfControlsPaintsAndTakesClicks)
     PanelWindow shown(width, height);
     ASSERT_NE(shown.view, nullptr);
     ASSERT_TRUE(shown.mapped);
-    qorGLViewX11* view = shown.view;
     auto master = shown.master;
     master->setPlainActionCallback([](const std::string&, void*) {}, nullptr);
     auto layer = master->createUIObjectsLayer(0);
@@ -93,11 +92,7 @@ TEST(ControlsWindow, PanelOfControlsPaintsAndTakesClicks)
     EXPECT_EQ(left("gap"), 60);
     EXPECT_EQ(left("flip"), 380);
     EXPECT_EQ(left("tick"), 440);
-    struct Probe {
-        int x, y;
-        uint32_t colour;
-        const char* what;
-    } probes[] = {
+    const std::vector<ColourProbe> probes = {
         {30, 30, 0xff0000, "button"},
         {200, 30, 0x0000ff, "spacer draws nothing"},
         {410, 30, 0x00ff00, "flat toggle"},
@@ -108,8 +103,7 @@ TEST(ControlsWindow, PanelOfControlsPaintsAndTakesClicks)
         {100, 150, 0x0000ff, "panel below"},
         {100, 200, 0x000000, "below the panel"},
     };
-    for (const auto& p : probes)
-        EXPECT_EQ(pixel(p.x, p.y), p.colour) << p.what << " at " << p.x << "," << p.y;
+    expectColours(shown, probes);
     // The toggle's one-pixel border is dark grey whatever its description says.
     bool border = false;
     for (int x = 378; x <= 383; ++x)
@@ -117,25 +111,12 @@ TEST(ControlsWindow, PanelOfControlsPaintsAndTakesClicks)
     EXPECT_TRUE(border);
 
     // Clicks through the X server: the window's root position, then press and release.
-    Window child;
-    int rootX = 0, rootY = 0;
-    XTranslateCoordinates(fl_display, fl_xid(view), RootWindow(fl_display, DefaultScreen(fl_display)), 0, 0, &rootX,
-                          &rootY, &child);
-    auto clickAt = [&](int x, int y) {
-        fakeMotion(rootX + x, rootY + y);
-        fakeButton(1, true);
-        fakeButton(1, false);
-    };
-    auto queued = [&](const std::string& action) {
-        const auto actions = master->queuedActions();
-        return std::find(actions.begin(), actions.end(), action) != actions.end();
-    };
-    clickAt(410, 30);
-    EXPECT_TRUE(pumpUntil([&] { return queued("~setNeedsDisplay~flip()"); }));
-    clickAt(30, 30);
-    EXPECT_TRUE(pumpUntil([&] { return queued("~setNeedsDisplay~go"); }));
-    clickAt(100, 110);
-    EXPECT_TRUE(pumpUntil([&] { return queued("changed(b)"); }));
+    shown.clickAt(410, 30);
+    EXPECT_TRUE(pumpUntil([&] { return shown.queued("~setNeedsDisplay~flip()"); }));
+    shown.clickAt(30, 30);
+    EXPECT_TRUE(pumpUntil([&] { return shown.queued("~setNeedsDisplay~go"); }));
+    shown.clickAt(100, 110);
+    EXPECT_TRUE(pumpUntil([&] { return shown.queued("changed(b)"); }));
     EXPECT_EQ(radio->mSelection, 1);
     EXPECT_EQ(radio->selectedLabel(), "B");
 }

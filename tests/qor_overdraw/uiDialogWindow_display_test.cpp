@@ -110,22 +110,16 @@ TEST(DialogWindow, DialogStripAndTooltipPaintedAndTheDialogDragged)
     ASSERT_TRUE(pumpUntil(grab(150, 150, 0x00ff00)));
 
     const qorRect button = dialog->mTitleBar->buttonRect();
-    struct Probe {
-        int x, y;
-        uint32_t colour;
-        const char* what;
-    } probes[] = {
-        {150, 150, 0x00ff00, "dialog body"},
-        {150, 90, 0x0000ff, "dialog strip"},
-        {int(button.left) + 8, int(button.top) + 8, 0xff0000, "hide button"},
-        {90, 150, 0x000000, "left of the dialog"},
-        {240, 10, 0x0000ff, "strip object"},
-        {240, 40, 0x000000, "below the strip object"},
-        {255, 172, 0xccffcc, "tooltip box: white at 0.8 over green"},
+    const std::vector<ColourProbe> probes = {
+        {150, 150, 0x00ff00, "dialog body", 3},
+        {150, 90, 0x0000ff, "dialog strip", 3},
+        {int(button.left) + 8, int(button.top) + 8, 0xff0000, "hide button", 3},
+        {90, 150, 0x000000, "left of the dialog", 3},
+        {240, 10, 0x0000ff, "strip object", 3},
+        {240, 40, 0x000000, "below the strip object", 3},
+        {255, 172, 0xccffcc, "tooltip box: white at 0.8 over green", 3},
     };
-    for (const auto& p : probes)
-        EXPECT_TRUE(near(pixel(p.x, p.y), p.colour, 3))
-            << p.what << " at " << p.x << "," << p.y << ": " << std::hex << pixel(p.x, p.y);
+    expectColours(shown, probes);
     int ink = 0; // the number inside the tooltip box
     for (int y = 172; y < 184; ++y)
         for (int x = 252; x < 308; ++x)

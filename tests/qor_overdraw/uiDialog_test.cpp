@@ -12,12 +12,12 @@
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "qor_overdraw/qorUITitleBar.h"
 #include "qor_overdraw/qor_uitext.h"
+#include "panelFixture.h"
 #include "support/glTestSupport.h"
 #include "support/testSupport.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,102 +29,45 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TempDir* gRoot = nullptr;
+panel_test::ResourceFolders* gRoot = nullptr;
 
-Bitmap solid(int w, int h, uint8_t r, uint8_t g, uint8_t b)
-{
-    Bitmap bm;
-    bm.setData(w, h, 3, 8, nullptr, true);
-    bm.colorType = Bitmap::kColorRGB;
-    for (int i = 0; i < w * h; ++i) {
-        uint8_t* p = bm.data + size_t(i) * 3;
-        p[0] = r;
-        p[1] = g;
-        p[2] = b;
-    }
-    return bm;
-}
-
-bool writePNG(const fs::path& path, const Bitmap& bm)
-{
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        return false;
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, png_uint_32(bm.width), png_uint_32(bm.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < bm.height; ++y)
-        png_write_row(png, bm.data + size_t(y) * size_t(bm.rowBytes));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-    return true;
-}
+// w x h of one RGB colour.
+Bitmap solid(int w, int h, uint8_t r, uint8_t g, uint8_t b) { return panel_test::solidBitmap(w, h, 3, r, g, b); }
 
 // Resources with the title strip's button pictures: hide red, minimize green, maximize blue.
-class Folders : public ::testing::Environment {
+class Folders : public panel_test::ResourceFolders {
 public:
     void SetUp() override
     {
-        gRoot = new TempDir;
-        gRoot->pointFolders({"LUMIVANE_SHARED_DIR", "XDG_DATA_HOME", "HOME"});
-        const fs::path resources = gRoot->path() / "resources";
-        commonFolders::customViewerResourcesPath = resources.string();
-        commonFolders::customCalibratorResourcesPath = "";
+        ResourceFolders::SetUp();
+        gRoot = this;
+        const fs::path resources = this->resources();
         fs::create_directories(resources / "assets" / "toolbar");
         for (const char* state : {"up", "down", "over"}) {
             TIFFOutput tiff((resources / "assets" / ("hide_" + std::string(state) + ".tif")).string());
             ASSERT_TRUE(tiff.writeBitmapToFile(solid(16, 16, 255, 0, 0), 1, 72, false));
         }
-        ASSERT_TRUE(writePNG(resources / "assets" / "toolbar" / "but_remove.png", solid(16, 16, 0, 255, 0)));
-        ASSERT_TRUE(writePNG(resources / "assets" / "toolbar" / "fullscreen.png", solid(16, 16, 0, 0, 255)));
-        fs::create_directories(gRoot->path() / "bare");
-        qorFont::sKXClient = true;
+        ASSERT_TRUE(
+            panel_test::writePNG(resources / "assets" / "toolbar" / "but_remove.png", solid(16, 16, 0, 255, 0)));
+        ASSERT_TRUE(
+            panel_test::writePNG(resources / "assets" / "toolbar" / "fullscreen.png", solid(16, 16, 0, 0, 255)));
+        fs::create_directories(root->path() / "bare");
     }
-    void TearDown() override { delete gRoot; }
 };
 const auto* gFolders = ::testing::AddGlobalTestEnvironment(new Folders);
 
 constexpr int kWidth = 400, kHeight = 300;
 
-class DialogTest : public ::testing::Test {
+class DialogTest : public panel_test::OffscreenPanel {
 protected:
-    void SetUp() override
+    DialogTest() : OffscreenPanel(kWidth, kHeight, panel_test::kClearedBlack) {}
+    void prepare() override
     {
-        ASSERT_TRUE(ctx.ok()) << ctx.error();
-        master = std::make_shared<qorLayerMaster>(nullptr, nullptr);
-        master->mOwnViewport.mViewport = {0, 0, double(kHeight), double(kWidth)};
-        master->mOwnViewport.mContainer = master->mOwnViewport.mViewport;
         master->setViewTransform(0, 0, kWidth, kHeight, 0, 0, 0, 0, 1.0f, 72.0f, kIdentityMatrix4);
         master->mResourcesPath = commonFolders::customViewerResourcesPath;
         master->setPlainActionCallback([](const std::string&, void*) {}, nullptr);
         master->createUIObjectsLayer(0);
         qorLayerWidget::sUseTexture = true;
-        glViewport(0, 0, kWidth, kHeight);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-    }
-    void TearDown() override
-    {
-        for (auto& object : made)
-            object->term();
-    }
-
-    template <class Object>
-    std::shared_ptr<Object> make(const std::string& description)
-    {
-        auto object = std::make_shared<Object>(master, nullptr);
-        object->setDefinition(description);
-        made.push_back(object);
-        return object;
     }
 
     // A dialog at 100, 50 of 200 x 120 in dark grey whose 24-pixel title strip is light grey.
@@ -148,10 +91,6 @@ protected:
         p.a = 255;
         return p;
     }
-
-    EglOffscreenContext ctx{kWidth, kHeight};
-    std::shared_ptr<qorLayerMaster> master;
-    std::vector<std::shared_ptr<qorUIObjectRect>> made;
 };
 
 TEST_F(DialogTest, TheTitleStripShowsTheFirstButtonAskedFor)
@@ -171,7 +110,8 @@ TEST_F(DialogTest, TheTitleStripShowsTheFirstButtonAskedFor)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.attributes);
-        master->mResourcesPath = c.bare ? (gRoot->path() / "bare").string() : commonFolders::customViewerResourcesPath;
+        master->mResourcesPath =
+            c.bare ? (gRoot->root->path() / "bare").string() : commonFolders::customViewerResourcesPath;
         glClear(GL_COLOR_BUFFER_BIT);
         auto d = dialog(bar(c.attributes));
         d->onPaintOpenGLContext();

@@ -5,6 +5,7 @@
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIObjectRect.h"
 #include "qor_overdraw/qorUIScrollBar.h"
+#include "panelFixture.h"
 #include "support/glTestSupport.h"
 
 #include <GL/gl.h>
@@ -16,24 +17,9 @@ using namespace lumivane_test;
 
 namespace {
 
-class ElementPainting : public ::testing::Test {
+class ElementPainting : public panel_test::OffscreenPanel {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(ctx.ok()) << ctx.error();
-        master = std::make_shared<qorLayerMaster>(nullptr, nullptr);
-        master->mOwnViewport.mViewport = {0, 0, double(ctx.height()), double(ctx.width())};
-        master->mOwnViewport.mContainer = master->mOwnViewport.mViewport;
-        master->mResourcesPath =
-            (std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "resources").string();
-        glViewport(0, 0, ctx.width(), ctx.height());
-        glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT);
-    }
-    Rgba8 at(int x, int y) { return readPixel(x, ctx.height() - 1 - y); }
-
-    EglOffscreenContext ctx{200, 120};
-    std::shared_ptr<qorLayerMaster> master;
+    ElementPainting() : OffscreenPanel(200, 120, panel_test::kBuiltResources | panel_test::kClearedTransparent) {}
 };
 
 TEST_F(ElementPainting, ProgressRectangleScrollBarAndPicture)

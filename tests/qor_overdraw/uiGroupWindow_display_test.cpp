@@ -76,11 +76,7 @@ TEST(GroupWindow, ToolBarAndDialogFromDescriptions)
     EXPECT_EQ(save.left, 70);
     EXPECT_EQ(save.right, 130);
     EXPECT_EQ(save.top, 5);
-    struct Probe {
-        int x, y;
-        uint32_t colour;
-        const char* what;
-    } probes[] = {
+    const std::vector<ColourProbe> probes = {
         {30, 20, 0xff0000, "first button"},
         {100, 20, 0xff0000, "second button"},
         {65, 20, 0x0000ff, "gap in the row"},
@@ -94,8 +90,7 @@ TEST(GroupWindow, ToolBarAndDialogFromDescriptions)
         {155, 115, 0xffffff, "title box"},
         {145, 115, 0x00ff00, "dialog around the title"},
     };
-    for (const auto& p : probes)
-        EXPECT_EQ(pixel(p.x, p.y), p.colour) << p.what << " at " << p.x << "," << p.y;
+    expectColours(shown, probes);
 
     // The title's text lies inside the title box (150–330, 110–140), centred: within the
     // dialog every pixel that is neither its green nor the box's white is ink.

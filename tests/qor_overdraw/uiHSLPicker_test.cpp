@@ -4,6 +4,7 @@
 #include "qor_2D/Bitmap.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIObjectHSLPicker.h"
+#include "panelFixture.h"
 #include "support/glTestSupport.h"
 
 #include <GL/gl.h>
@@ -45,16 +46,13 @@ TEST(HSLConversion, HueSaturationAndLightnessOfBytes)
     }
 }
 
-class HSLPicker : public ::testing::Test {
+class HSLPicker : public panel_test::OffscreenPanel {
 protected:
     static constexpr int kLeft = 20, kTop = 10;
 
-    void SetUp() override
+    HSLPicker() : OffscreenPanel(400, 380) {}
+    void prepare() override
     {
-        ASSERT_TRUE(ctx.ok()) << ctx.error();
-        master = std::make_shared<qorLayerMaster>(nullptr, nullptr);
-        master->mOwnViewport.mViewport = {0, 0, double(ctx.height()), double(ctx.width())};
-        master->mOwnViewport.mContainer = master->mOwnViewport.mViewport;
         master->setPlainActionCallback([](const std::string&, void*) {}, nullptr);
         picker = std::make_shared<qorUIObjectHSLPicker>(master, nullptr);
         picker->setDefinition("<root><HBox x='" + std::to_string(kLeft) + "' y='" + std::to_string(kTop) +
@@ -67,14 +65,7 @@ protected:
             picker->term();
     }
 
-    void paint()
-    {
-        glViewport(0, 0, ctx.width(), ctx.height());
-        glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT);
-        picker->onPaintOpenGLContext();
-        glFinish();
-    }
+    void paint() { OffscreenPanel::paint(picker); }
     // The field as drawn, top-down, 360 x 360.
     std::vector<Rgba8> drawnField() { return readPixelsTopDown(kLeft, ctx.height() - kTop - 360, 360, 360); }
     // A field pixel of the picker's own bitmap.
@@ -85,19 +76,12 @@ protected:
         return {p[0], p[1], p[2], 255};
     }
     qorTransformVector at(float x, float y) { return qorTransformVector(x, y, false, true, master); }
-    bool queued(const std::string& action)
-    {
-        const auto actions = master->queuedActions();
-        return std::find(actions.begin(), actions.end(), action) != actions.end();
-    }
     std::string colourAt(int column, int row)
     {
         const Rgba8 p = fieldPixel(column, row);
         return std::to_string(p.r) + "," + std::to_string(p.g) + "," + std::to_string(p.b);
     }
 
-    EglOffscreenContext ctx{400, 380};
-    std::shared_ptr<qorLayerMaster> master;
     std::shared_ptr<qorUIObjectHSLPicker> picker;
 };
 

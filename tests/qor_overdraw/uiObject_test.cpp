@@ -2,6 +2,7 @@
 // change how presses are taken, elements kept in place when a description is parsed
 // again, and the position and hover rules of UI objects.
 #include "app/runtime/qorTimer.h"
+#include "panelFixture.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorLayerWidget.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
@@ -282,8 +283,7 @@ struct PlainElement : qorUIRender {
 TEST_F(BoxObject, BitmapButtonsFromTheResourcesPictures)
 {
     // The overlay's own pictures are generated into the build tree's resources.
-    master->mResourcesPath =
-        (std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "resources").string();
+    master->mResourcesPath = panel_test::builtResources();
     auto object = child("");
     std::shared_ptr<qorLayerWidget> widget;
     EXPECT_FALSE(object->setupButtonDown("delete.tif", widget)); // no widget yet

@@ -1,6 +1,7 @@
 // The UI-objects layer: building groups and objects from descriptions, the type
 // registries, painting by priority and mouse routing.
 #include "foundation/Base64.h"
+#include "panelFixture.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIGroup.h"
 #include "qor_overdraw/qorUIObjectRect.h"
@@ -70,15 +71,12 @@ std::string windowDocument(const std::string& groupBoxes, const std::vector<Obj>
     return doc + "</root>";
 }
 
-class UIObjectsLayer : public ::testing::Test {
+class UIObjectsLayer : public panel_test::ObjectsLayerTest {
 protected:
     void SetUp() override
     {
         gEvents.clear();
-        master = std::make_shared<qorLayerMaster>(nullptr, nullptr);
-        master->mViewportRect = {0, 0, 600, 800};
-        master->setPlainActionCallback([](const std::string&, void*) {}, nullptr);
-        layer = master->createUIObjectsLayer(0);
+        ObjectsLayerTest::SetUp();
         layer->addCreateCustomObjectElement("probe", &probeFactory);
         layer->addCreateCustomGroupElement("rec", &recordingGroupFactory);
     }
@@ -90,9 +88,6 @@ protected:
                                         nullptr, nullptr);
         return std::dynamic_pointer_cast<RecordingGroup>(group);
     }
-
-    std::shared_ptr<qorLayerMaster> master;
-    std::shared_ptr<qorUIObjectsLayer> layer;
 };
 
 TEST_F(UIObjectsLayer, BuildsAGroupWithItsObjects)

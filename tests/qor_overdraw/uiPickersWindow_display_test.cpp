@@ -15,6 +15,7 @@
 #include "qor_overdraw/qor_cocoaview.h"
 #include "qor_overdraw/qor_osspecificX11.h"
 #include "qor_overdraw/qor_uitext.h"
+#include "panelFixture.h"
 #include "windowTestSupport.h"
 
 #include <FL/gl.h>
@@ -32,11 +33,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string object64(const std::string& id, const std::string& type, const std::string& description)
-{
-    return "<object64 id=\"" + id + "\" type=\"" + type + "\" content=\"" + Base64::encode(description) +
-           "\" needsAlignment=\"false\"/>";
-}
+using panel_test::object64;
 
 // An opaque picture of one colour, or (frame) a transparent one with a 3-pixel border.
 void writePicture(const fs::path& path, int size, uint32_t rgb, bool frame)
@@ -81,7 +78,6 @@ TEST(PickersWindow, ColourPanelPaintsAndTakesAPickAndADrag)
     ASSERT_NE(shown.view, nullptr);
     ASSERT_TRUE(shown.mapped);
     auto& window = shown.window;
-    qorGLViewX11* view = shown.view;
     auto master = shown.master;
     master->setPlainActionCallback([](const std::string&, void*) {}, nullptr);
     auto layer = master->createUIObjectsLayer(0);
@@ -150,52 +146,39 @@ TEST(PickersWindow, ColourPanelPaintsAndTakesAPickAndADrag)
     // Everything is drawn once the image strip's last picture is.
     ASSERT_TRUE(pumpUntil([&] { return grab() && pixel(512, 115) == 0xffff00; }));
 
-    struct Probe {
-        int x, y;
-        uint32_t colour;
-        int tolerance;
-        const char* what;
-    } probes[] = {
-        {22, 22, 0x404040, 0, "palette background"},
-        {35, 35, 0xff0000, 0, "first swatch"},
-        {85, 35, 0x0000ff, 0, "third swatch"},
-        {110, 35, 0xffff00, 0, "fourth swatch"},
-        {200, 60, 0x000040, 0, "panel between palette and field"},
-        {20 + 359, 80 + 0, 0xfe0000, 2, "field: hue 0 at full saturation"},
-        {20 + 359, 80 + 240, 0x0000fe, 2, "field: hue 240"},
-        {20 + 0, 80 + 60, 0x7f7f7f, 1, "field: no saturation"},
-        {20 + 180, 80 + 300, 0xbf3fbf, 2, "field: half saturation, hue 300"},
-        {420, 40, 0x00ffff, 0, "strip swatch 1"},
-        {460, 40, 0xff00ff, 0, "strip swatch 2"},
-        {500, 40, 0xff8000, 0, "strip swatch 3 under its cursor's open middle"},
-        {483, 40, 0xffffff, 0, "the cursor left of swatch 3"},
-        {516, 40, 0xffffff, 0, "the cursor right of swatch 3"},
-        {443, 40, 0x000040, 0, "no cursor beside swatch 1"},
-        {488, 115, 0xff00ff, 0, "picture P, centred"},
-        {512, 115, 0xffff00, 0, "picture R, centred"},
-        {438, 115, 0x004000, 0, "hidden Q leaves the strip's colour"},
-        {410, 115, 0x004000, 0, "P's first place is empty"},
+    const std::vector<ColourProbe> probes = {
+        {22, 22, 0x404040, "palette background", 0},
+        {35, 35, 0xff0000, "first swatch", 0},
+        {85, 35, 0x0000ff, "third swatch", 0},
+        {110, 35, 0xffff00, "fourth swatch", 0},
+        {200, 60, 0x000040, "panel between palette and field", 0},
+        {20 + 359, 80 + 0, 0xfe0000, "field: hue 0 at full saturation", 2},
+        {20 + 359, 80 + 240, 0x0000fe, "field: hue 240", 2},
+        {20 + 0, 80 + 60, 0x7f7f7f, "field: no saturation", 1},
+        {20 + 180, 80 + 300, 0xbf3fbf, "field: half saturation, hue 300", 2},
+        {420, 40, 0x00ffff, "strip swatch 1", 0},
+        {460, 40, 0xff00ff, "strip swatch 2", 0},
+        {500, 40, 0xff8000, "strip swatch 3 under its cursor's open middle", 0},
+        {483, 40, 0xffffff, "the cursor left of swatch 3", 0},
+        {516, 40, 0xffffff, "the cursor right of swatch 3", 0},
+        {443, 40, 0x000040, "no cursor beside swatch 1", 0},
+        {488, 115, 0xff00ff, "picture P, centred", 0},
+        {512, 115, 0xffff00, "picture R, centred", 0},
+        {438, 115, 0x004000, "hidden Q leaves the strip's colour", 0},
+        {410, 115, 0x004000, "P's first place is empty", 0},
     };
-    for (const auto& p : probes)
-        EXPECT_TRUE(near(pixel(p.x, p.y), p.colour, p.tolerance))
-            << p.what << " at " << p.x << "," << p.y << ": " << std::hex << pixel(p.x, p.y);
+    expectColours(shown, probes);
     // The HSL cursor sits on green: full saturation, hue 120.
     EXPECT_EQ(int(field->mCursorX), 359);
     EXPECT_EQ(int(field->mCursorY), 120);
 
     // A pick and a drag through the X server.
-    Window child;
     int rootX = 0, rootY = 0;
-    XTranslateCoordinates(fl_display, fl_xid(view), RootWindow(fl_display, DefaultScreen(fl_display)), 0, 0, &rootX,
-                          &rootY, &child);
-    auto queued = [&](const std::string& action) {
-        const auto actions = master->queuedActions();
-        return std::find(actions.begin(), actions.end(), action) != actions.end();
-    };
+    shown.rootOrigin(rootX, rootY);
     fakeMotion(rootX + 85, rootY + 35);
     fakeButton(1, true);
     fakeButton(1, false);
-    EXPECT_TRUE(pumpUntil([&] { return queued("picked(0%,0%,100%)"); }));
+    EXPECT_TRUE(pumpUntil([&] { return shown.queued("picked(0%,0%,100%)"); }));
     EXPECT_EQ(picker->getPropertyValue("color"), "rgb(0%,0%,100%)");
     EXPECT_FALSE(picker->isVisible());
     window->makeDirty();
@@ -208,7 +191,7 @@ TEST(PickersWindow, ColourPanelPaintsAndTakesAPickAndADrag)
     EXPECT_TRUE(pumpUntil([&] { return int(field->mCursorX) == 200 && int(field->mCursorY) == 240; }));
     fakeButton(1, false);
     EXPECT_TRUE(pumpUntil([&] { return !field->mDragging; }));
-    EXPECT_TRUE(queued("hsl(" + field->getOnClickParameter() + ")"));
+    EXPECT_TRUE(shown.queued("hsl(" + field->getOnClickParameter() + ")"));
 
     fs::remove_all(folder);
 }

@@ -10,6 +10,7 @@
 #include "qor_overdraw/qorUIObjectSticker.h"
 #include "qor_overdraw/qorUIObjectStrips.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
+#include "panelFixture.h"
 #include "support/glTestSupport.h"
 
 #include <GL/gl.h>
@@ -38,62 +39,21 @@ std::string palette(const std::vector<std::string>& colours, const std::string& 
     return s + "</root>";
 }
 
-std::string object64(const std::string& id, const std::string& type, const std::string& description)
-{
-    return "<object64 id='" + id + "' type='" + type + "' content='" + Base64::encode(description) +
-           "' needsAlignment='false'/>";
-}
+using panel_test::object64;
 
-class Pickers : public ::testing::Test {
+class Pickers : public panel_test::OffscreenPanel {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(ctx.ok()) << ctx.error();
-        master = std::make_shared<qorLayerMaster>(nullptr, nullptr);
-        master->mViewportRect = {0, 0, double(ctx.height()), double(ctx.width())};
-        master->mOwnViewport.mViewport = master->mViewportRect;
-        master->mOwnViewport.mContainer = master->mViewportRect;
-        master->setPlainActionCallback([](const std::string&, void*) {}, nullptr);
-        layer = master->createUIObjectsLayer(0);
-    }
+    Pickers() : OffscreenPanel(240, 80, panel_test::kQueueActions | panel_test::kObjectsLayer) {}
     std::shared_ptr<qorUIObjectColorPicker> makePicker(const std::string& description)
     {
-        auto picker = std::make_shared<qorUIObjectColorPicker>(master, nullptr);
-        picker->setDefinition(description);
-        made.push_back(picker);
-        return picker;
+        return make<qorUIObjectColorPicker>(description);
     }
-    void TearDown() override
-    {
-        for (auto& object : made)
-            object->term();
-    }
-    void paint(const std::shared_ptr<qorUIObject>& object)
-    {
-        glViewport(0, 0, ctx.width(), ctx.height());
-        glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT);
-        object->onPaintOpenGLContext();
-        glFinish();
-    }
-    Rgba8 at(int x, int y) { return readPixel(x, ctx.height() - 1 - y); }
-    qorTransformVector point(float x, float y) { return qorTransformVector(x, y, false, true, master); }
     // The middle of a swatch as last laid out.
     qorTransformVector middleOf(const std::shared_ptr<qorUIColorSwatch>& swatch)
     {
         const qorRect& r = swatch->box()->mAbsolute;
         return point(float(r.left + r.right) / 2, float(r.top + r.bottom) / 2);
     }
-    bool queued(const std::string& action)
-    {
-        const auto actions = master->queuedActions();
-        return std::find(actions.begin(), actions.end(), action) != actions.end();
-    }
-
-    EglOffscreenContext ctx{240, 80};
-    std::shared_ptr<qorLayerMaster> master;
-    std::shared_ptr<qorUIObjectsLayer> layer;
-    std::vector<std::shared_ptr<qorUIObjectRect>> made;
 };
 
 TEST_F(Pickers, EveryTypeNameMakesItsObject)

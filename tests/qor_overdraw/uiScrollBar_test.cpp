@@ -2,6 +2,7 @@
 // crossing of 1, button steps and page presses, drags with the group's active bar, and the
 // bars of box objects with their content range.
 #include "foundation/myXmlDoc.h"
+#include "panelFixture.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIGroup.h"
 #include "qor_overdraw/qorUIObjectRect.h"
@@ -26,8 +27,7 @@ protected:
         master = std::make_shared<qorLayerMaster>(nullptr, nullptr);
         master->mOwnViewport.mViewport = {0, 0, 300, 400};
         master->setPlainActionCallback([](const std::string&, void*) {}, nullptr);
-        master->mResourcesPath =
-            (std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "resources").string();
+        master->mResourcesPath = panel_test::builtResources();
         group = std::make_shared<GroupDouble>();
         qorUIScrollBar::sSetActiveScrollbar = &recordActive;
     }

@@ -5,6 +5,7 @@
 #include "qor_overdraw/qorUIElements.h"
 #include "qor_overdraw/qorUIImage.h"
 #include "qor_overdraw/qorUIObjectStrips.h"
+#include "panelFixture.h"
 #include "support/glTestSupport.h"
 
 #include <GL/gl.h>
@@ -19,51 +20,9 @@ using namespace lumivane_test;
 
 namespace {
 
-class Strips : public ::testing::Test {
+class Strips : public panel_test::OffscreenPanel {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(ctx.ok()) << ctx.error();
-        master = std::make_shared<qorLayerMaster>(nullptr, nullptr);
-        master->mViewportRect = {0, 0, double(ctx.height()), double(ctx.width())};
-        master->mOwnViewport.mViewport = master->mViewportRect;
-        master->mOwnViewport.mContainer = master->mViewportRect;
-        master->setPlainActionCallback([](const std::string&, void*) {}, nullptr);
-        master->mResourcesPath =
-            (std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "resources").string();
-    }
-    void TearDown() override
-    {
-        for (auto& object : made)
-            object->term();
-    }
-    template <class T>
-    std::shared_ptr<T> make(const std::string& description)
-    {
-        auto object = std::make_shared<T>(master, nullptr);
-        object->setDefinition(description);
-        made.push_back(object);
-        return object;
-    }
-    void paint(const std::shared_ptr<qorUIObject>& object)
-    {
-        glViewport(0, 0, ctx.width(), ctx.height());
-        glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT);
-        object->onPaintOpenGLContext();
-        glFinish();
-    }
-    Rgba8 at(int x, int y) { return readPixel(x, ctx.height() - 1 - y); }
-    qorTransformVector point(float x, float y) { return qorTransformVector(x, y, false, true, master); }
-    bool queued(const std::string& action)
-    {
-        const auto actions = master->queuedActions();
-        return std::find(actions.begin(), actions.end(), action) != actions.end();
-    }
-
-    EglOffscreenContext ctx{200, 60};
-    std::shared_ptr<qorLayerMaster> master;
-    std::vector<std::shared_ptr<qorUIObjectRect>> made;
+    Strips() : OffscreenPanel(200, 60, panel_test::kQueueActions | panel_test::kBuiltResources) {}
 };
 
 // A strip at (10, 10) with three 20 x 20 swatches 30 pixels apart and the cursor pictures

@@ -9,6 +9,7 @@
 #include "qor_overdraw/qorBaseGL.h"
 #include "qor_overdraw/qor_uihelpers.h"
 #include "qor_overdraw/qor_uitext.h"
+#include "panelFixture.h"
 #include "support/glTestSupport.h"
 #include "support/testSupport.h"
 
@@ -23,22 +24,7 @@ using namespace lumivane_test;
 
 namespace {
 
-TempDir* gRoot = nullptr;
-
-class Folders : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        gRoot = new TempDir;
-        gRoot->pointFolders({"LUMIVANE_SHARED_DIR", "XDG_DATA_HOME", "HOME"});
-        commonFolders::customViewerResourcesPath = (gRoot->path() / "resources").string();
-        commonFolders::customCalibratorResourcesPath = "";
-        std::filesystem::create_directories(gRoot->path() / "resources");
-        qorFont::sKXClient = true;
-    }
-    void TearDown() override { delete gRoot; }
-};
-const auto* gFolders = ::testing::AddGlobalTestEnvironment(new Folders);
+const auto* gFolders = ::testing::AddGlobalTestEnvironment(new panel_test::ResourceFolders);
 
 std::string fontLog() { return readFile(std::filesystem::path(ApplicationServices::sharedLogsFolder()) / "font.log"); }
 
@@ -50,18 +36,9 @@ size_t count(const std::string& text, const std::string& what)
     return n;
 }
 
-class GLTest : public ::testing::Test {
+class GLTest : public panel_test::OffscreenPanel {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(ctx.ok()) << ctx.error();
-        master = std::make_shared<qorLayerMaster>(nullptr, nullptr);
-        master->mOwnViewport.mViewport = {0, 0, static_cast<double>(ctx.height()), static_cast<double>(ctx.width())};
-        master->mOwnViewport.mContainer = master->mOwnViewport.mViewport;
-        glViewport(0, 0, ctx.width(), ctx.height());
-        glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT);
-    }
+    GLTest() : OffscreenPanel(320, 160, panel_test::kClearedTransparent) {}
 
     // A text element laid out in the rectangle (view pixels) from a description.
     std::shared_ptr<qorUITextField> field(const std::string& attributes, qorRect parent)
@@ -80,9 +57,6 @@ protected:
             out.push_back(cell.text);
         return out;
     }
-
-    EglOffscreenContext ctx{320, 160};
-    std::shared_ptr<qorLayerMaster> master;
 };
 
 using Fonts = GLTest;

@@ -9,6 +9,7 @@
 #include "qor_overdraw/qorTooltip.h"
 #include "qor_overdraw/qor_uihelpers.h"
 #include "qor_overdraw/qor_uitext.h"
+#include "panelFixture.h"
 #include "support/glTestSupport.h"
 #include "support/testSupport.h"
 
@@ -23,38 +24,17 @@ using namespace lumivane_test;
 
 namespace {
 
-TempDir* gRoot = nullptr;
-
-class Folders : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        gRoot = new TempDir;
-        gRoot->pointFolders({"LUMIVANE_SHARED_DIR", "XDG_DATA_HOME", "HOME"});
-        commonFolders::customViewerResourcesPath = (gRoot->path() / "resources").string();
-        commonFolders::customCalibratorResourcesPath = "";
-        std::filesystem::create_directories(gRoot->path() / "resources");
-        qorFont::sKXClient = true;
-    }
-    void TearDown() override { delete gRoot; }
-};
-const auto* gFolders = ::testing::AddGlobalTestEnvironment(new Folders);
+const auto* gFolders = ::testing::AddGlobalTestEnvironment(new panel_test::ResourceFolders);
 
 constexpr int kWidth = 800, kHeight = 400;
 
-class TooltipTest : public ::testing::Test {
+class TooltipTest : public panel_test::OffscreenPanel {
 protected:
-    void SetUp() override
+    TooltipTest() : OffscreenPanel(kWidth, kHeight, panel_test::kClearedBlack) {}
+    // Image and view pixels coincide; 72 dpi gives a render scale of 1.
+    void prepare() override
     {
-        ASSERT_TRUE(ctx.ok()) << ctx.error();
-        master = std::make_shared<qorLayerMaster>(nullptr, nullptr);
-        master->mOwnViewport.mViewport = {0, 0, double(kHeight), double(kWidth)};
-        master->mOwnViewport.mContainer = master->mOwnViewport.mViewport;
-        // Image and view pixels coincide; 72 dpi gives a render scale of 1.
         master->setViewTransform(0, 0, kWidth, kHeight, 0, 0, 0, 0, 1.0f, 72.0f, kIdentityMatrix4);
-        glViewport(0, 0, kWidth, kHeight);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
     }
 
     std::shared_ptr<qorTooltip> tooltipAt(float x, float y, const std::string& text, int margin)
@@ -75,9 +55,6 @@ protected:
         p.a = 255;
         return p;
     }
-
-    EglOffscreenContext ctx{kWidth, kHeight};
-    std::shared_ptr<qorLayerMaster> master;
 };
 
 std::string joined(const std::vector<qorTooltip::Run>& runs)

@@ -2,6 +2,9 @@
 // through XTest, reading window pixels and EWMH state.
 #pragma once
 
+// Before X11, whose macros (None, Bool) would break it.
+#include <gtest/gtest.h>
+
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
 #include <FL/x.H>
@@ -34,6 +37,12 @@ struct PanelWindow {
     // or when the server gave no image.
     bool grab();
     uint32_t pixel(int x, int y) const { return pixels[size_t(y) * width + x]; }
+    // The window's top-left on the root window, where input sent through the X server lands.
+    void rootOrigin(int& x, int& y) const;
+    // A press and release of the first button at (x, y) of the window, through XTest.
+    void clickAt(int x, int y) const;
+    // The master has the action queued.
+    bool queued(const std::string& action) const;
 
     int width, height;
     std::unique_ptr<qorOSWindowX11> window;
@@ -46,6 +55,17 @@ struct PanelWindow {
 private:
     int mTarget = 0;
 };
+
+// A window pixel expected in a colour (0xRRGGBB), each channel within the tolerance.
+struct ColourProbe {
+    int x, y;
+    uint32_t colour;
+    const char* what;
+    int tolerance = 0;
+};
+// Each probe's pixel of the grabbed window is its colour; a failure names the probe, where
+// it is and the colour found.
+void expectColours(const PanelWindow& shown, const std::vector<ColourProbe>& probes);
 
 // Handles events until the condition holds; false when it did not within the limit.
 using lumivane_test::pumpUntil;

@@ -12,6 +12,9 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace window_test {
 
 PanelWindow::PanelWindow(int width, int height) : width(width), height(height)
@@ -32,6 +35,40 @@ PanelWindow::PanelWindow(int width, int height) : width(width), height(height)
 }
 
 PanelWindow::~PanelWindow() = default;
+
+void PanelWindow::rootOrigin(int& x, int& y) const
+{
+    Window child;
+    XTranslateCoordinates(fl_display, fl_xid(view), RootWindow(fl_display, DefaultScreen(fl_display)), 0, 0, &x, &y,
+                          &child);
+}
+
+void PanelWindow::clickAt(int x, int y) const
+{
+    int rootX = 0, rootY = 0;
+    rootOrigin(rootX, rootY);
+    fakeMotion(rootX + x, rootY + y);
+    fakeButton(1, true);
+    fakeButton(1, false);
+}
+
+void expectColours(const PanelWindow& shown, const std::vector<ColourProbe>& probes)
+{
+    for (const ColourProbe& p : probes) {
+        const uint32_t got = shown.pixel(p.x, p.y);
+        bool near = true;
+        for (int shift : {0, 8, 16})
+            near = near && std::abs(int((got >> shift) & 0xff) - int((p.colour >> shift) & 0xff)) <= p.tolerance;
+        EXPECT_TRUE(near) << p.what << " at " << p.x << "," << p.y << ": " << std::hex << got << " for " << p.colour
+                          << std::dec;
+    }
+}
+
+bool PanelWindow::queued(const std::string& action) const
+{
+    const auto actions = master->queuedActions();
+    return std::find(actions.begin(), actions.end(), action) != actions.end();
+}
 
 void PanelWindow::paintEachFrame(std::function<void()> paint, bool forwardMouse)
 {

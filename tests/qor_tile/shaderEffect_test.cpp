@@ -9,8 +9,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <regex>
+#include <set>
 
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -23,10 +27,7 @@ struct EffectRow {
     const char* vertexFile;
     const char* fragmentFile;
     bool reportsMissing;
-    std::vector<std::string> uniforms;
     std::function<std::unique_ptr<shaderEffectGLSL>()> make;
-    // The effect's uniform locations in field order.
-    std::function<std::vector<int32_t>(shaderEffectGLSL&)> locations;
 };
 
 template <class E>
@@ -38,254 +39,13 @@ std::function<std::unique_ptr<shaderEffectGLSL>()> maker()
 const std::vector<EffectRow>& effects()
 {
     static const std::vector<EffectRow> rows = {
-        {"cache",
-         1,
-         "cache2024_2.0.vp",
-         "cache2024_fragment_2.0.glsl",
-         false,
-         {"gDecalScale", "gDecalOffset", "gModRect", "cacheMap", "modMap", "paperMap", "bitSpice", "whitePointScale"},
-         maker<cacheEffect>(),
-         [](shaderEffectGLSL& e) {
-             auto& c = static_cast<cacheEffect&>(e);
-             return std::vector<int32_t>{c.gDecalScale, c.gDecalOffset, c.gModRect, c.cacheMap,
-                                         c.modMap,      c.paperMap,     c.bitSpice, c.whitePointScale};
-         }},
-        {"rgb",
-         2,
-         "rgb2024_2.0.vp",
-         "rgb2024_fragment_2.0.glsl",
-         true,
-         {"gDecalScale", "gDecalOffset", "gModRect", "decalMap", "modMap", "paperMap", "XYZLUT", "RGB2RGBLUT",
-          "CMYK2CMYKLUT", "XYZtoRGBmatrix", "channelSelector", "bitSpice", "XYZLutCellSize", "wantsTransferLUT",
-          "wantsGamutCheck", "whitePointScale"},
-         maker<rgbEffect>(),
-         [](shaderEffectGLSL& e) {
-             auto& c = static_cast<rgbEffect&>(e);
-             return std::vector<int32_t>{c.gDecalScale,    c.gDecalOffset,     c.gModRect,        c.decalMap,
-                                         c.modMap,         c.paperMap,         c.XYZLUT,          c.RGB2RGBLUT,
-                                         c.CMYK2CMYKLUT,   c.XYZtoRGBmatrix,   c.channelSelector, c.bitSpice,
-                                         c.XYZLutCellSize, c.wantsTransferLUT, c.wantsGamutCheck, c.whitePointScale};
-         }},
-        {"cmyk",
-         3,
-         "cmyk2024_2.0.vp",
-         "cmyk2024_fragment_2.0.glsl",
-         true,
-         {"gDecalScale",
-          "gDecalOffset",
-          "gModRect",
-          "decalMap",
-          "modMap",
-          "paperMap",
-          "XYZLUT",
-          "XYZLUTDefault",
-          "RGB2RGBLUT",
-          "CMYK2CMYKLUT",
-          "XYZtoRGBmatrix",
-          "channelSelector",
-          "cmykChannelOpacity",
-          "bitSpice",
-          "XYZLutCellSize",
-          "wantsTransferLUT",
-          "wantsGamutCheck",
-          "wantsTotalInkCoverageCheck",
-          "maxTotalInkCoverage",
-          "whitePointScale"},
-         maker<cmykEffect>(),
-         [](shaderEffectGLSL& e) {
-             auto& c = static_cast<cmykEffect&>(e);
-             return std::vector<int32_t>{c.gDecalScale,
-                                         c.gDecalOffset,
-                                         c.gModRect,
-                                         c.decalMap,
-                                         c.modMap,
-                                         c.paperMap,
-                                         c.XYZLUT,
-                                         c.XYZLUTDefault,
-                                         c.RGB2RGBLUT,
-                                         c.CMYK2CMYKLUT,
-                                         c.XYZtoRGBmatrix,
-                                         c.channelSelector,
-                                         c.cmykChannelOpacity,
-                                         c.bitSpice,
-                                         c.XYZLutCellSize,
-                                         c.wantsTransferLUT,
-                                         c.wantsGamutCheck,
-                                         c.wantsTotalInkCoverageCheck,
-                                         c.maxTotalInkCoverage,
-                                         c.whitePointScale};
-         }},
-        {"spotColor",
-         4,
-         "spotcolor2024_2.0.vp",
-         "spotcolor2024_fragment_2.0.glsl",
-         true,
-         {"gDecalScale",
-          "gDecalOffset",
-          "decalMap",
-          "paperMap",
-          "spotLUT",
-          "spotLUTDefault",
-          "spectralWeightsLUT",
-          "CMYKSpectralLUT",
-          "CMYKSpectralLUTDefault",
-          "XYZLUT",
-          "XYZLUTDefault",
-          "RGB2RGBLUT",
-          "CMYK2CMYKLUT",
-          "Spot2SpotLUT",
-          "normalizer",
-          "XYZtoRGBmatrix",
-          "decalHeight",
-          "planeSkip",
-          "spotSetIndex",
-          "CMYKSpectralLUTCount",
-          "cmykChannelOpacity",
-          "spotChannelSelector",
-          "spotChannelSelector2",
-          "spotChannelOpacity",
-          "spotChannelOpacity2",
-          "CMYKChannelSelector",
-          "wantsTransferLUT",
-          "wantsSpotTransferLUT",
-          "wantsGamutCheck",
-          "wantsTotalInkCoverageCheck",
-          "maxTotalInkCoverage",
-          "whitePointScale"},
-         maker<spotColorEffect>(),
-         [](shaderEffectGLSL& e) {
-             auto& c = static_cast<spotColorEffect&>(e);
-             return std::vector<int32_t>{c.gDecalScale,
-                                         c.gDecalOffset,
-                                         c.decalMap,
-                                         c.paperMap,
-                                         c.spotLUT,
-                                         c.spotLUTDefault,
-                                         c.spectralWeightsLUT,
-                                         c.CMYKSpectralLUT,
-                                         c.CMYKSpectralLUTDefault,
-                                         c.XYZLUT,
-                                         c.XYZLUTDefault,
-                                         c.RGB2RGBLUT,
-                                         c.CMYK2CMYKLUT,
-                                         c.Spot2SpotLUT,
-                                         c.normalizer,
-                                         c.XYZtoRGBmatrix,
-                                         c.decalHeight,
-                                         c.planeSkip,
-                                         c.spotSetIndex,
-                                         c.CMYKSpectralLUTCount,
-                                         c.cmykChannelOpacity,
-                                         c.spotChannelSelector,
-                                         c.spotChannelSelector2,
-                                         c.spotChannelOpacity,
-                                         c.spotChannelOpacity2,
-                                         c.CMYKChannelSelector,
-                                         c.wantsTransferLUT,
-                                         c.wantsSpotTransferLUT,
-                                         c.wantsGamutCheck,
-                                         c.wantsTotalInkCoverageCheck,
-                                         c.maxTotalInkCoverage,
-                                         c.whitePointScale};
-         }},
-        {"onechannel",
-         5,
-         "onechannel2024_2.0.vp",
-         "onechannel2024_fragment_2.0.glsl",
-         true,
-         {"gDecalScale", "gDecalOffset", "gModRect", "paperMap", "decalMap", "modMap", "XYZLUT", "RGB2RGBLUT",
-          "XYZtoRGBmatrix", "channelSelector", "bitSpice", "XYZLutCellSize", "wantsGamutCheck", "inversionWeight"},
-         maker<onechannelEffect>(),
-         [](shaderEffectGLSL& e) {
-             auto& c = static_cast<onechannelEffect&>(e);
-             return std::vector<int32_t>{c.gDecalScale,     c.gDecalOffset,    c.gModRect, c.paperMap,
-                                         c.decalMap,        c.modMap,          c.XYZLUT,   c.RGB2RGBLUT,
-                                         c.XYZtoRGBmatrix,  c.channelSelector, c.bitSpice, c.XYZLutCellSize,
-                                         c.wantsGamutCheck, c.inversionWeight};
-         }},
-        {"compare",
-         7,
-         "compare2024_2.0.vp",
-         "compare2024_fragment_2.0.glsl",
-         false,
-         {"gDecalScale", "gDecalOffset", "decalMap", "decalBMap", "mode", "color", "isInvertedColorSpace"},
-         maker<compareEffect>(),
-         [](shaderEffectGLSL& e) {
-             auto& c = static_cast<compareEffect&>(e);
-             return std::vector<int32_t>{c.gDecalScale, c.gDecalOffset,        c.decalMap, c.decalBMap, c.mode,
-                                         c.color,       c.isInvertedColorSpace};
-         }},
-        {"fx",
-         8,
-         "fx2024.0.vp",
-         "fx2024_fragment.glsl",
-         true,
-         {"modelviewCubemapTransform",
-          "cubemapTransform",
-          "gDecalScale",
-          "gDecalOffset",
-          "gTexScale",
-          "gTexOffset",
-          "normalMap",
-          "fresnelLUT",
-          "mirrorReflectionEnv",
-          "diffuseEnv",
-          "reflectionEnv",
-          "decalMap",
-          "decalMaskMap",
-          "decalBumpMap",
-          "spotColor",
-          "spotGloss",
-          "tuneParams",
-          "bumpParams",
-          "invert",
-          "noGloss",
-          "noSE",
-          "SEcolor",
-          "gloss",
-          "glossDefinition",
-          "glossTransparency",
-          "fresnelMultiplier",
-          "bumpScale",
-          "bumpDefinition",
-          "bitSpice",
-          "numberOfLatLongsMinusOne",
-          "latLongHeight"},
-         maker<fxEffect>(),
-         [](shaderEffectGLSL& e) {
-             auto& c = static_cast<fxEffect&>(e);
-             return std::vector<int32_t>{c.modelviewCubemapTransform,
-                                         c.cubemapTransform,
-                                         c.gDecalScale,
-                                         c.gDecalOffset,
-                                         c.gTexScale,
-                                         c.gTexOffset,
-                                         c.normalMap,
-                                         c.fresnelLUT,
-                                         c.mirrorReflectionEnv,
-                                         c.diffuseEnv,
-                                         c.reflectionEnv,
-                                         c.decalMap,
-                                         c.decalMaskMap,
-                                         c.decalBumpMap,
-                                         c.spotColor,
-                                         c.spotGloss,
-                                         c.tuneParams,
-                                         c.bumpParams,
-                                         c.invert,
-                                         c.noGloss,
-                                         c.noSE,
-                                         c.SEcolor,
-                                         c.gloss,
-                                         c.glossDefinition,
-                                         c.glossTransparency,
-                                         c.fresnelMultiplier,
-                                         c.bumpScale,
-                                         c.bumpDefinition,
-                                         c.bitSpice,
-                                         c.numberOfLatLongsMinusOne,
-                                         c.latLongHeight};
-         }},
+        {"cache", 1, "cache2024_2.0.vp", "cache2024_fragment_2.0.glsl", false, maker<cacheEffect>()},
+        {"rgb", 2, "rgb2024_2.0.vp", "rgb2024_fragment_2.0.glsl", true, maker<rgbEffect>()},
+        {"cmyk", 3, "cmyk2024_2.0.vp", "cmyk2024_fragment_2.0.glsl", true, maker<cmykEffect>()},
+        {"spotColor", 4, "spotcolor2024_2.0.vp", "spotcolor2024_fragment_2.0.glsl", true, maker<spotColorEffect>()},
+        {"onechannel", 5, "onechannel2024_2.0.vp", "onechannel2024_fragment_2.0.glsl", true, maker<onechannelEffect>()},
+        {"compare", 7, "compare2024_2.0.vp", "compare2024_fragment_2.0.glsl", false, maker<compareEffect>()},
+        {"fx", 8, "fx2024.0.vp", "fx2024_fragment.glsl", true, maker<fxEffect>()},
     };
     return rows;
 }
@@ -334,6 +94,29 @@ protected:
         mDir.write(row.fragmentFile, fragmentSource(uniforms));
     }
 
+    // The names of the uniforms the effect looks up, as it looks them up in a program that
+    // has none of them.
+    std::vector<std::string> uniformNames(const EffectRow& row)
+    {
+        writeFiles(row, {});
+        auto effect = row.make();
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(effect->init()) << testing::internal::GetCapturedStderr();
+        testing::internal::GetCapturedStderr();
+        std::vector<std::string> names;
+        for (const auto& uniform : effect->uniforms())
+            names.push_back(uniform.name);
+        return names;
+    }
+    // The locations the effect's fields keep, in field order.
+    static std::vector<int32_t> locations(const shaderEffectGLSL& effect)
+    {
+        std::vector<int32_t> out;
+        for (const auto& uniform : effect.uniforms())
+            out.push_back(*uniform.location);
+        return out;
+    }
+
     lumivane_test::EglOffscreenContext mContext{32, 32};
     lumivane_test::TempDir mDir;
 };
@@ -342,7 +125,8 @@ TEST_F(ShaderEffectTest, EveryEffectLinksItsOwnFilesAndFindsItsUniforms)
 {
     for (const EffectRow& row : effects()) {
         SCOPED_TRACE(row.name);
-        writeFiles(row, row.uniforms);
+        const std::vector<std::string> uniforms = uniformNames(row);
+        writeFiles(row, uniforms);
         auto effect = row.make();
         testing::internal::CaptureStderr();
         const bool ok = effect->init();
@@ -353,11 +137,15 @@ TEST_F(ShaderEffectTest, EveryEffectLinksItsOwnFilesAndFindsItsUniforms)
         EXPECT_TRUE(effect->shaders().empty()); // deleted after linking
         EXPECT_NE(effect->positionIndex(), -1);
         EXPECT_NE(effect->texCoordIndex(), -1);
-        const std::vector<int32_t> locations = row.locations(*effect);
-        ASSERT_EQ(locations.size(), row.uniforms.size());
-        for (size_t i = 0; i < locations.size(); ++i)
-            EXPECT_EQ(locations[i], glGetUniformLocation(effect->program(), row.uniforms[i].c_str()))
-                << row.uniforms[i];
+        // Every uniform kept in a field of its own, at the location the program gives its name.
+        const std::vector<int32_t> kept = locations(*effect);
+        ASSERT_EQ(kept.size(), uniforms.size());
+        std::set<const int32_t*> fields;
+        for (size_t i = 0; i < kept.size(); ++i) {
+            EXPECT_NE(kept[i], -1) << uniforms[i];
+            EXPECT_EQ(kept[i], glGetUniformLocation(effect->program(), uniforms[i].c_str())) << uniforms[i];
+            EXPECT_TRUE(fields.insert(effect->uniforms()[i].location).second) << uniforms[i] << " shares a field";
+        }
         EXPECT_THAT(err, HasSubstr(std::string("reading Vertex Shader: ") + row.vertexFile));
         EXPECT_THAT(err, HasSubstr("finalized Shader OK"));
         EXPECT_THAT(err, Not(HasSubstr("Invalid param")));
@@ -368,7 +156,7 @@ TEST_F(ShaderEffectTest, MissingUniformIsReportedByTheEffectsThatReportAndInitSt
 {
     for (const EffectRow& row : effects()) {
         SCOPED_TRACE(row.name);
-        std::vector<std::string> fewer = row.uniforms;
+        std::vector<std::string> fewer = uniformNames(row);
         const std::string dropped = fewer.back();
         fewer.pop_back();
         writeFiles(row, fewer);
@@ -377,11 +165,43 @@ TEST_F(ShaderEffectTest, MissingUniformIsReportedByTheEffectsThatReportAndInitSt
         const bool ok = effect->init();
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_TRUE(ok) << err;
-        EXPECT_EQ(row.locations(*effect).back(), -1);
+        EXPECT_EQ(locations(*effect).back(), -1);
         if (row.reportsMissing)
             EXPECT_THAT(err, HasSubstr("Invalid param " + dropped));
         else
             EXPECT_THAT(err, Not(HasSubstr("Invalid param")));
+    }
+}
+
+// The tile programs the build lays out declare every uniform their effect looks up, under
+// its name (a uniform the program does not use may still be dropped by the compiler, and
+// its location is then -1).
+TEST_F(ShaderEffectTest, TheShippedTileProgramsDeclareEveryUniformTheirEffectLooksUp)
+{
+    const std::filesystem::path shipped = lumivane_test::binDir().parent_path() / "resources" / "TileEngine";
+    shaderEffect::mShadersPath = shipped.string();
+    const std::regex declaration(R"(\buniform\s+\w+\s+(\w+)\s*(\[[^\]]*\])?\s*;)");
+    for (const EffectRow& row : effects()) {
+        if (row.id == 8)
+            continue; // the 3-D preview's program, not a tile program
+        SCOPED_TRACE(row.name);
+        std::set<std::string> declared;
+        for (const char* file : {row.vertexFile, row.fragmentFile}) {
+            const std::string source = lumivane_test::readFile(shipped / file);
+            ASSERT_FALSE(source.empty()) << shipped / file;
+            for (std::sregex_iterator m(source.begin(), source.end(), declaration), end; m != end; ++m)
+                declared.insert((*m)[1]);
+        }
+        auto effect = row.make();
+        testing::internal::CaptureStderr();
+        const bool ok = effect->init();
+        const std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(ok) << err;
+        ASSERT_FALSE(effect->uniforms().empty());
+        for (const auto& uniform : effect->uniforms()) {
+            EXPECT_EQ(declared.count(uniform.name), 1u) << uniform.name << " is not declared in " << row.fragmentFile;
+            EXPECT_EQ(*uniform.location, glGetUniformLocation(effect->program(), uniform.name)) << uniform.name;
+        }
     }
 }
 
@@ -405,7 +225,7 @@ TEST_F(ShaderEffectTest, MissingFilesFailInit)
         if (c.writeVertex)
             mDir.write(row.vertexFile, kVertexSource);
         if (c.writeFragment)
-            mDir.write(row.fragmentFile, fragmentSource(row.uniforms));
+            mDir.write(row.fragmentFile, fragmentSource({}));
         shaderEffect::mShadersPath = c.shadersPath;
         auto effect = row.make();
         testing::internal::CaptureStderr();
@@ -420,7 +240,7 @@ TEST_F(ShaderEffectTest, MissingFilesFailInit)
 TEST_F(ShaderEffectTest, VertexCompileErrorStopsBeforeTheFragmentShader)
 {
     const EffectRow& row = effects()[2]; // cmyk
-    writeFiles(row, row.uniforms, "#version 120\nvoid main() { this is not glsl }\n");
+    writeFiles(row, {}, "#version 120\nvoid main() { this is not glsl }\n");
     auto effect = row.make();
     testing::internal::CaptureStderr();
     EXPECT_FALSE(effect->init());
@@ -440,7 +260,7 @@ TEST_F(ShaderEffectTest, VertexCompileErrorStopsBeforeTheFragmentShader)
 TEST_F(ShaderEffectTest, ProjectionArrivesTransposedAndModelViewNot)
 {
     const EffectRow& row = effects()[0];
-    writeFiles(row, row.uniforms);
+    writeFiles(row, uniformNames(row));
     cacheEffect effect;
     testing::internal::CaptureStderr();
     ASSERT_TRUE(effect.init()) << testing::internal::GetCapturedStderr();
@@ -474,7 +294,7 @@ TEST_F(ShaderEffectTest, ProjectionArrivesTransposedAndModelViewNot)
 TEST_F(ShaderEffectTest, MeshDrawsQuadsThroughTheEffect)
 {
     const EffectRow& row = effects()[5]; // compare
-    writeFiles(row, row.uniforms);
+    writeFiles(row, uniformNames(row));
     compareEffect effect;
     testing::internal::CaptureStderr();
     ASSERT_TRUE(effect.init()) << testing::internal::GetCapturedStderr();

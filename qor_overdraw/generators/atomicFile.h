@@ -1,0 +1,34 @@
+// Files the build-time picture generators write beside their target and rename over it only
+// once written whole, so that a failed run leaves no half file. Header-only: each generator
+// is a program of its own file.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace generators {
+
+// Creates the target's folder; the name of the temporary file beside the target.
+inline std::string temporaryBeside(const std::filesystem::path& target)
+{
+    std::error_code error;
+    std::filesystem::create_directories(target.parent_path(), error);
+    return target.string() + ".tmp";
+}
+
+// When the writing succeeded (`ok`), the temporary file renamed over the target; otherwise,
+// or when the rename fails, removed. Whether the target now holds the new file.
+inline bool commitTemporary(const std::string& temporary, const std::filesystem::path& target, bool ok)
+{
+    std::error_code error;
+    if (ok)
+        std::filesystem::rename(temporary, target, error);
+    if (!ok || error) {
+        std::filesystem::remove(temporary, error);
+        return false;
+    }
+    return true;
+}
+
+} // namespace generators
