@@ -22,7 +22,13 @@
 #include <string>
 #include <vector>
 
+#include "Profiling/generators/clutTables.h"
+
 namespace {
+
+using generators::decodeLabV2;
+using generators::encodeLabV2;
+using generators::table;
 
 constexpr int kCurvePoints = 1024;
 constexpr double kYuleNielsen = 2.0;
@@ -176,14 +182,6 @@ std::array<double, 4> separate(const PressModel& model, const cmsCIELab& target)
     return {cmyk[0], cmyk[1], cmyk[2], cmyk[3]};
 }
 
-uint16_t encodeLabV2(double v, int channel)
-{
-    const double scaled = channel == 0 ? v * 652.8 : (v + 128.0) * 256.0;
-    return uint16_t(std::lround(std::clamp(scaled, 0.0, 65535.0)));
-}
-
-double decodeLabV2(uint16_t v, int channel) { return channel == 0 ? v / 652.8 : v / 256.0 - 128.0; }
-
 int sampleA2B(const cmsUInt16Number in[], cmsUInt16Number out[], void* cargo)
 {
     const auto* model = static_cast<const PressModel*>(cargo);
@@ -215,22 +213,6 @@ int sampleGamut(const cmsUInt16Number in[], cmsUInt16Number out[], void* cargo)
     const double missed = std::sqrt(distance2(model->relativeLab(cmyk.data()), target));
     out[0] = missed <= 3.0 ? 0 : uint16_t(std::lround(std::min(missed * 256.0, 65535.0)));
     return 1;
-}
-
-cmsPipeline* table(int inputs, int outputs, int grid, cmsSAMPLER16 sampler, void* cargo)
-{
-    cmsPipeline* pipeline = cmsPipelineAlloc(nullptr, cmsUInt32Number(inputs), cmsUInt32Number(outputs));
-    cmsStage* clut = cmsStageAllocCLut16bit(nullptr, cmsUInt32Number(grid), cmsUInt32Number(inputs),
-                                            cmsUInt32Number(outputs), nullptr);
-    if (!pipeline || !clut || !cmsStageSampleCLut16bit(clut, sampler, cargo, 0) ||
-        !cmsPipelineInsertStage(pipeline, cmsAT_END, clut)) {
-        if (clut)
-            cmsStageFree(clut);
-        if (pipeline)
-            cmsPipelineFree(pipeline);
-        return nullptr;
-    }
-    return pipeline;
 }
 
 bool describe(cmsHPROFILE profile, const char* text)
@@ -279,9 +261,9 @@ bool writePress(const std::string& path, const char* description)
     bool ok = describe(profile, description);
     cmsCIEXYZ white = {model.paper[0], model.paper[1], model.paper[2]};
     ok = ok && cmsWriteTag(profile, cmsSigMediaWhitePointTag, &white);
-    cmsPipeline* a2b = table(4, 3, kA2BGrid, sampleA2B, &model);
-    cmsPipeline* b2a = table(3, 4, kB2AGrid, sampleB2A, &model);
-    cmsPipeline* gamut = table(3, 1, kGamutGrid, sampleGamut, &model);
+    cmsPipeline* a2b = table(nullptr, 4, 3, kA2BGrid, sampleA2B, &model);
+    cmsPipeline* b2a = table(nullptr, 3, 4, kB2AGrid, sampleB2A, &model);
+    cmsPipeline* gamut = table(nullptr, 3, 1, kGamutGrid, sampleGamut, &model);
     ok = ok && a2b && b2a && gamut;
     ok = ok && cmsWriteTag(profile, cmsSigAToB0Tag, a2b) && cmsWriteTag(profile, cmsSigBToA0Tag, b2a) &&
          cmsWriteTag(profile, cmsSigGamutTag, gamut);
