@@ -457,17 +457,21 @@ int16_t makePlan(const Layout& layout, Plan& plan, const char* name)
                 c.index = index;
             }
         } else {
-            bool found = false;
-            for (const DeviceName& d : kDeviceColumns) {
-                if (!EqualString(field, d.name))
-                    continue;
-                c.fill = Fill::Device;
-                c.index = d.channel;
-                plan.deviceSpace = d.space;
-                nameChannel(d.channel, d.name);
-                found = true;
-                break;
-            }
+            // A column named in `table` fills its device channel, and the set's device
+            // space is the column's.
+            const auto deviceColumn = [&](const auto& table) {
+                for (const DeviceName& d : table) {
+                    if (!EqualString(field, d.name))
+                        continue;
+                    c.fill = Fill::Device;
+                    c.index = d.channel;
+                    plan.deviceSpace = d.space;
+                    nameChannel(d.channel, d.name);
+                    return true;
+                }
+                return false;
+            };
+            bool found = deviceColumn(kDeviceColumns);
             if (!found) {
                 int k = 0;
                 const std::string rest = field.size() > 0 ? field.substr(1) : std::string();
@@ -493,18 +497,8 @@ int16_t makePlan(const Layout& layout, Plan& plan, const char* name)
                     found = true;
                 }
             }
-            if (!found) {
-                for (const DeviceName& d : kCMYColumns) {
-                    if (!EqualString(field, d.name))
-                        continue;
-                    c.fill = Fill::Device;
-                    c.index = d.channel;
-                    plan.deviceSpace = d.space;
-                    nameChannel(d.channel, d.name);
-                    found = true;
-                    break;
-                }
-            }
+            if (!found)
+                found = deviceColumn(kCMYColumns);
             if (found) {
                 plan.deviceColumns = true;
                 ++channels;
