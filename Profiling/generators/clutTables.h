@@ -19,6 +19,14 @@ inline uint16_t encodeLabV2(double v, int channel)
 
 inline double decodeLabV2(uint16_t v, int channel) { return channel == 0 ? v / 652.8 : v / 256.0 - 128.0; }
 
+// A table point's Lab written as version-2 16-bit Lab.
+inline void putLabV2(cmsUInt16Number out[], double L, double a, double b)
+{
+    out[0] = encodeLabV2(L, 0);
+    out[1] = encodeLabV2(a, 1);
+    out[2] = encodeLabV2(b, 2);
+}
+
 // A pipeline of one look-up stage of `grid` points a side from `inputs` to `outputs`
 // channels, each point from `sampler`; null when Little CMS could not make it.
 inline cmsPipeline* table(cmsContext context, int inputs, int outputs, int grid, cmsSAMPLER16 sampler, void* cargo)

@@ -27,7 +27,7 @@
 namespace {
 
 using generators::decodeLabV2;
-using generators::encodeLabV2;
+using generators::putLabV2;
 using generators::table;
 
 constexpr int kCurvePoints = 1024;
@@ -187,9 +187,7 @@ int sampleA2B(const cmsUInt16Number in[], cmsUInt16Number out[], void* cargo)
     const auto* model = static_cast<const PressModel*>(cargo);
     const double cmyk[4] = {in[0] / 65535.0, in[1] / 65535.0, in[2] / 65535.0, in[3] / 65535.0};
     const cmsCIELab lab = model->relativeLab(cmyk);
-    out[0] = encodeLabV2(lab.L, 0);
-    out[1] = encodeLabV2(lab.a, 1);
-    out[2] = encodeLabV2(lab.b, 2);
+    putLabV2(out, lab.L, lab.a, lab.b);
     return 1;
 }
 

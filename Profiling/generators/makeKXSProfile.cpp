@@ -37,7 +37,7 @@
 namespace {
 
 using generators::decodeLabV2;
-using generators::encodeLabV2;
+using generators::putLabV2;
 using generators::table;
 
 constexpr int kStart = 380, kEnd = 730, kInterval = 10;
@@ -239,9 +239,7 @@ int sampleA2B(const cmsUInt16Number in[], cmsUInt16Number out[], void* cargo)
     const auto* model = static_cast<const PressModel*>(cargo);
     const LABCol lab =
         model->relativeLab(in[0] * 100.0 / 65535, in[1] * 100.0 / 65535, in[2] * 100.0 / 65535, in[3] * 100.0 / 65535);
-    out[0] = encodeLabV2(lab.L, 0);
-    out[1] = encodeLabV2(lab.a, 1);
-    out[2] = encodeLabV2(lab.b, 2);
+    putLabV2(out, lab.L, lab.a, lab.b);
     return 1;
 }
 
