@@ -35,6 +35,17 @@ void refusedValue(const UUTextParser& text, const char* key, const char* value)
                       value);
 }
 
+// A record the plug-in holds made `next`: the one it held is freed unless it was borrowed, and
+// `borrowed` says whether the new one is.
+template <class Record>
+void holdRecord(Record*& held, int64_t& heldBorrowed, Record* next, int64_t borrowed)
+{
+    if (!heldBorrowed)
+        DisposePtr(static_cast<Ptr>(static_cast<void*>(held)));
+    held = next;
+    heldBorrowed = borrowed;
+}
+
 } // namespace
 
 UUPlugin_Common::UUPlugin_Common() : mRecord(nullptr), mKindRecord(nullptr) { UUPlugin_Common::mResetOwnLevel(); }
@@ -61,13 +72,8 @@ void UUPlugin_Common::mResetOwnLevel()
 
 void UUPlugin_Common::mReleaseRecords()
 {
-    if (!mRecordBorrowed)
-        DisposePtr(reinterpret_cast<Ptr>(mRecord));
-    if (!mKindRecordBorrowed)
-        DisposePtr(static_cast<Ptr>(mKindRecord));
-    mRecord = nullptr;
-    mKindRecord = nullptr;
-    mRecordBorrowed = mKindRecordBorrowed = 0;
+    holdRecord(mRecord, mRecordBorrowed, static_cast<UTPlugin_data*>(nullptr), 0);
+    holdRecord(mKindRecord, mKindRecordBorrowed, static_cast<void*>(nullptr), 0);
 }
 
 long UUPlugin_Common::mInit(short level)
@@ -246,19 +252,11 @@ long UUPlugin_Common::mPreparePlugin()
 
     void* sharedKind = mRecord->kindRecord;
     const int64_t sharedKindSize = mRecord->kindRecordSize;
-    if (shared != mRecord) {
-        if (!mRecordBorrowed)
-            DisposePtr(reinterpret_cast<Ptr>(mRecord));
-        mRecord = shared;
-        mRecordBorrowed = 1;
-    }
+    if (shared != mRecord)
+        holdRecord(mRecord, mRecordBorrowed, shared, 1);
     mRecordSize = shared->recordSize;
-    if (sharedKind != mKindRecord) {
-        if (!mKindRecordBorrowed)
-            DisposePtr(static_cast<Ptr>(mKindRecord));
-        mKindRecord = sharedKind;
-        mKindRecordBorrowed = 1;
-    }
+    if (sharedKind != mKindRecord)
+        holdRecord(mKindRecord, mKindRecordBorrowed, sharedKind, 1);
     mKindRecordSize = sharedKindSize;
     mRecord->hostObject = this;
 
@@ -307,17 +305,11 @@ long UUPlugin_Common::mAdjustDataStorage(UTPlugin_data* hostRecord)
     record->kindRecordSize = kindSize;
 
     if (record != mRecord) {
-        if (!mRecordBorrowed)
-            DisposePtr(reinterpret_cast<Ptr>(mRecord));
-        mRecord = record;
-        mRecordBorrowed = 0;
+        holdRecord(mRecord, mRecordBorrowed, record, 0);
         mRecordSize = size;
     }
     if (kindRecord != mKindRecord) {
-        if (!mKindRecordBorrowed)
-            DisposePtr(static_cast<Ptr>(mKindRecord));
-        mKindRecord = kindRecord;
-        mKindRecordBorrowed = 0;
+        holdRecord(mKindRecord, mKindRecordBorrowed, kindRecord, 0);
         mKindRecordSize = kindSize;
     }
 
@@ -335,10 +327,7 @@ long UUPlugin_Common::mAdjustDataStorage(UTPlugin_data* hostRecord)
 
 void UUPlugin_Common::mReleaseKindRecord()
 {
-    if (!mKindRecordBorrowed)
-        DisposePtr(static_cast<Ptr>(mKindRecord));
-    mKindRecord = nullptr;
-    mKindRecordBorrowed = 0;
+    holdRecord(mKindRecord, mKindRecordBorrowed, static_cast<void*>(nullptr), 0);
 }
 
 void* UUPlugin_Common::mAllocateKindRecord(int64_t size)
