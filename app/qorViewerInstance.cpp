@@ -126,33 +126,24 @@ proofOpenSynch::ClosingState proofOpenSynch::closingState()
     return state;
 }
 
-void proofOpenSynch::startClosingProof()
+void proofOpenSynch::mMoveClosingTo(ClosingState state, const char* step)
 {
-    qorMutexLocker hold(mMutex, false, "startClosingProof");
-    mCloseRequested = true;
-    mDisconnected = mReadyToDestroy = false;
+    qorMutexLocker hold(mMutex, false, step);
+    mCloseRequested = state == ClosingState::closeRequested;
+    mDisconnected = state == ClosingState::disconnected;
+    mReadyToDestroy = state == ClosingState::readyToDestroy;
+    // A closing that is over takes the proof's last update text with it.
+    if (state == ClosingState::idle)
+        mLastUpdate.clear();
 }
 
-void proofOpenSynch::continueClosingProof()
-{
-    qorMutexLocker hold(mMutex, false, "continueClosingProof");
-    mDisconnected = true;
-    mCloseRequested = mReadyToDestroy = false;
-}
+void proofOpenSynch::startClosingProof() { mMoveClosingTo(ClosingState::closeRequested, "startClosingProof"); }
 
-void proofOpenSynch::finishClosingProof()
-{
-    qorMutexLocker hold(mMutex, false, "finishClosingProof");
-    mReadyToDestroy = true;
-    mCloseRequested = mDisconnected = false;
-}
+void proofOpenSynch::continueClosingProof() { mMoveClosingTo(ClosingState::disconnected, "continueClosingProof"); }
 
-void proofOpenSynch::afterClosingProof()
-{
-    qorMutexLocker hold(mMutex, false, "afterClosingProof");
-    mCloseRequested = mDisconnected = mReadyToDestroy = false;
-    mLastUpdate.clear();
-}
+void proofOpenSynch::finishClosingProof() { mMoveClosingTo(ClosingState::readyToDestroy, "finishClosingProof"); }
+
+void proofOpenSynch::afterClosingProof() { mMoveClosingTo(ClosingState::idle, "afterClosingProof"); }
 
 void proofOpenSynch::launchProof()
 {
