@@ -52,18 +52,14 @@ public:
     // renumbered alone.
     void assignProofNoteID(qorProofNote& note, int32_t id) override
     {
-        auto instance = mInstance.lock();
-        auto viewer = instance ? instance->KXGetHostedViewer() : nullptr;
-        if (viewer)
+        if (auto viewer = hostedViewer())
             viewer->assignProofNoteID(note, id);
         else
             note.NoteID = id;
     }
     void assignProofSignoffID(qorProofSignoff& signoff, int32_t id) override
     {
-        auto instance = mInstance.lock();
-        auto viewer = instance ? instance->KXGetHostedViewer() : nullptr;
-        if (viewer)
+        if (auto viewer = hostedViewer())
             viewer->assignProofSignoffID(signoff, id);
         else
             signoff.NoteID = id;
@@ -81,10 +77,15 @@ public:
     std::shared_ptr<qorViewerInstance> instance() const { return mInstance.lock(); }
 
 private:
-    std::shared_ptr<qorViewerParams> paramsNow() const
+    // The viewer the instance hosts now; null once the instance or its viewer has gone.
+    std::shared_ptr<qorHostedViewer> hostedViewer() const
     {
         auto instance = mInstance.lock();
-        auto viewer = instance ? instance->KXGetHostedViewer() : nullptr;
+        return instance ? instance->KXGetHostedViewer() : nullptr;
+    }
+    std::shared_ptr<qorViewerParams> paramsNow() const
+    {
+        auto viewer = hostedViewer();
         return viewer ? viewer->viewerParams() : nullptr;
     }
     std::weak_ptr<qorViewerInstance> mInstance;
