@@ -974,18 +974,20 @@ int16_t CollectData::mSave(const char* path, int32_t flags, int32_t commentNumbe
         out.put("\n%s", extraText);
     out.put("\nBEGIN_DATA_FORMAT\n");
 
-    if (flags & kSaveSampleID)
-        out.put("SAMPLE_ID\t");
-    if (flags & kSaveSampleLoc)
-        out.put("SAMPLE_LOC\t");
-    if (flags & kSaveControl)
-        out.put("CONTROL\t");
-    if (flags & kSaveCMYK)
-        out.put("CMYK_C\tCMYK_M\tCMYK_Y\tCMYK_K\t");
-    if (flags & kSaveCMY)
-        out.put("CMY_C\tCMY_M\tCMY_Y\t");
-    if (flags & kSaveRGB)
-        out.put("RGB_R\tRGB_G\tRGB_B\t");
+    // The fields' names in the order the fields are written, each under its flag.
+    struct FieldNames {
+        int32_t flag;
+        const char* names;
+    };
+    static constexpr FieldNames kLeadingFields[] = {
+        {kSaveSampleID, "SAMPLE_ID\t"},      {kSaveSampleLoc, "SAMPLE_LOC\t"},
+        {kSaveControl, "CONTROL\t"},         {kSaveCMYK, "CMYK_C\tCMYK_M\tCMYK_Y\tCMYK_K\t"},
+        {kSaveCMY, "CMY_C\tCMY_M\tCMY_Y\t"}, {kSaveRGB, "RGB_R\tRGB_G\tRGB_B\t"}};
+    static constexpr FieldNames kMeasuredFields[] = {
+        {kSaveXYZ, "XYZ_X\tXYZ_Y\tXYZ_Z\t"}, {kSaveLab, "LAB_L\tLAB_A\tLAB_B\t"}, {kSaveLCh, "LCH_L\tLCH_C\tLCH_H\t"}};
+    for (const FieldNames& field : kLeadingFields)
+        if (flags & field.flag)
+            out.put("%s", field.names);
     if ((flags & kSaveExtraChannels) && channels > 3) {
         if (threeChannels)
             out.put("MCH0\t");
@@ -1005,12 +1007,9 @@ int16_t CollectData::mSave(const char* path, int32_t flags, int32_t commentNumbe
         for (int64_t w = s.start; w <= s.end; w += interval)
             out.put("R_%d\t", static_cast<int>(w));
     }
-    if (flags & kSaveXYZ)
-        out.put("XYZ_X\tXYZ_Y\tXYZ_Z\t");
-    if (flags & kSaveLab)
-        out.put("LAB_L\tLAB_A\tLAB_B\t");
-    if (flags & kSaveLCh)
-        out.put("LCH_L\tLCH_C\tLCH_H\t");
+    for (const FieldNames& field : kMeasuredFields)
+        if (flags & field.flag)
+            out.put("%s", field.names);
     out.put("\nEND_DATA_FORMAT\n\nBEGIN_DATA\n");
 
     for (int32_t i = 0; i < mCount; ++i) {
