@@ -245,6 +245,19 @@ bool save(cmsHPROFILE profile, const std::string& path)
     return saved;
 }
 
+// A made profile given its description and saved; closed whatever happens, and false when it
+// was not made or a step failed.
+bool describeAndSave(cmsHPROFILE profile, const char* description, const std::string& path)
+{
+    if (!profile)
+        return false;
+    if (!describe(profile, description)) {
+        cmsCloseProfile(profile);
+        return false;
+    }
+    return save(profile, path);
+}
+
 bool writePress(const std::string& path, const char* description)
 {
     PressModel model;
@@ -287,14 +300,9 @@ bool writeRGB(const std::string& path)
     cmsHPROFILE profile = curve ? cmsCreateRGBProfile(&white, &primaries, curves) : nullptr;
     if (curve)
         cmsFreeToneCurve(curve);
-    if (!profile)
-        return false;
-    cmsSetProfileVersion(profile, 2.1);
-    if (!describe(profile, "QOR RGB")) {
-        cmsCloseProfile(profile);
-        return false;
-    }
-    return save(profile, path);
+    if (profile)
+        cmsSetProfileVersion(profile, 2.1);
+    return describeAndSave(profile, "QOR RGB", path);
 }
 
 bool writeGray(const std::string& path)
@@ -303,42 +311,24 @@ bool writeGray(const std::string& path)
     cmsHPROFILE profile = curve ? cmsCreateGrayProfile(cmsD50_xyY(), curve) : nullptr;
     if (curve)
         cmsFreeToneCurve(curve);
-    if (!profile)
-        return false;
-    cmsSetProfileVersion(profile, 2.1);
-    if (!describe(profile, "QOR Gray")) {
-        cmsCloseProfile(profile);
-        return false;
-    }
-    return save(profile, path);
+    if (profile)
+        cmsSetProfileVersion(profile, 2.1);
+    return describeAndSave(profile, "QOR Gray", path);
 }
 
 bool writeLab(const std::string& path)
 {
     // Version 2 Lab encoding, as the version 2 profiles beside it.
-    cmsHPROFILE profile = cmsCreateLab2Profile(cmsD50_xyY());
-    if (!profile)
-        return false;
-    if (!describe(profile, "QOR Lab")) {
-        cmsCloseProfile(profile);
-        return false;
-    }
-    return save(profile, path);
+    return describeAndSave(cmsCreateLab2Profile(cmsD50_xyY()), "QOR Lab", path);
 }
 
 // A copy of the press profile at `source` under another description.
 bool renamePress(const std::string& source, const std::string& path, const char* description)
 {
     cmsHPROFILE profile = cmsOpenProfileFromFile(source.c_str(), "r");
-    if (!profile) {
+    if (!profile)
         std::fprintf(stderr, "makeDefaultProofProfiles: cannot read %s\n", source.c_str());
-        return false;
-    }
-    if (!describe(profile, description)) {
-        cmsCloseProfile(profile);
-        return false;
-    }
-    return save(profile, path);
+    return describeAndSave(profile, description, path);
 }
 
 } // namespace
