@@ -623,6 +623,16 @@ void scramble(unsigned char* bytes, size_t length)
         bytes[i] ^= static_cast<unsigned char>(kScrambleKey[i % 16] + (i / 16) * 7);
 }
 
+// The whole file at `path` in a block of its own (none for an empty file); false when the
+// file cannot be read.
+bool wholeFile(const char* path, std::unique_ptr<unsigned char[]>& owned, uint32_t& length)
+{
+    unsigned char* buffer = nullptr;
+    const bool read = ApplicationServices::readBinaryFile(path, buffer, length);
+    owned.reset(buffer);
+    return read;
+}
+
 } // namespace
 
 void ScrambleMeasurementText(unsigned char* bytes, size_t length) { scramble(bytes, length); }
@@ -745,24 +755,22 @@ int16_t CollectTheData(const char* path, CollectData** data)
         *data = new (std::nothrow) CollectData;
     if (!*data)
         return kCDErrMemory;
-    unsigned char* buffer = nullptr;
+    std::unique_ptr<unsigned char[]> owned;
     uint32_t length = 0;
-    if (!ApplicationServices::readBinaryFile(path, buffer, length))
+    if (!wholeFile(path, owned, length))
         return kCDErrFile;
-    std::unique_ptr<unsigned char[]> owned(buffer);
-    return CollectTheDataFromText(path, reinterpret_cast<const char*>(buffer), buffer ? length : 0, *data);
+    return CollectTheDataFromText(path, reinterpret_cast<const char*>(owned.get()), owned ? length : 0, *data);
 }
 
 int hasSpectrum(const char* path)
 {
     if (!path)
         return 0;
-    unsigned char* buffer = nullptr;
+    std::unique_ptr<unsigned char[]> owned;
     uint32_t length = 0;
-    if (!ApplicationServices::readBinaryFile(path, buffer, length) || !buffer)
+    if (!wholeFile(path, owned, length) || !owned)
         return 0;
-    std::unique_ptr<unsigned char[]> owned(buffer);
-    const char* p = reinterpret_cast<const char*>(buffer);
+    const char* p = reinterpret_cast<const char*>(owned.get());
     size_t remaining = length;
     bool afterFormat = false;
     bool more = remaining > 0;
@@ -795,14 +803,11 @@ int16_t CollectTheComment(const char* path, std::string* text)
 {
     if (!path || !text)
         return kCDErrFile;
-    unsigned char* buffer = nullptr;
+    std::unique_ptr<unsigned char[]> owned;
     uint32_t length = 0;
-    if (!ApplicationServices::readBinaryFile(path, buffer, length))
+    if (!wholeFile(path, owned, length) || !owned)
         return kCDErrFile;
-    std::unique_ptr<unsigned char[]> owned(buffer);
-    if (!buffer)
-        return kCDErrFile;
-    const char* p = reinterpret_cast<const char*>(buffer);
+    const char* p = reinterpret_cast<const char*>(owned.get());
     size_t remaining = length;
     bool more = remaining > 0;
     while (more) {
