@@ -46,6 +46,18 @@ void holdRecord(Record*& held, int64_t& heldBorrowed, Record* next, int64_t borr
     heldBorrowed = borrowed;
 }
 
+// A whole number the manifest holds after key, in `number`; false when there is none, and
+// refused (the default kept) when the value does not read as one.
+bool manifestNumber(UUTextParser& text, const char* key, const char* lineEnd, char* value, long maxChars, int& number)
+{
+    if (!manifestValue(text, key, lineEnd, value, maxChars))
+        return false;
+    if (std::sscanf(value, "%d", &number) == 1)
+        return true;
+    refusedValue(text, key, value);
+    return false;
+}
+
 } // namespace
 
 UUPlugin_Common::UUPlugin_Common() : mRecord(nullptr), mKindRecord(nullptr) { UUPlugin_Common::mResetOwnLevel(); }
@@ -193,26 +205,14 @@ long UUPlugin_Common::mReadManifest(const char* appCode)
     }
     int number = 0;
     mRecord->delay = kDefaultDelay;
-    if (manifestValue(text, "Delay = ", lineEnd, value, kPathChars)) {
-        if (std::sscanf(value, "%d", &number) == 1)
-            mRecord->delay = number;
-        else
-            refusedValue(text, "Delay = ", value);
-    }
+    if (manifestNumber(text, "Delay = ", lineEnd, value, kPathChars, number))
+        mRecord->delay = number;
     mRecord->delayPortrait = mRecord->delay;
-    if (manifestValue(text, "DelayPortrait = ", lineEnd, value, kPathChars)) {
-        if (std::sscanf(value, "%d", &number) == 1)
-            mRecord->delayPortrait = number;
-        else
-            refusedValue(text, "DelayPortrait = ", value);
-    }
+    if (manifestNumber(text, "DelayPortrait = ", lineEnd, value, kPathChars, number))
+        mRecord->delayPortrait = number;
     mRecord->automatic = 0;
-    if (manifestValue(text, "Automatic = ", lineEnd, value, kPathChars)) {
-        if (std::sscanf(value, "%d", &number) == 1)
-            mRecord->automatic = number == 1 ? 1 : 0;
-        else
-            refusedValue(text, "Automatic = ", value);
-    }
+    if (manifestNumber(text, "Automatic = ", lineEnd, value, kPathChars, number))
+        mRecord->automatic = number == 1 ? 1 : 0;
     mRecord->loadCalibration[0] = '\0';
     if (manifestValue(text, "LoadCalibration = ", lineEnd, value, kPathChars))
         copyBounded(mRecord->loadCalibration, value, kPathChars);
