@@ -112,6 +112,16 @@ void toDateTime(time_t seconds, UTDateTime* out)
     out->second = static_cast<int16_t>(t.tm_sec);
 }
 
+// 0 for a file at `path` that can be opened for its data; a folder has none.
+long openableFile(const char* path)
+{
+    struct stat st;
+    long code = lookUp(path, &st, true);
+    if (code == 0 && S_ISDIR(st.st_mode))
+        code = kUUOSErr_param;
+    return code;
+}
+
 // What an operation on the open file answers: a failure passes through the error filter.
 long reported(UUFile& file, long code)
 {
@@ -203,11 +213,7 @@ long UUFile::mOpenR()
     if (mOpen)
         mCloseFork();
     const char* path = mGetFSPath();
-    struct stat st;
-    long code = lookUp(path, &st, true);
-    if (code == 0 && S_ISDIR(st.st_mode))
-        code = kUUOSErr_param; // a folder has no data
-    if (code != 0)
+    if (const long code = openableFile(path))
         return code;
     int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -223,10 +229,7 @@ long UUFile::mOpenRW()
     if (mOpen)
         mCloseFork();
     const char* path = mGetFSPath();
-    struct stat st;
-    long code = lookUp(path, &st, true);
-    if (code == 0 && S_ISDIR(st.st_mode))
-        code = kUUOSErr_param;
+    long code = openableFile(path);
     int fd = -1;
     if (code == 0) {
         fd = open(path, O_RDWR | O_CLOEXEC);
