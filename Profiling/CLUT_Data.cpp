@@ -12,13 +12,7 @@ namespace {
 CLUT shapeOf(const CLUT& table)
 {
     CLUT shape;
-    shape.type = table.type;
-    shape.inputChannels = table.inputChannels;
-    shape.outputChannels = table.outputChannels;
-    shape.inputTableSize = table.inputTableSize;
-    shape.outputTableSize = table.outputTableSize;
-    shape.gridPoints = table.gridPoints;
-    shape.gridDataSize = table.gridDataSize;
+    shape.copyShapeFrom(table);
     return shape;
 }
 

@@ -64,6 +64,21 @@ const displayNameStruct* byID(const std::vector<displayNameStruct>& displays, ui
     return nullptr;
 }
 
+// One of the rectangles of the display at `index`; an empty one, logged as not found by
+// `caller`, when there is none.
+qorRect rectOfIndex(int32_t index, qorRect displayNameStruct::*rect, const char* caller)
+{
+    bool found = false;
+    const qorRect r = withDisplays([&](const std::vector<displayNameStruct>& displays) {
+        const displayNameStruct* d = byIndex(displays, index);
+        found = d != nullptr;
+        return d ? d->*rect : qorRect{};
+    });
+    if (!found)
+        gDisplayLog.printf("**%s %d (not found)\n", caller, index);
+    return r;
+}
+
 } // namespace
 
 std::string DisplayServices::resourcesPath;
@@ -213,28 +228,12 @@ uint32_t DisplayServices::getDisplayIDFromName(const std::string& name)
 
 qorRect DisplayServices::getDisplayRectFromIndex(int32_t index)
 {
-    bool found = false;
-    const qorRect r = withDisplays([&](const std::vector<displayNameStruct>& displays) {
-        const displayNameStruct* d = byIndex(displays, index);
-        found = d != nullptr;
-        return d ? d->rect : qorRect{};
-    });
-    if (!found)
-        gDisplayLog.printf("**getDisplayRectFromIndex %d (not found)\n", index);
-    return r;
+    return rectOfIndex(index, &displayNameStruct::rect, "getDisplayRectFromIndex");
 }
 
 qorRect DisplayServices::getDisplayRectFromIndexTopDown(int32_t index)
 {
-    bool found = false;
-    const qorRect r = withDisplays([&](const std::vector<displayNameStruct>& displays) {
-        const displayNameStruct* d = byIndex(displays, index);
-        found = d != nullptr;
-        return d ? d->rectTopDown : qorRect{};
-    });
-    if (!found)
-        gDisplayLog.printf("**getDisplayRectFromIndexTopDown %d (not found)\n", index);
-    return r;
+    return rectOfIndex(index, &displayNameStruct::rectTopDown, "getDisplayRectFromIndexTopDown");
 }
 
 std::vector<displayNameStruct> DisplayServices::getNamedDisplays()

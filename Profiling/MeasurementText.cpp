@@ -457,17 +457,21 @@ int16_t makePlan(const Layout& layout, Plan& plan, const char* name)
                 c.index = index;
             }
         } else {
-            bool found = false;
-            for (const DeviceName& d : kDeviceColumns) {
-                if (!EqualString(field, d.name))
-                    continue;
-                c.fill = Fill::Device;
-                c.index = d.channel;
-                plan.deviceSpace = d.space;
-                nameChannel(d.channel, d.name);
-                found = true;
-                break;
-            }
+            // A column named in `table` fills its device channel, and the set's device
+            // space is the column's.
+            const auto deviceColumn = [&](const auto& table) {
+                for (const DeviceName& d : table) {
+                    if (!EqualString(field, d.name))
+                        continue;
+                    c.fill = Fill::Device;
+                    c.index = d.channel;
+                    plan.deviceSpace = d.space;
+                    nameChannel(d.channel, d.name);
+                    return true;
+                }
+                return false;
+            };
+            bool found = deviceColumn(kDeviceColumns);
             if (!found) {
                 int k = 0;
                 const std::string rest = field.size() > 0 ? field.substr(1) : std::string();
@@ -493,18 +497,8 @@ int16_t makePlan(const Layout& layout, Plan& plan, const char* name)
                     found = true;
                 }
             }
-            if (!found) {
-                for (const DeviceName& d : kCMYColumns) {
-                    if (!EqualString(field, d.name))
-                        continue;
-                    c.fill = Fill::Device;
-                    c.index = d.channel;
-                    plan.deviceSpace = d.space;
-                    nameChannel(d.channel, d.name);
-                    found = true;
-                    break;
-                }
-            }
+            if (!found)
+                found = deviceColumn(kCMYColumns);
             if (found) {
                 plan.deviceColumns = true;
                 ++channels;
@@ -629,6 +623,16 @@ void scramble(unsigned char* bytes, size_t length)
         bytes[i] ^= static_cast<unsigned char>(kScrambleKey[i % 16] + (i / 16) * 7);
 }
 
+// The whole file at `path` in a block of its own (none for an empty file); false when the
+// file cannot be read.
+bool wholeFile(const char* path, std::unique_ptr<unsigned char[]>& owned, uint32_t& length)
+{
+    unsigned char* buffer = nullptr;
+    const bool read = ApplicationServices::readBinaryFile(path, buffer, length);
+    owned.reset(buffer);
+    return read;
+}
+
 } // namespace
 
 void ScrambleMeasurementText(unsigned char* bytes, size_t length) { scramble(bytes, length); }
@@ -751,24 +755,22 @@ int16_t CollectTheData(const char* path, CollectData** data)
         *data = new (std::nothrow) CollectData;
     if (!*data)
         return kCDErrMemory;
-    unsigned char* buffer = nullptr;
+    std::unique_ptr<unsigned char[]> owned;
     uint32_t length = 0;
-    if (!ApplicationServices::readBinaryFile(path, buffer, length))
+    if (!wholeFile(path, owned, length))
         return kCDErrFile;
-    std::unique_ptr<unsigned char[]> owned(buffer);
-    return CollectTheDataFromText(path, reinterpret_cast<const char*>(buffer), buffer ? length : 0, *data);
+    return CollectTheDataFromText(path, reinterpret_cast<const char*>(owned.get()), owned ? length : 0, *data);
 }
 
 int hasSpectrum(const char* path)
 {
     if (!path)
         return 0;
-    unsigned char* buffer = nullptr;
+    std::unique_ptr<unsigned char[]> owned;
     uint32_t length = 0;
-    if (!ApplicationServices::readBinaryFile(path, buffer, length) || !buffer)
+    if (!wholeFile(path, owned, length) || !owned)
         return 0;
-    std::unique_ptr<unsigned char[]> owned(buffer);
-    const char* p = reinterpret_cast<const char*>(buffer);
+    const char* p = reinterpret_cast<const char*>(owned.get());
     size_t remaining = length;
     bool afterFormat = false;
     bool more = remaining > 0;
@@ -801,14 +803,11 @@ int16_t CollectTheComment(const char* path, std::string* text)
 {
     if (!path || !text)
         return kCDErrFile;
-    unsigned char* buffer = nullptr;
+    std::unique_ptr<unsigned char[]> owned;
     uint32_t length = 0;
-    if (!ApplicationServices::readBinaryFile(path, buffer, length))
+    if (!wholeFile(path, owned, length) || !owned)
         return kCDErrFile;
-    std::unique_ptr<unsigned char[]> owned(buffer);
-    if (!buffer)
-        return kCDErrFile;
-    const char* p = reinterpret_cast<const char*>(buffer);
+    const char* p = reinterpret_cast<const char*>(owned.get());
     size_t remaining = length;
     bool more = remaining > 0;
     while (more) {
@@ -980,18 +979,20 @@ int16_t CollectData::mSave(const char* path, int32_t flags, int32_t commentNumbe
         out.put("\n%s", extraText);
     out.put("\nBEGIN_DATA_FORMAT\n");
 
-    if (flags & kSaveSampleID)
-        out.put("SAMPLE_ID\t");
-    if (flags & kSaveSampleLoc)
-        out.put("SAMPLE_LOC\t");
-    if (flags & kSaveControl)
-        out.put("CONTROL\t");
-    if (flags & kSaveCMYK)
-        out.put("CMYK_C\tCMYK_M\tCMYK_Y\tCMYK_K\t");
-    if (flags & kSaveCMY)
-        out.put("CMY_C\tCMY_M\tCMY_Y\t");
-    if (flags & kSaveRGB)
-        out.put("RGB_R\tRGB_G\tRGB_B\t");
+    // The fields' names in the order the fields are written, each under its flag.
+    struct FieldNames {
+        int32_t flag;
+        const char* names;
+    };
+    static constexpr FieldNames kLeadingFields[] = {
+        {kSaveSampleID, "SAMPLE_ID\t"},      {kSaveSampleLoc, "SAMPLE_LOC\t"},
+        {kSaveControl, "CONTROL\t"},         {kSaveCMYK, "CMYK_C\tCMYK_M\tCMYK_Y\tCMYK_K\t"},
+        {kSaveCMY, "CMY_C\tCMY_M\tCMY_Y\t"}, {kSaveRGB, "RGB_R\tRGB_G\tRGB_B\t"}};
+    static constexpr FieldNames kMeasuredFields[] = {
+        {kSaveXYZ, "XYZ_X\tXYZ_Y\tXYZ_Z\t"}, {kSaveLab, "LAB_L\tLAB_A\tLAB_B\t"}, {kSaveLCh, "LCH_L\tLCH_C\tLCH_H\t"}};
+    for (const FieldNames& field : kLeadingFields)
+        if (flags & field.flag)
+            out.put("%s", field.names);
     if ((flags & kSaveExtraChannels) && channels > 3) {
         if (threeChannels)
             out.put("MCH0\t");
@@ -1011,12 +1012,9 @@ int16_t CollectData::mSave(const char* path, int32_t flags, int32_t commentNumbe
         for (int64_t w = s.start; w <= s.end; w += interval)
             out.put("R_%d\t", static_cast<int>(w));
     }
-    if (flags & kSaveXYZ)
-        out.put("XYZ_X\tXYZ_Y\tXYZ_Z\t");
-    if (flags & kSaveLab)
-        out.put("LAB_L\tLAB_A\tLAB_B\t");
-    if (flags & kSaveLCh)
-        out.put("LCH_L\tLCH_C\tLCH_H\t");
+    for (const FieldNames& field : kMeasuredFields)
+        if (flags & field.flag)
+            out.put("%s", field.names);
     out.put("\nEND_DATA_FORMAT\n\nBEGIN_DATA\n");
 
     for (int32_t i = 0; i < mCount; ++i) {

@@ -373,22 +373,20 @@ int16_t Surface::mBezierPoint(float u, float v, int32_t colCell, int32_t rowCell
     }
     const int64_t lastCol = int64_t(fMesh.fNx) - 2;
     const int64_t lastRow = int64_t(fMesh.fNy) - 2;
+    // A cell beyond the mesh is its last (or first) cell, at that cell's far (or near) side.
+    const auto intoMesh = [](int64_t& cell, float& t, int64_t last) {
+        if (cell > last) {
+            cell = last;
+            t = 1.0f;
+        } else if (cell < 0) {
+            cell = 0;
+            t = 0.0f;
+        }
+    };
     int64_t c = colCell;
     int64_t r = rowCell;
-    if (c > lastCol) {
-        c = lastCol;
-        u = 1.0f;
-    } else if (c < 0) {
-        c = 0;
-        u = 0.0f;
-    }
-    if (r > lastRow) {
-        r = lastRow;
-        v = 1.0f;
-    } else if (r < 0) {
-        r = 0;
-        v = 0.0f;
-    }
+    intoMesh(c, u, lastCol);
+    intoMesh(r, v, lastRow);
     // Outside 0..1 (or NaN) would read before or past the tables.
     u = u > 0.0f ? (u < 1.0f ? u : 1.0f) : 0.0f;
     v = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;

@@ -27,6 +27,33 @@ struct CLUT {
     int32_t matrix[9] = {};           // carried along by copies; the encoder writes its own
     int32_t extra[2] = {};            // carried along by copies
     uint8_t present = 0;              // a secondary table with its own content
+
+    // The shape of `from` (kind, channels, curve sizes, grid), without its buffers.
+    void copyShapeFrom(const CLUT& from)
+    {
+        type = from.type;
+        inputChannels = from.inputChannels;
+        outputChannels = from.outputChannels;
+        inputTableSize = from.inputTableSize;
+        outputTableSize = from.outputTableSize;
+        gridPoints = from.gridPoints;
+        gridDataSize = from.gridDataSize;
+    }
+    // Frees the curves and the grid made for this table; its shape stays.
+    void releaseBuffers()
+    {
+        if (inputTables)
+            for (int i = 0; i < inputChannels; ++i)
+                delete[] inputTables[i];
+        if (outputTables)
+            for (int i = 0; i < outputChannels; ++i)
+                delete[] outputTables[i];
+        delete[] inputTables;
+        delete[] outputTables;
+        delete[] gridData;
+        inputTables = outputTables = nullptr;
+        gridData = nullptr;
+    }
 };
 
 // A video card or monitor look-up table.

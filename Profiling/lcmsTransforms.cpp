@@ -393,30 +393,33 @@ int16_t lcms::lcms_InitSystem2Lab(void* systemProfile)
     return linkWithNull(gCS_System2LabCW, gCS_NullProfile, systemProfile, false);
 }
 
-int16_t lcms::lcms_Prepare_Lab2System()
+namespace {
+
+// A conversion to the system profile made with it open: its null profile prepared first, then
+// the conversion itself; 0 when there is no system profile to open.
+int16_t preparedToSystem(lcms& cms, int16_t (lcms::*prepareNull)(), int16_t (lcms::*init)(void*))
 {
-    const std::string path = lcms_GetSystemProfilePath(0);
-    void* system = lcms_OpenProfileFromFile(path.c_str());
+    const std::string path = cms.lcms_GetSystemProfilePath(0);
+    void* system = cms.lcms_OpenProfileFromFile(path.c_str());
     if (!system)
         return 0;
-    int16_t result = lcms_PrepareNullProfile();
+    int16_t result = (cms.*prepareNull)();
     if (result == 0)
-        result = lcms_InitLab2System(system);
-    lcms_CloseProfile(system);
+        result = (cms.*init)(system);
+    cms.lcms_CloseProfile(system);
     return result;
+}
+
+} // namespace
+
+int16_t lcms::lcms_Prepare_Lab2System()
+{
+    return preparedToSystem(*this, &lcms::lcms_PrepareNullProfile, &lcms::lcms_InitLab2System);
 }
 
 int16_t lcms::lcms_Prepare_XYZ2System()
 {
-    const std::string path = lcms_GetSystemProfilePath(0);
-    void* system = lcms_OpenProfileFromFile(path.c_str());
-    if (!system)
-        return 0;
-    int16_t result = lcms_PrepareNullXYZProfile();
-    if (result == 0)
-        result = lcms_InitXYZ2System(system);
-    lcms_CloseProfile(system);
-    return result;
+    return preparedToSystem(*this, &lcms::lcms_PrepareNullXYZProfile, &lcms::lcms_InitXYZ2System);
 }
 
 int16_t lcms::lcms_Lab2System(const void* in, void* out, uint32_t count)

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -115,34 +116,16 @@ int16_t MonProfile::mChromaticAdapt(XYZCol* red, XYZCol* green, XYZCol* blue, XY
         XYZ2xyY(scaled[i].X, scaled[i].Y, scaled[i].Z, &xy[i].x, &xy[i].y, &Y);
     }
 
-    // 5. Working matrices.
-    MatrixPtr A(MatrixAllocate(3, 3, &err));
-    if (err)
-        return err;
-    MatrixPtr bradford(MatrixAllocate(3, 3, &err));
-    if (err)
-        return err;
-    MatrixPtr bradfordInverse(MatrixAllocate(3, 3, &err));
-    if (err)
-        return err;
-    MatrixPtr scale(MatrixAllocate(3, 3, &err));
-    if (err)
-        return err;
-    MatrixPtr work1(MatrixAllocate(3, 3, &err));
-    if (err)
-        return err;
-    MatrixPtr work2(MatrixAllocate(3, 3, &err));
-    if (err)
-        return err;
-    MatrixPtr whites(MatrixAllocate(3, 1, &err));
-    if (err)
-        return err;
-    MatrixPtr rhoD(MatrixAllocate(3, 1, &err));
-    if (err)
-        return err;
-    MatrixPtr rhoS(MatrixAllocate(3, 1, &err));
-    if (err)
-        return err;
+    // 5. Working matrices, made in turn until one cannot be.
+    MatrixPtr A, bradford, bradfordInverse, scale, work1, work2, whites, rhoD, rhoS;
+    const std::pair<MatrixPtr*, int16_t> shapes[] = {{&A, 3},      {&bradford, 3}, {&bradfordInverse, 3},
+                                                     {&scale, 3},  {&work1, 3},    {&work2, 3},
+                                                     {&whites, 1}, {&rhoD, 1},     {&rhoS, 1}};
+    for (const auto& [matrix, columns] : shapes) {
+        matrix->reset(MatrixAllocate(3, columns, &err));
+        if (err)
+            return err;
+    }
 
     // 6. The matrix of the primaries, columns R, G, B; the white becomes its Y = 100 form.
     float m9[9];

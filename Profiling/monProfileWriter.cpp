@@ -175,13 +175,7 @@ int16_t ICC_MntProf_DATA::allocateTable(CLUT& t)
 
 int16_t ICC_MntProf_DATA::copyTable(const CLUT& from, CLUT& to)
 {
-    to.type = from.type;
-    to.inputChannels = from.inputChannels;
-    to.outputChannels = from.outputChannels;
-    to.inputTableSize = from.inputTableSize;
-    to.outputTableSize = from.outputTableSize;
-    to.gridPoints = from.gridPoints;
-    to.gridDataSize = from.gridDataSize;
+    to.copyShapeFrom(from);
     std::memcpy(to.matrix, from.matrix, sizeof to.matrix);
     std::memcpy(to.extra, from.extra, sizeof to.extra);
     to.gridData = newZeroed(from.gridDataSize);
@@ -237,19 +231,8 @@ int16_t ICC_MntProf_DATA::mAllocate()
 
 void ICC_MntProf_DATA::releaseTable(CLUT& t, bool owned)
 {
-    if (!owned)
-        return;
-    if (t.inputTables)
-        for (int i = 0; i < t.inputChannels; ++i)
-            delete[] t.inputTables[i];
-    if (t.outputTables)
-        for (int i = 0; i < t.outputChannels; ++i)
-            delete[] t.outputTables[i];
-    delete[] t.inputTables;
-    delete[] t.outputTables;
-    delete[] t.gridData;
-    t.inputTables = t.outputTables = nullptr;
-    t.gridData = nullptr;
+    if (owned)
+        t.releaseBuffers();
 }
 
 void ICC_MntProf_DATA::mDispose()

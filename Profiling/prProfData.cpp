@@ -58,17 +58,7 @@ void InitCurves(CLUT& table)
 
 void DisposeCLUT(CLUT& table)
 {
-    if (table.inputTables)
-        for (int i = 0; i < table.inputChannels; ++i)
-            delete[] table.inputTables[i];
-    if (table.outputTables)
-        for (int i = 0; i < table.outputChannels; ++i)
-            delete[] table.outputTables[i];
-    delete[] table.inputTables;
-    delete[] table.outputTables;
-    delete[] table.gridData;
-    table.inputTables = table.outputTables = nullptr;
-    table.gridData = nullptr;
+    table.releaseBuffers();
     table.gridDataSize = 0;
     table.inputChannels = table.outputChannels = 0;
     table.gridPoints = 0;
@@ -123,13 +113,7 @@ int16_t AllocateCLUT(CLUT& table, uint32_t type, int16_t inputs, int16_t outputs
 
 int16_t CopyCLUT(const CLUT& source, CLUT& destination)
 {
-    destination.type = source.type;
-    destination.inputChannels = source.inputChannels;
-    destination.outputChannels = source.outputChannels;
-    destination.inputTableSize = source.inputTableSize;
-    destination.outputTableSize = source.outputTableSize;
-    destination.gridPoints = source.gridPoints;
-    destination.gridDataSize = source.gridDataSize;
+    destination.copyShapeFrom(source);
     std::memcpy(destination.matrix, source.matrix, sizeof destination.matrix);
     std::memcpy(destination.extra, source.extra, sizeof destination.extra);
     destination.present = source.present;

@@ -92,6 +92,16 @@ const XYZ_COEFFS* observerAt(const XYZ_COEFFS* const observers[], int observer)
 // Both forms that take an illuminant spectrum: the result is relative to that illuminant's
 // white (Y = 100); with lab given, the spectrum is first widened to the observer's range and Lab
 // is formed against the white.
+// A copy of the spectrum; one of 20 nm steps comes in 10 nm steps, as the observers' tables
+// take no coarser one.
+SPECTRUM spectrumWith10nmSteps(const SPECTRUM& spectrum)
+{
+    SPECTRUM sample = spectrum;
+    if (sample.interval == 20)
+        Spectral20toSpectral10c(&sample);
+    return sample;
+}
+
 void whiteRelative(const SPECTRUM& spectrum, XYZCol* xyz, LABCol* lab, const SPECTRUM& illuminant,
                    const XYZ_COEFFS* const observers[], int observerIndex)
 {
@@ -279,9 +289,7 @@ void Spectral2XYZ(const SPECTRUM& spectrum, XYZCol* xyz, const XYZ_COEFFS* const
     const XYZ_COEFFS* observer = observerAt(observers, observerIndex);
     if (!observer)
         return;
-    SPECTRUM sample = spectrum;
-    if (sample.interval == 20)
-        Spectral20toSpectral10c(&sample);
+    SPECTRUM sample = spectrumWith10nmSteps(spectrum);
     if (sample.interval == 10)
         Spectral10toSpectral5(&sample);
     if (!intervalFitsObserver(sample.interval, observer->interval))
@@ -297,9 +305,7 @@ void Spectral2XYZ(const SPECTRUM& spectrum, XYZCol* xyz, const ILLUM_COEFFS* con
     const XYZ_COEFFS* observer = observerAt(observers, observerIndex);
     if (!observer)
         return;
-    SPECTRUM sample = spectrum;
-    if (sample.interval == 20)
-        Spectral20toSpectral10c(&sample);
+    const SPECTRUM sample = spectrumWith10nmSteps(spectrum);
     *xyz = {0.0f, 0.0f, 0.0f};
     if (!intervalFitsObserver(sample.interval, observer->interval))
         return;

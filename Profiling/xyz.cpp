@@ -18,14 +18,17 @@ inline float labF(float t) { return t > kEpsilon ? std::pow(t, kCubeRoot) : kKap
 
 inline float labG(float t) { return t >= kInverseThreshold ? t * t * t : (t - kOffset) * kInverseSlope; }
 
-inline float limitL(float L)
+// `v` within 0..`top`; a value that is not a number stays as it is.
+inline float limitUpTo(float v, float top)
 {
-    if (L <= 0.0f)
+    if (v <= 0.0f)
         return 0.0f;
-    if (L >= 100.0f)
-        return 100.0f;
-    return L;
+    if (v >= top)
+        return top;
+    return v;
 }
+
+inline float limitL(float L) { return limitUpTo(L, 100.0f); }
 
 inline float limitAb(float v)
 {
@@ -36,13 +39,13 @@ inline float limitAb(float v)
     return v;
 }
 
-inline float limitXYZ(float v)
+inline float limitXYZ(float v) { return limitUpTo(v, 200.0f); }
+
+inline void limitLab(LABCol* lab)
 {
-    if (v <= 0.0f)
-        return 0.0f;
-    if (v >= 200.0f)
-        return 200.0f;
-    return v;
+    lab->L = limitL(lab->L);
+    lab->a = limitAb(lab->a);
+    lab->b = limitAb(lab->b);
 }
 
 // The unlimited conversion from the three ratios X/Xn, Y/Yn, Z/Zn.
@@ -63,9 +66,7 @@ void XYZ2Lab(const XYZCol& xyz, LABCol* lab) { XYZ2Lab(xyz, lab, kD50White); }
 void XYZ2Lab(const XYZCol& xyz, LABCol* lab, const XYZCol& white)
 {
     labFromRatios(xyz.X / white.X, xyz.Y / white.Y, xyz.Z / white.Z, &lab->L, &lab->a, &lab->b);
-    lab->L = limitL(lab->L);
-    lab->a = limitAb(lab->a);
-    lab->b = limitAb(lab->b);
+    limitLab(lab);
 }
 
 void XYZ2Lab(const XYZCol& xyz, LABCol* lab, const XYZCol& white, float blackY)
@@ -74,9 +75,7 @@ void XYZ2Lab(const XYZCol& xyz, LABCol* lab, const XYZCol& white, float blackY)
     const float keep = 1.0f - k;
     labFromRatios(xyz.X / white.X * keep + k, xyz.Y / white.Y * keep + k, xyz.Z / white.Z * keep + k, &lab->L, &lab->a,
                   &lab->b);
-    lab->L = limitL(lab->L);
-    lab->a = limitAb(lab->a);
-    lab->b = limitAb(lab->b);
+    limitLab(lab);
 }
 
 void XYZ2LabNoLimit(const XYZCol& xyz, LABCol* lab, const XYZCol& white)

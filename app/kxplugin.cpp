@@ -4,6 +4,8 @@
 
 #include "app/coreFunctions.h"
 
+#include <utility>
+
 kxViewer viewerObj;
 
 namespace {
@@ -23,6 +25,15 @@ const char* onOffText(bool on) { return on ? "On" : "Off"; }
 
 // The last text getMeasurementStatusText returned, per calling thread.
 thread_local std::string tLastMeasurementStatus;
+
+// One of the module's functions called with `args`, after the name of the caller, which
+// forwards to it, has gone into the log.
+template <class Result, class... Parameters, class... Arguments>
+Result logAndCall(logz& log, const char* caller, Result (*call)(Parameters...), Arguments&&... args)
+{
+    log.printf("%s\n", caller);
+    return call(std::forward<Arguments>(args)...);
+}
 
 } // namespace
 
@@ -72,15 +83,10 @@ void kxViewer::releaseModule()
 
 void kxViewer::calibrationPluginVersionCallback(const std::string& version)
 {
-    mLog.printf("calibrationPluginVersionCallback\n");
-    ::calibrationPluginVersionCallback(version.c_str());
+    logAndCall(mLog, __func__, ::calibrationPluginVersionCallback, version.c_str());
 }
 
-void kxViewer::terminateDesktopViewer()
-{
-    mLog.printf("terminateDesktopViewer\n");
-    ::terminateDesktopViewer();
-}
+void kxViewer::terminateDesktopViewer() { logAndCall(mLog, __func__, ::terminateDesktopViewer); }
 
 void kxViewer::startDesktopViewer(const std::string& url, int proofImageID, const std::string& description,
                                   const std::string& permissions, const std::string& localPrefs)
@@ -91,15 +97,10 @@ void kxViewer::startDesktopViewer(const std::string& url, int proofImageID, cons
 
 void kxViewer::loginStatusCallback(const std::string& status)
 {
-    mLog.printf("loginStatusCallback\n");
-    ::loginStatusCallback(status.c_str());
+    logAndCall(mLog, __func__, ::loginStatusCallback, status.c_str());
 }
 
-void kxViewer::setImageLockedCallback(bool locked)
-{
-    mLog.printf("setImageLockedCallback\n");
-    ::setImageLockedCallback(locked);
-}
+void kxViewer::setImageLockedCallback(bool locked) { logAndCall(mLog, __func__, ::setImageLockedCallback, locked); }
 
 void kxViewer::setDisplayPlugins(const std::vector<std::string>& names)
 {
@@ -117,75 +118,36 @@ void kxViewer::setSensorPlugins(const std::vector<std::string>& names)
 
 void kxViewer::viewboothSelectedCallback(bool selected)
 {
-    mLog.printf("viewboothSelectedCallback\n");
-    ::viewboothSelectedCallback(selected);
+    logAndCall(mLog, __func__, ::viewboothSelectedCallback, selected);
 }
 
 void kxViewer::calibrationProcessStatusCallback(const std::string& status)
 {
-    mLog.printf("calibrationProcessStatusCallback\n");
-    ::calibrationProcessStatusCallback(status.c_str());
+    logAndCall(mLog, __func__, ::calibrationProcessStatusCallback, status.c_str());
 }
 
-void kxViewer::spotsUpdatedCallback()
-{
-    mLog.printf("spotsUpdatedCallback\n");
-    ::spotsUpdatedCallback();
-}
+void kxViewer::spotsUpdatedCallback() { logAndCall(mLog, __func__, ::spotsUpdatedCallback); }
 
-void kxViewer::colorLibUpdatedReturn()
-{
-    mLog.printf("colorLibUpdatedReturn\n");
-    ::colorLibUpdatedReturn();
-}
+void kxViewer::colorLibUpdatedReturn() { logAndCall(mLog, __func__, ::colorLibUpdatedReturn); }
 
-void kxViewer::profileIDReturned(int profileID)
-{
-    mLog.printf("profileIDReturned\n");
-    ::profileIDReturned(profileID);
-}
+void kxViewer::profileIDReturned(int profileID) { logAndCall(mLog, __func__, ::profileIDReturned, profileID); }
 
-void kxViewer::profileIDCreated(int recordID)
-{
-    mLog.printf("profileIDCreated\n");
-    ::profileIDCreated(recordID);
-}
+void kxViewer::profileIDCreated(int recordID) { logAndCall(mLog, __func__, ::profileIDCreated, recordID); }
 
-void kxViewer::profileChunkUploaded(int value)
-{
-    mLog.printf("profileChunkUploaded\n");
-    ::profileChunkUploaded(value);
-}
+void kxViewer::profileChunkUploaded(int value) { logAndCall(mLog, __func__, ::profileChunkUploaded, value); }
 
-void kxViewer::colorFileChunkUploaded(int value)
-{
-    mLog.printf("colorFileChunkUploaded\n");
-    ::colorFileChunkUploaded(value);
-}
+void kxViewer::colorFileChunkUploaded(int value) { logAndCall(mLog, __func__, ::colorFileChunkUploaded, value); }
 
-void kxViewer::colorFileUploadCompleted()
-{
-    mLog.printf("colorFileUploadCompleted\n");
-    ::colorFileUploadCompleted();
-}
+void kxViewer::colorFileUploadCompleted() { logAndCall(mLog, __func__, ::colorFileUploadCompleted); }
 
 void kxViewer::substrateFileChunkUploaded(int value)
 {
-    mLog.printf("substrateFileChunkUploaded\n");
-    ::substrateFileChunkUploaded(value);
+    logAndCall(mLog, __func__, ::substrateFileChunkUploaded, value);
 }
 
-void kxViewer::substrateFileUploadCompleted()
-{
-    mLog.printf("substrateFileUploadCompleted\n");
-    ::substrateFileUploadCompleted();
-}
+void kxViewer::substrateFileUploadCompleted() { logAndCall(mLog, __func__, ::substrateFileUploadCompleted); }
 
-void kxViewer::notifyCloseProof()
-{
-    mLog.printf("notifyCloseProof\n");
-    ::notifyCloseProof();
-}
+void kxViewer::notifyCloseProof() { logAndCall(mLog, __func__, ::notifyCloseProof); }
 
 void kxViewer::calculateSignoffCallback(const std::vector<std::string>& statuses)
 {
@@ -196,8 +158,7 @@ void kxViewer::calculateSignoffCallback(const std::vector<std::string>& statuses
 
 void kxViewer::download4PrintURLReady(const std::string& url)
 {
-    mLog.printf("download4PrintURLReady\n");
-    ::download4PrintURLReady(url.c_str());
+    logAndCall(mLog, __func__, ::download4PrintURLReady, url.c_str());
 }
 
 void kxViewer::streamAsFile(const char* id, const char* url, const char* path) { ::streamAsFile(id, url, path); }
@@ -209,21 +170,12 @@ void kxViewer::downloadNotKept(const char* id, const char* url, const char* fold
 
 void kxViewer::urlNotify(const char* id, const char* url, int status)
 {
-    mLog.printf("urlNotify\n");
-    ::urlNotify(id, url, status);
+    logAndCall(mLog, __func__, ::urlNotify, id, url, status);
 }
 
-std::vector<std::string> kxViewer::displayPlugins()
-{
-    mLog.printf("displayPlugins\n");
-    return ::displayPlugins();
-}
+std::vector<std::string> kxViewer::displayPlugins() { return logAndCall(mLog, __func__, ::displayPlugins); }
 
-std::vector<std::string> kxViewer::sensorPlugins()
-{
-    mLog.printf("sensorPlugins\n");
-    return ::sensorPlugins();
-}
+std::vector<std::string> kxViewer::sensorPlugins() { return logAndCall(mLog, __func__, ::sensorPlugins); }
 
 void kxViewer::selectViewBoothLED(bool on)
 {
@@ -232,22 +184,13 @@ void kxViewer::selectViewBoothLED(bool on)
     ::setViewBoothLED(on);
 }
 
-void kxViewer::turnViewBoothOn()
-{
-    mLog.printf("turnViewBoothOn\n");
-    ::turnViewBoothOn();
-}
+void kxViewer::turnViewBoothOn() { logAndCall(mLog, __func__, ::turnViewBoothOn); }
 
-void kxViewer::turnViewBoothOff()
-{
-    mLog.printf("turnViewBoothOff\n");
-    ::turnViewBoothOff();
-}
+void kxViewer::turnViewBoothOff() { logAndCall(mLog, __func__, ::turnViewBoothOff); }
 
 bool kxViewer::selectViewBoothModel(const std::string& model, bool initialise)
 {
-    mLog.printf("selectViewBoothModel\n");
-    return ::selectViewBoothModel(model.c_str(), initialise);
+    return logAndCall(mLog, __func__, ::selectViewBoothModel, model.c_str(), initialise);
 }
 
 bool kxViewer::isSelectedViewboothSameAs(const std::string& model)
@@ -257,15 +200,10 @@ bool kxViewer::isSelectedViewboothSameAs(const std::string& model)
 
 void kxViewer::setViewBoothEnvironmentalOffset(int offset)
 {
-    mLog.printf("setViewBoothEnvironmentalOffset\n");
-    ::setViewBoothEnvironmentalOffset(offset);
+    logAndCall(mLog, __func__, ::setViewBoothEnvironmentalOffset, offset);
 }
 
-void kxViewer::setViewBoothCurrentCode(int code)
-{
-    mLog.printf("setViewBoothCurrentCode\n");
-    ::setViewBoothCurrentCode(code);
-}
+void kxViewer::setViewBoothCurrentCode(int code) { logAndCall(mLog, __func__, ::setViewBoothCurrentCode, code); }
 
 void kxViewer::selectViewBoothHardcopyMode(bool on)
 {
@@ -285,28 +223,15 @@ void kxViewer::selectViewBoothIlluminant(const std::string& illuminant)
     ::selectViewBoothIlluminant(illuminant.c_str());
 }
 
-void kxViewer::setSDKColorPatchUIEnabled()
-{
-    mLog.printf("setSDKColorPatchUIEnabled\n");
-    ::setSDKColorPatchUIEnabled();
-}
+void kxViewer::setSDKColorPatchUIEnabled() { logAndCall(mLog, __func__, ::setSDKColorPatchUIEnabled); }
 
-void kxViewer::setSDKAlertsUIEnabled(bool enabled)
-{
-    mLog.printf("setSDKAlertsUIEnabled\n");
-    ::setSDKAlertsUIEnabled(enabled);
-}
+void kxViewer::setSDKAlertsUIEnabled(bool enabled) { logAndCall(mLog, __func__, ::setSDKAlertsUIEnabled, enabled); }
 
-void kxViewer::enableUIOnPatch()
-{
-    mLog.printf("enableUIOnPatch\n");
-    ::enableUIOnPatch();
-}
+void kxViewer::enableUIOnPatch() { logAndCall(mLog, __func__, ::enableUIOnPatch); }
 
 int kxViewer::setCurrentDisplayByIndex(int index)
 {
-    mLog.printf("setCurrentDisplayByIndex\n");
-    return ::setCurrentDisplayByIndex(index);
+    return logAndCall(mLog, __func__, ::setCurrentDisplayByIndex, index);
 }
 
 bool kxViewer::setDisplayParameters(const std::string& params, bool flag)
@@ -321,16 +246,11 @@ bool kxViewer::setSensorParameters(const std::string& params, bool flag)
     return ::setSensorParameters(params.c_str(), flag) != 0;
 }
 
-void kxViewer::cancelMeasurements(bool dontReload)
-{
-    mLog.printf("cancelMeasurements\n");
-    ::cancelMeasurements(dontReload);
-}
+void kxViewer::cancelMeasurements(bool dontReload) { logAndCall(mLog, __func__, ::cancelMeasurements, dontReload); }
 
 bool kxViewer::setMeasurementProcessGeneric(const std::string& process, bool generic)
 {
-    mLog.printf("setMeasurementProcessGeneric\n");
-    return ::setMeasurementProcessGeneric(process.c_str(), generic);
+    return logAndCall(mLog, __func__, ::setMeasurementProcessGeneric, process.c_str(), generic);
 }
 
 bool kxViewer::setCalibrationParameters(const std::string& target, double luminance, double gamma, bool flag1,
@@ -341,11 +261,7 @@ bool kxViewer::setCalibrationParameters(const std::string& target, double lumina
                                       -1.0) != 0;
 }
 
-bool kxViewer::isDisplayConnectionValidAsync()
-{
-    mLog.printf("isDisplayConnectionValidAsync\n");
-    return ::isDisplayConnectionValidAsync();
-}
+bool kxViewer::isDisplayConnectionValidAsync() { return logAndCall(mLog, __func__, ::isDisplayConnectionValidAsync); }
 
 std::string kxViewer::getSetupMeasurementStatusText()
 {
@@ -361,11 +277,7 @@ std::string kxViewer::setupMeasurementProcessEasy()
     return s ? s : "";
 }
 
-void kxViewer::pauseMeasurements()
-{
-    mLog.printf("pauseMeasurements\n");
-    ::pauseMeasurements();
-}
+void kxViewer::pauseMeasurements() { logAndCall(mLog, __func__, ::pauseMeasurements); }
 
 std::string kxViewer::getMeasurementStatusText()
 {
@@ -376,23 +288,11 @@ std::string kxViewer::getMeasurementStatusText()
     return tLastMeasurementStatus;
 }
 
-void kxViewer::reloadDisplayProfile(bool flag)
-{
-    mLog.printf("reloadDisplayProfile\n");
-    ::reloadDisplayProfile(flag);
-}
+void kxViewer::reloadDisplayProfile(bool flag) { logAndCall(mLog, __func__, ::reloadDisplayProfile, flag); }
 
-void kxViewer::reloadAllDisplayProfiles(bool flag)
-{
-    mLog.printf("reloadAllDisplayProfiles\n");
-    ::reloadAllDisplayProfiles(flag);
-}
+void kxViewer::reloadAllDisplayProfiles(bool flag) { logAndCall(mLog, __func__, ::reloadAllDisplayProfiles, flag); }
 
-void kxViewer::resetCalibrationConnections()
-{
-    mLog.printf("resetCalibrationConnections\n");
-    ::resetCalibrationConnections();
-}
+void kxViewer::resetCalibrationConnections() { logAndCall(mLog, __func__, ::resetCalibrationConnections); }
 
 std::string kxViewer::getLoadedProfileStatusText()
 {

@@ -52,18 +52,14 @@ public:
     // renumbered alone.
     void assignProofNoteID(qorProofNote& note, int32_t id) override
     {
-        auto instance = mInstance.lock();
-        auto viewer = instance ? instance->KXGetHostedViewer() : nullptr;
-        if (viewer)
+        if (auto viewer = hostedViewer())
             viewer->assignProofNoteID(note, id);
         else
             note.NoteID = id;
     }
     void assignProofSignoffID(qorProofSignoff& signoff, int32_t id) override
     {
-        auto instance = mInstance.lock();
-        auto viewer = instance ? instance->KXGetHostedViewer() : nullptr;
-        if (viewer)
+        if (auto viewer = hostedViewer())
             viewer->assignProofSignoffID(signoff, id);
         else
             signoff.NoteID = id;
@@ -81,10 +77,15 @@ public:
     std::shared_ptr<qorViewerInstance> instance() const { return mInstance.lock(); }
 
 private:
-    std::shared_ptr<qorViewerParams> paramsNow() const
+    // The viewer the instance hosts now; null once the instance or its viewer has gone.
+    std::shared_ptr<qorHostedViewer> hostedViewer() const
     {
         auto instance = mInstance.lock();
-        auto viewer = instance ? instance->KXGetHostedViewer() : nullptr;
+        return instance ? instance->KXGetHostedViewer() : nullptr;
+    }
+    std::shared_ptr<qorViewerParams> paramsNow() const
+    {
+        auto viewer = hostedViewer();
         return viewer ? viewer->viewerParams() : nullptr;
     }
     std::weak_ptr<qorViewerInstance> mInstance;
@@ -126,33 +127,24 @@ proofOpenSynch::ClosingState proofOpenSynch::closingState()
     return state;
 }
 
-void proofOpenSynch::startClosingProof()
+void proofOpenSynch::mMoveClosingTo(ClosingState state, const char* step)
 {
-    qorMutexLocker hold(mMutex, false, "startClosingProof");
-    mCloseRequested = true;
-    mDisconnected = mReadyToDestroy = false;
+    qorMutexLocker hold(mMutex, false, step);
+    mCloseRequested = state == ClosingState::closeRequested;
+    mDisconnected = state == ClosingState::disconnected;
+    mReadyToDestroy = state == ClosingState::readyToDestroy;
+    // A closing that is over takes the proof's last update text with it.
+    if (state == ClosingState::idle)
+        mLastUpdate.clear();
 }
 
-void proofOpenSynch::continueClosingProof()
-{
-    qorMutexLocker hold(mMutex, false, "continueClosingProof");
-    mDisconnected = true;
-    mCloseRequested = mReadyToDestroy = false;
-}
+void proofOpenSynch::startClosingProof() { mMoveClosingTo(ClosingState::closeRequested, "startClosingProof"); }
 
-void proofOpenSynch::finishClosingProof()
-{
-    qorMutexLocker hold(mMutex, false, "finishClosingProof");
-    mReadyToDestroy = true;
-    mCloseRequested = mDisconnected = false;
-}
+void proofOpenSynch::continueClosingProof() { mMoveClosingTo(ClosingState::disconnected, "continueClosingProof"); }
 
-void proofOpenSynch::afterClosingProof()
-{
-    qorMutexLocker hold(mMutex, false, "afterClosingProof");
-    mCloseRequested = mDisconnected = mReadyToDestroy = false;
-    mLastUpdate.clear();
-}
+void proofOpenSynch::finishClosingProof() { mMoveClosingTo(ClosingState::readyToDestroy, "finishClosingProof"); }
+
+void proofOpenSynch::afterClosingProof() { mMoveClosingTo(ClosingState::idle, "afterClosingProof"); }
 
 void proofOpenSynch::launchProof()
 {

@@ -49,6 +49,10 @@ private:
     std::string mDescription, mPermissions, mLocalPrefs;
     std::string mLastUpdate;
     bool mCloseRequested = false, mDisconnected = false, mReadyToDestroy = false;
+
+    // The closing goes on to `state` (one of its flags at most is set); under the lock, which
+    // the trace knows as `step`.
+    void mMoveClosingTo(ClosingState state, const char* step);
 };
 
 // The run flags and the "no texture" marker are the runtime's (qorRunFlags), read also

@@ -236,37 +236,45 @@ void uiObjectAction4Viewer_Callback(std::shared_ptr<qorViewer> made, const std::
         return true;
     };
 
-    if (command == "setNeedsDisplay") {
-        viewer->setNeedsDisplay();
-    } else if (command == "stopEverything") {
-        qorViewerInstance::stopEverything();
-    } else if (command == "enableEverything") {
-        qorViewerInstance::enableEverything();
-    } else if (command == "pauseRendering") {
-        qorViewerInstance::pauseRendering();
-    } else if (command == "resumeRendering") {
-        qorViewerInstance::resumeRendering();
-    } else if (command == "pauseDownloading") {
-        qorViewerInstance::pauseDownloading();
-    } else if (command == "resumeDownloading") {
-        qorViewerInstance::resumeDownloading();
-    } else if (command == "cancelMeasuring") {
+    // The run-wide switches, the same whichever viewer asks, and the viewer's own steps.
+    static const struct {
+        const char* command;
+        void (*run)();
+    } kRunSwitches[] = {
+        {"stopEverything", [] { qorViewerInstance::stopEverything(); }},
+        {"enableEverything", [] { qorViewerInstance::enableEverything(); }},
+        {"pauseRendering", [] { qorViewerInstance::pauseRendering(); }},
+        {"resumeRendering", [] { qorViewerInstance::resumeRendering(); }},
+        {"pauseDownloading", [] { qorViewerInstance::pauseDownloading(); }},
+        {"resumeDownloading", [] { qorViewerInstance::resumeDownloading(); }},
         // Accepted; only stopEverything cancels measuring.
-    } else if (command == "enableMeasuring") {
-        qorViewerInstance::enableMeasuring();
-    } else if (command == "cancelEditing") {
-        qorViewerInstance::cancelEditing();
-    } else if (command == "enableEditing") {
-        qorViewerInstance::enableEditing();
-    } else if (command == "beforeResetColorSpace") {
-        viewer->beforeResetColorSpace();
-    } else if (command == "resetColorSpace") {
+        {"cancelMeasuring", [] {}},
+        {"enableMeasuring", [] { qorViewerInstance::enableMeasuring(); }},
+        {"cancelEditing", [] { qorViewerInstance::cancelEditing(); }},
+        {"enableEditing", [] { qorViewerInstance::enableEditing(); }},
+    };
+    static const struct {
+        const char* command;
+        void (qorHostedViewer::*step)();
+    } kViewerSteps[] = {
+        {"setNeedsDisplay", &qorHostedViewer::setNeedsDisplay},
+        {"beforeResetColorSpace", &qorHostedViewer::beforeResetColorSpace},
+        {"afterResetColorSpace", &qorHostedViewer::afterResetColorSpace},
+        {"postUpdateTriggers", &qorHostedViewer::postUpdateTriggers},
+    };
+    for (const auto& row : kRunSwitches)
+        if (command == row.command) {
+            row.run();
+            return;
+        }
+    for (const auto& row : kViewerSteps)
+        if (command == row.command) {
+            (viewer.get()->*row.step)();
+            return;
+        }
+    if (command == "resetColorSpace") {
         if (!missing())
             viewer->resetColorSpace(std::atoi(args.front().c_str()));
-    } else if (command == "afterResetColorSpace") {
-        viewer->afterResetColorSpace();
-    } else if (command == "postUpdateTriggers") {
-        viewer->postUpdateTriggers();
     } else if (viewer->viewerChecks(command, args, data, number)) {
         // handled by one of the viewer's dispatchers
     } else if (command == "togglePanel") {

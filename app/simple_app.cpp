@@ -61,18 +61,3 @@ void SimpleApp::OnContextInitialized()
     const CefWindowInfo info = kxMakeMainWindowInfo(mSession, 1.0);
     CefBrowserHost::CreateBrowser(info, g_handler, url, browserSettings);
 }
-
-void SimpleApp::ShowWindow(CefRefPtr<CefBrowser> browser, bool show)
-{
-    g_browser = browser;
-    if (CefCurrentlyOn(TID_RENDERER))
-        return;
-    fprintf(stderr, "ClientApp::ShowWindow show=%s\n", show ? "yes" : "no");
-    if (!browser)
-        return;
-    auto host = browser->GetHost();
-    if (!host || !host->HasWindow())
-        return;
-    fprintf(stderr, "doing it...\n");
-    host->SetWindowVisible(show);
-}

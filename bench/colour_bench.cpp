@@ -54,34 +54,38 @@ void BM_XYZ2Lab(benchmark::State& state)
 }
 BENCHMARK(BM_XYZ2Lab)->Unit(benchmark::kMillisecond);
 
-void BM_DeltaE2000(benchmark::State& state)
+// CIEDE2000 between the two sets of Lab colours: `each(first, second, i)` for every pair, then
+// `keep()` so that the results are not optimised away.
+template <class Each, class Keep>
+void runDeltaE(benchmark::State& state, Each each, Keep keep)
 {
     const auto& first = labColours(1);
     const auto& second = labColours(2);
-    std::vector<float> out(kColours);
     for (auto _ : state) {
         for (size_t i = 0; i < kColours; ++i)
-            out[i] = DeltaE2000(first[i], second[i], nullptr);
-        benchmark::DoNotOptimize(out.data());
+            each(first[i], second[i], i);
+        keep();
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kColours));
+}
+
+void BM_DeltaE2000(benchmark::State& state)
+{
+    std::vector<float> out(kColours);
+    runDeltaE(
+        state, [&](const LABCol& a, const LABCol& b, size_t i) { out[i] = DeltaE2000(a, b, nullptr); },
+        [&] { benchmark::DoNotOptimize(out.data()); });
 }
 BENCHMARK(BM_DeltaE2000)->Unit(benchmark::kMillisecond);
 
 void BM_DeltaE2000WithParts(benchmark::State& state)
 {
-    const auto& first = labColours(1);
-    const auto& second = labColours(2);
     std::vector<LCHCol> parts(kColours);
     float sum = 0.0f;
-    for (auto _ : state) {
-        for (size_t i = 0; i < kColours; ++i)
-            sum += DeltaE2000(first[i], second[i], &parts[i]);
-        benchmark::DoNotOptimize(sum);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kColours));
+    runDeltaE(
+        state, [&](const LABCol& a, const LABCol& b, size_t i) { sum += DeltaE2000(a, b, &parts[i]); },
+        [&] { benchmark::DoNotOptimize(sum); });
 }
 BENCHMARK(BM_DeltaE2000WithParts)->Unit(benchmark::kMillisecond);
 

@@ -2,20 +2,14 @@
 // list over 50 environments (25 in the effects database, 25 in the cache). Prints the median
 // and the best of several builds beside the goal (30 ms) as a ratio (below 1 meets it), and
 // beside them the channels panel of the same image built in turn, as a reference of the load.
-#include "app/qorViewerInstance.h"
+#include "benchSupport.h"
+#include "viewerBenchSupport.h"
 #include "qor_overdraw/qorUIObjectComboBox.h"
-#include "server/qorProofImage.h"
-#include "server/qorViewerParams.h"
 #include "support/testSupport.h"
-#include "viewer/core/qorViewer.h"
 #include "viewer/fx/qorFXPanel.h"
 #include "viewer/fx/qorObjectView.h"
-#include "viewer/images/qorImg.h"
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -29,11 +23,6 @@ constexpr int kEnvironmentsEach = 25;
 constexpr int kRuns = 15;
 constexpr double kBuildGoalMs = 30.0;
 
-double now()
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 void environment(const std::filesystem::path& folder)
 {
     std::filesystem::create_directories(folder);
@@ -45,22 +34,13 @@ void environment(const std::filesystem::path& folder)
 int main()
 {
     lumivane_test::TempDir root;
-    setenv("LUMIVANE_SHARED_DIR", (root.str() + "/shared").c_str(), 1);
-    setenv("XDG_DATA_HOME", (root.str() + "/data").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (root.str() + "/cache").c_str(), 1);
-    setenv("HOME", (root.str() + "/home").c_str(), 1);
+    bench::usePrivateFolders(root.str());
     qorViewer::installInHost();
-    auto instance = qorViewerInstance::createInstance("bench");
-    auto viewer = instance->KXCreateViewer_MainThread();
+    bench::BenchViewer session(1920, 1080);
+    auto& viewer = session.viewer;
     if (!viewer)
         return 1;
-    viewer->mViewRect = {0, 0, 1080, 1920};
-    viewer->enableOverdraw();
-    viewer->mViewerParams = std::make_shared<qorViewerParams>();
-    auto proof = std::make_shared<qorProofImage>(nullptr);
-    proof->name = "sixty-four.tif";
-    viewer->mViewerParams->images.push_back(proof);
-    viewer->mCurrentProofImage = proof;
+    session.openProof()->name = "sixty-four.tif";
     viewer->mFxMode = true;
 
     const std::string data = root.str() + "/resources";
@@ -70,18 +50,7 @@ int main()
     }
 
     auto img = std::make_shared<qorImg>(std::weak_ptr<qorImagesLayout>(viewer));
-    for (int i = 0; i < kChannels; ++i) {
-        img->mChannelNames.push_back(i < 4 ? std::string(i == 0   ? "Cyan"
-                                                         : i == 1 ? "Magenta"
-                                                         : i == 2 ? "Yellow"
-                                                                  : "Black")
-                                           : "Spot " + std::to_string(i));
-        img->mChannelColors.push_back({{"R", "0.5"}, {"G", "0.25"}, {"B", "1"}});
-    }
-    img->mChannelVisible.assign(kChannels, true);
-    img->mChannelOpacity.assign(kChannels, -1.0f);
-    img->mChannelFx.assign(kChannels, false);
-    img->mHasCMYKData = true;
+    bench::giveChannels(*img, kChannels);
     img->mObjectView = std::make_shared<qorObjectView>(nullptr, data);
     viewer->mSelectedImg = img;
 
@@ -90,14 +59,14 @@ int main()
     std::vector<double> times, reference;
     for (int run = 0; run < kRuns; ++run) {
         viewer->removeGroup("channels");
-        const double r0 = now();
+        const double r0 = bench::nowMs();
         viewer->createChannelsPanel();
-        reference.push_back(now() - r0);
+        reference.push_back(bench::nowMs() - r0);
         viewer->removeGroup("channels");
         viewer->removeGroup("fx");
-        const double t0 = now();
+        const double t0 = bench::nowMs();
         viewer->createFXPanel();
-        const double t1 = now();
+        const double t1 = bench::nowMs();
         auto panel = std::dynamic_pointer_cast<qorFXPanel>(viewer->getFXPanel());
         if (!panel || panel->channelItems().size() != size_t(kChannels)) {
             std::fprintf(stderr, "the panel was not built with its %d rows\n", kChannels);
@@ -110,21 +79,16 @@ int main()
         }
         times.push_back(t1 - t0);
     }
-    std::sort(times.begin(), times.end());
-    std::sort(reference.begin(), reference.end());
-    const double median = times[times.size() / 2], best = times.front();
-    const double referenceMedian = reference[reference.size() / 2], referenceBest = reference.front();
+    const bench::Figures build = bench::figuresOf(times), channels = bench::figuresOf(reference);
     std::printf("effects panel of a %d-channel image with %d environments, %d runs:\n", kChannels,
                 2 * kEnvironmentsEach, kRuns);
     std::printf("  build  median %8.3f ms, best %8.3f ms (goal %.1f ms), ratio of the median to the goal %.2f\n",
-                median, best, kBuildGoalMs, median / kBuildGoalMs);
-    std::printf("  reference: channels panel of the same image, median %8.3f ms, best %8.3f ms\n", referenceMedian,
-                referenceBest);
+                build.median, build.minimum, kBuildGoalMs, build.median / kBuildGoalMs);
+    std::printf("  reference: channels panel of the same image, median %8.3f ms, best %8.3f ms\n", channels.median,
+                channels.minimum);
     viewer->removeGroup("fx");
     img->mObjectView.reset();
     img->term();
     viewer->mSelectedImg.reset();
-    viewer.reset();
-    qorViewerInstance::removeInstanceRef(instance);
     return 0;
 }

@@ -1,17 +1,16 @@
 // Painting a list view of 100 rows against one of 100,000 rows, both scrolled half way,
 // on an offscreen EGL context. Only the rows in the visible window are drawn, so the two
 // should cost about the same. Prints milliseconds per paint and the ratio.
-#include "qor_overdraw/qorLayerMaster.h"
+#include "glBenchSupport.h"
+#include "overlayBench.h"
 #include "qor_overdraw/qorUIObjectListView.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "qor_overdraw/qorUIScrollBar.h"
 #include "qor_overdraw/qor_uitext.h"
 #include "qor_overdraw/uiBuilder.h"
-#include "support/glTestSupport.h"
 
 #include <GL/gl.h>
 
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -44,15 +43,7 @@ double millisecondsPerPaint(const std::shared_ptr<qorUIObjectListView>& list)
     if (list->mVScrollBar)
         list->mVScrollBar->mValue = list->mVScrollBar->mMaximum / 2;
     list->onPaintOpenGLContext();
-    glFinish();
-    const auto start = std::chrono::steady_clock::now();
-    for (int frame = 0; frame < kFrames; ++frame) {
-        glClear(GL_COLOR_BUFFER_BIT);
-        list->onPaintOpenGLContext();
-    }
-    glFinish();
-    const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
-    return elapsed.count() / kFrames;
+    return bench::millisecondsPerFrame(kFrames, [&] { list->onPaintOpenGLContext(); });
 }
 
 } // namespace
@@ -60,14 +51,9 @@ double millisecondsPerPaint(const std::shared_ptr<qorUIObjectListView>& list)
 int main()
 {
     lumivane_test::EglOffscreenContext context(kWidth, kHeight);
-    if (!context.ok()) {
-        std::fprintf(stderr, "no offscreen GL context: %s\n", context.error().c_str());
+    if (!bench::contextReady(context))
         return 1;
-    }
-    auto master = std::make_shared<qorLayerMaster>(nullptr, nullptr);
-    master->mViewportRect = {0, 0, double(kHeight), double(kWidth)};
-    master->mOwnViewport.mViewport = master->mViewportRect;
-    master->mOwnViewport.mContainer = master->mViewportRect;
+    auto master = bench::frameMaster(kWidth, kHeight);
     auto layer = master->createUIObjectsLayer(0);
     glViewport(0, 0, kWidth, kHeight);
 

@@ -8,12 +8,11 @@
 #include "qor_overdraw/qorAnnotationsLayer.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorMarkupPaintCache.h"
-#include "support/glTestSupport.h"
+#include "glBenchSupport.h"
 
 #include <GL/gl.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -48,16 +47,12 @@ Cost costPerPaint(Paint paint, bool finishEach = false)
     paint();
     glFinish();
     const double cpuStart = processCpuMilliseconds();
-    const auto start = std::chrono::steady_clock::now();
-    for (int frame = 0; frame < kFrames; ++frame) {
-        glClear(GL_COLOR_BUFFER_BIT);
+    const double wall = bench::millisecondsPerFrame(kFrames, [&] {
         paint();
         if (finishEach)
             glFinish();
-    }
-    glFinish();
-    const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
-    return {elapsed.count() / kFrames, (processCpuMilliseconds() - cpuStart) / kFrames};
+    });
+    return {wall, (processCpuMilliseconds() - cpuStart) / kFrames};
 }
 
 template <class Paint>
@@ -71,10 +66,8 @@ double millisecondsPerPaint(Paint paint)
 int main()
 {
     lumivane_test::EglOffscreenContext context(kWidth, kHeight);
-    if (!context.ok()) {
-        std::fprintf(stderr, "no offscreen GL context: %s\n", context.error().c_str());
+    if (!bench::contextReady(context))
         return 1;
-    }
     auto master = std::make_shared<qorLayerMaster>(nullptr, nullptr);
     master->setViewTransform(0, 0, kWidth, kHeight, 0, 0, 0, 0, 1, 72, kIdentityMatrix4);
     auto layer = master->createAnnotationLayer(0);
@@ -128,15 +121,13 @@ int main()
     // The first paint: nothing kept yet, every item drawn.
     glClear(GL_COLOR_BUFFER_BIT);
     glFinish();
-    const auto firstStart = std::chrono::steady_clock::now();
-    layer->containerPaint();
-    glFinish();
-    const std::chrono::duration<double, std::milli> first = std::chrono::steady_clock::now() - firstStart;
+    const auto paintOnce = [&] {
+        layer->containerPaint();
+        glFinish();
+    };
+    const double first = bench::millisecondsOf(paintOnce);
     // The second: the pictures are made.
-    const auto secondStart = std::chrono::steady_clock::now();
-    layer->containerPaint();
-    glFinish();
-    const std::chrono::duration<double, std::milli> second = std::chrono::steady_clock::now() - secondStart;
+    const double second = bench::millisecondsOf(paintOnce);
     const int firstRedraws = layer->paintCache().redraws();
     const Cost markupsCost = costPerPaint([&] { layer->containerPaint(); });
     const double markups = markupsCost.wall;
@@ -225,8 +216,8 @@ int main()
     });
     std::printf("markup layer paint, %d x %d, 20 pencils of 5000 points, 50 rectangles, 20 measures\n", kWidth,
                 kHeight);
-    std::printf("markup layer, first paint:    %.3f ms (every item drawn)\n", first.count());
-    std::printf("markup layer, second paint:   %.3f ms (%d pictures made)\n", second.count(), firstRedraws);
+    std::printf("markup layer, first paint:    %.3f ms (every item drawn)\n", first);
+    std::printf("markup layer, second paint:   %.3f ms (%d pictures made)\n", second, firstRedraws);
     std::printf("markup layer:                 %.3f ms per paint%s (%.1f ms of CPU over all threads)\n", markups,
                 kept ? "" : " (pictures remade on repaints)", markupsCost.cpu);
     std::printf("markup layer, each finished:  %.3f ms per paint (%.1f ms of CPU); a frame with one point, "

@@ -4,24 +4,16 @@
 // runs beside the goal (100 ms) as a ratio (below 1 meets it), on an offscreen EGL context.
 // The rows a long panel leaves waiting are built as the first paint builds them (those in
 // view); "--whole" builds every row with the panel, as short panels are, for comparison.
-#include "app/qorViewerInstance.h"
+#include "benchSupport.h"
+#include "imageViewBench.h"
+#include "panelBench.h"
 #include "qor_overdraw/qorAnnotationsLayer.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_viewer/QORImage.h"
-#include "qor_viewer/QORImageViewGL.h"
-#include "server/qorProofImage.h"
-#include "server/qorViewerParams.h"
-#include "support/glTestSupport.h"
-#include "support/testSupport.h"
-#include "viewer/core/qorViewer.h"
-#include "viewer/images/qorImg.h"
 #include "viewer/notes/noteMarkups.h"
 #include "viewer/notes/qorNotesPanel.h"
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -34,17 +26,6 @@ constexpr int kReplies = 2;
 constexpr int kRuns = 11;
 constexpr double kGoalMs = 100.0;
 constexpr int kWidth = 1920, kHeight = 1080;
-
-double now()
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-struct BareView : QORImageViewGL {
-    using QORImageViewGL::QORImageViewGL;
-    uint32_t displayID() override { return 0; }
-    void setNeedsDisplay() override {}
-};
 
 std::shared_ptr<qorProofNote> makeNote(int32_t id, int32_t parent, const std::string& user, const std::string& text)
 {
@@ -68,32 +49,18 @@ int main(int argc, char** argv)
     const bool whole = argc > 1 && std::strcmp(argv[1], "--whole") == 0;
     if (whole)
         qorNotesListPanel::sPendingRowsFrom = size_t(-1);
-    lumivane_test::TempDir root;
-    setenv("LUMIVANE_SHARED_DIR", (root.str() + "/shared").c_str(), 1);
-    setenv("XDG_DATA_HOME", (root.str() + "/data").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (root.str() + "/cache").c_str(), 1);
-    setenv("HOME", (root.str() + "/home").c_str(), 1);
-    lumivane_test::EglOffscreenContext context(kWidth, kHeight);
-    if (!context.ok()) {
-        std::fprintf(stderr, "no offscreen GL context: %s\n", context.error().c_str());
+    bench::PanelScene scene(kWidth, kHeight);
+    if (!scene.ready())
         return 1;
-    }
-    qorViewer::installInHost();
-    auto instance = qorViewerInstance::createInstance("bench");
-    auto viewer = instance->KXCreateViewer_MainThread();
-    if (!viewer)
-        return 1;
-    viewer->mViewRect = {0, 0, double(kHeight), double(kWidth)};
-    viewer->enableOverdraw();
+    auto& viewer = scene.viewer();
     // The overlay covers the view, so that the panel has its full height of rows in view.
     qorViewport& view = viewer->viewport();
     view.mViewport = view.mContainer = {0, 0, double(kHeight), double(kWidth)};
     if (auto master = std::dynamic_pointer_cast<qorLayerMaster>(viewer->layerMaster()))
         master->mContainerRect = master->mViewportRect = view.mContainer;
-    auto params = std::make_shared<qorViewerParams>();
+    auto proof = scene.session->openProof();
+    auto params = viewer->mViewerParams;
     params->username = "me";
-    viewer->mViewerParams = params;
-    auto proof = std::make_shared<qorProofImage>(nullptr);
     proof->proofImageID = 11;
     proof->name = "busy.tif";
     proof->height = 4000;
@@ -106,17 +73,15 @@ int main(int argc, char** argv)
             top->replies.push_back(makeNote(id + r, id, r % 2 ? "sam" : "me", "Reply " + std::to_string(r)));
         proof->notes.push_back(top);
     }
-    params->images.push_back(proof);
-    viewer->mCurrentProofImage = proof;
 
     auto img = std::make_shared<qorImg>(std::weak_ptr<qorImagesLayout>(viewer));
     img->setProofImageId(11);
-    img->mView = std::make_shared<BareView>();
+    img->mView = std::make_shared<bench::BenchView>();
     img->mView->mImage = std::make_unique<QORImage>();
     img->mView->mImage->mWidth = 6000;
     img->mView->mImage->mHeight = 4000;
     img->mView->setViewRectSize(1400, 1000);
-    auto master = std::make_shared<qorLayerMaster>(instance, img->mView);
+    auto master = std::make_shared<qorLayerMaster>(scene.session->instance, img->mView);
     img->mLayerMaster = master;
     master->createAnnotationLayer(0);
     applyNoteMarkupsTo(params.get(), img);
@@ -125,7 +90,7 @@ int main(int argc, char** argv)
     std::vector<double> times;
     for (int run = 0; run < kRuns; ++run) {
         viewer->removeGroup("notes");
-        const double t0 = now();
+        const double t0 = bench::nowMs();
         viewer->createNotesListPanel();
         auto panel = viewer->getNotesPanel();
         if (!panel || panel->rowCount() != size_t(kNotes * (kReplies + 1))) {
@@ -134,21 +99,18 @@ int main(int argc, char** argv)
         }
         panel->onAlignObjects();
         panel->buildShownRows();
-        times.push_back(now() - t0);
+        times.push_back(bench::nowMs() - t0);
     }
-    std::sort(times.begin(), times.end());
-    const double median = times[times.size() / 2], best = times.front();
+    const bench::Figures figures = bench::figuresOf(times);
     auto panel = viewer->getNotesPanel();
     std::printf("notes panel of %d notes with %d replies each, build and first layout (%s, %zu rows built), %d "
                 "runs:\n",
                 kNotes, kReplies, whole ? "every row" : "rows in view", panel ? panel->builtRowCount() : size_t(0),
                 kRuns);
-    std::printf("  median %8.2f ms, best %8.2f ms (goal %.0f ms), median's ratio to the goal %.2f\n", median, best,
-                kGoalMs, median / kGoalMs);
+    std::printf("  median %8.2f ms, best %8.2f ms (goal %.0f ms), median's ratio to the goal %.2f\n", figures.median,
+                figures.minimum, kGoalMs, figures.median / kGoalMs);
     viewer->removeGroup("notes");
     img->term();
     viewer->mSelectedImg.reset();
-    viewer.reset();
-    qorViewerInstance::removeInstanceRef(instance);
     return 0;
 }

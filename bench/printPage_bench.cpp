@@ -2,30 +2,19 @@
 // a JPEG at the higher quality's bound (1653 pixels), as the print job renders each page,
 // with the renderer the display would get and with the CPU one. Prints the median and the
 // minimum time per page of a few runs beside the goal.
-#include "qor_2D/Bitmap.h"
-#include "qor_2D/TIFFOutput.h"
-#include "qor_tile/SpotColor.h"
+#include "benchSupport.h"
+#include "cmykViewBench.h"
 #include "qor_tile/TileRenderer.h"
 #include "qor_viewer/QORImage.h"
 #include "qor_viewer/QORImageProvider.h"
-#include "qor_viewer/QORImageViewGL.h"
-#include "support/glTestSupport.h"
-#include "support/testSupport.h"
 
-#include <GL/gl.h>
-#include <lcms2.h>
-
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <vector>
-#include <algorithm>
 #include <memory>
-#include <random>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -40,91 +29,12 @@ constexpr int kRuns = 5;
 // The goal per page, in milliseconds.
 constexpr double kGoalMs = 1500;
 
-// A view that draws in the context current on this thread.
-class OffscreenView : public QORImageViewGL {
-public:
-    OffscreenView() { mUsesInstanceContext = true; }
-    uint32_t displayID() override { return kDisplay; }
-    void setNeedsDisplay() override {}
-};
-
-// A tile folder of the viewer's layout: "ImageProperties.xml" and LZW-compressed 8-bit CMYK
-// tiles of smooth ramps with noise, level 0 only (all the view at zoom 1 asks for).
-bool writeTileFolder(const fs::path& folder)
-{
-    fs::create_directories(folder / "TIF");
-    std::ofstream(folder / "ImageProperties.xml")
-        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<IMAGEPROPERTIES WIDTH=\"" << kWidth << "\" HEIGHT=\""
-        << kHeight << "\" NUMTILES=\"140\" NUMIMAGES=\"1\" VERSION=\"0.999\" TILESIZE=\"" << kTile
-        << "\" SPP=\"4\" BPS=\"8\" ISCMYK=\"1\" ISNCOLOR=\"0\" DPI=\"150\" "
-           "CHANNELNAMES=\"Cyan,Magenta,Yellow,Black\"/>\n";
-    std::mt19937 random(5);
-    std::uniform_int_distribution<int> noise(-6, 6);
-    for (int y = 0; y < kHeight; y += kTile)
-        for (int x = 0; x < kWidth; x += kTile) {
-            const int w = std::min(kTile, kWidth - x), h = std::min(kTile, kHeight - y);
-            Bitmap tile;
-            tile.setData(w, h, 4, 8, nullptr, true);
-            tile.colorType = 5;
-            for (int j = 0; j < h; ++j)
-                for (int i = 0; i < w; ++i) {
-                    uint8_t* p = tile.data + size_t(j) * size_t(tile.rowBytes) + size_t(i) * 4;
-                    const int gx = (x + i) * 255 / kWidth, gy = (y + j) * 255 / kHeight;
-                    const int values[4] = {gx, gy, 255 - gx, (gx + gy) / 4};
-                    for (int c = 0; c < 4; ++c)
-                        p[c] = uint8_t(std::clamp(values[c] + noise(random), 0, 255));
-                }
-            char name[64];
-            std::snprintf(name, sizeof name, "L00_Q0_Y%05d_X%05d.tif", y, x);
-            TIFFOutput writer((folder / "TIF" / name).string());
-            if (!writer.writeBitmapToFile(tile, 5, 150, false))
-                return false;
-        }
-    return true;
-}
-
-double now()
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 } // namespace
 
 int main()
 {
-    lumivane_test::EglOffscreenContext context(64, 64);
-    if (!context.ok()) {
-        std::fprintf(stderr, "no GL context: %s\n", context.error().c_str());
-        return 1;
-    }
-    lumivane_test::TempDir root;
-    setenv("XDG_DATA_HOME", (root.path() / "data").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (root.path() / "cache").c_str(), 1);
-    const fs::path folder = root.path() / "page_cmyk.tiles";
-    if (!writeTileFolder(folder)) {
-        std::fprintf(stderr, "cannot write the tile folder\n");
-        return 1;
-    }
-    const fs::path built = lumivane_test::binDir().parent_path() / "resources";
-    const fs::path resources = root.path() / "resources";
-    fs::create_directories(resources);
-    for (const fs::path& from : {built, built / "TileEngine"})
-        for (const auto& entry : fs::directory_iterator(from))
-            if (entry.is_regular_file())
-                fs::create_symlink(entry.path(), resources / entry.path().filename());
-    const std::string displayProfile = (root.path() / "display.icc").string();
-    {
-        const cmsCIExyY white = {0.3127, 0.3290, 1.0};
-        const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}};
-        cmsToneCurve* curve = cmsBuildGamma(nullptr, 2.2);
-        cmsToneCurve* curves[3] = {curve, curve, curve};
-        cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
-        cmsFreeToneCurve(curve);
-        cmsSaveProfileToFile(profile, displayProfile.c_str());
-        cmsCloseProfile(profile);
-    }
-    auto* engine = new SpotColor();
-    if (!engine->checkNeedsComputeLUTs(displayProfile.c_str()) || !TileRenderer::SpotColorPool.store(engine, kDisplay))
+    bench::CmykTileScene scene(64, 64, "page_cmyk.tiles", kWidth, kHeight, kTile, kDisplay);
+    if (!scene.ready)
         return 1;
 
     std::printf("One %d x %d CMYK page (A4 at 300 ppi) into a JPEG within %d px, as a print job renders it; "
@@ -134,23 +44,15 @@ int main()
         TileRenderer::sForceCPU = cpu;
         std::vector<double> times;
         for (int run = 0; run < kRuns; ++run) {
-            std::unique_ptr<QORImageProvider> provider(QORImageProvider::newBestProviderForFile(folder.string()));
-            if (!provider || !provider->initWithContentsOfFile(folder.string(), 2048, 2048)) {
-                std::fprintf(stderr, "cannot open the tile folder\n");
+            std::unique_ptr<QORImageProvider> provider;
+            auto view = scene.openView(provider);
+            if (!view)
                 return 1;
-            }
-            auto view = std::make_shared<OffscreenView>();
-            view->mResourcesPath = resources.string();
-            view->mDefaultIntent = TileRenderer::kRelativeColorimetric;
-            if (!view->setupWithImageProvider(provider.get(), true)) {
-                std::fprintf(stderr, "the view could not be set up\n");
-                return 1;
-            }
-            const std::string out = (root.path() / ("page" + std::to_string(run) + ".jpg")).string();
+            const std::string out = (scene.root.path() / ("page" + std::to_string(run) + ".jpg")).string();
             int failed = -1;
-            const double start = now();
-            const bool rendered = view->renderIntoFile(out, kBound, kBound, &failed);
-            const double took = now() - start;
+            bool rendered = false;
+            const double took =
+                bench::millisecondsOf([&] { rendered = view->renderIntoFile(out, kBound, kBound, &failed); });
             if (!rendered || !fs::exists(out)) {
                 std::fprintf(stderr, "the page was not rendered (failed tiles %d%%)\n", failed);
                 return 1;
@@ -166,11 +68,10 @@ int main()
             view->getImage()->renderer()->cleanupPools();
             view->term();
         }
-        std::sort(times.begin(), times.end());
-        const double median = times[times.size() / 2], best = times.front();
+        const bench::Figures figures = bench::figuresOf(times);
         std::printf("  %s: median %.0f ms, min %.0f ms per page (goal %.0f ms: %s)\n",
-                    cpu ? "CPU renderer" : "renderer of the display", median, best, kGoalMs,
-                    median < kGoalMs ? "met" : "missed");
+                    cpu ? "CPU renderer" : "renderer of the display", figures.median, figures.minimum, kGoalMs,
+                    figures.median < kGoalMs ? "met" : "missed");
     }
     TileRenderer::XYZ_BitmapPool.cleanUp();
     TileRenderer::CMYK2Spectral_BitmapPool.cleanUp();

@@ -68,9 +68,12 @@ struct Built {
     }
 };
 
-void BM_LabQuery(benchmark::State& state)
+// Queries of the model built for `spectral`, walking the device space so that no two in a row
+// are near each other; `query` asks the model at `q` and keeps its answer alive.
+template <class Query>
+void runQueries(benchmark::State& state, bool spectral, Query query)
 {
-    Built built(false);
+    Built built(spectral);
     G_COLOR q{};
     float v = 0.0f;
     for (auto _ : state) {
@@ -79,26 +82,25 @@ void BM_LabQuery(benchmark::State& state)
         q.device[1] = 100.0f - v;
         q.device[2] = v * 0.5f;
         q.device[3] = v * 0.8f;
-        benchmark::DoNotOptimize(built.model->mInterpolate_S_4D(&q));
-        benchmark::DoNotOptimize(q.Lab);
+        query(*built.model, q);
     }
+}
+
+void BM_LabQuery(benchmark::State& state)
+{
+    runQueries(state, false, [](CLUT_Data& model, G_COLOR& q) {
+        benchmark::DoNotOptimize(model.mInterpolate_S_4D(&q));
+        benchmark::DoNotOptimize(q.Lab);
+    });
 }
 BENCHMARK(BM_LabQuery);
 
 void BM_SpectralQuery(benchmark::State& state)
 {
-    Built built(true);
-    G_COLOR q{};
-    float v = 0.0f;
-    for (auto _ : state) {
-        v = v >= 99.0f ? 0.37f : v + 3.71f;
-        q.device[0] = v;
-        q.device[1] = 100.0f - v;
-        q.device[2] = v * 0.5f;
-        q.device[3] = v * 0.8f;
-        benchmark::DoNotOptimize(built.model->mInterpolate_S_sp(&q));
+    runQueries(state, true, [](CLUT_Data& model, G_COLOR& q) {
+        benchmark::DoNotOptimize(model.mInterpolate_S_sp(&q));
         benchmark::DoNotOptimize(q.spectrum.values[0]);
-    }
+    });
 }
 BENCHMARK(BM_SpectralQuery);
 

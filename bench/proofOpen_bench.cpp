@@ -10,16 +10,14 @@
 // description into a tree. It does no work of ours, so when the machine runs slower (a busy
 // host, a shared cache) it slows with it: the ratio of the whole to the reference tells a
 // slower program from a slower machine.
-#include "app/qorViewerInstance.h"
+#include "benchSupport.h"
+#include "viewerBenchSupport.h"
 #include "server/qorProofDescription.h"
-#include "server/qorViewerParams.h"
 #include "support/testSupport.h"
-#include "viewer/core/qorViewer.h"
 
 #include <libxml/parser.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -33,11 +31,6 @@ constexpr int kImages = 1000;
 constexpr int kFolders = 20;
 constexpr int kRuns = 7;
 constexpr double kGoalMs = 50.0;
-
-double now()
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 // The shared sample description (tests/data/proof) with its one image repeated: ids and
 // folders of their own, the images spread evenly over the proof's folders.
@@ -81,11 +74,11 @@ struct Timing {
 // libxml2 reading the description into a tree and freeing it: the machine's pace now.
 double referenceRun(const std::string& description)
 {
-    const double t0 = now();
+    const double t0 = bench::nowMs();
     xmlDocPtr doc = xmlReadMemory(description.data(), static_cast<int>(description.size()), nullptr, "UTF-8",
                                   XML_PARSE_RECOVER | XML_PARSE_NONET);
     xmlFreeDoc(doc);
-    return now() - t0;
+    return bench::nowMs() - t0;
 }
 
 double median(std::vector<double> values)
@@ -98,36 +91,32 @@ double median(std::vector<double> values)
 // One run on a fresh viewer: false when a step did not do its work.
 bool runOnce(const std::string& description, Timing& timing)
 {
-    auto instance = qorViewerInstance::createInstance("bench");
-    auto viewer = instance->KXCreateViewer_MainThread();
+    bench::BenchViewer session(1920, 1080);
+    auto& viewer = session.viewer;
     if (!viewer)
         return false;
-    viewer->mViewRect = {0, 0, 1080, 1920};
-    viewer->enableOverdraw();
 
-    const double t0 = now();
+    const double t0 = bench::nowMs();
     auto params = std::make_shared<qorViewerParams>();
     const bool parsed = parseViewerParms(*params, description);
     params->server = "https://127.0.0.1:1";
-    const double t1 = now();
+    const double t1 = bench::nowMs();
     viewer->mViewerParams = params;
     viewer->createThumbnailsBar();
-    const double t2 = now();
+    const double t2 = bench::nowMs();
     // In the order the opening of a proof builds them.
     viewer->createToolBar();
     viewer->createTopLevelGroup();
     viewer->createFloatingBar();
-    const double t3 = now();
+    const double t3 = bench::nowMs();
     viewer->navigateToImage(0, 0, 1, 1);
-    const double t4 = now();
+    const double t4 = bench::nowMs();
 
     timing = {t1 - t0, t2 - t1, t3 - t2, t4 - t3};
     const bool ok = parsed && proofImages::getProofImagesCount(params.get()) == kImages && viewer->getImgInLayout(0) &&
                     viewer->findGroup("thumbnails") && viewer->findGroup("toolbar") && viewer->findGroup("topLevel") &&
                     viewer->findGroup("floatingBar");
     viewer->terminateSession();
-    viewer.reset();
-    qorViewerInstance::removeInstanceRef(instance);
     return ok;
 }
 
@@ -138,10 +127,7 @@ int main()
     // Private folders: the viewer's configuration and caches go to a temporary place, and
     // no display is opened.
     lumivane_test::TempDir root;
-    setenv("LUMIVANE_SHARED_DIR", (root.str() + "/shared").c_str(), 1);
-    setenv("XDG_DATA_HOME", (root.str() + "/data").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (root.str() + "/cache").c_str(), 1);
-    setenv("HOME", (root.str() + "/home").c_str(), 1);
+    bench::usePrivateFolders(root.str());
     unsetenv("DISPLAY");
     qorViewer::installInHost();
 

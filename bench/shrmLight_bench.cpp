@@ -9,8 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "qor_2D/Bitmap.h"
-#include "qor_2D/TIFFOutput.h"
+#include "panoramaBench.h"
 #include "qor_3D/SHRMManagerBase.h"
 
 #include <unistd.h>
@@ -24,27 +23,6 @@ constexpr int kRounds = 5;
 using Clock = std::chrono::steady_clock;
 double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
-// A sky over a ground with a bright sun: smooth gradients and one sharp feature.
-bool writePanorama(const std::filesystem::path& folder)
-{
-    std::filesystem::create_directories(folder);
-    Bitmap image;
-    image.setData(kWidth, kHeight, 3, 32, nullptr, true);
-    image.setColorType(Bitmap::kColorRGB);
-    image.setChannelCount(3);
-    for (int y = 0; y < kHeight; ++y) {
-        float* row = reinterpret_cast<float*>(image.getData() + size_t(y) * image.getRowBytes());
-        for (int x = 0; x < kWidth; ++x) {
-            double lat = (0.5 - (y + 0.5) / kHeight) * M_PI, lon = ((x + 0.5) / kWidth - 0.5) * 2 * M_PI;
-            double sky = lat > 0 ? 0.4 + 0.6 * std::sin(lat) : 0.15;
-            double sun = std::exp(-((lat - 0.6) * (lat - 0.6) + (lon - 1.0) * (lon - 1.0)) * 400) * 50;
-            row[3 * x] = float(sky * 0.8 + sun);
-            row[3 * x + 1] = float(sky * 0.9 + sun);
-            row[3 * x + 2] = float(sky + sun * 0.9);
-        }
-    }
-    return TIFFOutput((folder / "Environment.tiff").string()).writeBitmapToFile(image, 1, 72, false);
-}
 } // namespace
 
 int main()
@@ -53,7 +31,7 @@ int main()
     if (!mkdtemp(pattern))
         return 1;
     std::filesystem::path root = pattern;
-    if (!writePanorama(root / "database" / "Environments" / "bench")) {
+    if (!bench::writePanorama(root / "database" / "Environments" / "bench", kWidth, kHeight)) {
         std::fprintf(stderr, "cannot write the panorama\n");
         return 1;
     }

@@ -11,11 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "qor_2D/Bitmap.h"
-#include "qor_2D/TIFFOutput.h"
+#include "panoramaBench.h"
 #include "qor_3D/SHRMManagerBase.h"
 #include "qor_3D/SH_Utils.h"
-#include "support/glTestSupport.h"
+#include "glBenchSupport.h"
 
 #include <unistd.h>
 
@@ -26,28 +25,6 @@ constexpr int kRounds = 7;
 
 using Clock = std::chrono::steady_clock;
 double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
-
-// A sky over a ground with a bright sun.
-bool writePanorama(const std::filesystem::path& folder)
-{
-    std::filesystem::create_directories(folder);
-    Bitmap image;
-    image.setData(kWidth, kHeight, 3, 32, nullptr, true);
-    image.setColorType(Bitmap::kColorRGB);
-    image.setChannelCount(3);
-    for (int y = 0; y < kHeight; ++y) {
-        float* row = reinterpret_cast<float*>(image.getData() + size_t(y) * image.getRowBytes());
-        for (int x = 0; x < kWidth; ++x) {
-            double lat = (0.5 - (y + 0.5) / kHeight) * M_PI, lon = ((x + 0.5) / kWidth - 0.5) * 2 * M_PI;
-            double sky = lat > 0 ? 0.4 + 0.6 * std::sin(lat) : 0.15;
-            double sun = std::exp(-((lat - 0.6) * (lat - 0.6) + (lon - 1.0) * (lon - 1.0)) * 400) * 50;
-            row[3 * x] = float(sky * 0.8 + sun);
-            row[3 * x + 1] = float(sky * 0.9 + sun);
-            row[3 * x + 2] = float(sky + sun * 0.9);
-        }
-    }
-    return TIFFOutput((folder / "Environment.tiff").string()).writeBitmapToFile(image, 1, 72, false);
-}
 
 struct Figures {
     std::vector<double> values;
@@ -65,15 +42,13 @@ struct Figures {
 int main()
 {
     lumivane_test::EglOffscreenContext context(16, 16);
-    if (!context.ok()) {
-        std::fprintf(stderr, "no offscreen GL context: %s\n", context.error().c_str());
+    if (!bench::contextReady(context))
         return 1;
-    }
     char pattern[] = "/tmp/lumivane_shrmpreviews_benchXXXXXX";
     if (!mkdtemp(pattern))
         return 1;
     const std::filesystem::path root = pattern, database = root / "database";
-    if (!writePanorama(database / "Environments" / "bench")) {
+    if (!bench::writePanorama(database / "Environments" / "bench", kWidth, kHeight)) {
         std::fprintf(stderr, "cannot write the panorama\n");
         return 1;
     }

@@ -5,28 +5,24 @@
 // the viewer's own loop, judged by the display colour of the rendered spot. Prints the median
 // and the best of several runs beside the goals (200 ms a trial, 25 s a run) as ratios
 // (below 1 meets them).
-#include "app/qorViewerInstance.h"
+#include "benchSupport.h"
+#include "imageViewBench.h"
+#include "tileBenchSupport.h"
+#include "viewerBenchSupport.h"
 #include "app/qorViewerRun.h"
 #include "Profiling/DisplayServices.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/utils.h"
 #include "qor_2D/Bitmap.h"
 #include "qor_overdraw/qorLayerMaster.h"
-#include "qor_tile/SpotColor.h"
 #include "qor_tile/TileRenderer_CPU.h"
 #include "qor_viewer/QORImage.h"
 #include "qor_viewer/QORImageProvider.h"
-#include "qor_viewer/QORImageViewGL.h"
-#include "server/qorProofImage.h"
-#include "server/qorViewerParams.h"
-#include "viewer/core/qorViewer.h"
-#include "viewer/images/qorImg.h"
 #include "viewer/measurement/spotAdaptation.h"
 
 #include <lcms2.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -43,17 +39,6 @@ constexpr int kTrialRuns = 9, kWholeRuns = 3;
 constexpr double kTrialGoalMs = 200.0, kRunGoalMs = 25000.0;
 constexpr int kViewWidth = 1920, kViewHeight = 1080;
 constexpr uint32_t kDisplay = 0x5153;
-
-double now()
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-struct BareView : QORImageViewGL {
-    using QORImageViewGL::QORImageViewGL;
-    uint32_t displayID() override { return kDisplay; }
-    void setNeedsDisplay() override {}
-};
 
 class CPUImage : public QORImage {
 protected:
@@ -91,12 +76,6 @@ bool paint(QORImage& image, QORImageProvider& provider, uint8_t rgb[3])
     return ok;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
 
 int main()
@@ -105,10 +84,7 @@ int main()
     if (!mkdtemp(pattern))
         return 1;
     const std::string root = pattern;
-    setenv("LUMIVANE_SHARED_DIR", (root + "/shared").c_str(), 1);
-    setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
-    setenv("HOME", (root + "/home").c_str(), 1);
+    bench::usePrivateFolders(root);
 
     const std::string generator = std::string(LUMIVANE_SOURCE_DIR) + "/tests/proofserver/sample.py";
     if (std::system(("python3 -B '" + generator + "' --out '" + root + "' >/dev/null").c_str()) != 0) {
@@ -125,8 +101,7 @@ int main()
     const std::string display = root + "/display.icc";
     cmsHPROFILE srgb = cmsCreate_sRGBProfile();
     cmsSaveProfileToFile(srgb, display.c_str());
-    auto* engine = new SpotColor();
-    if (!engine->checkNeedsComputeLUTs(display.c_str()) || !TileRenderer::SpotColorPool.store(engine, kDisplay)) {
+    if (!bench::installDisplayEngine(display, kDisplay)) {
         std::fprintf(stderr, "no colour engine for the display\n");
         return 1;
     }
@@ -134,21 +109,15 @@ int main()
     cmsHTRANSFORM toLab = cmsCreateTransform(srgb, TYPE_RGB_8, lab, TYPE_Lab_FLT, INTENT_RELATIVE_COLORIMETRIC, 0);
 
     qorViewer::installInHost();
-    auto instance = qorViewerInstance::createInstance("bench");
-    auto viewer = instance->KXCreateViewer_MainThread();
+    bench::BenchViewer session(kViewWidth, kViewHeight);
+    auto& viewer = session.viewer;
     if (!viewer)
         return 1;
-    viewer->mViewRect = {0, 0, double(kViewHeight), double(kViewWidth)};
-    viewer->enableOverdraw();
     viewer->setUIAction4ViewerCallback(&uiObjectAction4Viewer_Callback);
-    viewer->mViewerParams = std::make_shared<qorViewerParams>();
-    auto proof = std::make_shared<qorProofImage>(nullptr);
-    proof->imageLocation = "/ProofImages/101/sample_labspot.tiles";
-    viewer->mViewerParams->images.push_back(proof);
-    viewer->mCurrentProofImage = proof;
+    session.openProof()->imageLocation = "/ProofImages/101/sample_labspot.tiles";
 
     auto img = std::make_shared<qorImg>(std::weak_ptr<qorImagesLayout>(viewer));
-    img->mView = std::make_shared<BareView>();
+    img->mView = std::make_shared<bench::BenchView>(kDisplay);
     auto image = std::make_unique<CPUImage>();
     const std::string resources = LUMIVANE_RESOURCES_DIR;
     if (!image->initWithPathAndProvider(resources, provider.get(), kDisplay, nullptr,
@@ -186,12 +155,12 @@ int main()
         float target[3] = {0, 0, 0};
         uiUtils::channelNameContainsLAB(spot, target);
         for (int i = 0; i < kTrialRuns; ++i) {
-            const double start = now();
+            const double start = bench::nowMs();
             state.updateColorAndRefresh(target[0] + 0.25f * float(i % 3), target[1], target[2], *img, *viewer);
-            const double written = now();
+            const double written = bench::nowMs();
             if (!paint(cpu, *provider, rgb))
                 std::fprintf(stderr, "a tile did not convert\n");
-            trials.push_back(now() - start);
+            trials.push_back(bench::nowMs() - start);
             rewrites.push_back(written - start);
         }
     }
@@ -206,7 +175,7 @@ int main()
     };
     for (int r = 0; r < kWholeRuns; ++r) {
         spotAdaptState::reset();
-        const double start = now();
+        const double start = bench::nowMs();
         viewer->updateSpotColor(4);
         steps = 1;
         if (!spotAdaptState::mUpdateColorObj || master->queuedActions().empty()) {
@@ -219,19 +188,19 @@ int main()
             master->performDelayedActionsMainThread();
             ++steps;
         }
-        runs.push_back(now() - start);
+        runs.push_back(bench::nowMs() - start);
     }
     const LABCol best = spotAdaptState::mAdapt_BestLAB;
 
-    const double trialMedian = median(trials), trialBest = *std::min_element(trials.begin(), trials.end());
-    const double runMedian = median(runs), runBest = *std::min_element(runs.begin(), runs.end());
+    const bench::Figures trial = bench::figuresOf(trials), run = bench::figuresOf(runs);
     std::printf("spot \"%s\", %dx%d view of %dx%d tiles\n", spot.c_str(), kViewWidth, kViewHeight,
                 provider->tileWidth(), provider->tileHeight());
-    std::printf("one trial:          median %8.1f ms  best %8.1f ms  goal %6.0f ms  ratio %.2f\n", trialMedian,
-                trialBest, kTrialGoalMs, trialMedian / kTrialGoalMs);
-    std::printf("  of which the definition rewritten: median %8.1f ms, the paint the rest\n", median(rewrites));
+    std::printf("one trial:          median %8.1f ms  best %8.1f ms  goal %6.0f ms  ratio %.2f\n", trial.median,
+                trial.minimum, kTrialGoalMs, trial.median / kTrialGoalMs);
+    std::printf("  of which the definition rewritten: median %8.1f ms, the paint the rest\n",
+                bench::figuresOf(rewrites).median);
     std::printf("screen-mode run:    median %8.1f ms  best %8.1f ms  goal %6.0f ms  ratio %.2f  (%d steps)\n",
-                runMedian, runBest, kRunGoalMs, runMedian / kRunGoalMs, steps);
+                run.median, run.minimum, kRunGoalMs, run.median / kRunGoalMs, steps);
     std::printf("adapted Lab %.2f %.2f %.2f\n", best.L, best.a, best.b);
 
     std::fflush(stdout);

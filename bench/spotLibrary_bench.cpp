@@ -3,19 +3,17 @@
 // (the filter set and the shown rows chosen again). Prints the median and the best of
 // several runs of each beside its goal (100 ms and 20 ms) as a ratio (below 1 meets it),
 // with the picker's list view in a layer master's objects layer (nothing is painted).
-#include "qor_overdraw/qorLayerMaster.h"
+#include "benchSupport.h"
+#include "overlayBench.h"
 #include "qor_overdraw/qorUIObjectListView.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "viewer/panels/spotLibraries.h"
 
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -26,19 +24,6 @@ constexpr int kRuns = 9;
 constexpr double kReadGoalMs = 100.0;
 constexpr double kSearchGoalMs = 20.0;
 
-double now()
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-void report(const char* what, std::vector<double> runs, double goal)
-{
-    std::sort(runs.begin(), runs.end());
-    const double median = runs[runs.size() / 2];
-    std::printf("%-40s median %8.3f ms  min %8.3f ms  goal %6.1f ms  ratio %.3f\n", what, median, runs.front(), goal,
-                median / goal);
-}
-
 } // namespace
 
 int main()
@@ -46,18 +31,11 @@ int main()
     char folder[] = "/tmp/lumivane_spot_library_bench_XXXXXX";
     if (!mkdtemp(folder))
         return 1;
-    std::string file = "<?xml version='1.0' encoding='UTF-8'?><library>";
-    for (int i = 0; i < kColours; ++i)
-        file += "<p n='PANTONE " + std::to_string(1000 + i) + (i % 3 == 0 ? " C" : " U") + "' c='" +
-                std::to_string((i * 2654435761u) & 0xffffff) + "' o='1'/>";
-    file += "</library>";
-    const std::string path = std::string(folder) + "/Big.xml";
-    std::ofstream(path) << file;
+    const std::string path = bench::writeLibrary(
+        std::string(folder) + "/Big.xml", kColours,
+        [](int i) { return "PANTONE " + std::to_string(1000 + i) + (i % 3 == 0 ? " C" : " U"); }, " o='1'");
 
-    auto master = std::make_shared<qorLayerMaster>(nullptr, nullptr);
-    master->mViewportRect = {0, 0, 600, 800};
-    master->mOwnViewport.mViewport = master->mViewportRect;
-    master->mOwnViewport.mContainer = master->mViewportRect;
+    auto master = bench::frameMaster(800, 600);
     auto layer = master->createUIObjectsLayer(0);
     auto list = std::dynamic_pointer_cast<qorUIObjectListView>(layer->createUIObjectFromXml(
         "listView", "pantoneColorsList",
@@ -72,27 +50,27 @@ int main()
     std::vector<double> reads, parses, searches;
     size_t shown = 0;
     for (int run = 0; run < kRuns; ++run) {
-        const double start = now();
+        const double start = bench::nowMs();
         const auto rows = spotLibraryRows(path);
         if (!rows)
             return 1;
-        parses.push_back(now() - start);
+        parses.push_back(bench::nowMs() - start);
         list->setData(*rows);
         list->buildFilteredList();
-        reads.push_back(now() - start);
+        reads.push_back(bench::nowMs() - start);
 
         list->setFilter("");
         list->buildFilteredList();
-        const double typed = now();
+        const double typed = bench::nowMs();
         list->setFilter("MTA="); // "10": one more keystroke after "1"
         list->buildFilteredList();
-        searches.push_back(now() - typed);
+        searches.push_back(bench::nowMs() - typed);
         shown = static_cast<size_t>(list->shownItemCount());
     }
     std::printf("spot library of %d colours, %d runs (%zu rows shown after the search)\n", kColours, kRuns, shown);
-    report("read into the list", reads, kReadGoalMs);
-    report("  of which the file read into rows", parses, kReadGoalMs);
-    report("one search keystroke", searches, kSearchGoalMs);
+    bench::reportAgainstGoal("read into the list", reads, kReadGoalMs);
+    bench::reportAgainstGoal("  of which the file read into rows", parses, kReadGoalMs);
+    bench::reportAgainstGoal("one search keystroke", searches, kSearchGoalMs);
     list->term();
     std::filesystem::remove_all(folder);
     return 0;

@@ -6,16 +6,13 @@
 #include "foundation/myXmlDoc.h"
 #include "qor_overdraw/qor_uirender.h"
 #include "qor_overdraw/qor_uitext.h"
-#include "support/glTestSupport.h"
+#include "glBenchSupport.h"
 #include "textPanelFields.h"
 
 #include <FTGL/ftgl.h>
 #include <GL/gl.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,36 +23,14 @@ using namespace text_bench;
 
 const int kFramesPerRound = 10, kRounds = 7;
 
-double millisecondsPerRepaint(const std::function<void()>& repaint)
-{
-    glFinish();
-    const auto start = std::chrono::steady_clock::now();
-    for (int frame = 0; frame < kFramesPerRound; ++frame) {
-        glClear(GL_COLOR_BUFFER_BIT);
-        repaint();
-    }
-    glFinish();
-    const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
-    return elapsed.count() / kFramesPerRound;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
 
 int main()
 {
-    lumivane_test::EglOffscreenContext context(kWidth, kHeight);
-    if (!context.ok()) {
-        std::fprintf(stderr, "no offscreen GL context: %s\n", context.error().c_str());
+    PanelFrame frame;
+    if (!frame.master)
         return 1;
-    }
-    auto master = makePanelMaster();
-    auto fields = makePanel(master, 12, false);
+    auto fields = makePanel(frame.master, 12, false);
     for (auto& field : fields) // the first paint lays the lines out and makes their textures
         field->render();
 
@@ -65,7 +40,7 @@ int main()
     };
     // The reference: every line of the same layout drawn by the font, glyph by glyph.
     const auto glyphByGlyph = [&] {
-        qorApplyViewport(master->mOwnViewport);
+        qorApplyViewport(frame.master->mOwnViewport);
         for (auto& field : fields) {
             glMatrixMode(GL_PROJECTION);
             glLoadIdentity();
@@ -81,18 +56,17 @@ int main()
     };
     std::vector<double> textures, glyphs;
     for (int round = 0; round < kRounds; ++round) {
-        textures.push_back(millisecondsPerRepaint(fromTextures));
-        glyphs.push_back(millisecondsPerRepaint(glyphByGlyph));
+        textures.push_back(bench::millisecondsPerFrame(kFramesPerRound, fromTextures));
+        glyphs.push_back(bench::millisecondsPerFrame(kFramesPerRound, glyphByGlyph));
     }
     size_t lines = 0;
     for (auto& field : fields)
         lines += field->renderCache().cells.size();
     std::printf("text panel of %d elements, %zu lines, %d rounds of %d repaints\n", kRows * kColumns, lines, kRounds,
                 kFramesPerRound);
-    std::printf("lines from textures:  median %.3f ms, min %.3f ms per repaint\n", median(textures),
-                *std::min_element(textures.begin(), textures.end()));
-    std::printf("glyph by glyph (ref): median %.3f ms, min %.3f ms per repaint\n", median(glyphs),
-                *std::min_element(glyphs.begin(), glyphs.end()));
-    std::printf("ratio glyph by glyph / textures: %.2f\n", median(glyphs) / median(textures));
+    const bench::Figures texture = bench::figuresOf(textures), glyph = bench::figuresOf(glyphs);
+    std::printf("lines from textures:  median %.3f ms, min %.3f ms per repaint\n", texture.median, texture.minimum);
+    std::printf("glyph by glyph (ref): median %.3f ms, min %.3f ms per repaint\n", glyph.median, glyph.minimum);
+    std::printf("ratio glyph by glyph / textures: %.2f\n", glyph.median / texture.median);
     return 0;
 }

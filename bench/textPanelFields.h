@@ -2,9 +2,11 @@
 // each with one line naming its place, in an 800 × 600 frame.
 #pragma once
 
+#include "glBenchSupport.h"
 #include "foundation/myXmlDoc.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qor_uitext.h"
+#include "support/glTestSupport.h"
 
 #include <GL/gl.h>
 
@@ -48,5 +50,18 @@ inline std::vector<std::shared_ptr<qorUITextField>> makePanel(const std::shared_
         }
     return fields;
 }
+
+// The context the panel is painted in, of the frame's size, and the layer master over it;
+// `master` is null, the reason told, when there is no context.
+struct PanelFrame {
+    PanelFrame() : context(kWidth, kHeight)
+    {
+        if (bench::contextReady(context))
+            master = makePanelMaster();
+    }
+
+    lumivane_test::EglOffscreenContext context;
+    std::shared_ptr<qorLayerMaster> master;
+};
 
 } // namespace text_bench

@@ -3,12 +3,11 @@
 #include "qor_overdraw/qorLayerMaster.h"
 #include "foundation/myXmlDoc.h"
 #include "qor_overdraw/qor_uitext.h"
-#include "support/glTestSupport.h"
+#include "glBenchSupport.h"
 #include "textPanelFields.h"
 
 #include <GL/gl.h>
 
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -24,31 +23,21 @@ double millisecondsPerRepaint(std::vector<std::shared_ptr<qorUITextField>>& fiel
 {
     for (auto& field : fields) // the first paint lays out and renders the textures
         field->render();
-    glFinish();
-    const auto start = std::chrono::steady_clock::now();
-    for (int frame = 0; frame < kFrames; ++frame) {
-        glClear(GL_COLOR_BUFFER_BIT);
+    return bench::millisecondsPerFrame(kFrames, [&] {
         for (auto& field : fields)
             field->render();
-    }
-    glFinish();
-    const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
-    return elapsed.count() / kFrames;
+    });
 }
 
 } // namespace
 
 int main()
 {
-    lumivane_test::EglOffscreenContext context(kWidth, kHeight);
-    if (!context.ok()) {
-        std::fprintf(stderr, "no offscreen GL context: %s\n", context.error().c_str());
+    PanelFrame frame;
+    if (!frame.master)
         return 1;
-    }
-    auto master = makePanelMaster();
-
-    auto direct = makePanel(master, 9, false);
-    auto cached = makePanel(master, 9, true);
+    auto direct = makePanel(frame.master, 9, false);
+    auto cached = makePanel(frame.master, 9, true);
     const double directMs = millisecondsPerRepaint(direct);
     const double textureMs = millisecondsPerRepaint(cached);
     std::printf("text panel of %d elements, %d repaints\n", kRows * kColumns, kFrames);

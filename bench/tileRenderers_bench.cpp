@@ -11,19 +11,19 @@
 #include "qor_tile/TileRenderer_CPU.h"
 #include "qor_tile/TileRenderer_GPU.h"
 #include "qor_tile/TileRenderer_Hybrid.h"
-#include "support/glTestSupport.h"
+#include "benchSupport.h"
+#include "glBenchSupport.h"
+#include "tileBenchSupport.h"
 #include "support/testSupport.h"
 
 #include <GL/gl.h>
 #include <lcms2.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -40,23 +40,6 @@ constexpr int kViewWidth = 2560, kViewHeight = 1440;
 constexpr int kColumns = (kViewWidth + kSide - 1) / kSide, kRows = (kViewHeight + kSide - 1) / kSide;
 const char* const kCMYKProfile = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
 
-double millisecondsOf(const std::function<void()>& work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-struct Figures {
-    double median = 0, minimum = 0;
-};
-
-Figures figuresOf(std::vector<double> times)
-{
-    std::sort(times.begin(), times.end());
-    return {times[times.size() / 2], times.front()};
-}
-
 // The cores this program may run on (taskset), not all the machine has.
 unsigned usableCores()
 {
@@ -72,34 +55,17 @@ std::string tileID(int column, int row)
     return "(" + std::to_string(column * kSide) + "," + std::to_string(row * kSide) + ")_0";
 }
 
-std::string writeDisplayProfile(const std::string& folder)
-{
-    const cmsCIExyY white = {0.3127, 0.3290, 1.0};
-    const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
-    cmsToneCurve* curve = cmsBuildGamma(nullptr, 2.2);
-    cmsToneCurve* curves[3] = {curve, curve, curve};
-    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
-    cmsFreeToneCurve(curve);
-    const std::string path = folder + "/display.icc";
-    cmsSaveProfileToFile(profile, path.c_str());
-    cmsCloseProfile(profile);
-    return path;
-}
-
 } // namespace
 
 int main()
 {
     lumivane_test::EglOffscreenContext context(kViewWidth, kViewHeight);
-    if (!context.ok()) {
-        std::fprintf(stderr, "no GL context: %s\n", context.error().c_str());
+    if (!bench::contextReady(context))
         return 1;
-    }
     lumivane_test::TempDir root;
     setenv("XDG_DATA_HOME", (root.path() / "data").c_str(), 1);
-    const std::string displayProfile = writeDisplayProfile(root.str());
-    auto* engine = new SpotColor();
-    if (!engine->checkNeedsComputeLUTs(displayProfile.c_str()) || !TileRenderer::SpotColorPool.store(engine, kDisplay))
+    const std::string displayProfile = bench::writeDisplayProfile(root.str() + "/display.icc", bench::kSrgbPrimaries);
+    if (!bench::installDisplayEngine(displayProfile, kDisplay))
         return 1;
     const std::string shaders = (lumivane_test::binDir().parent_path() / "resources" / "TileEngine").string();
     const auto prepare = [&](TileRenderer& r) {
@@ -154,10 +120,11 @@ int main()
     for (int run = 0; run < kConvertRuns; ++run)
         for (int k = 0; k < 3; ++k) {
             load(*converters[k]);
-            convertTimes[k].push_back(millisecondsOf([&] { convertAll(*converters[k]); }));
+            convertTimes[k].push_back(bench::millisecondsOf([&] { convertAll(*converters[k]); }));
         }
-    const Figures gpuConvert = figuresOf(convertTimes[0]), hybridConvert = figuresOf(convertTimes[1]),
-                  cpuConvert = figuresOf(convertTimes[2]);
+    const bench::Figures gpuConvert = bench::figuresOf(convertTimes[0]),
+                         hybridConvert = bench::figuresOf(convertTimes[1]),
+                         cpuConvert = bench::figuresOf(convertTimes[2]);
     std::printf("%d CMYK tiles of %d x %d, converted and read back, %d runs in turns, median and minimum:\n",
                 kColumns * kRows, kSide, kSide, kConvertRuns);
     std::printf("  GPU median %.1f min %.1f ms, hybrid median %.1f min %.1f ms, CPU median %.1f min %.1f ms\n",
@@ -259,10 +226,12 @@ int main()
     for (int run = 0; run < kViewRuns; ++run) {
         for (ViewRoute& v : views) {
             v.renderer->deleteOutputCaches();
-            v.cold.push_back(millisecondsOf([&] { drawView(*v.renderer, v.asTheImageView, v.intoWindowSystem); }));
-            v.cached.push_back(millisecondsOf([&] { drawView(*v.renderer, v.asTheImageView, v.intoWindowSystem); }));
+            v.cold.push_back(
+                bench::millisecondsOf([&] { drawView(*v.renderer, v.asTheImageView, v.intoWindowSystem); }));
+            v.cached.push_back(
+                bench::millisecondsOf([&] { drawView(*v.renderer, v.asTheImageView, v.intoWindowSystem); }));
         }
-        lcmsTimes.push_back(millisecondsOf(littleCMS));
+        lcmsTimes.push_back(bench::millisecondsOf(littleCMS));
     }
     cmsDeleteTransform(transform);
     cmsCloseProfile(display);
@@ -270,9 +239,9 @@ int main()
 
     std::printf("%d x %d view (%d tiles), %d runs in turns, median and minimum:\n", kViewWidth, kViewHeight,
                 kColumns * kRows, kViewRuns);
-    Figures gpuCold;
+    bench::Figures gpuCold;
     for (const ViewRoute& v : views) {
-        const Figures cold = figuresOf(v.cold), cached = figuresOf(v.cached);
+        const bench::Figures cold = bench::figuresOf(v.cold), cached = bench::figuresOf(v.cached);
         if (v.renderer == &gpu && !v.asTheImageView)
             gpuCold = cold;
         std::printf("  %s: cold median %.1f min %.1f ms, from the caches median %.1f min %.1f ms, ratio of medians "
@@ -280,7 +249,7 @@ int main()
                     v.name, cold.median, cold.minimum, cached.median, cached.minimum, cold.median / cached.median,
                     cold.minimum / cached.minimum, !v.asTheImageView || v.intoWindowSystem ? " (goal >= 10)" : "");
     }
-    const Figures lcms = figuresOf(lcmsTimes);
+    const bench::Figures lcms = bench::figuresOf(lcmsTimes);
     std::printf("  Little CMS over %u cores: median %.1f min %.1f ms\n", cores, lcms.median, lcms.minimum);
     std::printf("  ratio GPU cold / Little CMS: of medians %.2f, of minima %.2f (goal <= 1.2)\n",
                 gpuCold.median / lcms.median, gpuCold.minimum / lcms.minimum);

@@ -4,6 +4,8 @@
 // 262,144 Lab values through the same profile in one call, and copying the plane's bytes
 // once (what handing a frame's picture over costs at least). Prints the median and the
 // minimum of several runs in milliseconds, the goals and the ratios to the references.
+#include "benchSupport.h"
+#include "tileBenchSupport.h"
 #include "Profiling/lcms.h"
 #include "foundation/HandyServices.h"
 #include "qor_2D/Bitmap.h"
@@ -13,8 +15,6 @@
 #include <lcms2.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -27,41 +27,21 @@ namespace {
 
 constexpr int kRuns = 15;
 
-struct Figures {
-    double median = 0, minimum = 0;
-};
-
-Figures measure(int repeats, const std::function<void()>& work)
+bench::Figures measure(int repeats, const std::function<void()>& work)
 {
     work(); // warm
     std::vector<double> runs;
     for (int run = 0; run < kRuns; ++run) {
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < repeats; ++i)
-            work();
-        const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
-        runs.push_back(elapsed.count() / repeats);
+        runs.push_back(bench::millisecondsOf([&] {
+                           for (int i = 0; i < repeats; ++i)
+                               work();
+                       }) /
+                       repeats);
     }
-    std::sort(runs.begin(), runs.end());
-    return {runs[runs.size() / 2], runs.front()};
+    return bench::figuresOf(runs);
 }
 
-std::string writeProfile(const std::filesystem::path& folder)
-{
-    const cmsCIExyY d65 = {0.3127, 0.3290, 1.0};
-    const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
-    cmsToneCurve* curve = cmsBuildGamma(nullptr, 2.2);
-    cmsToneCurve* curves[3] = {curve, curve, curve};
-    cmsHPROFILE profile = cmsCreateRGBProfile(&d65, &primaries, curves);
-    cmsFreeToneCurve(curve);
-    cmsSetProfileVersion(profile, 2.1);
-    const std::string path = (folder / "display.icc").string();
-    cmsSaveProfileToFile(profile, path.c_str());
-    cmsCloseProfile(profile);
-    return path;
-}
-
-void report(const char* what, const Figures& f, double goal, const char* reference, const Figures& r)
+void report(const char* what, const bench::Figures& f, double goal, const char* reference, const bench::Figures& r)
 {
     std::printf("%-34s median %8.3f ms  min %8.3f ms  (goal < %g ms: %s)\n", what, f.median, f.minimum, goal,
                 f.median < goal ? "met" : "MISSED");
@@ -77,7 +57,7 @@ int main()
         std::filesystem::temp_directory_path() / ("whitePointWheel_bench." + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     commonFolders::customCalibratorResourcesPath = (folder / "resources").string();
-    const std::string path = writeProfile(folder);
+    const std::string path = bench::writeDisplayProfile((folder / "display.icc").string(), bench::kSrgbPrimaries, 2.1);
     gCMS.mIgnoreSystemProfile = true;
     gCMS.mDisplayProfilePath[0] = path;
 
@@ -86,8 +66,8 @@ int main()
     wheel->mRange = 5.0f;
     wheel->mLab[0] = 60.0f;
 
-    const Figures full = measure(2, [&] { wheel->updateBitmap(false); });
-    const Figures ring = measure(50, [&] { wheel->updateBitmap(true); });
+    const bench::Figures full = measure(2, [&] { wheel->updateBitmap(false); });
+    const bench::Figures ring = measure(50, [&] { wheel->updateBitmap(true); });
 
     // References: the same grid through Little CMS, and one copy of the plane.
     std::vector<cmsCIELab> grid(size_t(512) * 512);
@@ -99,12 +79,13 @@ int main()
     cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
     cmsHPROFILE display = cmsOpenProfileFromFile(path.c_str(), "r");
     cmsHTRANSFORM t = cmsCreateTransform(lab, TYPE_Lab_DBL, display, TYPE_RGB_8, INTENT_RELATIVE_COLORIMETRIC, 0);
-    const Figures lcms = measure(2, [&] { cmsDoTransform(t, grid.data(), rgb.data(), cmsUInt32Number(grid.size())); });
+    const bench::Figures lcms =
+        measure(2, [&] { cmsDoTransform(t, grid.data(), rgb.data(), cmsUInt32Number(grid.size())); });
     cmsDeleteTransform(t);
     cmsCloseProfile(display);
     cmsCloseProfile(lab);
     std::vector<uint8_t> copy(size_t(512) * 512 * 4);
-    const Figures copied = measure(50, [&] {
+    const bench::Figures copied = measure(50, [&] {
         std::memcpy(copy.data(), wheel->wheelBitmap()->data, copy.size());
         asm volatile("" : : "r"(copy.data()) : "memory");
     });

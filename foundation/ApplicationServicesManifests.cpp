@@ -67,6 +67,20 @@ bool ApplicationServices::isSafeLibraryName(const std::string& name)
     return true;
 }
 
+namespace {
+
+// True for a library folder name that is safe; any other is logged as `refusal`, with the
+// manifest's file and line.
+bool safeOrRefused(const std::string& name, const char* refusal, const std::string& manifestPath, xmlNodePtr child)
+{
+    if (ApplicationServices::isSafeLibraryName(name))
+        return true;
+    gAppServicesLogs.printf("%s:%ld: %s:%s\n", manifestPath.c_str(), xmlGetLineNo(child), refusal, name.c_str());
+    return false;
+}
+
+} // namespace
+
 bool ApplicationServices::parseSubstrateManifestFile(const std::string& manifestPath, const std::string& baseFolder,
                                                      std::vector<std::string>& names, std::vector<std::string>& folders)
 {
@@ -75,11 +89,8 @@ bool ApplicationServices::parseSubstrateManifestFile(const std::string& manifest
             return;
         const std::string name = stringPropHere(child, "name", "");
         const std::string folder = stringPropHere(child, "folder", "");
-        if (!isSafeLibraryName(folder)) {
-            gAppServicesLogs.printf("%s:%ld: parseSubstrateManifestFile refused folder:%s\n", manifestPath.c_str(),
-                                    xmlGetLineNo(child), folder.c_str());
+        if (!safeOrRefused(folder, "parseSubstrateManifestFile refused folder", manifestPath, child))
             return;
-        }
         names.push_back(name);
         folders.push_back(baseFolder + folder);
     });
@@ -97,11 +108,8 @@ bool ApplicationServices::parseSpotManifestFile(const std::string& manifestPath,
             for (const std::string& excluded : *excludedNames)
                 if (excluded == name)
                     return;
-        if (!isSafeLibraryName(name)) {
-            gAppServicesLogs.printf("%s:%ld: parseSpotManifestFile refused name:%s\n", manifestPath.c_str(),
-                                    xmlGetLineNo(child), name.c_str());
+        if (!safeOrRefused(name, "parseSpotManifestFile refused name", manifestPath, child))
             return;
-        }
         names.push_back(name);
         folders.push_back(baseFolder + name);
     });

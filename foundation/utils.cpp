@@ -3,6 +3,7 @@
 #include "foundation/utils.h"
 
 #include "foundation/HandyServices.h"
+#include "foundation/myXmlDoc.h"
 
 #include <algorithm>
 #include <cctype>
@@ -139,49 +140,7 @@ int32_t uiUtils::leadingInt(std::string_view text)
     return static_cast<int32_t>(negative ? -value : value);
 }
 
-std::string uiUtils::xmlCharacters(const std::string& text)
-{
-    static const char kReplacement[] = "\xEF\xBF\xBD";
-    std::string out;
-    out.reserve(text.size());
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    const size_t size = text.size();
-    for (size_t i = 0; i < size;) {
-        const unsigned char lead = bytes[i];
-        size_t length = 0;
-        uint32_t code = 0;
-        if (lead < 0x80) {
-            length = 1;
-            code = lead;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            code = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            code = lead & 0x0F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            code = lead & 0x07;
-        }
-        bool valid = length > 0 && i + length <= size;
-        for (size_t k = 1; valid && k < length; ++k) {
-            valid = (bytes[i + k] & 0xC0) == 0x80;
-            code = (code << 6) | (bytes[i + k] & 0x3F);
-        }
-        // Shortest form only, no surrogates, nothing past U+10FFFF, and XML's characters.
-        valid = valid && !(length == 3 && code < 0x800) && !(length == 4 && (code < 0x10000 || code > 0x10FFFF)) &&
-                !(code >= 0xD800 && code <= 0xDFFF) && code != 0xFFFE && code != 0xFFFF &&
-                (code >= 0x20 || code == 0x9 || code == 0xA || code == 0xD);
-        if (valid) {
-            out.append(text, i, length);
-            i += length;
-        } else {
-            out += kReplacement;
-            ++i;
-        }
-    }
-    return out;
-}
+std::string uiUtils::xmlCharacters(const std::string& text) { return xmlCharactersOnly(text); }
 
 std::string uiUtils::correctFloat(const std::string& text)
 {

@@ -3,6 +3,7 @@
 // leaves the base folder.
 #include "foundation/ApplicationServices.h"
 #include "foundation/myXmlDoc.h"
+#include "scratchFolder.h"
 
 #include <unistd.h>
 
@@ -14,18 +15,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string path = [] {
-        char name[] = "/tmp/lumivane_manifest_fuzz_XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd >= 0)
-            close(fd);
-        return std::string(name);
-    }();
+    static const std::string path = fuzz_scratch::makeFile("/tmp/lumivane_manifest_fuzz_XXXXXX");
     const std::string text(reinterpret_cast<const char*>(data), size);
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(text.data(), 1, text.size(), f);
-        std::fclose(f);
-    }
+    fuzz_scratch::writeFile(path, text);
 
     std::vector<std::string> names, folders;
     ApplicationServices::parseSubstrateManifestFile(path, "/base/", names, folders);

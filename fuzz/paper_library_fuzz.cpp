@@ -4,6 +4,7 @@
 #include "Profiling/customPaperWhite.h"
 #include "foundation/Base64.h"
 #include "viewer/panels/papersSubstrates.h"
+#include "scratchFolder.h"
 
 #include <unistd.h>
 
@@ -15,18 +16,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string path = [] {
-        char name[] = "/tmp/lumivane_paper_library_fuzz_XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd >= 0)
-            close(fd);
-        return std::string(name);
-    }();
+    static const std::string path = fuzz_scratch::makeFile("/tmp/lumivane_paper_library_fuzz_XXXXXX");
     const std::string text(reinterpret_cast<const char*>(data), size);
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(text.data(), 1, text.size(), f);
-        std::fclose(f);
-    }
+    fuzz_scratch::writeFile(path, text);
 
     std::vector<paperDef> defs = {{"None", "None", "0", false}};
     const size_t papers = appendPaperLibrary(defs, path, "Lib");

@@ -2,6 +2,7 @@
 // Base64 decoding with arbitrary manifest contents.
 #include "foundation/Plugins/UUPlugin.h"
 #include "foundation/UniversalUtilities/UUTextParser.h"
+#include "scratchFolder.h"
 
 #include <unistd.h>
 
@@ -36,12 +37,8 @@ const std::string& bundleFolder()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string manifest = bundleFolder() + "Manifest.txt";
-    FILE* f = std::fopen(manifest.c_str(), "wb");
-    if (!f)
+    if (!fuzz_scratch::writeFile(manifest, std::string(reinterpret_cast<const char*>(data), size)))
         std::abort();
-    if (size)
-        std::fwrite(data, 1, size, f);
-    std::fclose(f);
 
     UUPlugin plugin;
     plugin.mSetPath(bundleFolder().c_str());

@@ -1,7 +1,8 @@
 // A fuzz target's private scratch folder: made once a process and removed, with what was
-// written into it, when the process ends.
+// written into it, when the process ends; and the one file a target writes its input into.
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -35,6 +36,28 @@ inline std::string make(const char* pattern, const std::string& fallback)
     if (made)
         std::atexit(removeRoot);
     return made ? root() : fallback;
+}
+
+// A file of the process's own from a mkstemp pattern ("/tmp/nameXXXXXX"), made empty; its path
+// (the pattern as it was when it could not be made). The caller keeps it for the process.
+inline std::string makeFile(const char* pattern)
+{
+    std::string name = pattern;
+    const int fd = mkstemp(name.data());
+    if (fd >= 0)
+        close(fd);
+    return name;
+}
+
+// `bytes` as the whole of the file at `path`; false when it cannot be opened.
+inline bool writeFile(const std::string& path, const std::string& bytes)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    return true;
 }
 
 } // namespace fuzz_scratch

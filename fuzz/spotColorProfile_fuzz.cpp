@@ -13,6 +13,7 @@
 #include "foundation/HandyServices.h"
 #include "foundation/logz.h"
 #include "qor_tile/SpotColor.h"
+#include "scratchFolder.h"
 
 extern logz gLcmsLog;
 
@@ -20,13 +21,7 @@ namespace {
 
 const std::string& scratchPath()
 {
-    static const std::string path = [] {
-        char name[] = "/tmp/spotColorProfile-fuzz-XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd >= 0)
-            close(fd);
-        return std::string(name);
-    }();
+    static const std::string path = fuzz_scratch::makeFile("/tmp/spotColorProfile-fuzz-XXXXXX");
     return path;
 }
 
@@ -38,11 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // No default display profile to fall back on: only the given bytes are read.
     commonFolders::customCalibratorResourcesPath = "/nonexistent";
     const std::string& path = scratchPath();
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
+    if (!fuzz_scratch::writeFile(path, std::string(reinterpret_cast<const char*>(data), size)))
         return 0;
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
 
     static SpotColor* engine = new SpotColor(); // one engine, as the display's pooled one
     engine->mTablesCurrent = false;

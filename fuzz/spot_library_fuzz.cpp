@@ -5,6 +5,7 @@
 // the obsolete, default and company manifests.
 #include "server/libraryPaths.h"
 #include "viewer/panels/spotLibraries.h"
+#include "scratchFolder.h"
 
 #include <libxml/parser.h>
 
@@ -31,13 +32,7 @@ const std::string& folder()
     return made;
 }
 
-void writeFile(const std::string& path, const std::string& bytes)
-{
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
-}
+using fuzz_scratch::writeFile;
 
 } // namespace
 

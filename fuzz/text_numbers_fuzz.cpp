@@ -2,6 +2,7 @@
 #include "foundation/ApplicationServices.h"
 #include "foundation/HandyServices.h"
 #include "foundation/utils.h"
+#include "scratchFolder.h"
 
 #include <unistd.h>
 
@@ -13,11 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const std::string path = [] {
         commonFolders::customViewerResourcesPath = "/nonexistent-lumivane-resources";
-        char name[] = "/tmp/lumivane_text_fuzz_XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd >= 0)
-            close(fd);
-        return std::string(name);
+        return fuzz_scratch::makeFile("/tmp/lumivane_text_fuzz_XXXXXX");
     }();
     const std::string text(reinterpret_cast<const char*>(data), size);
 
@@ -35,10 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         uiUtils::float2float(value, data[1] % 6);
     }
 
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(text.data(), 1, text.size(), f);
-        std::fclose(f);
-    }
+    fuzz_scratch::writeFile(path, text);
     std::map<std::string, std::string> entries;
     ApplicationServices::readTextFile(path.c_str(), entries);
     ApplicationServices::is404ErrorFile(path.c_str());

@@ -1,6 +1,7 @@
 // Feeds the UU file object's readers of outside files, the line reader and the file-type
 // detection, with arbitrary file contents.
 #include "foundation/UniversalUtilities/UUFile.h"
+#include "scratchFolder.h"
 
 #include <unistd.h>
 
@@ -35,12 +36,8 @@ const std::string& scratchPath()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    FILE* f = std::fopen(scratchPath().c_str(), "wb");
-    if (!f)
+    if (!fuzz_scratch::writeFile(scratchPath(), std::string(reinterpret_cast<const char*>(data), size)))
         std::abort();
-    if (size)
-        std::fwrite(data, 1, size, f);
-    std::fclose(f);
 
     UUFile file;
     file.mUse(scratchPath().c_str());

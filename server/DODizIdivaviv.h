@@ -114,6 +114,8 @@ public:
     // Counts an acknowledged chunk and reports progress; true while chunks remain.
     bool chunkUploaded(bool finishOnLast);
     void releaseWidget() { widget.reset(); }
+    // Ends an upload that went through: its completion is called, then the widget let go.
+    void finish();
     // Ends an upload that cannot go on, tells the widget and lets it go.
     void fail();
 

@@ -64,12 +64,16 @@ bool uploadFile::chunkUploaded(bool finishOnLast)
     if (progressCallback)
         progressCallback(widget, chunkCount > 0 ? currentChunk * 100 / chunkCount : 100);
     const bool more = currentChunk < chunkCount;
-    if (!more && finishOnLast) {
-        inProgress = false;
-        invokeCallback();
-        releaseWidget();
-    }
+    if (!more && finishOnLast)
+        finish();
     return more;
+}
+
+void uploadFile::finish()
+{
+    inProgress = false;
+    invokeCallback();
+    releaseWidget();
 }
 
 void uploadFile::fail()
@@ -200,9 +204,7 @@ void DODizIdivaviv::wsGetProfileIDFromMD5Returned(int id)
     u.profileID = id;
     if (id > 0) {
         // The server has this profile already.
-        u.inProgress = false;
-        u.invokeCallback();
-        u.releaseWidget();
+        u.finish();
         return;
     }
     webServiceCall call(vi, "S_APIAddProfileRecordV6", "window.viewer_profileIDCreated(res)",
@@ -290,13 +292,7 @@ void DODizIdivaviv::wsColorFileChunkUploadedToServer(int)
     call.executeWebService();
 }
 
-void DODizIdivaviv::wsColorFileUploadedToServer()
-{
-    uploadColorFile& u = mColorUpload;
-    u.inProgress = false;
-    u.invokeCallback();
-    u.releaseWidget();
-}
+void DODizIdivaviv::wsColorFileUploadedToServer() { mColorUpload.finish(); }
 
 void DODizIdivaviv::wsColorFileUploadFailed()
 {
@@ -341,13 +337,7 @@ void DODizIdivaviv::wsSubstrateFileChunkUploadedToServer(int)
     call.executeWebService();
 }
 
-void DODizIdivaviv::wsSubstrateFileUploadedToServer()
-{
-    uploadSubstrateFile& u = mSubstrateUpload;
-    u.inProgress = false;
-    u.invokeCallback();
-    u.releaseWidget();
-}
+void DODizIdivaviv::wsSubstrateFileUploadedToServer() { mSubstrateUpload.finish(); }
 
 void DODizIdivaviv::wsSubstrateFileUploadFailed()
 {

@@ -1,53 +1,21 @@
 // The locked session state of the proof-server client.
 #include "server/kxClientState.h"
 
-void kxClientState::setSecurityTicket(const std::string& ticket)
-{
-    std::lock_guard<std::mutex> lock(mMutex);
-    mState.securityTicket = ticket;
-}
+void kxClientState::setSecurityTicket(const std::string& ticket) { put(&Snapshot::securityTicket, ticket); }
 
-void kxClientState::setHostURL(const std::string& url)
-{
-    std::lock_guard<std::mutex> lock(mMutex);
-    mState.hostURL = url;
-}
+void kxClientState::setHostURL(const std::string& url) { put(&Snapshot::hostURL, url); }
 
-void kxClientState::setServerAdministrator(bool on)
-{
-    std::lock_guard<std::mutex> lock(mMutex);
-    mState.isServerAdministrator = on;
-}
+void kxClientState::setServerAdministrator(bool on) { put(&Snapshot::isServerAdministrator, on); }
 
-void kxClientState::setCompanyAdministrator(bool on)
-{
-    std::lock_guard<std::mutex> lock(mMutex);
-    mState.isCompanyAdministrator = on;
-}
+void kxClientState::setCompanyAdministrator(bool on) { put(&Snapshot::isCompanyAdministrator, on); }
 
-void kxClientState::setLoggedInUsername(const std::string& name)
-{
-    std::lock_guard<std::mutex> lock(mMutex);
-    mState.loggedInUsername = name;
-}
+void kxClientState::setLoggedInUsername(const std::string& name) { put(&Snapshot::loggedInUsername, name); }
 
-void kxClientState::setLoggedInUserCompany(int company)
-{
-    std::lock_guard<std::mutex> lock(mMutex);
-    mState.loggedInUserCompany = company;
-}
+void kxClientState::setLoggedInUserCompany(int company) { put(&Snapshot::loggedInUserCompany, company); }
 
-std::string kxClientState::securityTicket() const
-{
-    std::lock_guard<std::mutex> lock(mMutex);
-    return mState.securityTicket;
-}
+std::string kxClientState::securityTicket() const { return got(&Snapshot::securityTicket); }
 
-std::string kxClientState::hostURL() const
-{
-    std::lock_guard<std::mutex> lock(mMutex);
-    return mState.hostURL;
-}
+std::string kxClientState::hostURL() const { return got(&Snapshot::hostURL); }
 
 kxClientState::Snapshot kxClientState::snapshot() const
 {

@@ -30,6 +30,22 @@ public:
     void reset();
 
 private:
+    // One field of the state written under the lock.
+    template <class Field, class Value>
+    void put(Field Snapshot::*field, const Value& value)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mState.*field = value;
+    }
+
+    // One field of the state read under the lock.
+    template <class Field>
+    Field got(Field Snapshot::*field) const
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mState.*field;
+    }
+
     mutable std::mutex mMutex;
     Snapshot mState;
 };

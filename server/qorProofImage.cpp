@@ -71,6 +71,55 @@ bool listHasName(const std::string& list, const std::string& name)
     return matches(current);
 }
 
+// The queue a proof's changes wait in: its session's when it has one, otherwise its own; made
+// when it is first asked for.
+template <class Queue>
+Queue& madeOnFirstUse(std::shared_ptr<Queue>& queue)
+{
+    if (!queue)
+        queue = std::make_shared<Queue>();
+    return *queue;
+}
+
+using NoteList = std::vector<std::shared_ptr<qorProofNote>>;
+
+// The note or the reply to a note of `notes` that has the id; null when none has it.
+std::shared_ptr<qorProofNote> noteOrReplyWithID(const NoteList& notes, int32_t id)
+{
+    for (const auto& note : notes) {
+        if (note->NoteID == id)
+            return note;
+        for (const auto& reply : note->replies)
+            if (reply->NoteID == id)
+                return reply;
+    }
+    return nullptr;
+}
+
+// Takes the note (with its replies) or the reply that has the id out of `notes`, which
+// `beforeErase` sees first; false when none has it.
+template <class BeforeErase>
+bool eraseNoteOrReply(NoteList& notes, int32_t id, BeforeErase beforeErase)
+{
+    for (auto it = notes.begin(); it != notes.end(); ++it) {
+        if ((*it)->NoteID == id) {
+            const std::shared_ptr<qorProofNote> note = *it;
+            beforeErase(*note);
+            notes.erase(it);
+            return true;
+        }
+        auto& replies = (*it)->replies;
+        for (auto r = replies.begin(); r != replies.end(); ++r)
+            if ((*r)->NoteID == id) {
+                const std::shared_ptr<qorProofNote> reply = *r;
+                beforeErase(*reply);
+                replies.erase(r);
+                return true;
+            }
+    }
+    return false;
+}
+
 } // namespace
 
 // ---- qorProofNoteBase ---------------------------------------------------------------
@@ -407,23 +456,7 @@ void qorProofImage::wsDeleteNoteAndReplies(const qorProofNote& note)
 
 void qorProofImage::deleteNoteForID(int32_t id)
 {
-    for (auto it = notes.begin(); it != notes.end(); ++it) {
-        if ((*it)->NoteID == id) {
-            const std::shared_ptr<qorProofNote> note = *it;
-            wsDeleteNoteAndReplies(*note);
-            notes.erase(it);
-            return;
-        }
-        auto& replies = (*it)->replies;
-        for (auto r = replies.begin(); r != replies.end(); ++r) {
-            if ((*r)->NoteID == id) {
-                const std::shared_ptr<qorProofNote> reply = *r;
-                wsDeleteNoteAndReplies(*reply);
-                replies.erase(r);
-                return;
-            }
-        }
-    }
+    eraseNoteOrReply(notes, id, [this](const qorProofNote& note) { wsDeleteNoteAndReplies(note); });
 }
 
 void qorProofImage::deleteSignoffForID(int32_t id)
@@ -435,14 +468,7 @@ void qorProofImage::deleteSignoffForID(int32_t id)
 
 std::shared_ptr<qorProofNote> qorProofImage::getProofNoteForID(int32_t id) const
 {
-    for (const auto& note : notes) {
-        if (note->NoteID == id)
-            return note;
-        for (const auto& reply : note->replies)
-            if (reply->NoteID == id)
-                return reply;
-    }
-    return nullptr;
+    return noteOrReplyWithID(notes, id);
 }
 
 std::shared_ptr<qorProofSignoff> qorProofImage::getProofSignoffForID(int32_t id) const
@@ -470,43 +496,17 @@ void qorProofImage::receivedNewNoteIDFromServer(int32_t id)
 
 qorPendingAdditions& qorProofImage::pendingAdditions()
 {
-    if (instance) {
-        if (!instance->mAdditions)
-            instance->mAdditions = std::make_shared<qorPendingAdditions>();
-        return *instance->mAdditions;
-    }
-    if (!mOwnAdditions)
-        mOwnAdditions = std::make_shared<qorPendingAdditions>();
-    return *mOwnAdditions;
+    return madeOnFirstUse(instance ? instance->mAdditions : mOwnAdditions);
 }
 
 qorPendingUpdates& qorProofImage::pendingUpdates()
 {
-    if (instance) {
-        if (!instance->mUpdates)
-            instance->mUpdates = std::make_shared<qorPendingUpdates>();
-        return *instance->mUpdates;
-    }
-    if (!mOwnUpdates)
-        mOwnUpdates = std::make_shared<qorPendingUpdates>();
-    return *mOwnUpdates;
+    return madeOnFirstUse(instance ? instance->mUpdates : mOwnUpdates);
 }
 
 bool qorProofImage::removeNoteLocally(int32_t id)
 {
-    for (auto it = notes.begin(); it != notes.end(); ++it) {
-        if ((*it)->NoteID == id) {
-            notes.erase(it);
-            return true;
-        }
-        auto& replies = (*it)->replies;
-        for (auto r = replies.begin(); r != replies.end(); ++r)
-            if ((*r)->NoteID == id) {
-                replies.erase(r);
-                return true;
-            }
-    }
-    return false;
+    return eraseNoteOrReply(notes, id, [](const qorProofNote&) {});
 }
 
 // ---- qorPendingUpdates ------------------------------------------------------------------
@@ -525,22 +525,12 @@ void qorPendingUpdates::sent(int32_t proofImageID, const qorProofNoteBase& note,
 
 void qorPendingUpdates::reconcile(int32_t proofImageID, const std::vector<std::shared_ptr<qorProofNote>>& serverNotes)
 {
-    const auto find = [&serverNotes](int32_t id) -> std::shared_ptr<qorProofNote> {
-        for (const auto& note : serverNotes) {
-            if (note->NoteID == id)
-                return note;
-            for (const auto& reply : note->replies)
-                if (reply->NoteID == id)
-                    return reply;
-        }
-        return nullptr;
-    };
     for (auto it = mUpdates.begin(); it != mUpdates.end();) {
         if (it->proofImageID != proofImageID) {
             ++it;
             continue;
         }
-        const auto note = find(it->noteID);
+        const auto note = noteOrReplyWithID(serverNotes, it->noteID);
         if (note && note->markupXML != it->markupXML) {
             // Not there yet (or overtaken by an older copy): the user's change stays.
             note->markupXML = it->markupXML;

@@ -16,6 +16,17 @@ constexpr int kMaxNesting = 64;
 // Tints beyond this are held at it, so the whole-number control texts stay in range.
 constexpr double kMaxTintMagnitude = 1.0e9;
 
+// Each child `name` of the element that `parse` reads, in order; the others are left out.
+template <class Item, class Parse>
+void appendParsed(xmlNodePtr element, const char* name, Parse parse, std::vector<Item>& into)
+{
+    for (xmlNodePtr child : cxfxml::childElements(element, name)) {
+        Item item;
+        if (parse(child, item))
+            into.push_back(std::move(item));
+    }
+}
+
 void ignoreErrors(void*, xmlErrorPtr) {}
 
 void parseCustomResourcesAt(xmlNodePtr element, std::vector<cxfInkSet>& inkSets, int depth)
@@ -88,11 +99,7 @@ bool parseInkSetHeader(xmlNodePtr element, cxfInkSet& inkSet)
         if (present)
             *entry.field = std::move(value);
     }
-    for (xmlNodePtr child : cxfxml::childElements(element, "MeasurementSet")) {
-        cxfMeasSet set;
-        if (parseMeasSet(child, set))
-            inkSet.mSets.push_back(std::move(set));
-    }
+    appendParsed(element, "MeasurementSet", parseMeasSet, inkSet.mSets);
     return true;
 }
 
@@ -103,11 +110,7 @@ bool parseMeasSet(xmlNodePtr element, cxfMeasSet& set)
     if (!present)
         return false;
     set.mBackground = std::move(background);
-    for (xmlNodePtr child : cxfxml::childElements(element, "Measurement")) {
-        cxfMeasRef reference;
-        if (parseMeasurement(child, reference))
-            set.mRefs.push_back(std::move(reference));
-    }
+    appendParsed(element, "Measurement", parseMeasurement, set.mRefs);
     return true;
 }
 

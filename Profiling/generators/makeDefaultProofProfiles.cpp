@@ -22,7 +22,13 @@
 #include <string>
 #include <vector>
 
+#include "Profiling/generators/clutTables.h"
+
 namespace {
+
+using generators::decodeLabV2;
+using generators::putLabV2;
+using generators::table;
 
 constexpr int kCurvePoints = 1024;
 constexpr double kYuleNielsen = 2.0;
@@ -176,22 +182,12 @@ std::array<double, 4> separate(const PressModel& model, const cmsCIELab& target)
     return {cmyk[0], cmyk[1], cmyk[2], cmyk[3]};
 }
 
-uint16_t encodeLabV2(double v, int channel)
-{
-    const double scaled = channel == 0 ? v * 652.8 : (v + 128.0) * 256.0;
-    return uint16_t(std::lround(std::clamp(scaled, 0.0, 65535.0)));
-}
-
-double decodeLabV2(uint16_t v, int channel) { return channel == 0 ? v / 652.8 : v / 256.0 - 128.0; }
-
 int sampleA2B(const cmsUInt16Number in[], cmsUInt16Number out[], void* cargo)
 {
     const auto* model = static_cast<const PressModel*>(cargo);
     const double cmyk[4] = {in[0] / 65535.0, in[1] / 65535.0, in[2] / 65535.0, in[3] / 65535.0};
     const cmsCIELab lab = model->relativeLab(cmyk);
-    out[0] = encodeLabV2(lab.L, 0);
-    out[1] = encodeLabV2(lab.a, 1);
-    out[2] = encodeLabV2(lab.b, 2);
+    putLabV2(out, lab.L, lab.a, lab.b);
     return 1;
 }
 
@@ -215,22 +211,6 @@ int sampleGamut(const cmsUInt16Number in[], cmsUInt16Number out[], void* cargo)
     const double missed = std::sqrt(distance2(model->relativeLab(cmyk.data()), target));
     out[0] = missed <= 3.0 ? 0 : uint16_t(std::lround(std::min(missed * 256.0, 65535.0)));
     return 1;
-}
-
-cmsPipeline* table(int inputs, int outputs, int grid, cmsSAMPLER16 sampler, void* cargo)
-{
-    cmsPipeline* pipeline = cmsPipelineAlloc(nullptr, cmsUInt32Number(inputs), cmsUInt32Number(outputs));
-    cmsStage* clut = cmsStageAllocCLut16bit(nullptr, cmsUInt32Number(grid), cmsUInt32Number(inputs),
-                                            cmsUInt32Number(outputs), nullptr);
-    if (!pipeline || !clut || !cmsStageSampleCLut16bit(clut, sampler, cargo, 0) ||
-        !cmsPipelineInsertStage(pipeline, cmsAT_END, clut)) {
-        if (clut)
-            cmsStageFree(clut);
-        if (pipeline)
-            cmsPipelineFree(pipeline);
-        return nullptr;
-    }
-    return pipeline;
 }
 
 bool describe(cmsHPROFILE profile, const char* text)
@@ -265,6 +245,19 @@ bool save(cmsHPROFILE profile, const std::string& path)
     return saved;
 }
 
+// A made profile given its description and saved; closed whatever happens, and false when it
+// was not made or a step failed.
+bool describeAndSave(cmsHPROFILE profile, const char* description, const std::string& path)
+{
+    if (!profile)
+        return false;
+    if (!describe(profile, description)) {
+        cmsCloseProfile(profile);
+        return false;
+    }
+    return save(profile, path);
+}
+
 bool writePress(const std::string& path, const char* description)
 {
     PressModel model;
@@ -279,9 +272,9 @@ bool writePress(const std::string& path, const char* description)
     bool ok = describe(profile, description);
     cmsCIEXYZ white = {model.paper[0], model.paper[1], model.paper[2]};
     ok = ok && cmsWriteTag(profile, cmsSigMediaWhitePointTag, &white);
-    cmsPipeline* a2b = table(4, 3, kA2BGrid, sampleA2B, &model);
-    cmsPipeline* b2a = table(3, 4, kB2AGrid, sampleB2A, &model);
-    cmsPipeline* gamut = table(3, 1, kGamutGrid, sampleGamut, &model);
+    cmsPipeline* a2b = table(nullptr, 4, 3, kA2BGrid, sampleA2B, &model);
+    cmsPipeline* b2a = table(nullptr, 3, 4, kB2AGrid, sampleB2A, &model);
+    cmsPipeline* gamut = table(nullptr, 3, 1, kGamutGrid, sampleGamut, &model);
     ok = ok && a2b && b2a && gamut;
     ok = ok && cmsWriteTag(profile, cmsSigAToB0Tag, a2b) && cmsWriteTag(profile, cmsSigBToA0Tag, b2a) &&
          cmsWriteTag(profile, cmsSigGamutTag, gamut);
@@ -307,14 +300,9 @@ bool writeRGB(const std::string& path)
     cmsHPROFILE profile = curve ? cmsCreateRGBProfile(&white, &primaries, curves) : nullptr;
     if (curve)
         cmsFreeToneCurve(curve);
-    if (!profile)
-        return false;
-    cmsSetProfileVersion(profile, 2.1);
-    if (!describe(profile, "QOR RGB")) {
-        cmsCloseProfile(profile);
-        return false;
-    }
-    return save(profile, path);
+    if (profile)
+        cmsSetProfileVersion(profile, 2.1);
+    return describeAndSave(profile, "QOR RGB", path);
 }
 
 bool writeGray(const std::string& path)
@@ -323,42 +311,24 @@ bool writeGray(const std::string& path)
     cmsHPROFILE profile = curve ? cmsCreateGrayProfile(cmsD50_xyY(), curve) : nullptr;
     if (curve)
         cmsFreeToneCurve(curve);
-    if (!profile)
-        return false;
-    cmsSetProfileVersion(profile, 2.1);
-    if (!describe(profile, "QOR Gray")) {
-        cmsCloseProfile(profile);
-        return false;
-    }
-    return save(profile, path);
+    if (profile)
+        cmsSetProfileVersion(profile, 2.1);
+    return describeAndSave(profile, "QOR Gray", path);
 }
 
 bool writeLab(const std::string& path)
 {
     // Version 2 Lab encoding, as the version 2 profiles beside it.
-    cmsHPROFILE profile = cmsCreateLab2Profile(cmsD50_xyY());
-    if (!profile)
-        return false;
-    if (!describe(profile, "QOR Lab")) {
-        cmsCloseProfile(profile);
-        return false;
-    }
-    return save(profile, path);
+    return describeAndSave(cmsCreateLab2Profile(cmsD50_xyY()), "QOR Lab", path);
 }
 
 // A copy of the press profile at `source` under another description.
 bool renamePress(const std::string& source, const std::string& path, const char* description)
 {
     cmsHPROFILE profile = cmsOpenProfileFromFile(source.c_str(), "r");
-    if (!profile) {
+    if (!profile)
         std::fprintf(stderr, "makeDefaultProofProfiles: cannot read %s\n", source.c_str());
-        return false;
-    }
-    if (!describe(profile, description)) {
-        cmsCloseProfile(profile);
-        return false;
-    }
-    return save(profile, path);
+    return describeAndSave(profile, description, path);
 }
 
 } // namespace

@@ -31,9 +31,14 @@
 #include "Profiling/iccTagEncoders.h"
 #include "Profiling/spectral.h"
 #include "Profiling/xyz.h"
+#include "Profiling/generators/clutTables.h"
 #include "foundation/atomicFile.h"
 
 namespace {
+
+using generators::decodeLabV2;
+using generators::putLabV2;
+using generators::table;
 
 constexpr int kStart = 380, kEnd = 730, kInterval = 10;
 constexpr int kBands = (kEnd - kStart) / kInterval + 1;
@@ -229,23 +234,12 @@ std::array<double, 4> separate(const PressModel& model, const LABCol& target)
     return {best[0], best[1], best[2], k};
 }
 
-uint16_t encodeLabV2(double v, int channel)
-{
-    // Version-2 16-bit Lab: L 0..100 -> 0..0xFF00, a and b -128..127.996 -> 0..0xFFFF.
-    const double e = channel == 0 ? v * 652.8 : (v + 128.0) * 256.0;
-    return uint16_t(std::lround(std::clamp(e, 0.0, 65535.0)));
-}
-
-double decodeLabV2(uint16_t v, int channel) { return channel == 0 ? v / 652.8 : v / 256.0 - 128.0; }
-
 int sampleA2B(const cmsUInt16Number in[], cmsUInt16Number out[], void* cargo)
 {
     const auto* model = static_cast<const PressModel*>(cargo);
     const LABCol lab =
         model->relativeLab(in[0] * 100.0 / 65535, in[1] * 100.0 / 65535, in[2] * 100.0 / 65535, in[3] * 100.0 / 65535);
-    out[0] = encodeLabV2(lab.L, 0);
-    out[1] = encodeLabV2(lab.a, 1);
-    out[2] = encodeLabV2(lab.b, 2);
+    putLabV2(out, lab.L, lab.a, lab.b);
     return 1;
 }
 
@@ -311,21 +305,6 @@ int sampleGamut(const cmsUInt16Number in[], cmsUInt16Number out[], void* cargo)
     const double missed = printed->distanceTo(asked);
     out[0] = missed <= kGamutTolerance ? 0 : uint16_t(std::lround(std::min(missed * 256.0, 65535.0)));
     return 1;
-}
-
-cmsPipeline* table(cmsContext context, int inputs, int outputs, int grid, cmsSAMPLER16 sampler, void* cargo)
-{
-    cmsPipeline* pipeline = cmsPipelineAlloc(context, inputs, outputs);
-    cmsStage* clut = cmsStageAllocCLut16bit(context, grid, inputs, outputs, nullptr);
-    if (!pipeline || !clut || !cmsStageSampleCLut16bit(clut, sampler, cargo, 0) ||
-        !cmsPipelineInsertStage(pipeline, cmsAT_END, clut)) {
-        if (clut)
-            cmsStageFree(clut);
-        if (pipeline)
-            cmsPipelineFree(pipeline);
-        return nullptr;
-    }
-    return pipeline;
 }
 
 // The characterisation target as a measurement text: device values, spectra in percent and

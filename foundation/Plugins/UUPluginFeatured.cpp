@@ -6,23 +6,17 @@
 #include "foundation/UniversalUtilities/UUError.h"
 #include "foundation/utils.h"
 
-long UUPluginFeatured::mSetFeature(long feature)
-{
-    uint8_t* flags = mFeatureFlags();
-    if (!flags)
-        return mError(kUUERR_nilPtr);
-    if (feature >= 0 && feature < kFeatureCount)
-        flags[feature] = 1;
-    return 0;
-}
+long UUPluginFeatured::mSetFeature(long feature) { return mPutFeature(feature, 1); }
 
-long UUPluginFeatured::mClearFeature(long feature)
+long UUPluginFeatured::mClearFeature(long feature) { return mPutFeature(feature, 0); }
+
+long UUPluginFeatured::mPutFeature(long feature, uint8_t value)
 {
     uint8_t* flags = mFeatureFlags();
     if (!flags)
         return mError(kUUERR_nilPtr);
     if (feature >= 0 && feature < kFeatureCount)
-        flags[feature] = 0;
+        flags[feature] = value;
     return 0;
 }
 

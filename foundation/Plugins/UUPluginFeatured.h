@@ -27,4 +27,8 @@ protected:
     virtual uint8_t* mFeatureFlags() const = 0;
     // The feature's name; "" when it has none.
     virtual const char* mFeatureName(long feature) const = 0;
+
+private:
+    // The flag of `feature` made `value`, as mSetFeature and mClearFeature answer.
+    long mPutFeature(long feature, uint8_t value);
 };

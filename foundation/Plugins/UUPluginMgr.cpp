@@ -46,6 +46,20 @@ const char* recordName(const UUPlugin* plugin)
     return record ? record->name : "";
 }
 
+// The first of the `count` plug-ins whose record holds `name` in `field`; none for no name.
+UUPlugin* pluginWithRecordName(UUPlugin* const plugins[], int64_t count,
+                               char (UTPlugin_data::*field)[kUTPluginNameSize], const char* name)
+{
+    if (!name || !*name)
+        return nullptr;
+    for (long i = 0; i < count; ++i) {
+        const UTPlugin_data* record = plugins[i]->mGetRecord();
+        if (record && std::strcmp(record->*field, name) == 0)
+            return plugins[i];
+    }
+    return nullptr;
+}
+
 } // namespace
 
 bool UUPluginMgr_RegisterBuiltInPlugins(std::span<const UUBuiltInPluginRow> rows) { return builtInPlugins().add(rows); }
@@ -244,24 +258,10 @@ UUPlugin* UUPluginMgr::mFindPluginByIndex(short index)
 
 UUPlugin* UUPluginMgr::mFindPluginByName(const char* name)
 {
-    if (!name || !*name)
-        return nullptr;
-    for (long i = 0; i < mCount; ++i) {
-        const UTPlugin_data* record = mPlugins[i]->mGetRecord();
-        if (record && std::strcmp(record->name, name) == 0)
-            return mPlugins[i];
-    }
-    return nullptr;
+    return pluginWithRecordName(mPlugins, mCount, &UTPlugin_data::name, name);
 }
 
 UUPlugin* UUPluginMgr::mFindPluginByUIName(const char* name)
 {
-    if (!name || !*name)
-        return nullptr;
-    for (long i = 0; i < mCount; ++i) {
-        const UTPlugin_data* record = mPlugins[i]->mGetRecord();
-        if (record && std::strcmp(record->uiName, name) == 0)
-            return mPlugins[i];
-    }
-    return nullptr;
+    return pluginWithRecordName(mPlugins, mCount, &UTPlugin_data::uiName, name);
 }

@@ -35,6 +35,29 @@ void refusedValue(const UUTextParser& text, const char* key, const char* value)
                       value);
 }
 
+// A record the plug-in holds made `next`: the one it held is freed unless it was borrowed, and
+// `borrowed` says whether the new one is.
+template <class Record>
+void holdRecord(Record*& held, int64_t& heldBorrowed, Record* next, int64_t borrowed)
+{
+    if (!heldBorrowed)
+        DisposePtr(static_cast<Ptr>(static_cast<void*>(held)));
+    held = next;
+    heldBorrowed = borrowed;
+}
+
+// A whole number the manifest holds after key, in `number`; false when there is none, and
+// refused (the default kept) when the value does not read as one.
+bool manifestNumber(UUTextParser& text, const char* key, const char* lineEnd, char* value, long maxChars, int& number)
+{
+    if (!manifestValue(text, key, lineEnd, value, maxChars))
+        return false;
+    if (std::sscanf(value, "%d", &number) == 1)
+        return true;
+    refusedValue(text, key, value);
+    return false;
+}
+
 } // namespace
 
 UUPlugin_Common::UUPlugin_Common() : mRecord(nullptr), mKindRecord(nullptr) { UUPlugin_Common::mResetOwnLevel(); }
@@ -61,13 +84,8 @@ void UUPlugin_Common::mResetOwnLevel()
 
 void UUPlugin_Common::mReleaseRecords()
 {
-    if (!mRecordBorrowed)
-        DisposePtr(reinterpret_cast<Ptr>(mRecord));
-    if (!mKindRecordBorrowed)
-        DisposePtr(static_cast<Ptr>(mKindRecord));
-    mRecord = nullptr;
-    mKindRecord = nullptr;
-    mRecordBorrowed = mKindRecordBorrowed = 0;
+    holdRecord(mRecord, mRecordBorrowed, static_cast<UTPlugin_data*>(nullptr), 0);
+    holdRecord(mKindRecord, mKindRecordBorrowed, static_cast<void*>(nullptr), 0);
 }
 
 long UUPlugin_Common::mInit(short level)
@@ -187,26 +205,14 @@ long UUPlugin_Common::mReadManifest(const char* appCode)
     }
     int number = 0;
     mRecord->delay = kDefaultDelay;
-    if (manifestValue(text, "Delay = ", lineEnd, value, kPathChars)) {
-        if (std::sscanf(value, "%d", &number) == 1)
-            mRecord->delay = number;
-        else
-            refusedValue(text, "Delay = ", value);
-    }
+    if (manifestNumber(text, "Delay = ", lineEnd, value, kPathChars, number))
+        mRecord->delay = number;
     mRecord->delayPortrait = mRecord->delay;
-    if (manifestValue(text, "DelayPortrait = ", lineEnd, value, kPathChars)) {
-        if (std::sscanf(value, "%d", &number) == 1)
-            mRecord->delayPortrait = number;
-        else
-            refusedValue(text, "DelayPortrait = ", value);
-    }
+    if (manifestNumber(text, "DelayPortrait = ", lineEnd, value, kPathChars, number))
+        mRecord->delayPortrait = number;
     mRecord->automatic = 0;
-    if (manifestValue(text, "Automatic = ", lineEnd, value, kPathChars)) {
-        if (std::sscanf(value, "%d", &number) == 1)
-            mRecord->automatic = number == 1 ? 1 : 0;
-        else
-            refusedValue(text, "Automatic = ", value);
-    }
+    if (manifestNumber(text, "Automatic = ", lineEnd, value, kPathChars, number))
+        mRecord->automatic = number == 1 ? 1 : 0;
     mRecord->loadCalibration[0] = '\0';
     if (manifestValue(text, "LoadCalibration = ", lineEnd, value, kPathChars))
         copyBounded(mRecord->loadCalibration, value, kPathChars);
@@ -246,19 +252,11 @@ long UUPlugin_Common::mPreparePlugin()
 
     void* sharedKind = mRecord->kindRecord;
     const int64_t sharedKindSize = mRecord->kindRecordSize;
-    if (shared != mRecord) {
-        if (!mRecordBorrowed)
-            DisposePtr(reinterpret_cast<Ptr>(mRecord));
-        mRecord = shared;
-        mRecordBorrowed = 1;
-    }
+    if (shared != mRecord)
+        holdRecord(mRecord, mRecordBorrowed, shared, 1);
     mRecordSize = shared->recordSize;
-    if (sharedKind != mKindRecord) {
-        if (!mKindRecordBorrowed)
-            DisposePtr(static_cast<Ptr>(mKindRecord));
-        mKindRecord = sharedKind;
-        mKindRecordBorrowed = 1;
-    }
+    if (sharedKind != mKindRecord)
+        holdRecord(mKindRecord, mKindRecordBorrowed, sharedKind, 1);
     mKindRecordSize = sharedKindSize;
     mRecord->hostObject = this;
 
@@ -307,17 +305,11 @@ long UUPlugin_Common::mAdjustDataStorage(UTPlugin_data* hostRecord)
     record->kindRecordSize = kindSize;
 
     if (record != mRecord) {
-        if (!mRecordBorrowed)
-            DisposePtr(reinterpret_cast<Ptr>(mRecord));
-        mRecord = record;
-        mRecordBorrowed = 0;
+        holdRecord(mRecord, mRecordBorrowed, record, 0);
         mRecordSize = size;
     }
     if (kindRecord != mKindRecord) {
-        if (!mKindRecordBorrowed)
-            DisposePtr(static_cast<Ptr>(mKindRecord));
-        mKindRecord = kindRecord;
-        mKindRecordBorrowed = 0;
+        holdRecord(mKindRecord, mKindRecordBorrowed, kindRecord, 0);
         mKindRecordSize = kindSize;
     }
 
@@ -335,10 +327,7 @@ long UUPlugin_Common::mAdjustDataStorage(UTPlugin_data* hostRecord)
 
 void UUPlugin_Common::mReleaseKindRecord()
 {
-    if (!mKindRecordBorrowed)
-        DisposePtr(static_cast<Ptr>(mKindRecord));
-    mKindRecord = nullptr;
-    mKindRecordBorrowed = 0;
+    holdRecord(mKindRecord, mKindRecordBorrowed, static_cast<void*>(nullptr), 0);
 }
 
 void* UUPlugin_Common::mAllocateKindRecord(int64_t size)

@@ -112,6 +112,24 @@ void toDateTime(time_t seconds, UTDateTime* out)
     out->second = static_cast<int16_t>(t.tm_sec);
 }
 
+// 0 for a file at `path` that can be opened for its data; a folder has none.
+long openableFile(const char* path)
+{
+    struct stat st;
+    long code = lookUp(path, &st, true);
+    if (code == 0 && S_ISDIR(st.st_mode))
+        code = kUUOSErr_param;
+    return code;
+}
+
+// What an operation on the open file answers: a failure passes through the error filter.
+long reported(UUFile& file, long code)
+{
+    if (code != 0)
+        file.mError(code);
+    return code;
+}
+
 } // namespace
 
 long UUFile_CodeFromErrno(int err)
@@ -195,11 +213,7 @@ long UUFile::mOpenR()
     if (mOpen)
         mCloseFork();
     const char* path = mGetFSPath();
-    struct stat st;
-    long code = lookUp(path, &st, true);
-    if (code == 0 && S_ISDIR(st.st_mode))
-        code = kUUOSErr_param; // a folder has no data
-    if (code != 0)
+    if (const long code = openableFile(path))
         return code;
     int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -215,10 +229,7 @@ long UUFile::mOpenRW()
     if (mOpen)
         mCloseFork();
     const char* path = mGetFSPath();
-    struct stat st;
-    long code = lookUp(path, &st, true);
-    if (code == 0 && S_ISDIR(st.st_mode))
-        code = kUUOSErr_param;
+    long code = openableFile(path);
     int fd = -1;
     if (code == 0) {
         fd = open(path, O_RDWR | O_CLOEXEC);
@@ -270,9 +281,7 @@ long UUFile::mRead(void* data, long count)
             done += n;
         }
     }
-    if (code != 0)
-        mError(code);
-    return code;
+    return reported(*this, code);
 }
 
 long UUFile::mWrite(const void* data, long count)
@@ -300,39 +309,27 @@ long UUFile::mWrite(const void* data, long count)
             done += n;
         }
     }
-    if (code != 0)
-        mError(code);
-    return code;
+    return reported(*this, code);
 }
 
 long UUFile::mSetPos(long position)
 {
     if (!mOpen)
         return mError(kUUERR_fileNotOpen);
-    long code = 0;
     if (position < 0)
-        code = kUUOSErr_position;
-    else if (lseek(mFork, static_cast<off_t>(position), SEEK_SET) < 0)
-        code = UUFile_CodeFromErrno(errno);
-    if (code != 0)
-        mError(code);
-    return code;
+        return reported(*this, kUUOSErr_position);
+    return reported(*this, lseek(mFork, static_cast<off_t>(position), SEEK_SET) < 0 ? UUFile_CodeFromErrno(errno) : 0);
 }
 
 long UUFile::mSetEOF(long size)
 {
     if (!mOpen)
         return mError(kUUERR_fileNotOpen);
-    long code = 0;
     if (size < 0)
-        code = kUUOSErr_param;
-    else if (!mWritable)
-        code = kUUOSErr_writePermissions;
-    else if (ftruncate(mFork, static_cast<off_t>(size)) != 0)
-        code = UUFile_CodeFromErrno(errno);
-    if (code != 0)
-        mError(code);
-    return code;
+        return reported(*this, kUUOSErr_param);
+    if (!mWritable)
+        return reported(*this, kUUOSErr_writePermissions);
+    return reported(*this, ftruncate(mFork, static_cast<off_t>(size)) != 0 ? UUFile_CodeFromErrno(errno) : 0);
 }
 
 long UUFile::mGetEOF(long* size)

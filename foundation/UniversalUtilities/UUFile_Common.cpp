@@ -325,29 +325,28 @@ short UUFile_Common::mExists(const char* path)
 
 // ---- file types
 
-short UUFile_Common::mDetermineFileType(const char* path)
+namespace {
+
+// The type of the open file; with none open, of the file at `path`, opened for it and closed
+// again.
+template <class Path>
+short fileTypeAtPath(UUFile_Common& file, Path path)
 {
-    if (mOpen)
-        return mDetermineFileType();
-    mUse(path);
-    if (mOpenR() != 0)
+    if (file.mIsOpen())
+        return file.mDetermineFileType();
+    file.mUse(path);
+    if (file.mOpenR() != 0)
         return kUUFileType_unknown;
-    short type = mDetermineFileType();
-    mClose();
+    const short type = file.mDetermineFileType();
+    file.mClose();
     return type;
 }
 
-short UUFile_Common::mDetermineFileType(const UTFilePath* path)
-{
-    if (mOpen)
-        return mDetermineFileType();
-    mUse(path);
-    if (mOpenR() != 0)
-        return kUUFileType_unknown;
-    short type = mDetermineFileType();
-    mClose();
-    return type;
-}
+} // namespace
+
+short UUFile_Common::mDetermineFileType(const char* path) { return fileTypeAtPath(*this, path); }
+
+short UUFile_Common::mDetermineFileType(const UTFilePath* path) { return fileTypeAtPath(*this, path); }
 
 short UUFile_Common::mDetermineFileType()
 {

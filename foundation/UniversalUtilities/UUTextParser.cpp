@@ -595,43 +595,50 @@ long UUTextParser::mEndXML()
 
 // ---- Base64
 
-long UUTextParser::mConvertToBase64(const void* data, long n, Ptr* text, long* length)
+namespace {
+
+// Both conversions clear what they hand back before they check their arguments: `in` of `n`
+// bytes, and where the block and its length go. 0 or kUUERR_nilPtr.
+long base64Arguments(const void* in, long n, Ptr* out, long* length)
 {
-    if (text)
-        *text = nullptr;
+    if (out)
+        *out = nullptr;
     if (length)
         *length = 0;
-    if (!text || !length)
+    if (!out || !length)
         return kUUERR_nilPtr;
-    if (n < 0 || (n > 0 && !data))
+    if (n < 0 || (n > 0 && !in))
         return kUUERR_nilPtr;
-    const std::string encoded =
-        Base64::encode(std::string(static_cast<const char*>(data ? data : ""), static_cast<size_t>(n)));
-    Ptr block = NewPtrClear(static_cast<long>(encoded.size()) + 1);
+    return 0;
+}
+
+// `bytes` copied into `block`, which the caller receives with their length; kUUERR_memFull
+// when there is no block.
+long base64Result(Ptr block, const std::string& bytes, Ptr* out, long* length)
+{
     if (!block)
         return kUUERR_memFull;
-    std::memcpy(block, encoded.data(), encoded.size());
-    *text = block;
-    *length = static_cast<long>(encoded.size());
+    std::memcpy(block, bytes.data(), bytes.size());
+    *out = block;
+    *length = static_cast<long>(bytes.size());
     return 0;
+}
+
+} // namespace
+
+long UUTextParser::mConvertToBase64(const void* data, long n, Ptr* text, long* length)
+{
+    if (const long failed = base64Arguments(data, n, text, length))
+        return failed;
+    const std::string encoded =
+        Base64::encode(std::string(static_cast<const char*>(data ? data : ""), static_cast<size_t>(n)));
+    return base64Result(NewPtrClear(static_cast<long>(encoded.size()) + 1), encoded, text, length);
 }
 
 long UUTextParser::mConvertFromBase64(const char* text, long n, Ptr* data, long* length)
 {
-    if (data)
-        *data = nullptr;
-    if (length)
-        *length = 0;
-    if (!data || !length)
-        return kUUERR_nilPtr;
-    if (n < 0 || (n > 0 && !text))
-        return kUUERR_nilPtr;
+    if (const long failed = base64Arguments(text, n, data, length))
+        return failed;
     const std::string decoded = Base64::decode(std::string(text ? text : "", text ? strnlen(text, n) : 0));
-    Ptr block = NewPtrClear(std::max<long>(n, 1));
-    if (!block)
-        return kUUERR_memFull;
-    std::memcpy(block, decoded.data(), decoded.size());
-    *data = block;
-    *length = static_cast<long>(decoded.size());
-    return 0;
+    return base64Result(NewPtrClear(std::max<long>(n, 1)), decoded, data, length);
 }

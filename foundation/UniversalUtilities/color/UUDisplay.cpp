@@ -336,29 +336,24 @@ long UUDisplay_Common::mGetIlluminantName(long index, char* name, size_t size)
     return 0;
 }
 
-long UUDisplay_Common::mSetDisplayManagerPath(const char* path)
+namespace {
+
+// A folder the display keeps for later; no path is the empty one.
+long keptPath(std::string& into, const char* path)
 {
-    mDisplayManagerPath = path ? path : "";
+    into = path ? path : "";
     return 0;
 }
 
-long UUDisplay_Common::mSetLabPath(const char* path)
-{
-    mLabPath = path ? path : "";
-    return 0;
-}
+} // namespace
 
-long UUDisplay_Common::mSetDefaultPath(const char* path)
-{
-    mDefaultPath = path ? path : "";
-    return 0;
-}
+long UUDisplay_Common::mSetDisplayManagerPath(const char* path) { return keptPath(mDisplayManagerPath, path); }
 
-long UUDisplay_Common::mSetProfilesPath(const char* path)
-{
-    mProfilesPath = path ? path : "";
-    return 0;
-}
+long UUDisplay_Common::mSetLabPath(const char* path) { return keptPath(mLabPath, path); }
+
+long UUDisplay_Common::mSetDefaultPath(const char* path) { return keptPath(mDefaultPath, path); }
+
+long UUDisplay_Common::mSetProfilesPath(const char* path) { return keptPath(mProfilesPath, path); }
 
 long UUDisplay_Common::mChangeSettings(UTDisplay_settings*) { return 0; }
 

@@ -117,34 +117,38 @@ long UUIlluminant::mGetWhitePoint(UTxyYCol* white)
     return 0;
 }
 
-long UUIlluminant::mXYZ2Lab(const UTXYZCol* xyz, UTLABCol* lab)
+namespace {
+
+// `out` converted from `in` against the illuminant's white; zero without a colour to convert
+// or without a white.
+template <class In, class Out, class Convert>
+long againstWhite(UUIlluminant& illuminant, const In* in, Out* out, Convert convert)
 {
-    if (!lab)
+    if (!out)
         return 0;
-    *lab = {0, 0, 0};
-    if (!xyz)
+    *out = {0, 0, 0};
+    if (!in)
         return 0;
     UTXYZCol white{};
-    mGetWhitePoint(&white);
+    illuminant.mGetWhitePoint(&white);
     if (white.Y <= 0)
         return 0;
-    XYZ2Lab(*xyz, lab, white);
+    convert(*in, out, white);
     return 0;
+}
+
+} // namespace
+
+long UUIlluminant::mXYZ2Lab(const UTXYZCol* xyz, UTLABCol* lab)
+{
+    return againstWhite(*this, xyz, lab,
+                        [](const UTXYZCol& in, UTLABCol* out, const UTXYZCol& white) { XYZ2Lab(in, out, white); });
 }
 
 long UUIlluminant::mLab2XYZ(const UTLABCol* lab, UTXYZCol* xyz)
 {
-    if (!xyz)
-        return 0;
-    *xyz = {0, 0, 0};
-    if (!lab)
-        return 0;
-    UTXYZCol white{};
-    mGetWhitePoint(&white);
-    if (white.Y <= 0)
-        return 0;
-    Lab2XYZ(*lab, xyz, white);
-    return 0;
+    return againstWhite(*this, lab, xyz,
+                        [](const UTLABCol& in, UTXYZCol* out, const UTXYZCol& white) { Lab2XYZ(in, out, white); });
 }
 
 long UUIlluminant::mGetLab(const UTXYZCol* xyz, const UTSpectrum* spectrum, UTColor* color)
