@@ -47,6 +47,11 @@ CefWindowInfo kxMakeMainWindowInfo(bool hidden, double uiScale)
     return info;
 }
 
+void SimpleApp::ShowWindow(CefRefPtr<CefBrowser> browser, bool show)
+{
+    SimpleHandler::ShowWindowAs("ClientApp::ShowWindow", std::move(browser), show);
+}
+
 void SimpleApp::OnContextInitialized()
 {
     fprintf(stderr, "SIMPLE:OnContextInitialized\n");

@@ -13,6 +13,9 @@ public:
     void OnBeforeCommandLineProcessing(const std::string& processType, std::vector<std::string>& switches) override;
     void OnContextInitialized() override;
 
+    // Shows or hides the window of a browser, recording it in g_browser.
+    static void ShowWindow(CefRefPtr<CefBrowser> browser, bool show);
+
     // Started for a session: the first window is created hidden.
     bool mSession = false;
 };

@@ -284,10 +284,15 @@ bool SimpleHandler::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefR
 
 void SimpleHandler::ShowWindow(CefRefPtr<CefBrowser> browser, bool show)
 {
+    ShowWindowAs("SimpleHandler::ShowWindow", std::move(browser), show);
+}
+
+void SimpleHandler::ShowWindowAs(const char* caller, CefRefPtr<CefBrowser> browser, bool show)
+{
     g_browser = browser;
     if (CefCurrentlyOn(TID_RENDERER))
         return;
-    fprintf(stderr, "SimpleHandler::ShowWindow show=%s\n", show ? "yes" : "no");
+    fprintf(stderr, "%s show=%s\n", caller, show ? "yes" : "no");
     if (!browser)
         return;
     auto host = browser->GetHost();

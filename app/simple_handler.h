@@ -21,6 +21,8 @@ public:
     const std::list<CefRefPtr<CefBrowser>>& browsers() const { return mBrowserList; }
 
     static void ShowWindow(CefRefPtr<CefBrowser> browser, bool show);
+    // The same, its log line naming `caller` ("<caller> show=yes").
+    static void ShowWindowAs(const char* caller, CefRefPtr<CefBrowser> browser, bool show);
     static void SavePosition(CefRefPtr<CefBrowser> browser);
     static void GetClientWindowCenter(CefRefPtr<CefBrowser> browser, int& x, int& y);
     // "<downloads>/Lumivane/<safe name>": the base name of the suggested name only, and a
