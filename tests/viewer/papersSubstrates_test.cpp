@@ -3,7 +3,7 @@
 // a viewer with the panel open, the library chain filling the papers combo, a paper's Lab
 // request and commit, the answers and failures that must leave the image's paper alone,
 // and the substrate commit.
-#include "viewerImagesFixture.h"
+#include "proofPanelSupport.h"
 
 #include "Profiling/customPaperWhite.h"
 #include "foundation/Base64.h"
@@ -221,41 +221,6 @@ TEST(PapersAndSubstrates, LabAnswersIntoColourData)
 
 // ---- a viewer with the info panel open ----
 
-class RecordingLink : public qorProofLink {
-public:
-    void callJavaScriptV6(const std::string& script) override { scripts.push_back(script); }
-    bool runJavaScript(const std::string& script) override
-    {
-        if (refuse)
-            return false;
-        scripts.push_back(script);
-        return true;
-    }
-    void assignProofNoteID(qorProofNote&, int32_t) override {}
-    void assignProofSignoffID(qorProofSignoff&, int32_t) override {}
-    std::string sessionUsername() const override { return "ann"; }
-    std::string signoffModel() const override { return "5.x"; }
-
-    // The fields of the updates sent, "name=value", in order.
-    V fields() const
-    {
-        V out;
-        for (const auto& script : scripts) {
-            const std::string head = "updateProofImage('";
-            const size_t at = script.find(head);
-            if (at == std::string::npos)
-                continue;
-            const size_t start = at + head.size();
-            const ParsedXml update(Base64::decode(script.substr(start, script.find('\'', start) - start)));
-            for (size_t i = 0; update.attr("field", "name", i); ++i)
-                out.push_back(*update.attr("field", "name", i) + "=" + update.attr("field", "value", i).value_or(""));
-        }
-        return out;
-    }
-    V scripts;
-    bool refuse = false;
-};
-
 class RecordingPage : public qorServiceInstance {
 public:
     void callJavaScriptV6(const std::string& script) override { scripts.push_back(script); }
@@ -278,7 +243,9 @@ void runThroughTable(std::shared_ptr<qorViewer> viewer, const std::string& actio
     viewer->viewerChecks(uiActions::getCommand(action), uiActions::getArgs(action), data, number);
 }
 
-class PapersPanel : public viewertest::ViewerImages {
+using viewertest::RecordingLink;
+
+class PapersPanel : public viewertest::ProofImageOpen {
 protected:
     void SetUp() override
     {
@@ -288,14 +255,9 @@ protected:
         params->companyId = "12";
         params->permissions.slots[qorPermissions::kEditSourceProfile] = true;
         viewer->mBaseURL = viewertest::kServer;
-        img = item(11, 0, 0);
-        select(img);
-        proof = params->images[0];
-        proof->proofID = 42;
-        proof->name = "cover.tif";
+        openProof("cover.tif");
         link = std::make_shared<RecordingLink>();
         proof->instance = link;
-        viewer->mCurrentProofImage = proof;
         page = std::make_shared<RecordingPage>();
         DODizIdivaviv::vi = page;
         gStarts.clear();
@@ -394,8 +356,6 @@ protected:
     }
 
     TempDir cache;
-    std::shared_ptr<qorImg> img;
-    std::shared_ptr<qorProofImage> proof;
     std::shared_ptr<RecordingLink> link;
     std::shared_ptr<RecordingPage> page;
     size_t answered = 0;

@@ -2,7 +2,7 @@
 // company-keyed copies and the steps that go on after a failure; the picker's library
 // entries, its rows, search and bar; a library colour dropped onto a spot channel; and the
 // names applied or reverted through the page, with the answer and its time-out.
-#include "viewerImagesFixture.h"
+#include "proofPanelSupport.h"
 
 #include "foundation/ApplicationServices.h"
 #include "foundation/Base64.h"
@@ -204,17 +204,6 @@ struct TooltipOf : qorUIRender {
 };
 std::string tooltipOf(const qorUIRender& element) { return TooltipOf::of(element); }
 
-// The page of the proof image: what it was asked to run is kept.
-class RecordingProofLink : public qorProofLink {
-public:
-    void callJavaScriptV6(const std::string& script) override { scripts.push_back(script); }
-    void assignProofNoteID(qorProofNote&, int32_t) override {}
-    void assignProofSignoffID(qorProofSignoff&, int32_t) override {}
-    std::string sessionUsername() const override { return "tester"; }
-    std::string signoffModel() const override { return ""; }
-    std::vector<std::string> scripts;
-};
-
 std::vector<std::string> gRan;
 
 // Runs the overlay's actions through the viewer's command table, as the program does.
@@ -234,21 +223,19 @@ bool recordStart(const std::string& id, const std::string& url)
     return true;
 }
 
-class SpotLibraries : public viewertest::ViewerImages {
+class SpotLibraries : public viewertest::ProofImageOpen {
 protected:
     void SetUp() override
     {
         ViewerImages::SetUp();
         params->serverCacheFolder = cache.str() + "/";
         viewer->mBaseURL = viewertest::kServer;
-        img = item(11, 0, 0);
-        select(img);
-        proof = params->images[0];
-        proof->proofID = 42;
-        proof->name = "cover.tif";
-        link = std::make_shared<RecordingProofLink>();
+        openProof("cover.tif");
+        link = std::make_shared<viewertest::RecordingLink>();
+        // The page of a session without a sign-off model.
+        link->user = "tester";
+        link->model = "";
         proof->instance = link;
-        viewer->mCurrentProofImage = proof;
         params->permissions.slots[qorPermissions::kEditSourceProfile] = true;
         setChannels({"Cyan", "Magenta", "Yellow", "Black", "Gold", "Silver"});
         gStarts.clear();
@@ -273,14 +260,7 @@ protected:
     }
     void setChannels(const std::vector<std::string>& names)
     {
-        img->mChannelNames = names;
-        img->mChannelColors.assign(names.size(), {{"R", "0.5"}, {"G", "0.25"}, {"B", "1"}});
-        img->mChannelVisible.assign(names.size(), true);
-        img->mChannelOpacity.assign(names.size(), -1.0f);
-        img->mChannelFx.assign(names.size(), false);
-        img->mHasCMYKData = true;
-        img->mProfileChannelNames = {"Cyan", "Magenta", "Yellow", "Black"};
-        img->mProfileChannelIndices = {0, 1, 2, 3};
+        viewertest::setChannels(*img, names, {{"R", "0.5"}, {"G", "0.25"}, {"B", "1"}});
     }
     void withOverlay()
     {
@@ -342,9 +322,7 @@ protected:
     }
 
     TempDir cache;
-    std::shared_ptr<qorImg> img;
-    std::shared_ptr<qorProofImage> proof;
-    std::shared_ptr<RecordingProofLink> link;
+    std::shared_ptr<viewertest::RecordingLink> link;
     size_t answered = 0;
     std::vector<std::string> requested;
     int64_t now = 1000;
