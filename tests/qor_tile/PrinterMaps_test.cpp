@@ -3,6 +3,7 @@
 // spectrum of Lab profiles, and measurement files left by an earlier profile.
 #include "qor_tile/SpotColor.h"
 #include "qor_2D/Bitmap.h"
+#include "support/rgbProfiles.h"
 #include "support/testSupport.h"
 
 #include <gtest/gtest.h>
@@ -39,10 +40,7 @@ std::string writeRGBProfile(const lumivane_test::TempDir& dir)
 {
     const cmsCIExyY white = {0.3457, 0.3585, 1.0};
     const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
-    cmsToneCurve* curve = cmsBuildGamma(nullptr, 1.8);
-    cmsToneCurve* curves[3] = {curve, curve, curve};
-    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
-    cmsFreeToneCurve(curve);
+    cmsHPROFILE profile = lumivane_test::gammaRGBProfile(white, primaries, 1.8);
     cmsSetDeviceClass(profile, cmsSigOutputClass);
     const std::string path = (dir.path() / "printer-rgb.icc").string();
     EXPECT_TRUE(cmsSaveProfileToFile(profile, path.c_str()));

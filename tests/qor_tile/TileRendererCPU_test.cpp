@@ -5,6 +5,7 @@
 #include "qor_tile/SpotColor.h"
 #include "qor_2D/Bitmap.h"
 #include "support/colourOracle.h"
+#include "support/rgbProfiles.h"
 #include "support/testSupport.h"
 
 #include <gtest/gtest.h>
@@ -26,20 +27,8 @@ const std::string kCMYKProfile = "/usr/share/color/icc/ghostscript/default_cmyk.
 
 std::string writeWideDisplayProfile(const lumivane_test::TempDir& dir)
 {
-    const cmsCIExyY white = {0.3127, 0.3290, 1.0};
     const cmsCIExyYTRIPLE primaries = {{0.7347, 0.2653, 1.0}, {0.1152, 0.8264, 1.0}, {0.1566, 0.0177, 1.0}};
-    std::vector<cmsUInt16Number> table(1024);
-    for (size_t i = 0; i < table.size(); ++i)
-        table[i] = cmsUInt16Number(std::lround(std::pow(double(i) / 1023, 2.2) * 65535));
-    cmsToneCurve* curve = cmsBuildTabulatedToneCurve16(nullptr, 1024, table.data());
-    cmsToneCurve* curves[3] = {curve, curve, curve};
-    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
-    cmsFreeToneCurve(curve);
-    cmsSetProfileVersion(profile, 2.1);
-    const std::string path = (dir.path() / "wide-display.icc").string();
-    EXPECT_TRUE(cmsSaveProfileToFile(profile, path.c_str()));
-    cmsCloseProfile(profile);
-    return path;
+    return lumivane_test::writeSampledGammaDisplayProfile((dir.path() / "wide-display.icc").string(), primaries);
 }
 
 class CPURenderer : public ::testing::Test {

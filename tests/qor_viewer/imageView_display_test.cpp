@@ -29,6 +29,7 @@
 #include "qor_viewer/QORImage.h"
 #include "qor_viewer/QORImageProvider.h"
 #include "support/colourOracle.h"
+#include "support/rgbProfiles.h"
 #include "support/testSupport.h"
 
 namespace fs = std::filesystem;
@@ -74,18 +75,8 @@ bool waitMapped(Fl_Window* window)
 // A display that is not sRGB: wide primaries, gamma 2.2, D65.
 std::vector<uint8_t> displayProfileBytes()
 {
-    const cmsCIExyY white = {0.3127, 0.3290, 1.0};
     const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}};
-    cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
-    cmsToneCurve* curves[3] = {gamma, gamma, gamma};
-    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
-    cmsFreeToneCurve(gamma);
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(profile, nullptr, &size);
-    std::vector<uint8_t> bytes(size);
-    cmsSaveProfileToMem(profile, bytes.data(), &size);
-    cmsCloseProfile(profile);
-    return bytes;
+    return lumivane_test::profileBytes(lumivane_test::gammaRGBProfile(lumivane_test::kD65White, primaries, 2.2));
 }
 
 struct Patch {

@@ -16,6 +16,7 @@
 #include "qor_viewer/QORImage.h"
 #include "qor_viewer/QORImageViewGL.h"
 #include "support/glTestSupport.h"
+#include "support/rgbProfiles.h"
 #include "support/testSupport.h"
 #include "viewer/core/qorImagesLayout.h"
 #include "viewer/images/qorImg.h"
@@ -84,20 +85,8 @@ inline std::string resourcesFolder()
 // A display profile with a 2.2 gamma and wide primaries.
 inline std::string writeDisplayProfile(const fs::path& folder)
 {
-    const cmsCIExyY white = {0.3127, 0.3290, 1.0};
     const cmsCIExyYTRIPLE primaries = {{0.68, 0.32, 1.0}, {0.265, 0.69, 1.0}, {0.15, 0.06, 1.0}};
-    std::vector<cmsUInt16Number> table(1024);
-    for (size_t i = 0; i < table.size(); ++i)
-        table[i] = cmsUInt16Number(std::lround(std::pow(double(i) / 1023, 2.2) * 65535));
-    cmsToneCurve* curve = cmsBuildTabulatedToneCurve16(nullptr, 1024, table.data());
-    cmsToneCurve* curves[3] = {curve, curve, curve};
-    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
-    cmsFreeToneCurve(curve);
-    cmsSetProfileVersion(profile, 2.1);
-    const std::string path = (folder / "display.icc").string();
-    EXPECT_TRUE(cmsSaveProfileToFile(profile, path.c_str()));
-    cmsCloseProfile(profile);
-    return path;
+    return lumivane_test::writeSampledGammaDisplayProfile((folder / "display.icc").string(), primaries);
 }
 
 // The views of the items show on display 0: one screen, with the colour engine made from

@@ -48,12 +48,7 @@ namespace {
 using namespace viewertest;
 
 // The viewer with the calibration check under the test's control.
-class NoteViewer : public qorViewer {
-public:
-    using qorViewer::qorViewer;
-    bool isCalibrated() override { return calibrated; }
-    bool calibrated = true;
-};
+using NoteViewer = CalibrationSetViewer;
 
 // The note record of an appendImageNote or updateImageNote script: attribute → value,
 // markupXML decoded.
@@ -106,8 +101,7 @@ class NoteCommands : public ViewerImages {
 protected:
     void SetUp() override
     {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display) {
+        if (!hasXDisplay()) {
             mSkipped = true;
             LUMIVANE_SKIP_UNLESS_CI() << "no X display for the notes' text input";
         }

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -115,6 +116,21 @@ inline std::vector<std::string> notices(const qorViewer& viewer)
     for (auto& n : viewer.mQuickNotifications)
         out.push_back(n->text());
     return out;
+}
+
+// A viewer whose calibration check says what the test sets.
+class CalibrationSetViewer : public qorViewer {
+public:
+    using qorViewer::qorViewer;
+    bool isCalibrated() override { return calibrated; }
+    bool calibrated = true;
+};
+
+// Whether the run has an X display for the text inputs the panels open.
+inline bool hasXDisplay()
+{
+    const char* display = std::getenv("DISPLAY");
+    return display && *display;
 }
 
 // A viewer of the subclass for a new instance named `name`, made by the host's factory as the

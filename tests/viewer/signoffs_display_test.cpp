@@ -40,12 +40,8 @@ namespace {
 
 using namespace viewertest;
 
-class SignoffViewer : public qorViewer {
-public:
-    using qorViewer::qorViewer;
-    bool isCalibrated() override { return calibrated; }
-    bool calibrated = true;
-};
+// The viewer with the calibration check under the test's control.
+using SignoffViewer = CalibrationSetViewer;
 
 std::shared_ptr<qorProofSignoff> makeSignoff(int32_t id, const std::string& user, const std::string& first,
                                              const std::string& last, const std::string& status,
@@ -68,8 +64,7 @@ class Signoffs : public ViewerImages {
 protected:
     void SetUp() override
     {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display) {
+        if (!hasXDisplay()) {
             mSkipped = true;
             LUMIVANE_SKIP_UNLESS_CI() << "no X display for the form's text input";
         }
