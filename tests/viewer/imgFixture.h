@@ -17,6 +17,7 @@
 #include "qor_viewer/QORImageViewGL.h"
 #include "support/glTestSupport.h"
 #include "support/rgbProfiles.h"
+#include "support/screenInfo.h"
 #include "support/testSupport.h"
 #include "viewer/core/qorImagesLayout.h"
 #include "viewer/images/qorImg.h"
@@ -94,13 +95,7 @@ inline std::string writeDisplayProfile(const fs::path& folder)
 inline void showDisplay0(const fs::path& folder)
 {
     DisplayServices::setSource([] {
-        x11screens::ScreenInfo screen;
-        screen.outputId = 0;
-        screen.name = "Test";
-        screen.width = 1920;
-        screen.height = 1200;
-        screen.primary = true;
-        return std::vector<x11screens::ScreenInfo>{screen};
+        return std::vector<x11screens::ScreenInfo>{lumivane_test::screenInfo(0, "Test", 0, 0, 1920, 1200, true)};
     });
     if (TileRenderer::SpotColorPool.peek(0))
         return;

@@ -11,6 +11,7 @@
 #include "qor_viewer/QORImageProvider.h"
 #include "foundation/HandyServices.h"
 #include "support/colourOracle.h"
+#include "support/screenInfo.h"
 
 #include <GL/gl.h>
 
@@ -196,13 +197,7 @@ TEST_F(LayoutPatches, LabPatchesGoThroughTheDisplayProfile)
 {
     // A display that carries an id, so that its assigned profile is found.
     DisplayServices::setSource([] {
-        x11screens::ScreenInfo screen;
-        screen.outputId = 5;
-        screen.name = "Test";
-        screen.width = 1920;
-        screen.height = 1200;
-        screen.primary = true;
-        return std::vector<x11screens::ScreenInfo>{screen};
+        return std::vector<x11screens::ScreenInfo>{lumivane_test::screenInfo(5, "Test", 0, 0, 1920, 1200, true)};
     });
     fs::remove(calibratorResources.path() / "Support/Profiles/DefaultDisplayProfile.icc");
     cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);

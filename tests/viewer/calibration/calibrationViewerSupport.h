@@ -22,6 +22,7 @@
 #include "qor_overdraw/qor_uitext.h"
 #include "server/qorViewerParams.h"
 #include "support/glTestSupport.h"
+#include "support/screenInfo.h"
 #include "support/testSupport.h"
 #include "platform/x11screens/x11Screens.h"
 #include "viewer/core/qorViewer.h"
@@ -265,18 +266,9 @@ protected:
         mIgnored = gCMS.mIgnoreSystemProfile;
         gCMS.mIgnoreSystemProfile = true;
         DisplayServices::setSource([] {
-            std::vector<x11screens::ScreenInfo> screens(2);
-            screens[0].outputId = 70;
-            screens[0].name = "Eizo CG279X";
-            screens[0].width = 2560;
-            screens[0].height = 1440;
-            screens[0].primary = true;
-            screens[1].outputId = 71;
-            screens[1].name = "DELL U2720Q";
-            screens[1].x = 2560;
-            screens[1].width = 1920;
-            screens[1].height = 1080;
-            return screens;
+            return std::vector<x11screens::ScreenInfo>{
+                lumivane_test::screenInfo(70, "Eizo CG279X", 0, 0, 2560, 1440, true),
+                lumivane_test::screenInfo(71, "DELL U2720Q", 2560, 0, 1920, 1080)};
         });
         std::filesystem::create_directories(database.path() / "Support");
         database.write("Support/DisplayParams.xml", kDisplayDatabase);
