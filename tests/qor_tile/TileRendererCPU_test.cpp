@@ -82,13 +82,8 @@ protected:
 std::vector<double> differences(const std::string& displayPath, const std::vector<uint16_t>& cmyk,
                                 const std::vector<uint16_t>& rendered)
 {
-    cmsHPROFILE printer = cmsOpenProfileFromFile(kCMYKProfile.c_str(), "r");
-    cmsHPROFILE display = cmsOpenProfileFromFile(displayPath.c_str(), "r");
-    const std::vector<double> result = lumivane_test::proofDeltaE2000s(
-        printer, TYPE_CMYK_16, cmyk.data(), display, TYPE_RGBA_16, TYPE_RGBA_16, rendered.data(), cmyk.size() / 4);
-    cmsCloseProfile(display);
-    cmsCloseProfile(printer);
-    return result;
+    return lumivane_test::proofDeltaE2000sOfFiles(kCMYKProfile, TYPE_CMYK_16, cmyk.data(), displayPath, TYPE_RGBA_16,
+                                                  TYPE_RGBA_16, rendered.data(), cmyk.size() / 4);
 }
 
 TEST_F(CPURenderer, GridNodesAgreeWithLittleCMS)

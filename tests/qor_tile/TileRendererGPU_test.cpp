@@ -808,13 +808,8 @@ TEST_F(GPURendererTest, AConvertedTileMeetsThePixelsTexelForTexelWhereItCanAndIs
 std::vector<double> differences(const std::string& displayPath, const std::vector<uint16_t>& cmyk,
                                 const std::vector<uint8_t>& rendered)
 {
-    cmsHPROFILE printer = cmsOpenProfileFromFile(kCMYKProfile.c_str(), "r");
-    cmsHPROFILE display = cmsOpenProfileFromFile(displayPath.c_str(), "r");
-    const std::vector<double> result = lumivane_test::proofDeltaE2000s(
-        printer, TYPE_CMYK_16, cmyk.data(), display, TYPE_RGBA_16, TYPE_RGBA_8, rendered.data(), cmyk.size() / 4);
-    cmsCloseProfile(display);
-    cmsCloseProfile(printer);
-    return result;
+    return lumivane_test::proofDeltaE2000sOfFiles(kCMYKProfile, TYPE_CMYK_16, cmyk.data(), displayPath, TYPE_RGBA_16,
+                                                  TYPE_RGBA_8, rendered.data(), cmyk.size() / 4);
 }
 
 std::vector<uint8_t> rgbaBytes(const Bitmap& bitmap)

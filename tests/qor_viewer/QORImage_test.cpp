@@ -973,13 +973,9 @@ TEST_F(ProofImage, TheSampleCMYKProofRendersAsLittleCMSConvertsIt)
                         std::memcpy(&cmyk[(size_t(y + j) * 600 + x + i) * 4],
                                     tile.data + size_t(j) * tile.rowBytes + size_t(i) * 4, 4);
             }
-        cmsHPROFILE proof = cmsOpenProfileFromFile(embedded.c_str(), "r");
-        cmsHPROFILE screen = cmsOpenProfileFromFile(display.c_str(), "r");
         const size_t n = 600 * 400;
-        dE = lumivane_test::proofDeltaE2000s(proof, TYPE_CMYK_8, cmyk.data(), screen, TYPE_RGB_8, TYPE_RGB_8,
-                                             picture.rgb.data(), n);
-        cmsCloseProfile(screen);
-        cmsCloseProfile(proof);
+        dE = lumivane_test::proofDeltaE2000sOfFiles(embedded, TYPE_CMYK_8, cmyk.data(), display, TYPE_RGB_8, TYPE_RGB_8,
+                                                    picture.rgb.data(), n);
         image.mRenderer->cleanupPools();
     }
     TileRenderer::XYZ_BitmapPool.cleanUp();

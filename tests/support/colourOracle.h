@@ -169,4 +169,19 @@ inline DeltaESummary summarise(std::vector<double> deltas)
     return s;
 }
 
+// proofDeltaE2000s with the source and display profiles read from their files.
+inline std::vector<double> proofDeltaE2000sOfFiles(const std::string& sourcePath, cmsUInt32Number sourceFormat,
+                                                   const void* sourcePixels, const std::string& displayPath,
+                                                   cmsUInt32Number expectedFormat, cmsUInt32Number shownFormat,
+                                                   const void* shownPixels, size_t count)
+{
+    cmsHPROFILE source = cmsOpenProfileFromFile(sourcePath.c_str(), "r");
+    cmsHPROFILE display = cmsOpenProfileFromFile(displayPath.c_str(), "r");
+    const std::vector<double> result =
+        proofDeltaE2000s(source, sourceFormat, sourcePixels, display, expectedFormat, shownFormat, shownPixels, count);
+    cmsCloseProfile(display);
+    cmsCloseProfile(source);
+    return result;
+}
+
 } // namespace lumivane_test
