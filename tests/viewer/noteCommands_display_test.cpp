@@ -84,17 +84,7 @@ std::vector<std::string> deletedIds(const std::string& script)
 
 std::shared_ptr<qorProofNote> makeNote(int32_t id, int32_t parent, const std::string& user, const std::string& text)
 {
-    auto note = std::make_shared<qorProofNote>();
-    note->NoteID = id;
-    note->ParentNoteID = parent;
-    note->Username = user;
-    note->firstName = user == "ann" ? "Ann" : "Bob";
-    note->lastName = user == "ann" ? "Lee" : "Stone";
-    note->createDate = "2026-03-01T10:00:00Z";
-    note->markupXML = "<markup><shape type='rect' left='" + std::to_string(id) + "' top='200' right='" +
-                      std::to_string(id + 200) + "' bottom='400' color='rgb(10%,50%,100%)'/></markup>";
-    note->setText(text);
-    return note;
+    return viewertest::makeNote(id, parent, user, user == "ann" ? "Ann" : "Bob", user == "ann" ? "Lee" : "Stone", text);
 }
 
 class NoteCommands : public ViewerImages {

@@ -56,22 +56,6 @@ public:
     std::vector<int64_t> watcherStarts;
 };
 
-std::shared_ptr<qorProofNote> makeNote(int32_t id, int32_t parent, const std::string& user, const std::string& first,
-                                       const std::string& last, const std::string& text)
-{
-    auto note = std::make_shared<qorProofNote>();
-    note->NoteID = id;
-    note->ParentNoteID = parent;
-    note->Username = user;
-    note->firstName = first;
-    note->lastName = last;
-    note->createDate = "2026-03-01T10:00:00Z";
-    note->markupXML = "<markup><shape type='rect' left='" + std::to_string(id) + "' top='200' right='" +
-                      std::to_string(id + 200) + "' bottom='400' color='rgb(10%,50%,100%)'/></markup>";
-    note->setText(text);
-    return note;
-}
-
 class NotesPanel : public ViewerImages {
 protected:
     void SetUp() override

@@ -8,6 +8,7 @@
 #include "app/qorHostedViewer.h"
 #include "foundation/Base64.h"
 #include "server/qorPermissions.h"
+#include "server/qorProofImage.h"
 #include "server/qorProofLink.h"
 #include "viewer/core/qorQuickNotification.h"
 #include "viewer/uiDescriptionSupport.h"
@@ -169,6 +170,25 @@ inline void liveOverlay(qorViewer& viewer, std::shared_ptr<qorLayerMaster>& mast
     master = std::dynamic_pointer_cast<qorLayerMaster>(viewer.layerMaster());
     ASSERT_NE(master, nullptr);
     overlayOverView(viewer, *master, width, height);
+}
+
+// A note by the user, of the parent (-1 for a thread's first note), with a rectangle markup
+// whose left edge is the note's id.
+inline std::shared_ptr<qorProofNote> makeNote(int32_t id, int32_t parent, const std::string& user,
+                                              const std::string& first, const std::string& last,
+                                              const std::string& text)
+{
+    auto note = std::make_shared<qorProofNote>();
+    note->NoteID = id;
+    note->ParentNoteID = parent;
+    note->Username = user;
+    note->firstName = first;
+    note->lastName = last;
+    note->createDate = "2026-03-01T10:00:00Z";
+    note->markupXML = "<markup><shape type='rect' left='" + std::to_string(id) + "' top='200' right='" +
+                      std::to_string(id + 200) + "' bottom='400' color='rgb(10%,50%,100%)'/></markup>";
+    note->setText(text);
+    return note;
 }
 
 // The viewer with the first image of proof 42 (named, if a name is given) open in an item of
