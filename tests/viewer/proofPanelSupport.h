@@ -172,19 +172,27 @@ inline void liveOverlay(qorViewer& viewer, std::shared_ptr<qorLayerMaster>& mast
     overlayOverView(viewer, *master, width, height);
 }
 
+// A note or sign-off of that id by the user, written on the first of March 2026.
+template <class Record>
+std::shared_ptr<Record> authored(int32_t id, const std::string& user, const std::string& first, const std::string& last)
+{
+    auto record = std::make_shared<Record>();
+    record->NoteID = id;
+    record->Username = user;
+    record->firstName = first;
+    record->lastName = last;
+    record->createDate = "2026-03-01T10:00:00Z";
+    return record;
+}
+
 // A note by the user, of the parent (-1 for a thread's first note), with a rectangle markup
 // whose left edge is the note's id.
 inline std::shared_ptr<qorProofNote> makeNote(int32_t id, int32_t parent, const std::string& user,
                                               const std::string& first, const std::string& last,
                                               const std::string& text)
 {
-    auto note = std::make_shared<qorProofNote>();
-    note->NoteID = id;
+    auto note = authored<qorProofNote>(id, user, first, last);
     note->ParentNoteID = parent;
-    note->Username = user;
-    note->firstName = first;
-    note->lastName = last;
-    note->createDate = "2026-03-01T10:00:00Z";
     note->markupXML = "<markup><shape type='rect' left='" + std::to_string(id) + "' top='200' right='" +
                       std::to_string(id + 200) + "' bottom='400' color='rgb(10%,50%,100%)'/></markup>";
     note->setText(text);

@@ -47,12 +47,7 @@ std::shared_ptr<qorProofSignoff> makeSignoff(int32_t id, const std::string& user
                                              const std::string& last, const std::string& status,
                                              const std::string& comments)
 {
-    auto s = std::make_shared<qorProofSignoff>();
-    s->NoteID = id;
-    s->Username = user;
-    s->firstName = first;
-    s->lastName = last;
-    s->createDate = "2026-03-01T10:00:00Z";
+    auto s = authored<qorProofSignoff>(id, user, first, last);
     s->setStatus(status);
     s->setComments(comments);
     s->setSignee(user);
