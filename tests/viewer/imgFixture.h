@@ -233,6 +233,18 @@ protected:
         return img;
     }
 
+    // A ready item of the address with the overlay's master of its view and its markups layer.
+    void readyItemWithMarkups(const std::string& address, std::shared_ptr<ProbeImg>& img,
+                              std::shared_ptr<qorLayerMaster>& master, std::shared_ptr<qorAnnotationsLayer>& markups)
+    {
+        img = readyItem(address);
+        ASSERT_NE(img->mView, nullptr);
+        master = std::dynamic_pointer_cast<qorLayerMaster>(instance->QORGetOverdrawObject(img->mView.get()));
+        ASSERT_NE(master, nullptr);
+        markups = master->findAnnotations();
+        ASSERT_NE(markups, nullptr);
+    }
+
     std::string marker;
     bool savedNoShaders = false;
 };

@@ -60,17 +60,7 @@ protected:
             return;
         calibrator->uiNames = {"Studio", "Side"};
         calibrator->objectNames = {"Studio Monitor 1", "Side Monitor 2"};
-        const std::string button = "<objectXml type='button' id='calibrate'><HBox x='0' y='0' width='34' height='34'/>"
-                                   "<image source='toolbar/but_calib_gray.png' x='0' y='0' width='34' height='34'/>"
-                                   "<textField id='countDown' x='0' y='0' width='34' height='34' text=''/>"
-                                   "</objectXml>";
-        ASSERT_TRUE(viewer->createGroup(
-            groupDocument("toolbar", "strip", "<root><HBox x='0' y='0' width='400' height='40' visible='true'/></root>",
-                          {{"calibrate", "button", button}}),
-            true));
-        calibrateButton =
-            std::dynamic_pointer_cast<qorUIObjectButton>(viewer->findGroup("toolbar")->findUIObject("calibrate"));
-        ASSERT_TRUE(calibrateButton);
+        ASSERT_NO_FATAL_FAILURE(addCalibrateButton(calibrateButton));
         ASSERT_FALSE(calibrateButton->mImages.empty());
         image = std::make_shared<RecordingImage>(master, calibrateButton);
         calibrateButton->mImages.front() = image;

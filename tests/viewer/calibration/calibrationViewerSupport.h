@@ -17,6 +17,7 @@
 #include "foundation/Base64.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIGroup.h"
+#include "qor_overdraw/qorUIObjectControls.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "qor_overdraw/qor_uiobjects.h"
 #include "qor_overdraw/qor_uitext.h"
@@ -164,6 +165,23 @@ protected:
         glClear(GL_COLOR_BUFFER_BIT);
         master->containerPaint();
         glFinish();
+    }
+
+    // A tool bar holding only the calibrate button, grey and without a count, as the
+    // program's tool bar starts; the button.
+    void addCalibrateButton(std::shared_ptr<qorUIObjectButton>& calibrate)
+    {
+        const std::string button = "<objectXml type='button' id='calibrate'><HBox x='0' y='0' width='34' height='34'/>"
+                                   "<image source='toolbar/but_calib_gray.png' x='0' y='0' width='34' height='34'/>"
+                                   "<textField id='countDown' x='0' y='0' width='34' height='34' text=''/>"
+                                   "</objectXml>";
+        ASSERT_TRUE(viewer->createGroup(
+            groupDocument("toolbar", "strip", "<root><HBox x='0' y='0' width='400' height='40' visible='true'/></root>",
+                          {{"calibrate", "button", button}}),
+            true));
+        calibrate =
+            std::dynamic_pointer_cast<qorUIObjectButton>(viewer->findGroup("toolbar")->findUIObject("calibrate"));
+        ASSERT_TRUE(calibrate);
     }
 
     // A press and a release at a point of the view, as the window passes them on.

@@ -125,17 +125,8 @@ TEST_F(MonitorStatusOnXorg, CalibrateOpensTheDialogAndEachDisplayShowsItsStatus)
 
 TEST_F(MonitorStatusOnXorg, TheCalibrateButtonsPictureFollowsTheRecords)
 {
-    const std::string button = "<objectXml type='button' id='calibrate'><HBox x='0' y='0' width='34' height='34'/>"
-                               "<image source='toolbar/but_calib_gray.png' x='0' y='0' width='34' height='34'/>"
-                               "<textField id='countDown' x='0' y='0' width='34' height='34' text=''/>"
-                               "</objectXml>";
-    ASSERT_TRUE(viewer->createGroup(
-        groupDocument("toolbar", "strip", "<root><HBox x='0' y='0' width='400' height='40' visible='true'/></root>",
-                      {{"calibrate", "button", button}}),
-        true));
-    auto calibrate =
-        std::dynamic_pointer_cast<qorUIObjectButton>(viewer->findGroup("toolbar")->findUIObject("calibrate"));
-    ASSERT_TRUE(calibrate);
+    std::shared_ptr<qorUIObjectButton> calibrate;
+    ASSERT_NO_FATAL_FAILURE(addCalibrateButton(calibrate));
     auto image = std::make_shared<RecordingImage>(master, calibrate);
     calibrate->mImages.front() = image;
     const auto picture = [](const char* name) {
