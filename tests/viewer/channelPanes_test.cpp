@@ -52,16 +52,13 @@ std::string curveText(float gain)
     return qorPrintProcess::makeProcessDataString(nodes);
 }
 
-using viewertest::RecordingLink;
-
 class ChannelPanes : public viewertest::ProofImageOpen {
 protected:
     void SetUp() override
     {
         ViewerImages::SetUp();
         openProof("cover.tif");
-        link = std::make_shared<RecordingLink>();
-        proof->instance = link;
+        linkPage();
         proof->printProcess.changeTo("Press A", false, false);
         viewertest::setChannels(*img, {"Cyan", "Magenta", "Yellow", "Black", "Gold 50 20 -10", "Silver"});
         viewer->mPanels->mMeasurePaneChannel = viewer->mPanels->mEditColorPaneChannel = -1;
@@ -110,8 +107,6 @@ protected:
         list.back().changeTo(name, false, false);
         return list.back();
     }
-
-    std::shared_ptr<RecordingLink> link;
 };
 
 // ---- the ink-characteristics pane ----

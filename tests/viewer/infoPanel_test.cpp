@@ -125,16 +125,13 @@ TEST(InfoPanelRows, LabelsAreWellFormedAndStandFourAboveTheirCombo)
 
 // ---- a viewer with a proof image shown ----
 
-using viewertest::RecordingLink;
-
 class InfoPanel : public viewertest::ProofImageOpen {
 protected:
     void SetUp() override
     {
         ViewerImages::SetUp();
         openProof("cover.tif");
-        link = std::make_shared<RecordingLink>();
-        proof->instance = link;
+        linkPage();
         proof->width = 1000;
         proof->height = 500;
         proof->dpi = 300;
@@ -191,7 +188,6 @@ protected:
         return out;
     }
 
-    std::shared_ptr<RecordingLink> link;
     TempDir resources;
     std::string savedResources;
 };

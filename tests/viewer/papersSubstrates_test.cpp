@@ -4,6 +4,7 @@
 // request and commit, the answers and failures that must leave the image's paper alone,
 // and the substrate commit.
 #include "proofPanelSupport.h"
+#include "serverDownloads.h"
 
 #include "Profiling/customPaperWhite.h"
 #include "foundation/Base64.h"
@@ -228,24 +229,15 @@ public:
     V scripts;
 };
 
-struct Start {
-    std::string id, url;
-};
-std::vector<Start> gStarts;
-bool recordStart(const std::string& id, const std::string& url)
-{
-    gStarts.push_back({id, url});
-    return true;
-}
+using viewertest::gStarts;
+using viewertest::recordStart;
 
 void runThroughTable(std::shared_ptr<qorViewer> viewer, const std::string& action, void* data, int64_t number)
 {
     viewer->viewerChecks(uiActions::getCommand(action), uiActions::getArgs(action), data, number);
 }
 
-using viewertest::RecordingLink;
-
-class PapersPanel : public viewertest::ProofImageOpen {
+class PapersPanel : public viewertest::ProofImageOpen, public viewertest::ServerDownloads {
 protected:
     void SetUp() override
     {
@@ -256,8 +248,7 @@ protected:
         params->permissions.slots[qorPermissions::kEditSourceProfile] = true;
         viewer->mBaseURL = viewertest::kServer;
         openProof("cover.tif");
-        link = std::make_shared<RecordingLink>();
-        proof->instance = link;
+        linkPage();
         page = std::make_shared<RecordingPage>();
         DODizIdivaviv::vi = page;
         gStarts.clear();
@@ -287,27 +278,8 @@ protected:
     // failure, while the answers ask for more. The paths asked for are kept.
     void serve(const std::map<std::string, std::string>& served)
     {
-        for (int pass = 0; pass < 40; ++pass) {
-            runQueue();
-            if (gStarts.size() == answered)
-                return;
-            while (answered < gStarts.size()) {
-                const Start start = gStarts[answered++];
-                std::string path = start.url.substr(viewertest::kServer.size());
-                path = path.substr(0, path.find('?'));
-                requested.push_back(path);
-                qorBrowserDownloadObject* object = downloader().findObjectById(start.id);
-                ASSERT_NE(object, nullptr) << path;
-                const auto found = served.find(path);
-                if (found == served.end()) {
-                    routeLayoutDownload(*object, start.url, "", false);
-                } else {
-                    const auto file = cache.write("download/" + std::to_string(answered), found->second);
-                    routeLayoutDownload(*object, start.url, file.string(), true);
-                    downloader().removeObject(object);
-                }
-            }
-        }
+        ServerDownloads::serve(
+            served, cache, 40, [this] { runQueue(); }, false);
     }
     std::shared_ptr<qorInfoPanel> openPanel()
     {
@@ -356,10 +328,7 @@ protected:
     }
 
     TempDir cache;
-    std::shared_ptr<RecordingLink> link;
     std::shared_ptr<RecordingPage> page;
-    size_t answered = 0;
-    V requested;
     int64_t savedTimeout = 0;
 };
 

@@ -65,8 +65,6 @@ std::string readAll(const std::filesystem::path& path)
     return out.str();
 }
 
-using viewertest::RecordingLink;
-
 class UploadHelper : public viewertest::ProofImageOpen {
 protected:
     void SetUp() override
@@ -79,8 +77,7 @@ protected:
         params->permissions.slots[27] = true;
         openProof();
         proof->srcProfID = 5;
-        link = std::make_shared<RecordingLink>();
-        proof->instance = link;
+        linkPage();
         for (const auto& [id, name] : std::vector<std::pair<int32_t, std::string>>{{5, "Coated"}, {9, "Newspaper"}}) {
             auto profile = std::make_shared<qorProfile>();
             profile->profileID = id;
@@ -143,7 +140,6 @@ protected:
     }
 
     TempDir files;
-    std::shared_ptr<RecordingLink> link;
     std::shared_ptr<RecordingPage> page;
     OSXServices::OpenPanelPresenter savedPresenter;
     V chosen;

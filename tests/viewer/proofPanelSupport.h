@@ -214,8 +214,16 @@ protected:
         viewer->mCurrentProofImage = proof;
     }
 
+    // The open proof image talks to a recording page.
+    void linkPage()
+    {
+        link = std::make_shared<RecordingLink>();
+        proof->instance = link;
+    }
+
     std::shared_ptr<qorImg> img;
     std::shared_ptr<qorProofImage> proof;
+    std::shared_ptr<RecordingLink> link;
 };
 
 } // namespace viewertest

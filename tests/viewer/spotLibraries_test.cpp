@@ -3,6 +3,7 @@
 // entries, its rows, search and bar; a library colour dropped onto a spot channel; and the
 // names applied or reverted through the page, with the answer and its time-out.
 #include "proofPanelSupport.h"
+#include "serverDownloads.h"
 
 #include "foundation/ApplicationServices.h"
 #include "foundation/Base64.h"
@@ -213,17 +214,10 @@ void runThroughTable(std::shared_ptr<qorViewer> viewer, const std::string& actio
     viewer->viewerChecks(uiActions::getCommand(action), uiActions::getArgs(action), data, number);
 }
 
-struct Start {
-    std::string id, url;
-};
-std::vector<Start> gStarts;
-bool recordStart(const std::string& id, const std::string& url)
-{
-    gStarts.push_back({id, url});
-    return true;
-}
+using viewertest::gStarts;
+using viewertest::recordStart;
 
-class SpotLibraries : public viewertest::ProofImageOpen {
+class SpotLibraries : public viewertest::ProofImageOpen, public viewertest::ServerDownloads {
 protected:
     void SetUp() override
     {
@@ -231,11 +225,10 @@ protected:
         params->serverCacheFolder = cache.str() + "/";
         viewer->mBaseURL = viewertest::kServer;
         openProof("cover.tif");
-        link = std::make_shared<viewertest::RecordingLink>();
+        linkPage();
         // The page of a session without a sign-off model.
         link->user = "tester";
         link->model = "";
-        proof->instance = link;
         params->permissions.slots[qorPermissions::kEditSourceProfile] = true;
         setChannels({"Cyan", "Magenta", "Yellow", "Black", "Gold", "Silver"});
         gStarts.clear();
@@ -277,28 +270,8 @@ protected:
     // or as a failure; repeats while the answers ask for more.
     void serve(const std::map<std::string, std::string>& served)
     {
-        for (int pass = 0; pass < 20; ++pass) {
-            runQueue();
-            if (gStarts.size() == answered)
-                return;
-            while (answered < gStarts.size()) {
-                const Start start = gStarts[answered++];
-                std::string path = start.url.substr(viewertest::kServer.size());
-                EXPECT_NE(path.find("?cacheDefeat="), std::string::npos) << path;
-                path = path.substr(0, path.find('?'));
-                requested.push_back(path);
-                qorBrowserDownloadObject* object = downloader().findObjectById(start.id);
-                ASSERT_NE(object, nullptr) << path;
-                const auto found = served.find(path);
-                if (found == served.end()) {
-                    routeLayoutDownload(*object, start.url, "", false);
-                } else {
-                    const auto file = cache.write("download/" + std::to_string(answered), found->second);
-                    routeLayoutDownload(*object, start.url, file.string(), true);
-                    downloader().removeObject(object);
-                }
-            }
-        }
+        ServerDownloads::serve(
+            served, cache, 20, [this] { runQueue(); }, true);
     }
     // The chain-ending actions that ran, in order.
     std::vector<std::string> ends() const
@@ -322,9 +295,6 @@ protected:
     }
 
     TempDir cache;
-    std::shared_ptr<viewertest::RecordingLink> link;
-    size_t answered = 0;
-    std::vector<std::string> requested;
     int64_t now = 1000;
     int64_t savedTimeout = 0;
     std::function<int64_t()> savedClock;
