@@ -15,23 +15,6 @@ using namespace calibui;
 
 namespace {
 
-// The button's image element, keeping the pictures it is given.
-class RecordingImage : public qorUIImage {
-public:
-    using qorUIImage::qorUIImage;
-    bool setupImage(const std::string& path, qorRect rect, int rotation) override
-    {
-        picture = path;
-        return qorUIImage::setupImage(path, rect, rotation);
-    }
-    bool setupDownImage(const std::string& path) override
-    {
-        pressed = path;
-        return qorUIImage::setupDownImage(path);
-    }
-    std::string picture, pressed;
-};
-
 struct StatusGiven {
     int32_t display;
     const char* colour;

@@ -17,6 +17,7 @@
 #include "foundation/Base64.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIGroup.h"
+#include "qor_overdraw/qorUIImage.h"
 #include "qor_overdraw/qorUIObjectControls.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "qor_overdraw/qor_uiobjects.h"
@@ -90,6 +91,23 @@ public:
 };
 
 // A window-level description of one group and its objects (id, type, content).
+// The calibrate button's picture element, keeping the pictures it is given.
+class RecordingImage : public qorUIImage {
+public:
+    using qorUIImage::qorUIImage;
+    bool setupImage(const std::string& path, qorRect rect, int rotation) override
+    {
+        picture = path;
+        return qorUIImage::setupImage(path, rect, rotation);
+    }
+    bool setupDownImage(const std::string& path) override
+    {
+        pressed = path;
+        return qorUIImage::setupDownImage(path);
+    }
+    std::string picture, pressed;
+};
+
 struct ObjectDescription {
     std::string id, type, content;
 };
@@ -274,6 +292,17 @@ inline void writeProfileFor(qorViewer& viewer, int32_t display, const std::map<s
 // display database describes; display profiles in the per-display local folders, so that
 // the current profile of a display is the one the status refill asks for. The tests write
 // the profile of a display with the calibration tag they need.
+// Puts back what the status suites change in the colour engine and the display services:
+// no display profile paths, the system profile's use as it was, no display database.
+inline void restoreDisplayState(bool ignoredSystemProfile)
+{
+    for (std::string& path : gCMS.mDisplayProfilePath)
+        path.clear();
+    gCMS.mIgnoreSystemProfile = ignoredSystemProfile;
+    unloadDDCParams();
+    DisplayServices::resourcesPath.clear();
+}
+
 class CalibrationStatusViewer : public CalibrationViewer {
 protected:
     void SetUp() override
@@ -303,11 +332,7 @@ protected:
     void TearDown() override
     {
         CalibrationViewer::TearDown();
-        for (std::string& path : gCMS.mDisplayProfilePath)
-            path.clear();
-        gCMS.mIgnoreSystemProfile = mIgnored;
-        unloadDDCParams();
-        DisplayServices::resourcesPath.clear();
+        restoreDisplayState(mIgnored);
         DisplayServices::setSource([] { return std::vector<x11screens::ScreenInfo>{}; });
     }
 

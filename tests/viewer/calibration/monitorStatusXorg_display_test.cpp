@@ -18,18 +18,6 @@ namespace {
 
 const std::vector<lumivane_test::DummyXorg::Output> kMonitors = {{0, 0, 800, 600}, {800, 0, 640, 480}};
 
-// The calibrate button's picture element, keeping the picture it is given.
-class RecordingImage : public qorUIImage {
-public:
-    using qorUIImage::qorUIImage;
-    bool setupImage(const std::string& path, qorRect rect, int rotation) override
-    {
-        picture = path;
-        return qorUIImage::setupImage(path, rect, rotation);
-    }
-    std::string picture;
-};
-
 class MonitorStatusOnXorg : public CalibrationViewer {
 protected:
     static void SetUpTestSuite() { sXorg = std::make_unique<lumivane_test::DummyXorg>(kMonitors); }
@@ -70,11 +58,7 @@ protected:
     void TearDown() override
     {
         CalibrationViewer::TearDown();
-        for (std::string& path : gCMS.mDisplayProfilePath)
-            path.clear();
-        gCMS.mIgnoreSystemProfile = mIgnored;
-        unloadDDCParams();
-        DisplayServices::resourcesPath.clear();
+        restoreDisplayState(mIgnored);
     }
 
     std::shared_ptr<qorUITextField> field(const std::string& id)
