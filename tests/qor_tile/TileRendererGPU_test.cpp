@@ -13,6 +13,7 @@
 #include "support/colourOracle.h"
 #include "support/glTestSupport.h"
 #include "support/rgbProfiles.h"
+#include "support/sampleProof.h"
 #include "support/testSupport.h"
 
 #include <GL/gl.h>
@@ -868,9 +869,7 @@ TEST_F(GPURendererTest, CMYKColoursAgreeWithTheCPURendererAndLittleCMS)
 TEST_F(GPURendererTest, TheSampleProofsTilesAgreeWithLittleCMSOnBothRoutes)
 {
     namespace fs = std::filesystem;
-    const fs::path generator = lumivane_test::testDataDir().parent_path() / "proofserver" / "sample.py";
-    const auto run =
-        lumivane_test::runProcess({"/usr/bin/env", "python3", "-B", generator.string(), "--out", mRoot.str()});
+    const auto run = lumivane_test::writeSampleProofs(mRoot.str());
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     const fs::path tiles = mRoot.path() / "root/ProofImages/101/sample_cmyk.tiles/TIF";
     TileRenderer_Hybrid hybrid(true, false);

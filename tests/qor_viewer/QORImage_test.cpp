@@ -29,6 +29,7 @@
 #include "server/downloadHandler.h"
 #include "support/colourOracle.h"
 #include "support/rgbProfiles.h"
+#include "support/sampleProof.h"
 #include "support/testSupport.h"
 
 namespace fs = std::filesystem;
@@ -685,10 +686,8 @@ TEST_F(ProofImage, SubstrateMirrorStaysBelowTheTemporaryFolder)
 // Paper tiles come from the mirror of the substrate folder, one level coarser than the image.
 TEST_F(ProofImage, PaperTilesComeFromTheMirroredSubstrateFolder)
 {
-    const fs::path generator = lumivane_test::testDataDir().parent_path() / "proofserver" / "sample.py";
     TempDir data;
-    const auto run =
-        lumivane_test::runProcess({"/usr/bin/env", "python3", "-B", generator.string(), "--out", data.str()});
+    const auto run = lumivane_test::writeSampleProofs(data.str());
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     const std::string url = "https://proofs.example/ProofImages/101/sample_cmyk.tiles";
     const fs::path mirror = QORImage::substrateMirrorFolder(url);
@@ -925,10 +924,8 @@ std::string writeDisplayProfile(const fs::path& folder)
 
 TEST_F(ProofImage, TheSampleCMYKProofRendersAsLittleCMSConvertsIt)
 {
-    const fs::path generator = lumivane_test::testDataDir().parent_path() / "proofserver" / "sample.py";
     TempDir data;
-    const auto run =
-        lumivane_test::runProcess({"/usr/bin/env", "python3", "-B", generator.string(), "--out", data.str()});
+    const auto run = lumivane_test::writeSampleProofs(data.str());
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     const std::string folder = (data.path() / "root/ProofImages/101/sample_cmyk.tiles").string();
     std::unique_ptr<QORImageProvider> provider(QORImageProvider::newBestProviderForFile(folder));

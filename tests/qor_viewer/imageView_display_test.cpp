@@ -30,6 +30,7 @@
 #include "qor_viewer/QORImageProvider.h"
 #include "support/colourOracle.h"
 #include "support/rgbProfiles.h"
+#include "support/sampleProof.h"
 #include "support/testSupport.h"
 
 namespace fs = std::filesystem;
@@ -119,9 +120,7 @@ protected:
 TEST_F(ImageViewWindow, TheSamplePatchesShowAsLittleCMSConvertsThem)
 {
     // A local copy of the sample tile folder.
-    const fs::path generator = lumivane_test::testDataDir().parent_path() / "proofserver" / "sample.py";
-    const auto run =
-        lumivane_test::runProcess({"/usr/bin/env", "python3", "-B", generator.string(), "--out", mRoot.str()});
+    const auto run = lumivane_test::writeSampleProofs(mRoot.str());
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     const std::string folder = (mRoot.path() / "root/ProofImages/101/sample_cmyk.tiles").string();
     std::unique_ptr<QORImageProvider> provider(QORImageProvider::newBestProviderForFile(folder));
@@ -247,9 +246,7 @@ TEST_F(ImageViewWindow, TheSamplePatchesShowAsLittleCMSConvertsThem)
 // every row, whatever the parity of the margin.
 TEST_F(ImageViewWindow, ACentredPictureEndsAtItsLastColumn)
 {
-    const fs::path generator = lumivane_test::testDataDir().parent_path() / "proofserver" / "sample.py";
-    const auto run =
-        lumivane_test::runProcess({"/usr/bin/env", "python3", "-B", generator.string(), "--out", mRoot.str()});
+    const auto run = lumivane_test::writeSampleProofs(mRoot.str());
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     const std::string folder = (mRoot.path() / "root/ProofImages/101/sample_cmyk.tiles").string();
     const fs::path built = lumivane_test::binDir().parent_path() / "resources";

@@ -18,6 +18,7 @@
 #include "support/glTestSupport.h"
 #include "support/rgbProfiles.h"
 #include "support/screenInfo.h"
+#include "support/sampleProof.h"
 #include "support/testSupport.h"
 #include "viewer/core/qorImagesLayout.h"
 #include "viewer/images/qorImg.h"
@@ -52,9 +53,7 @@ inline const fs::path& sampleRoot()
 {
     static TempDir data;
     static const bool made = [] {
-        const fs::path generator = lumivane_test::testDataDir().parent_path() / "proofserver" / "sample.py";
-        const auto run =
-            lumivane_test::runProcess({"/usr/bin/env", "python3", "-B", generator.string(), "--out", data.str()});
+        const auto run = lumivane_test::writeSampleProofs(data.str());
         EXPECT_EQ(run.exitStatus, 0) << run.err;
         return run.exitStatus == 0;
     }();
