@@ -89,13 +89,7 @@ std::vector<double> differences(const std::string& displayPath, const std::vecto
 TEST_F(CPURenderer, GridNodesAgreeWithLittleCMS)
 {
     // Every node of the 16-point grid: 256 x 256 pixels.
-    std::vector<uint16_t> cmyk;
-    for (int c = 0; c < 16; ++c)
-        for (int m = 0; m < 16; ++m)
-            for (int y = 0; y < 16; ++y)
-                for (int k = 0; k < 16; ++k)
-                    for (int v : {c, m, y, k})
-                        cmyk.push_back(uint16_t(v * 65535 / 15));
+    const std::vector<uint16_t> cmyk = lumivane_test::cmykGridNodes(16);
     const std::vector<uint16_t> rgb = render(cmyk, 256, 256, "(0,0)_0");
     const std::vector<double> dE = differences(mDisplayProfile, cmyk, rgb);
     const double worst = *std::max_element(dE.begin(), dE.end());

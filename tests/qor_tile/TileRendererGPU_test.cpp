@@ -66,13 +66,7 @@ Bitmap makeTile(int channels, int width, int height, const std::function<uint16_
 // Every node of the 16-point CMYK grid (256 x 256 pixels), then random values.
 std::vector<uint16_t> cmykSamples()
 {
-    std::vector<uint16_t> cmyk;
-    for (int c = 0; c < 16; ++c)
-        for (int m = 0; m < 16; ++m)
-            for (int y = 0; y < 16; ++y)
-                for (int k = 0; k < 16; ++k)
-                    for (int v : {c, m, y, k})
-                        cmyk.push_back(uint16_t(v * 65535 / 15));
+    std::vector<uint16_t> cmyk = lumivane_test::cmykGridNodes(16);
     std::mt19937 random(11);
     std::uniform_int_distribution<int> value(0, 65535);
     for (int i = 0; i < kSide * kSide * 4; ++i)

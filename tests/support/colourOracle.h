@@ -184,4 +184,18 @@ inline std::vector<double> proofDeltaE2000sOfFiles(const std::string& sourcePath
     return result;
 }
 
+// Every node of a CMYK grid of `points` a side, 16-bit, C slowest and K fastest: four
+// samples a pixel, points^4 pixels.
+inline std::vector<uint16_t> cmykGridNodes(int points)
+{
+    std::vector<uint16_t> cmyk;
+    for (int c = 0; c < points; ++c)
+        for (int m = 0; m < points; ++m)
+            for (int y = 0; y < points; ++y)
+                for (int k = 0; k < points; ++k)
+                    for (int v : {c, m, y, k})
+                        cmyk.push_back(uint16_t(v * 65535 / (points - 1)));
+    return cmyk;
+}
+
 } // namespace lumivane_test
