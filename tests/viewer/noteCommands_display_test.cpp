@@ -98,17 +98,13 @@ protected:
         noteViewer = openViewerAs<NoteViewer>("noteCommands", instance, viewer);
         ASSERT_NE(viewer, nullptr);
         ASSERT_NE(noteViewer, nullptr);
-        params = proofOfImages(11, 12);
-        signInAnn(*params, 101, "Proof Server 6.1 (build 6D189)");
-        viewer->mViewerParams = params;
-        viewer->mConfig.panelLocked = true;
+        params = openAnnsProof(*viewer, 12, 101, "Proof Server 6.1 (build 6D189)");
         viewer->mNotes->mUserFilter = "All";
         link = std::make_shared<RecordingLink>();
         link->model = "6.2";
         link->noteIdsTo = viewer;
+        linkImages(*params, link, 101);
         for (auto& image : params->images) {
-            image->instance = link;
-            image->proofID = 101;
             image->imageID = 500 + image->proofImageID;
             image->height = 1000;
         }

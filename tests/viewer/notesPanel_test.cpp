@@ -63,10 +63,7 @@ protected:
         recorder = openViewerAs<RecordingViewer>("notesPanel", instance, viewer);
         ASSERT_NE(viewer, nullptr);
         ASSERT_NE(recorder, nullptr);
-        params = proofOfImages(11, 12);
-        signInAnn(*params, 42, "Proof Server 6.1 (build 6D189)");
-        viewer->mViewerParams = params;
-        viewer->mConfig.panelLocked = true;
+        params = openAnnsProof(*viewer, 12, 42, "Proof Server 6.1 (build 6D189)");
         proof = params->images[0];
         proof->name = "cover.tif";
         proof->height = 1000;

@@ -163,6 +163,27 @@ inline void signInAnn(qorViewerParams& params, int32_t proofID, const std::strin
         params.serverVersion = serverVersion;
 }
 
+// A proof of the images 11 to `lastImage` that Ann Lee has open in the viewer, the side panels
+// locked in place; the proof's parameters.
+inline std::shared_ptr<qorViewerParams> openAnnsProof(qorViewer& viewer, int32_t lastImage, int32_t proofID,
+                                                      const std::string& serverVersion = {})
+{
+    auto params = proofOfImages(11, lastImage);
+    signInAnn(*params, proofID, serverVersion);
+    viewer.mViewerParams = params;
+    viewer.mConfig.panelLocked = true;
+    return params;
+}
+
+// Every image of the proof talks to the page and belongs to the proof.
+inline void linkImages(qorViewerParams& params, const std::shared_ptr<qorProofLink>& link, int32_t proofID)
+{
+    for (auto& image : params.images) {
+        image->instance = link;
+        image->proofID = proofID;
+    }
+}
+
 // The viewer's overlay over a view of width × height, its master given back.
 inline void liveOverlay(qorViewer& viewer, std::shared_ptr<qorLayerMaster>& master, int width, int height)
 {

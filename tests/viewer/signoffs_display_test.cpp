@@ -65,17 +65,11 @@ protected:
         }
         signoffViewer = openViewerAs<SignoffViewer>("signoffs", instance, viewer);
         ASSERT_NE(viewer, nullptr);
-        params = proofOfImages(11, 13);
-        signInAnn(*params, 101);
+        params = openAnnsProof(*viewer, 13, 101);
         params->password = "s3cret";
-        viewer->mViewerParams = params;
-        viewer->mConfig.panelLocked = true;
         link = std::make_shared<RecordingLink>();
         link->signoffIdsTo = viewer;
-        for (auto& image : params->images) {
-            image->instance = link;
-            image->proofID = 101;
-        }
+        linkImages(*params, link, 101);
         proof = params->images[0];
         proof->name = "cover.tif";
         qorProofSignoff::mLastSignoffID = 20000;
