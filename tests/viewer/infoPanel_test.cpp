@@ -834,14 +834,8 @@ protected:
     void SetUp() override
     {
         qorLayerMaster::installInHost();
-        qorHostedViewer::setFactory([](std::shared_ptr<qorViewerInstance> instance) {
-            auto viewer = std::make_shared<EditorWatchingViewer>(std::move(instance));
-            return qorHostedViewer::Made{viewer, viewer};
-        });
-        instance = qorViewerInstance::createInstance("infoCommands");
-        viewer = std::dynamic_pointer_cast<EditorWatchingViewer>(instance->KXCreateViewer_MainThread());
+        viewer = viewertest::makeHostedViewer<EditorWatchingViewer>("infoCommands", instance);
         ASSERT_TRUE(viewer);
-        viewer->mViewRect = {0, 0, 600, 800};
         viewer->mViewerParams = std::make_shared<qorViewerParams>();
         viewer->enableOverdraw();
     }

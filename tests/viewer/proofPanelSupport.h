@@ -141,15 +141,9 @@ std::shared_ptr<Viewer> openViewerAs(const std::string& name, std::shared_ptr<qo
                                      std::shared_ptr<qorViewer>& viewer)
 {
     qorViewer::installInHost();
-    qorHostedViewer::setFactory([](std::shared_ptr<qorViewerInstance> made) {
-        auto v = std::make_shared<Viewer>(std::move(made));
-        return qorHostedViewer::Made{v, v};
-    });
-    instance = qorViewerInstance::createInstance(name);
-    viewer = instance->KXCreateViewer_MainThread();
-    if (viewer)
-        viewer->mViewRect = {0, 0, 600, 800};
-    return std::dynamic_pointer_cast<Viewer>(viewer);
+    auto made = makeHostedViewer<Viewer>(name, instance);
+    viewer = made;
+    return made;
 }
 
 // The proof's session: Ann Lee signed in to a server of the given version.
