@@ -36,11 +36,8 @@ constexpr int32_t kIntervalDays = 7;
 
 class CalibrateButton : public CalibrationStatusViewer {
 protected:
-    void SetUp() override
+    void arrangeStatus() override
     {
-        CalibrationStatusViewer::SetUp();
-        if (HasFatalFailure())
-            return;
         calibrator->uiNames = {"Studio", "Side"};
         calibrator->objectNames = {"Studio Monitor 1", "Side Monitor 2"};
         ASSERT_NO_FATAL_FAILURE(addCalibrateButton(calibrateButton));

@@ -61,11 +61,8 @@ std::string desktopName(int32_t index)
 
 class CalibrationSetup : public CalibrationStatusViewer {
 protected:
-    void SetUp() override
+    void arrangeStatus() override
     {
-        CalibrationStatusViewer::SetUp();
-        if (HasFatalFailure())
-            return;
         calibrator.reset();
         auto made = std::make_unique<PluginCalibrator>(calibratorResources.str());
         plugins = made.get();

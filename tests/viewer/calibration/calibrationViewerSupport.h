@@ -153,7 +153,11 @@ protected:
         calibrator = std::make_unique<FakeCalibrator>(calibratorResources.str());
         calibrator->uiNames = {"Studio", "Side"};
         calibrator->objectNames = {"Studio Monitor 1", "Side Monitor 2"};
+        arrange();
     }
+    // What a suite adds once the viewer, its overlay and the calibrator are in place; not
+    // called when they could not be made.
+    virtual void arrange() {}
 
     void TearDown() override
     {
@@ -305,11 +309,8 @@ inline void restoreDisplayState(bool ignoredSystemProfile)
 
 class CalibrationStatusViewer : public CalibrationViewer {
 protected:
-    void SetUp() override
+    void arrange() override
     {
-        CalibrationViewer::SetUp();
-        if (HasFatalFailure())
-            return;
         mIgnored = gCMS.mIgnoreSystemProfile;
         gCMS.mIgnoreSystemProfile = true;
         DisplayServices::setSource([] {
@@ -327,7 +328,10 @@ protected:
         // The per-user folders last for the test program: no profile of an earlier test.
         for (int32_t display : {0, 1})
             removeProfile(display);
+        arrangeStatus();
     }
+    // What a suite adds once the displays and their database are in place as well.
+    virtual void arrangeStatus() {}
 
     void TearDown() override
     {

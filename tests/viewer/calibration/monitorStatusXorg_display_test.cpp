@@ -32,8 +32,9 @@ protected:
         if (!sXorg->ok())
             LUMIVANE_SKIP_UNLESS_CI() << "Xorg with the dummy driver could not be started: " << sXorg->error();
         CalibrationViewer::SetUp();
-        if (HasFatalFailure())
-            return;
+    }
+    void arrange() override
+    {
         using lumivane_test::DummyXorg;
         ASSERT_TRUE(DummyXorg::storeEdids({DummyXorg::makeEdid("ENC", "Eizo CG279X", "24681357", 60, 34),
                                            DummyXorg::makeEdid("DEL", "U2720Q", "SN-ABC", 60, 34)}));
