@@ -1,8 +1,11 @@
 // Printer maps from profiles: sizes and kinds per colour space, values against Little CMS,
 // the spectral map of the shipped spectral profile, the simulation route, the white
 // spectrum of Lab profiles, and measurement files left by an earlier profile.
+#include "SpotFixtures.h"
+
 #include "qor_tile/SpotColor.h"
 #include "qor_2D/Bitmap.h"
+#include "support/rgbProfiles.h"
 #include "support/testSupport.h"
 
 #include <gtest/gtest.h>
@@ -39,10 +42,7 @@ std::string writeRGBProfile(const lumivane_test::TempDir& dir)
 {
     const cmsCIExyY white = {0.3457, 0.3585, 1.0};
     const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
-    cmsToneCurve* curve = cmsBuildGamma(nullptr, 1.8);
-    cmsToneCurve* curves[3] = {curve, curve, curve};
-    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
-    cmsFreeToneCurve(curve);
+    cmsHPROFILE profile = lumivane_test::gammaRGBProfile(white, primaries, 1.8);
     cmsSetDeviceClass(profile, cmsSigOutputClass);
     const std::string path = (dir.path() / "printer-rgb.icc").string();
     EXPECT_TRUE(cmsSaveProfileToFile(profile, path.c_str()));
@@ -69,23 +69,7 @@ int sixColourSampler(const cmsUInt16Number in[], cmsUInt16Number out[], void*)
 
 std::string writeSixColourProfile(const lumivane_test::TempDir& dir, int32_t grid = 5)
 {
-    cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
-    cmsSetProfileVersion(profile, 2.1);
-    cmsSetDeviceClass(profile, cmsSigOutputClass);
-    cmsSetColorSpace(profile, cmsSigMCH6Data);
-    cmsSetPCS(profile, cmsSigLabData);
-    cmsPipeline* a2b = cmsPipelineAlloc(nullptr, 6, 3);
-    cmsStage* clut = cmsStageAllocCLut16bit(nullptr, cmsUInt32Number(grid), 6, 3, nullptr);
-    cmsStageSampleCLut16bit(clut, sixColourSampler, nullptr, 0);
-    cmsPipelineInsertStage(a2b, cmsAT_END, clut);
-    cmsWriteTag(profile, cmsSigAToB0Tag, a2b);
-    cmsPipelineFree(a2b);
-    cmsCIEXYZ d50 = *cmsD50_XYZ();
-    cmsWriteTag(profile, cmsSigMediaWhitePointTag, &d50);
-    const std::string path = (dir.path() / ("six" + std::to_string(grid) + ".icc")).string();
-    EXPECT_TRUE(cmsSaveProfileToFile(profile, path.c_str()));
-    cmsCloseProfile(profile);
-    return path;
+    return spot_fixtures::writeSixInkProfile(dir.path(), grid, sixColourSampler, cmsSigAToB0Tag);
 }
 
 // Debian's ghostscript Lab profile with a white-spectrum tag added: start, end, interval,

@@ -52,23 +52,7 @@ int32_t sixColourSampler(const cmsUInt16Number in[], cmsUInt16Number out[], void
 
 std::string writeSixColourProfile(const fs::path& folder, int32_t grid = 5)
 {
-    cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
-    cmsSetProfileVersion(profile, 2.1);
-    cmsSetDeviceClass(profile, cmsSigOutputClass);
-    cmsSetColorSpace(profile, cmsSigMCH6Data);
-    cmsSetPCS(profile, cmsSigLabData);
-    cmsPipeline* a2b = cmsPipelineAlloc(nullptr, 6, 3);
-    cmsStage* clut = cmsStageAllocCLut16bit(nullptr, cmsUInt32Number(grid), 6, 3, nullptr);
-    cmsStageSampleCLut16bit(clut, sixColourSampler, nullptr, 0);
-    cmsPipelineInsertStage(a2b, cmsAT_END, clut);
-    cmsWriteTag(profile, cmsSigAToB1Tag, a2b);
-    cmsPipelineFree(a2b);
-    cmsCIEXYZ d50 = *cmsD50_XYZ();
-    cmsWriteTag(profile, cmsSigMediaWhitePointTag, &d50);
-    const std::string path = (folder / ("six" + std::to_string(grid) + ".icc")).string();
-    EXPECT_TRUE(cmsSaveProfileToFile(profile, path.c_str()));
-    cmsCloseProfile(profile);
-    return path;
+    return spot_fixtures::writeSixInkProfile(folder, grid, sixColourSampler, cmsSigAToB1Tag);
 }
 
 // CIELAB output of the renderer, decoded from 16-bit samples.

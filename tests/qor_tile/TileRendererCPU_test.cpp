@@ -5,6 +5,7 @@
 #include "qor_tile/SpotColor.h"
 #include "qor_2D/Bitmap.h"
 #include "support/colourOracle.h"
+#include "support/rgbProfiles.h"
 #include "support/testSupport.h"
 
 #include <gtest/gtest.h>
@@ -26,20 +27,8 @@ const std::string kCMYKProfile = "/usr/share/color/icc/ghostscript/default_cmyk.
 
 std::string writeWideDisplayProfile(const lumivane_test::TempDir& dir)
 {
-    const cmsCIExyY white = {0.3127, 0.3290, 1.0};
     const cmsCIExyYTRIPLE primaries = {{0.7347, 0.2653, 1.0}, {0.1152, 0.8264, 1.0}, {0.1566, 0.0177, 1.0}};
-    std::vector<cmsUInt16Number> table(1024);
-    for (size_t i = 0; i < table.size(); ++i)
-        table[i] = cmsUInt16Number(std::lround(std::pow(double(i) / 1023, 2.2) * 65535));
-    cmsToneCurve* curve = cmsBuildTabulatedToneCurve16(nullptr, 1024, table.data());
-    cmsToneCurve* curves[3] = {curve, curve, curve};
-    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
-    cmsFreeToneCurve(curve);
-    cmsSetProfileVersion(profile, 2.1);
-    const std::string path = (dir.path() / "wide-display.icc").string();
-    EXPECT_TRUE(cmsSaveProfileToFile(profile, path.c_str()));
-    cmsCloseProfile(profile);
-    return path;
+    return lumivane_test::writeSampledGammaDisplayProfile((dir.path() / "wide-display.icc").string(), primaries);
 }
 
 class CPURenderer : public ::testing::Test {
@@ -93,25 +82,14 @@ protected:
 std::vector<double> differences(const std::string& displayPath, const std::vector<uint16_t>& cmyk,
                                 const std::vector<uint16_t>& rendered)
 {
-    cmsHPROFILE printer = cmsOpenProfileFromFile(kCMYKProfile.c_str(), "r");
-    cmsHPROFILE display = cmsOpenProfileFromFile(displayPath.c_str(), "r");
-    const std::vector<double> result = lumivane_test::proofDeltaE2000s(
-        printer, TYPE_CMYK_16, cmyk.data(), display, TYPE_RGBA_16, TYPE_RGBA_16, rendered.data(), cmyk.size() / 4);
-    cmsCloseProfile(display);
-    cmsCloseProfile(printer);
-    return result;
+    return lumivane_test::proofDeltaE2000sOfFiles(kCMYKProfile, TYPE_CMYK_16, cmyk.data(), displayPath, TYPE_RGBA_16,
+                                                  TYPE_RGBA_16, rendered.data(), cmyk.size() / 4);
 }
 
 TEST_F(CPURenderer, GridNodesAgreeWithLittleCMS)
 {
     // Every node of the 16-point grid: 256 x 256 pixels.
-    std::vector<uint16_t> cmyk;
-    for (int c = 0; c < 16; ++c)
-        for (int m = 0; m < 16; ++m)
-            for (int y = 0; y < 16; ++y)
-                for (int k = 0; k < 16; ++k)
-                    for (int v : {c, m, y, k})
-                        cmyk.push_back(uint16_t(v * 65535 / 15));
+    const std::vector<uint16_t> cmyk = lumivane_test::cmykGridNodes(16);
     const std::vector<uint16_t> rgb = render(cmyk, 256, 256, "(0,0)_0");
     const std::vector<double> dE = differences(mDisplayProfile, cmyk, rgb);
     const double worst = *std::max_element(dE.begin(), dE.end());

@@ -12,6 +12,8 @@
 #include "qor_2D/TIFFInput.h"
 #include "support/colourOracle.h"
 #include "support/glTestSupport.h"
+#include "support/rgbProfiles.h"
+#include "support/sampleProof.h"
 #include "support/testSupport.h"
 
 #include <GL/gl.h>
@@ -39,20 +41,8 @@ const std::string kCMYKProfile = "/usr/share/color/icc/ghostscript/default_cmyk.
 
 std::string writeWideDisplayProfile(const lumivane_test::TempDir& dir)
 {
-    const cmsCIExyY white = {0.3127, 0.3290, 1.0};
     const cmsCIExyYTRIPLE primaries = {{0.7347, 0.2653, 1.0}, {0.1152, 0.8264, 1.0}, {0.1566, 0.0177, 1.0}};
-    std::vector<cmsUInt16Number> table(1024);
-    for (size_t i = 0; i < table.size(); ++i)
-        table[i] = cmsUInt16Number(std::lround(std::pow(double(i) / 1023, 2.2) * 65535));
-    cmsToneCurve* curve = cmsBuildTabulatedToneCurve16(nullptr, 1024, table.data());
-    cmsToneCurve* curves[3] = {curve, curve, curve};
-    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
-    cmsFreeToneCurve(curve);
-    cmsSetProfileVersion(profile, 2.1);
-    const std::string path = (dir.path() / "wide-display.icc").string();
-    EXPECT_TRUE(cmsSaveProfileToFile(profile, path.c_str()));
-    cmsCloseProfile(profile);
-    return path;
+    return lumivane_test::writeSampledGammaDisplayProfile((dir.path() / "wide-display.icc").string(), primaries);
 }
 
 std::string shaderFolder() { return (lumivane_test::binDir().parent_path() / "resources" / "TileEngine").string(); }
@@ -76,13 +66,7 @@ Bitmap makeTile(int channels, int width, int height, const std::function<uint16_
 // Every node of the 16-point CMYK grid (256 x 256 pixels), then random values.
 std::vector<uint16_t> cmykSamples()
 {
-    std::vector<uint16_t> cmyk;
-    for (int c = 0; c < 16; ++c)
-        for (int m = 0; m < 16; ++m)
-            for (int y = 0; y < 16; ++y)
-                for (int k = 0; k < 16; ++k)
-                    for (int v : {c, m, y, k})
-                        cmyk.push_back(uint16_t(v * 65535 / 15));
+    std::vector<uint16_t> cmyk = lumivane_test::cmykGridNodes(16);
     std::mt19937 random(11);
     std::uniform_int_distribution<int> value(0, 65535);
     for (int i = 0; i < kSide * kSide * 4; ++i)
@@ -819,13 +803,8 @@ TEST_F(GPURendererTest, AConvertedTileMeetsThePixelsTexelForTexelWhereItCanAndIs
 std::vector<double> differences(const std::string& displayPath, const std::vector<uint16_t>& cmyk,
                                 const std::vector<uint8_t>& rendered)
 {
-    cmsHPROFILE printer = cmsOpenProfileFromFile(kCMYKProfile.c_str(), "r");
-    cmsHPROFILE display = cmsOpenProfileFromFile(displayPath.c_str(), "r");
-    const std::vector<double> result = lumivane_test::proofDeltaE2000s(
-        printer, TYPE_CMYK_16, cmyk.data(), display, TYPE_RGBA_16, TYPE_RGBA_8, rendered.data(), cmyk.size() / 4);
-    cmsCloseProfile(display);
-    cmsCloseProfile(printer);
-    return result;
+    return lumivane_test::proofDeltaE2000sOfFiles(kCMYKProfile, TYPE_CMYK_16, cmyk.data(), displayPath, TYPE_RGBA_16,
+                                                  TYPE_RGBA_8, rendered.data(), cmyk.size() / 4);
 }
 
 std::vector<uint8_t> rgbaBytes(const Bitmap& bitmap)
@@ -884,9 +863,7 @@ TEST_F(GPURendererTest, CMYKColoursAgreeWithTheCPURendererAndLittleCMS)
 TEST_F(GPURendererTest, TheSampleProofsTilesAgreeWithLittleCMSOnBothRoutes)
 {
     namespace fs = std::filesystem;
-    const fs::path generator = lumivane_test::testDataDir().parent_path() / "proofserver" / "sample.py";
-    const auto run =
-        lumivane_test::runProcess({"/usr/bin/env", "python3", "-B", generator.string(), "--out", mRoot.str()});
+    const auto run = lumivane_test::writeSampleProofs(mRoot.str());
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     const fs::path tiles = mRoot.path() / "root/ProofImages/101/sample_cmyk.tiles/TIF";
     TileRenderer_Hybrid hybrid(true, false);

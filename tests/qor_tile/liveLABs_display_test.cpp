@@ -6,6 +6,7 @@
 #include "foundation/HandyServices.h"
 #include "platform/x11screens/x11Gamma.h"
 #include "support/colourOracle.h"
+#include "support/rgbProfiles.h"
 #include "support/testSupport.h"
 
 #include <gtest/gtest.h>
@@ -56,18 +57,8 @@ TEST(LiveLabText, NumbersAreCutToTwoDecimals)
 // visibly depends on it.
 std::vector<uint8_t> displayProfileBytes()
 {
-    const cmsCIExyY white = {0.3127, 0.3290, 1.0};
     const cmsCIExyYTRIPLE primaries = {{0.68, 0.32, 1.0}, {0.265, 0.69, 1.0}, {0.15, 0.06, 1.0}};
-    cmsToneCurve* curve = cmsBuildGamma(nullptr, 1.8);
-    cmsToneCurve* curves[3] = {curve, curve, curve};
-    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
-    cmsFreeToneCurve(curve);
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(profile, nullptr, &size);
-    std::vector<uint8_t> bytes(size);
-    cmsSaveProfileToMem(profile, bytes.data(), &size);
-    cmsCloseProfile(profile);
-    return bytes;
+    return lumivane_test::profileBytes(lumivane_test::gammaRGBProfile(lumivane_test::kD65White, primaries, 1.8));
 }
 
 // The window kinds a read-out is taken in: the program's own windows are double-buffered,

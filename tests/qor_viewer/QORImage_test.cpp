@@ -28,6 +28,8 @@
 #include "qor_viewer/QORImageProvider.h"
 #include "server/downloadHandler.h"
 #include "support/colourOracle.h"
+#include "support/rgbProfiles.h"
+#include "support/sampleProof.h"
 #include "support/testSupport.h"
 
 namespace fs = std::filesystem;
@@ -684,10 +686,8 @@ TEST_F(ProofImage, SubstrateMirrorStaysBelowTheTemporaryFolder)
 // Paper tiles come from the mirror of the substrate folder, one level coarser than the image.
 TEST_F(ProofImage, PaperTilesComeFromTheMirroredSubstrateFolder)
 {
-    const fs::path generator = lumivane_test::testDataDir().parent_path() / "proofserver" / "sample.py";
     TempDir data;
-    const auto run =
-        lumivane_test::runProcess({"/usr/bin/env", "python3", "-B", generator.string(), "--out", data.str()});
+    const auto run = lumivane_test::writeSampleProofs(data.str());
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     const std::string url = "https://proofs.example/ProofImages/101/sample_cmyk.tiles";
     const fs::path mirror = QORImage::substrateMirrorFolder(url);
@@ -918,28 +918,14 @@ TEST_F(ProofImage, RenderingIntoAFileThatCannotBeCompletedLeavesNothing)
 
 std::string writeDisplayProfile(const fs::path& folder)
 {
-    const cmsCIExyY white = {0.3127, 0.3290, 1.0};
     const cmsCIExyYTRIPLE primaries = {{0.68, 0.32, 1.0}, {0.265, 0.69, 1.0}, {0.15, 0.06, 1.0}};
-    std::vector<cmsUInt16Number> table(1024);
-    for (size_t i = 0; i < table.size(); ++i)
-        table[i] = cmsUInt16Number(std::lround(std::pow(double(i) / 1023, 2.2) * 65535));
-    cmsToneCurve* curve = cmsBuildTabulatedToneCurve16(nullptr, 1024, table.data());
-    cmsToneCurve* curves[3] = {curve, curve, curve};
-    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
-    cmsFreeToneCurve(curve);
-    cmsSetProfileVersion(profile, 2.1);
-    const std::string path = (folder / "display.icc").string();
-    EXPECT_TRUE(cmsSaveProfileToFile(profile, path.c_str()));
-    cmsCloseProfile(profile);
-    return path;
+    return lumivane_test::writeSampledGammaDisplayProfile((folder / "display.icc").string(), primaries);
 }
 
 TEST_F(ProofImage, TheSampleCMYKProofRendersAsLittleCMSConvertsIt)
 {
-    const fs::path generator = lumivane_test::testDataDir().parent_path() / "proofserver" / "sample.py";
     TempDir data;
-    const auto run =
-        lumivane_test::runProcess({"/usr/bin/env", "python3", "-B", generator.string(), "--out", data.str()});
+    const auto run = lumivane_test::writeSampleProofs(data.str());
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     const std::string folder = (data.path() / "root/ProofImages/101/sample_cmyk.tiles").string();
     std::unique_ptr<QORImageProvider> provider(QORImageProvider::newBestProviderForFile(folder));
@@ -984,13 +970,9 @@ TEST_F(ProofImage, TheSampleCMYKProofRendersAsLittleCMSConvertsIt)
                         std::memcpy(&cmyk[(size_t(y + j) * 600 + x + i) * 4],
                                     tile.data + size_t(j) * tile.rowBytes + size_t(i) * 4, 4);
             }
-        cmsHPROFILE proof = cmsOpenProfileFromFile(embedded.c_str(), "r");
-        cmsHPROFILE screen = cmsOpenProfileFromFile(display.c_str(), "r");
         const size_t n = 600 * 400;
-        dE = lumivane_test::proofDeltaE2000s(proof, TYPE_CMYK_8, cmyk.data(), screen, TYPE_RGB_8, TYPE_RGB_8,
-                                             picture.rgb.data(), n);
-        cmsCloseProfile(screen);
-        cmsCloseProfile(proof);
+        dE = lumivane_test::proofDeltaE2000sOfFiles(embedded, TYPE_CMYK_8, cmyk.data(), display, TYPE_RGB_8, TYPE_RGB_8,
+                                                    picture.rgb.data(), n);
         image.mRenderer->cleanupPools();
     }
     TileRenderer::XYZ_BitmapPool.cleanUp();

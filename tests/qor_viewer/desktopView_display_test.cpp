@@ -9,7 +9,7 @@
 #include "qor_viewer/KXDesktopView.h"
 #include "support/fltkWindowTestSupport.h"
 #include "support/testSupport.h"
-#include "support/xorgDummy.h"
+#include "support/dummyXorgSuite.h"
 
 #include <FL/Fl.H>
 #include <FL/x.H>
@@ -30,18 +30,9 @@ bool mapped(Fl_Window* window)
     return pumpUntil([&] { return lumivane_test::viewable(window); });
 }
 
-class DesktopViewTwoDisplays : public ::testing::Test {
+class DesktopViewTwoDisplays : public lumivane_test::DummyXorgSuite {
 protected:
-    static void SetUpTestSuite() { sXorg = std::make_unique<lumivane_test::DummyXorg>(kMonitors); }
-    static void TearDownTestSuite()
-    {
-        // FLTK keeps its connection; closing it first lets the server go quietly.
-        if (fl_display) {
-            XCloseDisplay(fl_display);
-            fl_display = nullptr;
-        }
-        sXorg.reset();
-    }
+    static void SetUpTestSuite() { startXorg(kMonitors); }
     void SetUp() override
     {
         if (!sXorg->ok())
@@ -51,11 +42,7 @@ protected:
     }
     void TearDown() override { Fl::flush(); }
     static qorOSWindowX11* x11(QORImageView_Desktop& view) { return dynamic_cast<qorOSWindowX11*>(view.osWindow()); }
-
-    static std::unique_ptr<lumivane_test::DummyXorg> sXorg;
 };
-
-std::unique_ptr<lumivane_test::DummyXorg> DesktopViewTwoDisplays::sXorg;
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // still decides the view's rectangle, and the display is the one under the desktop
 // offset.
 #include "Profiling/DisplayServices.h"
+#include "support/screenInfo.h"
 #include "platform/x11screens/x11Screens.h"
 #include "qor_viewer/KXDesktopView.h"
 
@@ -22,15 +23,7 @@ public:
 
 x11screens::ScreenInfo screen(uint32_t id, int x, int y, int w, int h)
 {
-    x11screens::ScreenInfo s;
-    s.outputId = id;
-    s.name = "Screen";
-    s.x = x;
-    s.y = y;
-    s.width = w;
-    s.height = h;
-    s.primary = id == 80;
-    return s;
+    return lumivane_test::screenInfo(id, "Screen", x, y, w, h, id == 80);
 }
 
 class DesktopViewWithoutWindow : public ::testing::Test {

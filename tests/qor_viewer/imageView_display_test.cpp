@@ -29,6 +29,8 @@
 #include "qor_viewer/QORImage.h"
 #include "qor_viewer/QORImageProvider.h"
 #include "support/colourOracle.h"
+#include "support/rgbProfiles.h"
+#include "support/sampleProof.h"
 #include "support/testSupport.h"
 
 namespace fs = std::filesystem;
@@ -74,18 +76,8 @@ bool waitMapped(Fl_Window* window)
 // A display that is not sRGB: wide primaries, gamma 2.2, D65.
 std::vector<uint8_t> displayProfileBytes()
 {
-    const cmsCIExyY white = {0.3127, 0.3290, 1.0};
     const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}};
-    cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
-    cmsToneCurve* curves[3] = {gamma, gamma, gamma};
-    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
-    cmsFreeToneCurve(gamma);
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(profile, nullptr, &size);
-    std::vector<uint8_t> bytes(size);
-    cmsSaveProfileToMem(profile, bytes.data(), &size);
-    cmsCloseProfile(profile);
-    return bytes;
+    return lumivane_test::profileBytes(lumivane_test::gammaRGBProfile(lumivane_test::kD65White, primaries, 2.2));
 }
 
 struct Patch {
@@ -128,9 +120,7 @@ protected:
 TEST_F(ImageViewWindow, TheSamplePatchesShowAsLittleCMSConvertsThem)
 {
     // A local copy of the sample tile folder.
-    const fs::path generator = lumivane_test::testDataDir().parent_path() / "proofserver" / "sample.py";
-    const auto run =
-        lumivane_test::runProcess({"/usr/bin/env", "python3", "-B", generator.string(), "--out", mRoot.str()});
+    const auto run = lumivane_test::writeSampleProofs(mRoot.str());
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     const std::string folder = (mRoot.path() / "root/ProofImages/101/sample_cmyk.tiles").string();
     std::unique_ptr<QORImageProvider> provider(QORImageProvider::newBestProviderForFile(folder));
@@ -256,9 +246,7 @@ TEST_F(ImageViewWindow, TheSamplePatchesShowAsLittleCMSConvertsThem)
 // every row, whatever the parity of the margin.
 TEST_F(ImageViewWindow, ACentredPictureEndsAtItsLastColumn)
 {
-    const fs::path generator = lumivane_test::testDataDir().parent_path() / "proofserver" / "sample.py";
-    const auto run =
-        lumivane_test::runProcess({"/usr/bin/env", "python3", "-B", generator.string(), "--out", mRoot.str()});
+    const auto run = lumivane_test::writeSampleProofs(mRoot.str());
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     const std::string folder = (mRoot.path() / "root/ProofImages/101/sample_cmyk.tiles").string();
     const fs::path built = lumivane_test::binDir().parent_path() / "resources";

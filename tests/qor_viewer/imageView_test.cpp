@@ -31,6 +31,16 @@ using namespace view_test;
 
 namespace {
 
+// The view, of width × height, over a picture of iw × ih pixels at the zoom.
+void showPicture(TestView& v, FakeProvider& p, int iw, int ih, int width, int height, float zoom)
+{
+    p.width = iw;
+    p.height = ih;
+    attachImage(v, p);
+    v.setViewRectSize(width, height);
+    v.setZoomFactor(zoom);
+}
+
 constexpr uint32_t kDisplay = 0x42;
 
 // One screen of 1920 pixels on 508 mm: 96 dots per inch.
@@ -191,11 +201,7 @@ TEST_F(ImageView, ScrollingIsClampedToTheImageAndSmallImagesAreCentred)
         SCOPED_TRACE(c.what);
         TestView v;
         FakeProvider p;
-        p.width = c.iw;
-        p.height = c.ih;
-        attachImage(v, p);
-        v.setViewRectSize(800, 800);
-        v.setZoomFactor(c.zoom);
+        showPicture(v, p, c.iw, c.ih, 800, 800, c.zoom);
         v.setScrollPosition(c.sx, c.sy);
         v.clipScrollRect();
         EXPECT_DOUBLE_EQ(v.mScrollX, c.wantX);
@@ -264,11 +270,7 @@ TEST_F(ImageView, MouseScrollingFollowsTheRotationAndStopsWhereTheImageFits)
         SCOPED_TRACE(testing::Message() << c.rotation << " degrees, image " << c.iw << " x " << c.ih);
         TestView v;
         FakeProvider p;
-        p.width = c.iw;
-        p.height = c.ih;
-        attachImage(v, p);
-        v.setViewRectSize(800, 600);
-        v.setZoomFactor(2);
+        showPicture(v, p, c.iw, c.ih, 800, 600, 2);
         v.setRotation(c.rotation);
         v.setScrollPosition(500, 300);
         v.addScrollOffset(10, 20);
@@ -341,11 +343,7 @@ TEST_F(ImageView, OverlayMapsImagePointsWhereThePictureShowsThem)
         SCOPED_TRACE(c.what);
         TestView v;
         FakeProvider p;
-        p.width = c.iw;
-        p.height = c.ih;
-        attachImage(v, p);
-        v.setViewRectSize(800, 600);
-        v.setZoomFactor(c.zoom);
+        showPicture(v, p, c.iw, c.ih, 800, 600, c.zoom);
         v.setScrollPosition(c.sx, c.sy);
         v.clipScrollRect();
         v.setRotation(c.degrees);
@@ -399,11 +397,7 @@ TEST_F(ImageView, ViewRectangleWithMarginsAndFit)
         SCOPED_TRACE(c.what);
         TestView v;
         FakeProvider p;
-        p.width = c.iw;
-        p.height = c.ih;
-        attachImage(v, p);
-        v.setViewRectSize(800, 800);
-        v.setZoomFactor(c.zoom);
+        showPicture(v, p, c.iw, c.ih, 800, 800, c.zoom);
         v.setScrollPosition(10, 20);
         const auto r = v.getViewRectEx(c.fit);
         const double got[] = {r.x,        r.y,        r.width,        r.height,

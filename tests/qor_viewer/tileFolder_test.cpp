@@ -19,6 +19,7 @@
 
 #include "qor_2D/Bitmap.h"
 #include "qor_viewer/TIFFTOFProvider.h"
+#include "support/sampleProof.h"
 #include "support/testSupport.h"
 
 namespace fs = std::filesystem;
@@ -597,10 +598,8 @@ TEST(TileFolder, WholeLevelReadsAndSampleValues)
 // it from: the folder opens and every tile of every level reads.
 TEST(TileFolder, TheTestProofServersSampleFolderReadsEveryTile)
 {
-    const fs::path generator = lumivane_test::testDataDir().parent_path() / "proofserver" / "sample.py";
     TempDir dir;
-    const auto run =
-        lumivane_test::runProcess({"/usr/bin/env", "python3", "-B", generator.string(), "--out", dir.str()});
+    const auto run = lumivane_test::writeSampleProofs(dir.str());
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     const fs::path folder = dir.path() / "root/ProofImages/101/sample_cmyk.tiles";
     auto p = openFolder(folder);

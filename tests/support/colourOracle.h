@@ -169,4 +169,33 @@ inline DeltaESummary summarise(std::vector<double> deltas)
     return s;
 }
 
+// proofDeltaE2000s with the source and display profiles read from their files.
+inline std::vector<double> proofDeltaE2000sOfFiles(const std::string& sourcePath, cmsUInt32Number sourceFormat,
+                                                   const void* sourcePixels, const std::string& displayPath,
+                                                   cmsUInt32Number expectedFormat, cmsUInt32Number shownFormat,
+                                                   const void* shownPixels, size_t count)
+{
+    cmsHPROFILE source = cmsOpenProfileFromFile(sourcePath.c_str(), "r");
+    cmsHPROFILE display = cmsOpenProfileFromFile(displayPath.c_str(), "r");
+    const std::vector<double> result =
+        proofDeltaE2000s(source, sourceFormat, sourcePixels, display, expectedFormat, shownFormat, shownPixels, count);
+    cmsCloseProfile(display);
+    cmsCloseProfile(source);
+    return result;
+}
+
+// Every node of a CMYK grid of `points` a side, 16-bit, C slowest and K fastest: four
+// samples a pixel, points^4 pixels.
+inline std::vector<uint16_t> cmykGridNodes(int points)
+{
+    std::vector<uint16_t> cmyk;
+    for (int c = 0; c < points; ++c)
+        for (int m = 0; m < points; ++m)
+            for (int y = 0; y < points; ++y)
+                for (int k = 0; k < points; ++k)
+                    for (int v : {c, m, y, k})
+                        cmyk.push_back(uint16_t(v * 65535 / (points - 1)));
+    return cmyk;
+}
+
 } // namespace lumivane_test

@@ -19,7 +19,7 @@
 #include "viewer/core/qorAlertDialog.h"
 #include "viewer/core/qorQuickNotification.h"
 #include "viewer/core/qorViewer.h"
-#include "viewerImagesFixture.h"
+#include "overlayViewerFixture.h"
 #include "viewer/core/qorViewerConfig.h"
 
 #include <FTGL/ftgl.h>
@@ -64,31 +64,9 @@ void fire(const std::shared_ptr<qorQuickNotification>& notification)
     qorTimer::layerTimerProc(notification->timer()->mTimerRef, 0);
 }
 
-class AlertsTest : public ::testing::Test {
+class AlertsTest : public viewertest::OverlayViewerTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(ctx.ok()) << ctx.error();
-        viewer = viewertest::openViewer(kInstance, instance, {0, 0, double(kHeight), double(kWidth)});
-        ASSERT_TRUE(viewer);
-        ASSERT_NO_FATAL_FAILURE(viewertest::enableOverlay(*viewer, &uiObjectAction4Viewer_Callback));
-        master = viewer->layerMaster();
-        ASSERT_TRUE(master);
-        layer = master->findUIObjects();
-        ASSERT_TRUE(layer);
-        viewertest::overlayOverView(*viewer, *master, kWidth, kHeight);
-        glViewport(0, 0, kWidth, kHeight);
-    }
-
-    void TearDown() override
-    {
-        if (viewer)
-            viewer->term();
-        layer.reset();
-        master.reset();
-        viewer.reset();
-        qorViewerInstance::deleteInstanceById(kInstance);
-    }
+    AlertsTest() : OverlayViewerTest("alertsTest", kWidth, kHeight) {}
 
     Notes& notes() { return viewer->mQuickNotifications; }
 
@@ -126,13 +104,6 @@ protected:
             return std::nullopt;
         return box->textFields().front()->text();
     }
-
-    static constexpr const char* kInstance = "alertsTest";
-    EglOffscreenContext ctx{kWidth, kHeight};
-    std::shared_ptr<qorViewerInstance> instance;
-    std::shared_ptr<qorViewer> viewer;
-    std::shared_ptr<qorLayerMaster> master;
-    std::shared_ptr<qorUIObjectsLayer> layer;
 };
 
 const Rgba8 kBlack{0, 0, 0, 255}, kRedPixel{255, 0, 0, 255}, kBluePixel{0, 0, 255, 255};

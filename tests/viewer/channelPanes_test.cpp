@@ -3,7 +3,7 @@
 // colour edit area (the row shift, the toggle, SAVE and CANCEL on the edited row only, the
 // slider's lightness) and the measure pane (places, samples, the list, the folder of CxF
 // files, the names it refuses), and the rows' clicks that open them.
-#include "viewerImagesFixture.h"
+#include "proofPanelSupport.h"
 
 #include "foundation/ApplicationServices.h"
 #include "foundation/Base64.h"
@@ -43,44 +43,6 @@ namespace {
 [[maybe_unused]] ::testing::Environment* const gFolders =
     viewertest::usePrivateFolders(viewertest::PrivateFolders::Display::drop);
 
-// The page of the proof model: keeps the proof-image updates it is given.
-class RecordingLink : public qorProofLink {
-public:
-    void callJavaScriptV6(const std::string& script) override { scripts.push_back(script); }
-    bool runJavaScript(const std::string& script) override
-    {
-        scripts.push_back(script);
-        return true;
-    }
-    void assignProofNoteID(qorProofNote&, int32_t) override {}
-    void assignProofSignoffID(qorProofSignoff&, int32_t) override {}
-    std::string sessionUsername() const override { return "ann"; }
-    std::string signoffModel() const override { return "5.x"; }
-
-    // The names of the fields of the updates sent, in order.
-    std::vector<std::string> fields() const
-    {
-        std::vector<std::string> out;
-        for (const auto& script : scripts) {
-            const std::string head = "updateProofImage('";
-            const size_t at = script.find(head);
-            if (at == std::string::npos)
-                continue;
-            const size_t start = at + head.size();
-            const ParsedXml update(Base64::decode(script.substr(start, script.find('\'', start) - start)));
-            for (size_t i = 0; update.attr("field", "name", i); ++i)
-                out.push_back(*update.attr("field", "name", i));
-        }
-        return out;
-    }
-    std::vector<std::string> scripts;
-};
-
-std::map<std::string, std::string> rgb(double r, double g, double b)
-{
-    return {{"R", std::to_string(r)}, {"G", std::to_string(g)}, {"B", std::to_string(b)}};
-}
-
 // A curve whose outputs are the inputs plus `gain`, at the 18 fixed inputs.
 std::string curveText(float gain)
 {
@@ -90,29 +52,15 @@ std::string curveText(float gain)
     return qorPrintProcess::makeProcessDataString(nodes);
 }
 
-class ChannelPanes : public viewertest::ViewerImages {
+class ChannelPanes : public viewertest::ProofImageOpen {
 protected:
     void SetUp() override
     {
         ViewerImages::SetUp();
-        img = item(11, 0, 0);
-        select(img);
-        proof = params->images[0];
-        proof->proofID = 42;
-        proof->name = "cover.tif";
-        link = std::make_shared<RecordingLink>();
-        proof->instance = link;
-        viewer->mCurrentProofImage = proof;
+        openProof("cover.tif");
+        linkPage();
         proof->printProcess.changeTo("Press A", false, false);
-        const std::vector<std::string> names = {"Cyan", "Magenta", "Yellow", "Black", "Gold 50 20 -10", "Silver"};
-        img->mChannelNames = names;
-        img->mChannelColors.assign(names.size(), rgb(0.5, 0.25, 1));
-        img->mChannelVisible.assign(names.size(), true);
-        img->mChannelOpacity.assign(names.size(), -1.0f);
-        img->mChannelFx.assign(names.size(), false);
-        img->mHasCMYKData = true;
-        img->mProfileChannelNames = {"Cyan", "Magenta", "Yellow", "Black"};
-        img->mProfileChannelIndices = {0, 1, 2, 3};
+        viewertest::setChannels(*img, {"Cyan", "Magenta", "Yellow", "Black", "Gold 50 20 -10", "Silver"});
         viewer->mPanels->mMeasurePaneChannel = viewer->mPanels->mEditColorPaneChannel = -1;
         ASSERT_NO_FATAL_FAILURE(viewertest::enableOverlay(*viewer));
     }
@@ -159,10 +107,6 @@ protected:
         list.back().changeTo(name, false, false);
         return list.back();
     }
-
-    std::shared_ptr<qorImg> img;
-    std::shared_ptr<qorProofImage> proof;
-    std::shared_ptr<RecordingLink> link;
 };
 
 // ---- the ink-characteristics pane ----
@@ -283,7 +227,7 @@ TEST_F(ChannelPanes, InkPaneSavesTheTypedCurveOnlyOnSaveAndCancelChangesNothing)
     for (const auto& t : typed)
         run("flexoCurveCellEdited", {std::to_string(t.cell), Base64::encode(t.typed)});
     EXPECT_TRUE(proof->printProcess.mCurves[key].empty()) << "nothing changes before SAVE";
-    EXPECT_TRUE(link->fields().empty());
+    EXPECT_TRUE(link->fieldNames().empty());
     run("saveChannelInfo");
     const auto nodes = qorPrintProcess::parseProcessDataString(proof->printProcess.mCurves[key]);
     const auto fixed = qorServerPrefs::makeDummyProcessDataArray();
@@ -293,7 +237,7 @@ TEST_F(ChannelPanes, InkPaneSavesTheTypedCurveOnlyOnSaveAndCancelChangesNothing)
     for (const auto& t : typed)
         EXPECT_EQ(nodes[size_t(t.cell)].output, t.stored) << t.typed;
     EXPECT_EQ(nodes[4].output, 5) << "an untouched cell keeps what it showed";
-    EXPECT_EQ(link->fields(), std::vector<std::string>{"printProcesses"});
+    EXPECT_EQ(link->fieldNames(), std::vector<std::string>{"printProcesses"});
     EXPECT_FALSE(shows(panel, "channelInfoHeader"));
     EXPECT_EQ(panel->findTextField("printProcess")->text(),
               ApplicationServices::translate("Print Process:") + " " + proof->printProcess.getProcessName(true));
@@ -310,7 +254,7 @@ TEST_F(ChannelPanes, InkPaneSavesTheTypedCurveOnlyOnSaveAndCancelChangesNothing)
     run("cancelChannelInfo");
     EXPECT_EQ(proof->printProcess.mCurves[key], kept);
     EXPECT_EQ(proof->printProcess.mOpacities[key], 0.5f);
-    EXPECT_TRUE(link->fields().empty());
+    EXPECT_TRUE(link->fieldNames().empty());
 
     // The same with SAVE clears the curve, sets opacity 1 and is sent.
     run("showChannelInfo", {"4"});
@@ -319,7 +263,7 @@ TEST_F(ChannelPanes, InkPaneSavesTheTypedCurveOnlyOnSaveAndCancelChangesNothing)
     run("saveChannelInfo");
     EXPECT_EQ(proof->printProcess.mCurves[key], "");
     EXPECT_EQ(proof->printProcess.mOpacities[key], 1.0f);
-    EXPECT_EQ(link->fields(), std::vector<std::string>{"printProcesses"});
+    EXPECT_EQ(link->fieldNames(), std::vector<std::string>{"printProcesses"});
     EXPECT_EQ(panel->findTextField("printProcess")->text().find("(*)"), std::string::npos);
 }
 

@@ -3,7 +3,7 @@
 // (read-out box, first row, lock properties, decorated process name, header), its row
 // commands with their server updates and the failure the user is shown, the stored states
 // applied again, and the read-outs under the cursor.
-#include "viewerImagesFixture.h"
+#include "proofPanelSupport.h"
 
 #include "foundation/ApplicationServices.h"
 #include "foundation/Base64.h"
@@ -127,22 +127,12 @@ public:
     std::vector<std::string> scripts;
 };
 
-std::map<std::string, std::string> rgb(double r, double g, double b)
-{
-    return {{"R", std::to_string(r)}, {"G", std::to_string(g)}, {"B", std::to_string(b)}};
-}
-
-class ChannelsPanel : public viewertest::ViewerImages {
+class ChannelsPanel : public viewertest::ProofImageOpen {
 protected:
     void SetUp() override
     {
         ViewerImages::SetUp();
-        img = item(11, 0, 0);
-        select(img);
-        proof = params->images[0];
-        proof->proofID = 42;
-        proof->name = "cover.tif";
-        viewer->mCurrentProofImage = proof;
+        openProof("cover.tif");
         setChannels({"Cyan", "Magenta", "Yellow", "Black", "Gold 50 20 -10"});
         page = std::make_shared<RecordingPage>();
         DODizIdivaviv::vi = page;
@@ -153,17 +143,7 @@ protected:
         viewer->removeGroup("channels");
         ViewerImages::TearDown();
     }
-    void setChannels(const std::vector<std::string>& names)
-    {
-        img->mChannelNames = names;
-        img->mChannelColors.assign(names.size(), rgb(0.5, 0.25, 1));
-        img->mChannelVisible.assign(names.size(), true);
-        img->mChannelOpacity.assign(names.size(), -1.0f);
-        img->mChannelFx.assign(names.size(), false);
-        img->mHasCMYKData = true;
-        img->mProfileChannelNames = {"Cyan", "Magenta", "Yellow", "Black"};
-        img->mProfileChannelIndices = {0, 1, 2, 3};
-    }
+    void setChannels(const std::vector<std::string>& names) { viewertest::setChannels(*img, names); }
     void withOverlay() { ASSERT_NO_FATAL_FAILURE(viewertest::enableOverlay(*viewer)); }
     std::shared_ptr<qorChannelsPanel> openPanel()
     {
@@ -185,8 +165,6 @@ protected:
         return calls;
     }
 
-    std::shared_ptr<qorImg> img;
-    std::shared_ptr<qorProofImage> proof;
     std::shared_ptr<RecordingPage> page;
 };
 

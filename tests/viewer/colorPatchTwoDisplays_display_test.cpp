@@ -8,7 +8,7 @@
 #include "QOR_CalSDK/src/calibratorLiveState.h"
 #include "qor_overdraw/qorUIProgressBar.h"
 #include "support/testSupport.h"
-#include "support/xorgDummy.h"
+#include "support/dummyXorgSuite.h"
 
 #include <atomic>
 #include <chrono>
@@ -22,17 +22,9 @@ using namespace colorpatch_test;
 // Main monitor 1024 x 768 at the origin, a second 800 x 600 to its right.
 const std::vector<lumivane_test::DummyXorg::Output> kMonitors = {{0, 0, 1024, 768}, {1024, 0, 800, 600}};
 
-class ColorPatchTwoDisplays : public ::testing::Test {
+class ColorPatchTwoDisplays : public lumivane_test::DummyXorgSuite {
 protected:
-    static void SetUpTestSuite() { sXorg = std::make_unique<lumivane_test::DummyXorg>(kMonitors); }
-    static void TearDownTestSuite()
-    {
-        if (fl_display) {
-            XCloseDisplay(fl_display);
-            fl_display = nullptr;
-        }
-        sXorg.reset();
-    }
+    static void SetUpTestSuite() { startXorg(kMonitors); }
     void SetUp() override
     {
         if (!sXorg->ok())
@@ -50,11 +42,9 @@ protected:
         Fl::flush();
     }
 
-    static std::unique_ptr<lumivane_test::DummyXorg> sXorg;
     std::shared_ptr<qorViewerInstance> mInstance;
 };
 
-std::unique_ptr<lumivane_test::DummyXorg> ColorPatchTwoDisplays::sXorg;
 
 } // namespace
 

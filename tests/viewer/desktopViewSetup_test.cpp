@@ -15,6 +15,7 @@
 #include "qor_viewer/KXDesktopView.h"
 #include "server/qorProofImage.h"
 #include "server/qorViewerParams.h"
+#include "support/screenInfo.h"
 #include "support/testSupport.h"
 #include "viewer/core/qorDesktopViewSetup.h"
 #include "viewer/images/qorImg.h"
@@ -38,15 +39,7 @@ namespace {
 
 x11screens::ScreenInfo screen(uint32_t id, int x, int y, int w, int h)
 {
-    x11screens::ScreenInfo s;
-    s.outputId = id;
-    s.name = "Screen";
-    s.x = x;
-    s.y = y;
-    s.width = w;
-    s.height = h;
-    s.primary = true;
-    return s;
+    return lumivane_test::screenInfo(id, "Screen", x, y, w, h, true);
 }
 
 class DesktopViewSetup : public ::testing::Test {

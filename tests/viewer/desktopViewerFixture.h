@@ -9,7 +9,11 @@
 #include "app/qorViewerInstance.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qor_osspecific.h"
+#include "qor_overdraw/qor_cocoaview.h"
+#include "qor_overdraw/qor_osspecificX11.h"
 #include "qor_overdraw/qor_uiobjects.h"
+#include "support/fltkWindowTestSupport.h"
+#include "viewer/core/qorLayoutViewDesktop.h"
 #include "viewer/core/qorViewer.h"
 
 #include <FL/Fl.H>
@@ -49,6 +53,24 @@ protected:
         if (mInstance)
             qorViewerInstance::removeInstanceRef(mInstance);
         Fl::flush();
+    }
+
+    // Shows the viewer's desktop window with its overlay on display 0; gives its X window and
+    // the FLTK window the picture is drawn in, which may not be mapped yet.
+    void showOnDisplay0(qorOSWindowX11*& os, Fl_Window*& native)
+    {
+        mViewer->initDesktopView(0, false);
+        mViewer->enableOverdraw();
+        ASSERT_TRUE(mViewer->showDesktopView());
+        ASSERT_NE(mViewer->mDesktopWindow, nullptr);
+        os = dynamic_cast<qorOSWindowX11*>(mViewer->mDesktopWindow->getWindow());
+        ASSERT_NE(os, nullptr);
+        native = os->glView();
+        ASSERT_NE(native, nullptr);
+    }
+    static bool mapped(Fl_Window* window)
+    {
+        return lumivane_test::pumpUntil([&] { return lumivane_test::viewable(window); });
     }
 
     std::shared_ptr<qorViewerInstance> mInstance;

@@ -19,7 +19,7 @@
 #include "viewer/core/qorAlertDialog.h"
 #include "viewer/core/qorEmailDialog.h"
 #include "viewer/core/qorViewer.h"
-#include "viewerImagesFixture.h"
+#include "overlayViewerFixture.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -44,21 +44,12 @@ public:
 
 constexpr int kWidth = 1000, kHeight = 600;
 
-class EmailDialogTest : public ::testing::Test {
+class EmailDialogTest : public viewertest::OverlayViewerTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(ctx.ok()) << ctx.error();
-        viewer = viewertest::openViewer(kInstance, instance, {0, 0, double(kHeight), double(kWidth)});
-        ASSERT_TRUE(viewer);
-        ASSERT_NO_FATAL_FAILURE(viewertest::enableOverlay(*viewer, &uiObjectAction4Viewer_Callback));
-        master = viewer->layerMaster();
-        ASSERT_TRUE(master);
-        layer = master->findUIObjects();
-        ASSERT_TRUE(layer);
-        viewertest::overlayOverView(*viewer, *master, kWidth, kHeight);
-        glViewport(0, 0, kWidth, kHeight);
+    EmailDialogTest() : OverlayViewerTest("emailDialogTest", kWidth, kHeight) {}
 
+    void arrange() override
+    {
         auto params = std::make_shared<qorViewerParams>();
         params->proofName = "Spring <Catalogue> & 'Co'";
         params->username = "pat";
@@ -75,12 +66,7 @@ protected:
     void TearDown() override
     {
         DODizIdivaviv::vi.reset();
-        if (viewer)
-            viewer->term();
-        layer.reset();
-        master.reset();
-        viewer.reset();
-        qorViewerInstance::deleteInstanceById(kInstance);
+        OverlayViewerTest::TearDown();
     }
 
     std::shared_ptr<qorUIGroup> dialog() { return layer->findUIGroup("eMailDialog"); }
@@ -139,12 +125,6 @@ protected:
         return mails;
     }
 
-    static constexpr const char* kInstance = "emailDialogTest";
-    EglOffscreenContext ctx{kWidth, kHeight};
-    std::shared_ptr<qorViewerInstance> instance;
-    std::shared_ptr<qorViewer> viewer;
-    std::shared_ptr<qorLayerMaster> master;
-    std::shared_ptr<qorUIObjectsLayer> layer;
     std::shared_ptr<RecordingPage> page;
 };
 

@@ -132,6 +132,17 @@ protected:
         commonFolders::customCalibratorResourcesPath = savedResources;
     }
 
+    // A view of the six-channel label, its two spot inks coloured apart, with the effects on
+    // the substrate and the ink (a view starts on the substrate alone).
+    void openSixChannelLabel(std::shared_ptr<qorObjectView>& view)
+    {
+        const fs::path label = labels.path() / "Six" / "FxLabel";
+        writeSixChannelLabel(label);
+        view = makeView(label);
+        ASSERT_TRUE(view->parseDecalChannelsFromText(kSixChannelProperties));
+        view->mChannels[4].color[0] = 0.9f, view->mChannels[5].color[2] = 0.9f;
+        view->setFxEffectTarget("Substrate And Ink");
+    }
     std::shared_ptr<qorObjectView> makeView(const fs::path& labelFolder = {})
     {
         auto view = std::make_shared<qorObjectView>(nullptr, resources().string());
@@ -169,13 +180,8 @@ protected:
 
 TEST_F(FxPaintGL, TheLabelAndTheBottlePaintRealFrames)
 {
-    const fs::path label = labels.path() / "Six" / "FxLabel";
-    writeSixChannelLabel(label);
-    auto view = makeView(label);
-    ASSERT_TRUE(view->parseDecalChannelsFromText(kSixChannelProperties));
-    view->mChannels[4].color[0] = 0.9f, view->mChannels[5].color[2] = 0.9f;
-    // The effects on the substrate and the ink (a view starts on the substrate alone).
-    view->setFxEffectTarget("Substrate And Ink");
+    std::shared_ptr<qorObjectView> view;
+    ASSERT_NO_FATAL_FAILURE(openSixChannelLabel(view));
     testing::internal::CaptureStderr();
     const std::vector<Rgba8> gloss = paint(*view, 2);
     const std::string log = testing::internal::GetCapturedStderr();
@@ -217,12 +223,8 @@ TEST_F(FxPaintGL, TheLabelAndTheBottlePaintRealFrames)
 // background shows beside it, and for the bottle.
 TEST_F(FxPaintGL, TheEnvironmentBehindTheObjectKeepsEveryPixel)
 {
-    const fs::path label = labels.path() / "Six" / "FxLabel";
-    writeSixChannelLabel(label);
-    auto view = makeView(label);
-    ASSERT_TRUE(view->parseDecalChannelsFromText(kSixChannelProperties));
-    view->mChannels[4].color[0] = 0.9f, view->mChannels[5].color[2] = 0.9f;
-    view->setFxEffectTarget("Substrate And Ink");
+    std::shared_ptr<qorObjectView> view;
+    ASSERT_NO_FATAL_FAILURE(openSixChannelLabel(view));
     testing::internal::CaptureStderr();
     paint(*view, 2);
     const auto frames = [&] {

@@ -4,7 +4,7 @@
 // database and a cache (names that would break the list or its action text included), the
 // effects box under a channel row with its editor, and the channel effect commands with what
 // reaches the 3-D view.
-#include "viewerImagesFixture.h"
+#include "proofPanelSupport.h"
 
 #include "app/qorViewerInstance.h"
 #include "app/qorViewerRun.h"
@@ -56,29 +56,21 @@ public:
     void addDelayedAction(const std::string&, const std::string&) override {}
 };
 
-std::map<std::string, std::string> rgb(double r, double g, double b)
-{
-    return {{"R", std::to_string(r)}, {"G", std::to_string(g)}, {"B", std::to_string(b)}};
-}
-
 void touch(const fs::path& file, const std::string& text = "x")
 {
     fs::create_directories(file.parent_path());
     std::ofstream(file) << text;
 }
 
-class FxUi : public viewertest::ViewerImages {
+using viewertest::rgb;
+
+class FxUi : public viewertest::ProofImageOpen {
 protected:
     void SetUp() override
     {
         ViewerImages::SetUp();
-        img = item(11, 0, 0);
-        select(img);
-        proof = params->images[0];
-        proof->proofID = 42;
-        proof->name = "label.tif";
+        openProof("label.tif");
         proof->srcProfID = 5;
-        viewer->mCurrentProofImage = proof;
         auto profile = std::make_shared<qorProfile>();
         profile->profileID = 5;
         profile->name = "Coated FOGRA39";
@@ -103,17 +95,7 @@ protected:
         img->mObjectView.reset();
         ViewerImages::TearDown();
     }
-    void setChannels(const std::vector<std::string>& names)
-    {
-        img->mChannelNames = names;
-        img->mChannelColors.assign(names.size(), rgb(0.5, 0.25, 1));
-        img->mChannelVisible.assign(names.size(), true);
-        img->mChannelOpacity.assign(names.size(), -1.0f);
-        img->mChannelFx.assign(names.size(), false);
-        img->mHasCMYKData = true;
-        img->mProfileChannelNames = {"Cyan", "Magenta", "Yellow", "Black"};
-        img->mProfileChannelIndices = {0, 1, 2, 3};
-    }
+    void setChannels(const std::vector<std::string>& names) { viewertest::setChannels(*img, names); }
     void withOverlay()
     {
         ASSERT_NO_FATAL_FAILURE(viewertest::enableOverlay(*viewer));
@@ -152,8 +134,6 @@ protected:
     }
 
     TempDir data;
-    std::shared_ptr<qorImg> img;
-    std::shared_ptr<qorProofImage> proof;
     std::shared_ptr<qorObjectView> view;
     std::shared_ptr<SilentPage> page;
 };

@@ -253,12 +253,10 @@ TEST_F(ImgCallbacksCpu, PixelReadOutUnderAViewPoint)
 // A densitometer point reads the stored pixel under it, at any zoom, scroll and rotation.
 TEST_F(ImgCallbacksCpu, DensitometerShowsThePixelUnderThePin)
 {
-    auto img = readyItem(sampleAddress());
-    ASSERT_NE(img->mView, nullptr);
-    auto master = std::dynamic_pointer_cast<qorLayerMaster>(instance->QORGetOverdrawObject(img->mView.get()));
-    ASSERT_NE(master, nullptr);
-    auto markups = master->findAnnotations();
-    ASSERT_NE(markups, nullptr);
+    std::shared_ptr<ProbeImg> img;
+    std::shared_ptr<qorLayerMaster> master;
+    std::shared_ptr<qorAnnotationsLayer> markups;
+    ASSERT_NO_FATAL_FAILURE(readyItemWithMarkups(sampleAddress(), img, master, markups));
     struct Case {
         const char* name;
         float zoom, originX, originY, offsetX, offsetY;

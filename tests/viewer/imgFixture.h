@@ -16,6 +16,9 @@
 #include "qor_viewer/QORImage.h"
 #include "qor_viewer/QORImageViewGL.h"
 #include "support/glTestSupport.h"
+#include "support/rgbProfiles.h"
+#include "support/screenInfo.h"
+#include "support/sampleProof.h"
 #include "support/testSupport.h"
 #include "viewer/core/qorImagesLayout.h"
 #include "viewer/images/qorImg.h"
@@ -50,9 +53,7 @@ inline const fs::path& sampleRoot()
 {
     static TempDir data;
     static const bool made = [] {
-        const fs::path generator = lumivane_test::testDataDir().parent_path() / "proofserver" / "sample.py";
-        const auto run =
-            lumivane_test::runProcess({"/usr/bin/env", "python3", "-B", generator.string(), "--out", data.str()});
+        const auto run = lumivane_test::writeSampleProofs(data.str());
         EXPECT_EQ(run.exitStatus, 0) << run.err;
         return run.exitStatus == 0;
     }();
@@ -84,20 +85,8 @@ inline std::string resourcesFolder()
 // A display profile with a 2.2 gamma and wide primaries.
 inline std::string writeDisplayProfile(const fs::path& folder)
 {
-    const cmsCIExyY white = {0.3127, 0.3290, 1.0};
     const cmsCIExyYTRIPLE primaries = {{0.68, 0.32, 1.0}, {0.265, 0.69, 1.0}, {0.15, 0.06, 1.0}};
-    std::vector<cmsUInt16Number> table(1024);
-    for (size_t i = 0; i < table.size(); ++i)
-        table[i] = cmsUInt16Number(std::lround(std::pow(double(i) / 1023, 2.2) * 65535));
-    cmsToneCurve* curve = cmsBuildTabulatedToneCurve16(nullptr, 1024, table.data());
-    cmsToneCurve* curves[3] = {curve, curve, curve};
-    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
-    cmsFreeToneCurve(curve);
-    cmsSetProfileVersion(profile, 2.1);
-    const std::string path = (folder / "display.icc").string();
-    EXPECT_TRUE(cmsSaveProfileToFile(profile, path.c_str()));
-    cmsCloseProfile(profile);
-    return path;
+    return lumivane_test::writeSampledGammaDisplayProfile((folder / "display.icc").string(), primaries);
 }
 
 // The views of the items show on display 0: one screen, with the colour engine made from
@@ -105,13 +94,7 @@ inline std::string writeDisplayProfile(const fs::path& folder)
 inline void showDisplay0(const fs::path& folder)
 {
     DisplayServices::setSource([] {
-        x11screens::ScreenInfo screen;
-        screen.outputId = 0;
-        screen.name = "Test";
-        screen.width = 1920;
-        screen.height = 1200;
-        screen.primary = true;
-        return std::vector<x11screens::ScreenInfo>{screen};
+        return std::vector<x11screens::ScreenInfo>{lumivane_test::screenInfo(0, "Test", 0, 0, 1920, 1200, true)};
     });
     if (TileRenderer::SpotColorPool.peek(0))
         return;
@@ -247,6 +230,18 @@ protected:
         EXPECT_EQ(img->mSetupState, qorImg::kSetupReady);
         EXPECT_NE(img->getRenderer(), nullptr);
         return img;
+    }
+
+    // A ready item of the address with the overlay's master of its view and its markups layer.
+    void readyItemWithMarkups(const std::string& address, std::shared_ptr<ProbeImg>& img,
+                              std::shared_ptr<qorLayerMaster>& master, std::shared_ptr<qorAnnotationsLayer>& markups)
+    {
+        img = readyItem(address);
+        ASSERT_NE(img->mView, nullptr);
+        master = std::dynamic_pointer_cast<qorLayerMaster>(instance->QORGetOverdrawObject(img->mView.get()));
+        ASSERT_NE(master, nullptr);
+        markups = master->findAnnotations();
+        ASSERT_NE(markups, nullptr);
     }
 
     std::string marker;

@@ -3,7 +3,7 @@
 // box, choices and rights, locking, the mouse), the panel painted (its texts inside their
 // boxes, the background opaque while panels are locked), its commands through the viewer's table,
 // and the profile and intent commits with what reaches the server and the image.
-#include "viewerImagesFixture.h"
+#include "proofPanelSupport.h"
 
 #include "app/qorViewerRun.h"
 #include "foundation/Base64.h"
@@ -125,62 +125,18 @@ TEST(InfoPanelRows, LabelsAreWellFormedAndStandFourAboveTheirCombo)
 
 // ---- a viewer with a proof image shown ----
 
-// The proof model's page: keeps what it is given, or refuses it like a viewer without a
-// page channel.
-class RecordingLink : public qorProofLink {
-public:
-    void callJavaScriptV6(const std::string& script) override { scripts.push_back(script); }
-    bool runJavaScript(const std::string& script) override
-    {
-        if (refuse)
-            return false;
-        scripts.push_back(script);
-        return true;
-    }
-    void assignProofNoteID(qorProofNote&, int32_t) override {}
-    void assignProofSignoffID(qorProofSignoff&, int32_t) override {}
-    std::string sessionUsername() const override { return "ann"; }
-    std::string signoffModel() const override { return "5.x"; }
-
-    // The fields of the updates sent, "name=value", in order.
-    std::vector<std::string> fields() const
-    {
-        std::vector<std::string> out;
-        for (const auto& script : scripts) {
-            const std::string head = "updateProofImage('";
-            const size_t at = script.find(head);
-            if (at == std::string::npos)
-                continue;
-            const size_t start = at + head.size();
-            const ParsedXml update(Base64::decode(script.substr(start, script.find('\'', start) - start)));
-            for (size_t i = 0; update.attr("field", "name", i); ++i)
-                out.push_back(*update.attr("field", "name", i) + "=" + update.attr("field", "value", i).value_or(""));
-        }
-        return out;
-    }
-
-    std::vector<std::string> scripts;
-    bool refuse = false;
-};
-
-class InfoPanel : public viewertest::ViewerImages {
+class InfoPanel : public viewertest::ProofImageOpen {
 protected:
     void SetUp() override
     {
         ViewerImages::SetUp();
-        img = item(11, 0, 0);
-        select(img);
-        link = std::make_shared<RecordingLink>();
-        proof = params->images[0];
-        proof->instance = link;
-        proof->proofID = 42;
-        proof->name = "cover.tif";
+        openProof("cover.tif");
+        linkPage();
         proof->width = 1000;
         proof->height = 500;
         proof->dpi = 300;
         proof->numChannels = 4;
         proof->renderingIntent = 1;
-        viewer->mCurrentProofImage = proof;
         for (const auto& [id, name] : std::vector<std::pair<int32_t, std::string>>{
                  {5, "Coated FOGRA39"}, {7, "sRGB IEC61966-2.1"}, {9, "ISO Newspaper"}}) {
             auto profile = std::make_shared<qorProfile>();
@@ -232,9 +188,6 @@ protected:
         return out;
     }
 
-    std::shared_ptr<qorImg> img;
-    std::shared_ptr<qorProofImage> proof;
-    std::shared_ptr<RecordingLink> link;
     TempDir resources;
     std::string savedResources;
 };
@@ -881,14 +834,8 @@ protected:
     void SetUp() override
     {
         qorLayerMaster::installInHost();
-        qorHostedViewer::setFactory([](std::shared_ptr<qorViewerInstance> instance) {
-            auto viewer = std::make_shared<EditorWatchingViewer>(std::move(instance));
-            return qorHostedViewer::Made{viewer, viewer};
-        });
-        instance = qorViewerInstance::createInstance("infoCommands");
-        viewer = std::dynamic_pointer_cast<EditorWatchingViewer>(instance->KXCreateViewer_MainThread());
+        viewer = viewertest::makeHostedViewer<EditorWatchingViewer>("infoCommands", instance);
         ASSERT_TRUE(viewer);
-        viewer->mViewRect = {0, 0, 600, 800};
         viewer->mViewerParams = std::make_shared<qorViewerParams>();
         viewer->enableOverdraw();
     }

@@ -9,6 +9,7 @@
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_tile/liveLABs.h"
 #include "support/glTestSupport.h"
+#include "support/screenInfo.h"
 #include "support/testSupport.h"
 #include "viewer/core/qorImagesLayout.h"
 #include "viewer/core/qorQuickNotification.h"
@@ -172,10 +173,7 @@ TEST_F(LayoutCanvas, FullScreenHintAndFramesAskedForAfterAFrame)
         layout->enableOverdraw();
         ASSERT_NE(layout->layerMaster(), nullptr);
         // Full screen on a display of the canvas's size.
-        x11screens::ScreenInfo display;
-        display.outputId = 90;
-        display.width = 1600;
-        display.height = 1000;
+        const x11screens::ScreenInfo display = lumivane_test::screenInfo(90, "", 0, 0, 1600, 1000);
         DisplayServices::setSource([display] { return std::vector<x11screens::ScreenInfo>{display}; });
         layout->initDesktopView(0, true);
         DisplayServices::setSource(nullptr);

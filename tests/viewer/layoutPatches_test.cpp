@@ -11,6 +11,7 @@
 #include "qor_viewer/QORImageProvider.h"
 #include "foundation/HandyServices.h"
 #include "support/colourOracle.h"
+#include "support/screenInfo.h"
 
 #include <GL/gl.h>
 
@@ -196,13 +197,7 @@ TEST_F(LayoutPatches, LabPatchesGoThroughTheDisplayProfile)
 {
     // A display that carries an id, so that its assigned profile is found.
     DisplayServices::setSource([] {
-        x11screens::ScreenInfo screen;
-        screen.outputId = 5;
-        screen.name = "Test";
-        screen.width = 1920;
-        screen.height = 1200;
-        screen.primary = true;
-        return std::vector<x11screens::ScreenInfo>{screen};
+        return std::vector<x11screens::ScreenInfo>{lumivane_test::screenInfo(5, "Test", 0, 0, 1920, 1200, true)};
     });
     fs::remove(calibratorResources.path() / "Support/Profiles/DefaultDisplayProfile.icc");
     cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
@@ -229,16 +224,10 @@ TEST_F(LayoutPatches, LabPatchesGoThroughTheDisplayProfile)
     // A linear display profile shows the same grey with lower values.
     qorVector3 gamma22{}, linear{};
     ASSERT_TRUE(qorImagesLayout::Utils_LAB2RGB({50, 0, 0}, gamma22));
-    const cmsCIExyY white = {0.3127, 0.3290, 1.0};
     const cmsCIExyYTRIPLE primaries = {{0.68, 0.32, 1.0}, {0.265, 0.69, 1.0}, {0.15, 0.06, 1.0}};
-    cmsToneCurve* curve = cmsBuildGamma(nullptr, 1.0);
-    cmsToneCurve* curves[3] = {curve, curve, curve};
-    cmsHPROFILE flat = cmsCreateRGBProfile(&white, &primaries, curves);
-    cmsFreeToneCurve(curve);
-    cmsSetProfileVersion(flat, 2.1);
     const std::string flatPath = (displayFolder.path() / "linear.icc").string();
-    ASSERT_TRUE(cmsSaveProfileToFile(flat, flatPath.c_str()));
-    cmsCloseProfile(flat);
+    ASSERT_TRUE(lumivane_test::saveVersion2Profile(
+        lumivane_test::gammaRGBProfile(lumivane_test::kD65White, primaries, 1.0), flatPath));
     gCMS.mDisplayProfilePath[0] = flatPath;
     ASSERT_TRUE(qorImagesLayout::Utils_LAB2RGB({50, 0, 0}, linear));
     EXPECT_LT(linear.y + 0.05f, gamma22.y);

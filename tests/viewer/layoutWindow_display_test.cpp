@@ -38,10 +38,6 @@ namespace {
 
 using lumivane_test::pumpUntil;
 
-bool mapped(Fl_Window* window)
-{
-    return pumpUntil([&] { return lumivane_test::viewable(window); });
-}
 
 using lumivane_test::windowPixel;
 
@@ -71,15 +67,10 @@ TEST_F(LayoutWindowOnScreen, CanvasDrawnClicksRoutedAndResizeHeldAtTheMinimum)
     ASSERT_GE(screen.right - screen.left, 1700) << "run with a 1920 x 1080 screen";
     ASSERT_GE(screen.bottom - screen.top, 1080);
 
-    mViewer->initDesktopView(0, false);
-    mViewer->enableOverdraw();
-    ASSERT_TRUE(mViewer->showDesktopView());
+    qorOSWindowX11* os = nullptr;
+    Fl_Window* native = nullptr;
+    ASSERT_NO_FATAL_FAILURE(showOnDisplay0(os, native));
     auto window = mViewer->mDesktopWindow;
-    ASSERT_NE(window, nullptr);
-    auto* os = dynamic_cast<qorOSWindowX11*>(window->getWindow());
-    ASSERT_NE(os, nullptr);
-    Fl_Window* native = os->glView();
-    ASSERT_NE(native, nullptr);
     ASSERT_TRUE(mapped(native));
 
     // The layout's handle, the overlay's OS window and the canvas size come from the window.

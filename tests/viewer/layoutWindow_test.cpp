@@ -9,6 +9,7 @@
 #include "qor_overdraw/qor_uiobjects.h"
 #include "qor_overdraw/qor_uirender.h"
 #include "qor_viewer/KXDesktopView.h"
+#include "support/screenInfo.h"
 #include "support/testSupport.h"
 #include "viewer/core/qorImagesLayout.h"
 #include "viewer/core/qorLayoutViewDesktop.h"
@@ -29,15 +30,7 @@ namespace {
 
 x11screens::ScreenInfo screen(uint32_t id, int x, int y, int w, int h)
 {
-    x11screens::ScreenInfo s;
-    s.outputId = id;
-    s.name = "Screen";
-    s.x = x;
-    s.y = y;
-    s.width = w;
-    s.height = h;
-    s.primary = id == 50;
-    return s;
+    return lumivane_test::screenInfo(id, "Screen", x, y, w, h, id == 50);
 }
 
 struct Box {

@@ -39,12 +39,10 @@ protected:
 
 TEST_F(MarkupClipboard, DensitometerCopiesItsReadOutAndNothingWithoutPixelData)
 {
-    auto img = readyItem(sampleAddress());
-    ASSERT_NE(img->mView, nullptr);
-    auto master = std::dynamic_pointer_cast<qorLayerMaster>(instance->QORGetOverdrawObject(img->mView.get()));
-    ASSERT_NE(master, nullptr);
-    auto markups = master->findAnnotations();
-    ASSERT_NE(markups, nullptr);
+    std::shared_ptr<ProbeImg> img;
+    std::shared_ptr<qorLayerMaster> master;
+    std::shared_ptr<qorAnnotationsLayer> markups;
+    ASSERT_NO_FATAL_FAILURE(readyItemWithMarkups(sampleAddress(), img, master, markups));
     master->mZoom = 1;
     master->mImageOrigin = {0, 0};
     master->mViewOffset = {0, 0};

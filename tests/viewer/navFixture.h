@@ -84,14 +84,8 @@ protected:
     void SetUp() override
     {
         qorLayerMaster::installInHost();
-        qorHostedViewer::setFactory([](std::shared_ptr<qorViewerInstance> instance) {
-            auto made = std::make_shared<CountingViewer>(std::move(instance));
-            return qorHostedViewer::Made{made, made};
-        });
-        instance = qorViewerInstance::createInstance("navigation");
-        viewer = std::dynamic_pointer_cast<CountingViewer>(instance->KXCreateViewer_MainThread());
+        viewer = viewertest::makeHostedViewer<CountingViewer>("navigation", instance);
         ASSERT_TRUE(viewer);
-        viewer->mViewRect = {0, 0, 600, 800};
         viewer->mViewerParams = makeProof(singlePages(10));
         viewer->mBaseURL = kServer;
         viewer->enableOverdraw();

@@ -4,7 +4,7 @@
 // markups; the effects switch; the users filter's Base64 data; the refresh watcher; the
 // six markup tools of the edited row. A numbered note opens its text input, an input
 // window on the display.
-#include "viewerImagesFixture.h"
+#include "proofPanelSupport.h"
 
 #include "app/runtime/qorTimer.h"
 #include "foundation/ApplicationServices.h"
@@ -48,38 +48,7 @@ namespace {
 using namespace viewertest;
 
 // The viewer with the calibration check under the test's control.
-class NoteViewer : public qorViewer {
-public:
-    using qorViewer::qorViewer;
-    bool isCalibrated() override { return calibrated; }
-    bool calibrated = true;
-};
-
-// The page the proof images talk to: its scripts are kept, and a server id goes to the
-// viewer as the program's own link hands it on.
-class RecordingLink : public qorProofLink {
-public:
-    void callJavaScriptV6(const std::string& script) override { scripts.push_back(script); }
-    void assignProofNoteID(qorProofNote& note, int32_t id) override
-    {
-        if (auto v = viewer.lock())
-            v->assignProofNoteID(note, id);
-    }
-    void assignProofSignoffID(qorProofSignoff&, int32_t) override {}
-    std::string sessionUsername() const override { return "ann"; }
-    std::string signoffModel() const override { return "6.2"; }
-    // The scripts that begin with the name, in order.
-    std::vector<std::string> calls(const std::string& name) const
-    {
-        std::vector<std::string> out;
-        for (const auto& s : scripts)
-            if (s.rfind(name + "(", 0) == 0)
-                out.push_back(s);
-        return out;
-    }
-    std::vector<std::string> scripts;
-    std::weak_ptr<qorViewer> viewer;
-};
+using NoteViewer = CalibrationSetViewer;
 
 // The note record of an appendImageNote or updateImageNote script: attribute → value,
 // markupXML decoded.
@@ -115,53 +84,27 @@ std::vector<std::string> deletedIds(const std::string& script)
 
 std::shared_ptr<qorProofNote> makeNote(int32_t id, int32_t parent, const std::string& user, const std::string& text)
 {
-    auto note = std::make_shared<qorProofNote>();
-    note->NoteID = id;
-    note->ParentNoteID = parent;
-    note->Username = user;
-    note->firstName = user == "ann" ? "Ann" : "Bob";
-    note->lastName = user == "ann" ? "Lee" : "Stone";
-    note->createDate = "2026-03-01T10:00:00Z";
-    note->markupXML = "<markup><shape type='rect' left='" + std::to_string(id) + "' top='200' right='" +
-                      std::to_string(id + 200) + "' bottom='400' color='rgb(10%,50%,100%)'/></markup>";
-    note->setText(text);
-    return note;
+    return viewertest::makeNote(id, parent, user, user == "ann" ? "Ann" : "Bob", user == "ann" ? "Lee" : "Stone", text);
 }
 
 class NoteCommands : public ViewerImages {
 protected:
     void SetUp() override
     {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display) {
+        if (!hasXDisplay()) {
             mSkipped = true;
             LUMIVANE_SKIP_UNLESS_CI() << "no X display for the notes' text input";
         }
-        qorViewer::installInHost();
-        qorHostedViewer::setFactory([](std::shared_ptr<qorViewerInstance> made) {
-            auto v = std::make_shared<NoteViewer>(std::move(made));
-            return qorHostedViewer::Made{v, v};
-        });
-        instance = qorViewerInstance::createInstance("noteCommands");
-        viewer = instance->KXCreateViewer_MainThread();
+        noteViewer = openViewerAs<NoteViewer>("noteCommands", instance, viewer);
         ASSERT_NE(viewer, nullptr);
-        noteViewer = std::dynamic_pointer_cast<NoteViewer>(viewer);
         ASSERT_NE(noteViewer, nullptr);
-        viewer->mViewRect = {0, 0, 600, 800};
-        params = proofOfImages(11, 12);
-        params->proofID = 101;
-        params->username = "ann";
-        params->firstName = "Ann";
-        params->lastName = "Lee";
-        params->serverVersion = "Proof Server 6.1 (build 6D189)";
-        viewer->mViewerParams = params;
-        viewer->mConfig.panelLocked = true;
+        params = openAnnsProof(*viewer, 12, 101, "Proof Server 6.1 (build 6D189)");
         viewer->mNotes->mUserFilter = "All";
         link = std::make_shared<RecordingLink>();
-        link->viewer = viewer;
+        link->model = "6.2";
+        link->noteIdsTo = viewer;
+        linkImages(*params, link, 101);
         for (auto& image : params->images) {
-            image->instance = link;
-            image->proofID = 101;
             image->imageID = 500 + image->proofImageID;
             image->height = 1000;
         }
@@ -172,10 +115,7 @@ protected:
         proof->notes.push_back(makeNote(4, -1, "bob", "bob's"));
         qorProofNote::mLastNoteID = 10000;
 
-        ASSERT_NO_FATAL_FAILURE(enableOverlay(*viewer));
-        master = std::dynamic_pointer_cast<qorLayerMaster>(viewer->layerMaster());
-        ASSERT_NE(master, nullptr);
-        overlayOverView(*viewer, *master, 800, 600);
+        ASSERT_NO_FATAL_FAILURE(liveOverlay(*viewer, master, 800, 600));
         img = item(11, 0, 0);
         select(img);
         viewer->mCurrentProofImage = proof;
@@ -209,13 +149,7 @@ protected:
     {
         return viewer->notesPanelCheck(command, args) || viewer->notebarCheck(command, args);
     }
-    std::vector<std::string> notices() const
-    {
-        std::vector<std::string> out;
-        for (auto& n : viewer->mQuickNotifications)
-            out.push_back(n->text());
-        return out;
-    }
+    std::vector<std::string> notices() const { return viewertest::notices(*viewer); }
     std::vector<int32_t> rowIds(const std::shared_ptr<qorNotesListPanel>& panel) const
     {
         std::vector<int32_t> out;

@@ -4,7 +4,7 @@
 // the layout and scrolling of the rows; the selection of a thread with its markup and the
 // image centred on it; and the rows: clicks, editing colours, saving, the delayed text
 // input and texts that need escaping.
-#include "viewerImagesFixture.h"
+#include "proofPanelSupport.h"
 
 #include "app/qorViewerRun.h"
 #include "app/runtime/qorTimer.h"
@@ -56,61 +56,20 @@ public:
     std::vector<int64_t> watcherStarts;
 };
 
-// The page the proof image talks to: its scripts are kept.
-class RecordingLink : public qorProofLink {
-public:
-    void callJavaScriptV6(const std::string& script) override { scripts.push_back(script); }
-    void assignProofNoteID(qorProofNote&, int32_t) override {}
-    void assignProofSignoffID(qorProofSignoff&, int32_t) override {}
-    std::string sessionUsername() const override { return "ann"; }
-    std::string signoffModel() const override { return "6.2"; }
-    std::vector<std::string> scripts;
-};
-
-std::shared_ptr<qorProofNote> makeNote(int32_t id, int32_t parent, const std::string& user, const std::string& first,
-                                       const std::string& last, const std::string& text)
-{
-    auto note = std::make_shared<qorProofNote>();
-    note->NoteID = id;
-    note->ParentNoteID = parent;
-    note->Username = user;
-    note->firstName = first;
-    note->lastName = last;
-    note->createDate = "2026-03-01T10:00:00Z";
-    note->markupXML = "<markup><shape type='rect' left='" + std::to_string(id) + "' top='200' right='" +
-                      std::to_string(id + 200) + "' bottom='400' color='rgb(10%,50%,100%)'/></markup>";
-    note->setText(text);
-    return note;
-}
-
 class NotesPanel : public ViewerImages {
 protected:
     void SetUp() override
     {
-        qorViewer::installInHost();
-        qorHostedViewer::setFactory([](std::shared_ptr<qorViewerInstance> made) {
-            auto v = std::make_shared<RecordingViewer>(std::move(made));
-            return qorHostedViewer::Made{v, v};
-        });
-        instance = qorViewerInstance::createInstance("notesPanel");
-        viewer = instance->KXCreateViewer_MainThread();
+        recorder = openViewerAs<RecordingViewer>("notesPanel", instance, viewer);
         ASSERT_NE(viewer, nullptr);
-        recorder = std::dynamic_pointer_cast<RecordingViewer>(viewer);
         ASSERT_NE(recorder, nullptr);
-        viewer->mViewRect = {0, 0, 600, 800};
-        params = proofOfImages(11, 12);
-        params->proofID = 42;
-        params->username = "ann";
-        params->firstName = "Ann";
-        params->lastName = "Lee";
-        params->serverVersion = "Proof Server 6.1 (build 6D189)";
-        viewer->mViewerParams = params;
-        viewer->mConfig.panelLocked = true;
+        params = openAnnsProof(*viewer, 12, 42, "Proof Server 6.1 (build 6D189)");
         proof = params->images[0];
         proof->name = "cover.tif";
         proof->height = 1000;
         proof->proofID = 42;
         link = std::make_shared<RecordingLink>();
+        link->model = "6.2";
         proof->instance = link;
         // A (ann) with replies by bob and by ann; B (bob); C (carl, without names) with a
         // reply by bob.
@@ -119,10 +78,7 @@ protected:
         addThread(makeNote(102, -1, "bob", "Bob", "Stone", "B"), {});
         addThread(makeNote(103, -1, "carl", "", "", "C"), {makeNote(131, 103, "dora", "Dora", "Mays", "C1")});
 
-        ASSERT_NO_FATAL_FAILURE(enableOverlay(*viewer));
-        master = std::dynamic_pointer_cast<qorLayerMaster>(viewer->layerMaster());
-        ASSERT_NE(master, nullptr);
-        overlayOverView(*viewer, *master, 800, 600);
+        ASSERT_NO_FATAL_FAILURE(liveOverlay(*viewer, master, 800, 600));
         img = item(11, 0, 0);
         select(img);
         viewer->mCurrentProofImage = proof;
@@ -169,10 +125,7 @@ protected:
         auto node = layer->getMarkupByID(std::to_string(id));
         return node && !node->mItems.empty() && node->mItems.front()->mVisible;
     }
-    void setRight(const char* name, bool granted)
-    {
-        params->permissions.slots[static_cast<size_t>(qorPermissions::slotOf(name))] = granted;
-    }
+    void setRight(const char* name, bool granted) { viewertest::setRight(*params, name, granted); }
     std::shared_ptr<qorUIObjectComboBox> usersCombo(const std::shared_ptr<qorNotesListPanel>& panel)
     {
         return panel->mHeader

@@ -3,7 +3,8 @@
 // a viewer with the panel open, the library chain filling the papers combo, a paper's Lab
 // request and commit, the answers and failures that must leave the image's paper alone,
 // and the substrate commit.
-#include "viewerImagesFixture.h"
+#include "proofPanelSupport.h"
+#include "serverDownloads.h"
 
 #include "Profiling/customPaperWhite.h"
 #include "foundation/Base64.h"
@@ -221,41 +222,6 @@ TEST(PapersAndSubstrates, LabAnswersIntoColourData)
 
 // ---- a viewer with the info panel open ----
 
-class RecordingLink : public qorProofLink {
-public:
-    void callJavaScriptV6(const std::string& script) override { scripts.push_back(script); }
-    bool runJavaScript(const std::string& script) override
-    {
-        if (refuse)
-            return false;
-        scripts.push_back(script);
-        return true;
-    }
-    void assignProofNoteID(qorProofNote&, int32_t) override {}
-    void assignProofSignoffID(qorProofSignoff&, int32_t) override {}
-    std::string sessionUsername() const override { return "ann"; }
-    std::string signoffModel() const override { return "5.x"; }
-
-    // The fields of the updates sent, "name=value", in order.
-    V fields() const
-    {
-        V out;
-        for (const auto& script : scripts) {
-            const std::string head = "updateProofImage('";
-            const size_t at = script.find(head);
-            if (at == std::string::npos)
-                continue;
-            const size_t start = at + head.size();
-            const ParsedXml update(Base64::decode(script.substr(start, script.find('\'', start) - start)));
-            for (size_t i = 0; update.attr("field", "name", i); ++i)
-                out.push_back(*update.attr("field", "name", i) + "=" + update.attr("field", "value", i).value_or(""));
-        }
-        return out;
-    }
-    V scripts;
-    bool refuse = false;
-};
-
 class RecordingPage : public qorServiceInstance {
 public:
     void callJavaScriptV6(const std::string& script) override { scripts.push_back(script); }
@@ -263,22 +229,15 @@ public:
     V scripts;
 };
 
-struct Start {
-    std::string id, url;
-};
-std::vector<Start> gStarts;
-bool recordStart(const std::string& id, const std::string& url)
-{
-    gStarts.push_back({id, url});
-    return true;
-}
+using viewertest::gStarts;
+using viewertest::recordStart;
 
 void runThroughTable(std::shared_ptr<qorViewer> viewer, const std::string& action, void* data, int64_t number)
 {
     viewer->viewerChecks(uiActions::getCommand(action), uiActions::getArgs(action), data, number);
 }
 
-class PapersPanel : public viewertest::ViewerImages {
+class PapersPanel : public viewertest::ProofImageOpen, public viewertest::ServerDownloads {
 protected:
     void SetUp() override
     {
@@ -288,14 +247,8 @@ protected:
         params->companyId = "12";
         params->permissions.slots[qorPermissions::kEditSourceProfile] = true;
         viewer->mBaseURL = viewertest::kServer;
-        img = item(11, 0, 0);
-        select(img);
-        proof = params->images[0];
-        proof->proofID = 42;
-        proof->name = "cover.tif";
-        link = std::make_shared<RecordingLink>();
-        proof->instance = link;
-        viewer->mCurrentProofImage = proof;
+        openProof("cover.tif");
+        linkPage();
         page = std::make_shared<RecordingPage>();
         DODizIdivaviv::vi = page;
         gStarts.clear();
@@ -325,27 +278,8 @@ protected:
     // failure, while the answers ask for more. The paths asked for are kept.
     void serve(const std::map<std::string, std::string>& served)
     {
-        for (int pass = 0; pass < 40; ++pass) {
-            runQueue();
-            if (gStarts.size() == answered)
-                return;
-            while (answered < gStarts.size()) {
-                const Start start = gStarts[answered++];
-                std::string path = start.url.substr(viewertest::kServer.size());
-                path = path.substr(0, path.find('?'));
-                requested.push_back(path);
-                qorBrowserDownloadObject* object = downloader().findObjectById(start.id);
-                ASSERT_NE(object, nullptr) << path;
-                const auto found = served.find(path);
-                if (found == served.end()) {
-                    routeLayoutDownload(*object, start.url, "", false);
-                } else {
-                    const auto file = cache.write("download/" + std::to_string(answered), found->second);
-                    routeLayoutDownload(*object, start.url, file.string(), true);
-                    downloader().removeObject(object);
-                }
-            }
-        }
+        ServerDownloads::serve(
+            served, cache, 40, [this] { runQueue(); }, false);
     }
     std::shared_ptr<qorInfoPanel> openPanel()
     {
@@ -394,12 +328,7 @@ protected:
     }
 
     TempDir cache;
-    std::shared_ptr<qorImg> img;
-    std::shared_ptr<qorProofImage> proof;
-    std::shared_ptr<RecordingLink> link;
     std::shared_ptr<RecordingPage> page;
-    size_t answered = 0;
-    V requested;
     int64_t savedTimeout = 0;
 };
 

@@ -2,7 +2,7 @@
 // and process, the commit of a chosen process, the curve editor's opening, channel list and
 // change propagation, its channel commands, its node dragging and read-outs, and the
 // management of the company's processes (duplicate, delete, rename, save, cancel).
-#include "viewerImagesFixture.h"
+#include "proofPanelSupport.h"
 
 #include "foundation/ApplicationServices.h"
 #include "foundation/Base64.h"
@@ -33,22 +33,6 @@ namespace {
 
 [[maybe_unused]] ::testing::Environment* const gFolders =
     viewertest::usePrivateFolders(viewertest::PrivateFolders::Display::drop);
-
-// Keeps the scripts the proof images send.
-class ScriptLink : public qorProofLink {
-public:
-    void callJavaScriptV6(const std::string& script) override { scripts.push_back(script); }
-    bool runJavaScript(const std::string& script) override
-    {
-        scripts.push_back(script);
-        return true;
-    }
-    void assignProofNoteID(qorProofNote&, int32_t) override {}
-    void assignProofSignoffID(qorProofSignoff&, int32_t) override {}
-    std::string sessionUsername() const override { return "ann"; }
-    std::string signoffModel() const override { return "5.x"; }
-    std::vector<std::string> scripts;
-};
 
 std::string curveOf(std::initializer_list<std::pair<float, float>> nodes)
 {
@@ -146,7 +130,7 @@ protected:
 
     std::shared_ptr<qorImg> img;
     std::shared_ptr<qorProofImage> proof;
-    std::shared_ptr<ScriptLink> link = std::make_shared<ScriptLink>();
+    std::shared_ptr<viewertest::RecordingLink> link = std::make_shared<viewertest::RecordingLink>();
 };
 
 // ---- the combo and its menu ----

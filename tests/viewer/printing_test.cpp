@@ -23,7 +23,7 @@
 #include "viewer/images/qorImg.h"
 #include "viewer/printing/printGroups.h"
 #include "viewer/printing/qorPrintingState.h"
-#include "viewerImagesFixture.h"
+#include "overlayViewerFixture.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -97,20 +97,17 @@ std::string noDigest(const std::string&, bool) { return ""; }
 
 int64_t gNowMs = 0;
 
-class PrintingTest : public ::testing::Test {
+class PrintingTest : public viewertest::OverlayViewerTest {
 protected:
+    PrintingTest() : OverlayViewerTest("printingTest", kWidth, kHeight) {}
+
     void SetUp() override
     {
         opener().clear();
-        ASSERT_TRUE(ctx.ok()) << ctx.error();
-        viewer = viewertest::openViewer(kInstance, instance, {0, 0, double(kHeight), double(kWidth)});
-        ASSERT_TRUE(viewer);
-        ASSERT_NO_FATAL_FAILURE(viewertest::enableOverlay(*viewer, &uiObjectAction4Viewer_Callback));
-        master = viewer->layerMaster();
-        layer = master->findUIObjects();
-        ASSERT_TRUE(layer);
-        viewertest::overlayOverView(*viewer, *master, kWidth, kHeight);
-        glViewport(0, 0, kWidth, kHeight);
+        OverlayViewerTest::SetUp();
+    }
+    void arrange() override
+    {
         setImages(3);
         viewertest::recordPageScripts();
         qorPrintingState::sPrintDigestFor = &fakeDigest;
@@ -122,12 +119,7 @@ protected:
     {
         qorPrintingState::sPrintDigestFor = &MiscServices::getMD5DigestFor;
         qorViewerInstance::sCallJavascriptV6Callback = nullptr;
-        if (viewer)
-            viewer->term();
-        layer.reset();
-        master.reset();
-        viewer.reset();
-        qorViewerInstance::deleteInstanceById(kInstance);
+        OverlayViewerTest::TearDown();
     }
 
     // A proof of `count` pages of one file, named "page <n>", each 100 × 50.
@@ -179,13 +171,6 @@ protected:
     }
 
     fs::path printFolder() const { return qorViewer::printFolder(); }
-
-    static constexpr const char* kInstance = "printingTest";
-    EglOffscreenContext ctx{kWidth, kHeight};
-    std::shared_ptr<qorViewerInstance> instance;
-    std::shared_ptr<qorViewer> viewer;
-    std::shared_ptr<qorLayerMaster> master;
-    std::shared_ptr<qorUIObjectsLayer> layer;
 };
 
 } // namespace

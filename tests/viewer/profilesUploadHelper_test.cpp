@@ -4,7 +4,7 @@
 // combo it was chosen from, which commits it. Also the helper's own target when a second
 // choice comes during an upload, a cancelled chooser, no current image, and the viewer's
 // overlay kept when the helper goes.
-#include "viewerImagesFixture.h"
+#include "proofPanelSupport.h"
 
 #include "foundation/Base64.h"
 #include "foundation/OSXServices.h"
@@ -38,37 +38,6 @@ namespace {
 
 using V = std::vector<std::string>;
 
-class RecordingLink : public qorProofLink {
-public:
-    void callJavaScriptV6(const std::string& script) override { scripts.push_back(script); }
-    bool runJavaScript(const std::string& script) override
-    {
-        scripts.push_back(script);
-        return true;
-    }
-    void assignProofNoteID(qorProofNote&, int32_t) override {}
-    void assignProofSignoffID(qorProofSignoff&, int32_t) override {}
-    std::string sessionUsername() const override { return "ann"; }
-    std::string signoffModel() const override { return "5.x"; }
-    // The fields of the updates sent, "name=value", in order.
-    V fields() const
-    {
-        V out;
-        for (const auto& script : scripts) {
-            const std::string head = "updateProofImage('";
-            const size_t at = script.find(head);
-            if (at == std::string::npos)
-                continue;
-            const size_t start = at + head.size();
-            const ParsedXml update(Base64::decode(script.substr(start, script.find('\'', start) - start)));
-            for (size_t i = 0; update.attr("field", "name", i); ++i)
-                out.push_back(*update.attr("field", "name", i) + "=" + update.attr("field", "value", i).value_or(""));
-        }
-        return out;
-    }
-    V scripts;
-};
-
 class RecordingPage : public qorServiceInstance {
 public:
     void callJavaScriptV6(const std::string& script) override { scripts.push_back(script); }
@@ -96,7 +65,7 @@ std::string readAll(const std::filesystem::path& path)
     return out.str();
 }
 
-class UploadHelper : public viewertest::ViewerImages {
+class UploadHelper : public viewertest::ProofImageOpen {
 protected:
     void SetUp() override
     {
@@ -106,14 +75,9 @@ protected:
         params->supportsCompanies = true;
         params->permissions.slots[qorPermissions::kEditSourceProfile] = true;
         params->permissions.slots[27] = true;
-        img = item(11, 0, 0);
-        select(img);
-        proof = params->images[0];
-        proof->proofID = 42;
+        openProof();
         proof->srcProfID = 5;
-        link = std::make_shared<RecordingLink>();
-        proof->instance = link;
-        viewer->mCurrentProofImage = proof;
+        linkPage();
         for (const auto& [id, name] : std::vector<std::pair<int32_t, std::string>>{{5, "Coated"}, {9, "Newspaper"}}) {
             auto profile = std::make_shared<qorProfile>();
             profile->profileID = id;
@@ -176,9 +140,6 @@ protected:
     }
 
     TempDir files;
-    std::shared_ptr<qorImg> img;
-    std::shared_ptr<qorProofImage> proof;
-    std::shared_ptr<RecordingLink> link;
     std::shared_ptr<RecordingPage> page;
     OSXServices::OpenPanelPresenter savedPresenter;
     V chosen;

@@ -3,7 +3,7 @@
 // with its password check over one image or all of them, the locked and uncalibrated
 // refusals, the commands that void, delete and renumber rows, and the typed password's
 // path from its field to the check without passing through any action or log.
-#include "viewerImagesFixture.h"
+#include "proofPanelSupport.h"
 
 #include "foundation/ApplicationServices.h"
 #include "foundation/Base64.h"
@@ -40,48 +40,14 @@ namespace {
 
 using namespace viewertest;
 
-class SignoffViewer : public qorViewer {
-public:
-    using qorViewer::qorViewer;
-    bool isCalibrated() override { return calibrated; }
-    bool calibrated = true;
-};
-
-// The page the proof images talk to: scripts kept, server ids handed to the viewer as the
-// program's own link does.
-class RecordingLink : public qorProofLink {
-public:
-    void callJavaScriptV6(const std::string& script) override { scripts.push_back(script); }
-    void assignProofNoteID(qorProofNote&, int32_t) override {}
-    void assignProofSignoffID(qorProofSignoff& signoff, int32_t id) override
-    {
-        if (auto v = viewer.lock())
-            v->assignProofSignoffID(signoff, id);
-    }
-    std::string sessionUsername() const override { return "ann"; }
-    std::string signoffModel() const override { return "5.x"; }
-    std::vector<std::string> calls(const std::string& name) const
-    {
-        std::vector<std::string> out;
-        for (const auto& s : scripts)
-            if (s.rfind(name + "(", 0) == 0)
-                out.push_back(s);
-        return out;
-    }
-    std::vector<std::string> scripts;
-    std::weak_ptr<qorViewer> viewer;
-};
+// The viewer with the calibration check under the test's control.
+using SignoffViewer = CalibrationSetViewer;
 
 std::shared_ptr<qorProofSignoff> makeSignoff(int32_t id, const std::string& user, const std::string& first,
                                              const std::string& last, const std::string& status,
                                              const std::string& comments)
 {
-    auto s = std::make_shared<qorProofSignoff>();
-    s->NoteID = id;
-    s->Username = user;
-    s->firstName = first;
-    s->lastName = last;
-    s->createDate = "2026-03-01T10:00:00Z";
+    auto s = authored<qorProofSignoff>(id, user, first, last);
     s->setStatus(status);
     s->setComments(comments);
     s->setSignee(user);
@@ -93,42 +59,21 @@ class Signoffs : public ViewerImages {
 protected:
     void SetUp() override
     {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display) {
+        if (!hasXDisplay()) {
             mSkipped = true;
             LUMIVANE_SKIP_UNLESS_CI() << "no X display for the form's text input";
         }
-        qorViewer::installInHost();
-        qorHostedViewer::setFactory([](std::shared_ptr<qorViewerInstance> made) {
-            auto v = std::make_shared<SignoffViewer>(std::move(made));
-            return qorHostedViewer::Made{v, v};
-        });
-        instance = qorViewerInstance::createInstance("signoffs");
-        viewer = instance->KXCreateViewer_MainThread();
+        signoffViewer = openViewerAs<SignoffViewer>("signoffs", instance, viewer);
         ASSERT_NE(viewer, nullptr);
-        signoffViewer = std::dynamic_pointer_cast<SignoffViewer>(viewer);
-        viewer->mViewRect = {0, 0, 600, 800};
-        params = proofOfImages(11, 13);
-        params->proofID = 101;
-        params->username = "ann";
-        params->firstName = "Ann";
-        params->lastName = "Lee";
+        params = openAnnsProof(*viewer, 13, 101);
         params->password = "s3cret";
-        viewer->mViewerParams = params;
-        viewer->mConfig.panelLocked = true;
         link = std::make_shared<RecordingLink>();
-        link->viewer = viewer;
-        for (auto& image : params->images) {
-            image->instance = link;
-            image->proofID = 101;
-        }
+        link->signoffIdsTo = viewer;
+        linkImages(*params, link, 101);
         proof = params->images[0];
         proof->name = "cover.tif";
         qorProofSignoff::mLastSignoffID = 20000;
-        ASSERT_NO_FATAL_FAILURE(enableOverlay(*viewer));
-        master = std::dynamic_pointer_cast<qorLayerMaster>(viewer->layerMaster());
-        ASSERT_NE(master, nullptr);
-        overlayOverView(*viewer, *master, 800, 600);
+        ASSERT_NO_FATAL_FAILURE(liveOverlay(*viewer, master, 800, 600));
         select(item(11, 0, 0));
         viewer->mCurrentProofImage = proof;
         setRight("CanApproveFiles", true);
@@ -143,10 +88,7 @@ protected:
         signoffViewer.reset();
         ViewerImages::TearDown();
     }
-    void setRight(const char* name, bool granted)
-    {
-        params->permissions.slots[static_cast<size_t>(qorPermissions::slotOf(name))] = granted;
-    }
+    void setRight(const char* name, bool granted) { viewertest::setRight(*params, name, granted); }
     std::shared_ptr<qorSignoffsListPanel> build()
     {
         viewer->createSignoffsListPanel();
@@ -160,13 +102,7 @@ protected:
     {
         return viewer->signoffsPanelCheck(command, args);
     }
-    std::vector<std::string> notices() const
-    {
-        std::vector<std::string> out;
-        for (auto& n : viewer->mQuickNotifications)
-            out.push_back(n->text());
-        return out;
-    }
+    std::vector<std::string> notices() const { return viewertest::notices(*viewer); }
     static std::string fieldText(const std::shared_ptr<qorSignoffItem>& row, const char* id)
     {
         auto field = row->findTextField(id);

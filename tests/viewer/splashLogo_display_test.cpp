@@ -10,7 +10,7 @@
 #include "qor_overdraw/qor_osspecificX11.h"
 #include "qor_viewer/QORImageViewGL.h"
 #include "support/testSupport.h"
-#include "support/xorgDummy.h"
+#include "support/dummyXorgSuite.h"
 #include "viewer/core/kxSplashLogo.h"
 #include "viewer/images/qorImgCallbacks.h"
 
@@ -32,18 +32,13 @@ struct View : QORImageViewGL {
     uint32_t displayID() override { return 0; }
 };
 
-class SplashAndClipboard : public ::testing::Test {
+class SplashAndClipboard : public lumivane_test::DummyXorgSuite {
 protected:
-    static void SetUpTestSuite() { sXorg = std::make_unique<lumivane_test::DummyXorg>(kMonitors); }
+    static void SetUpTestSuite() { startXorg(kMonitors); }
     static void TearDownTestSuite()
     {
         KXRemoveLogo();
-        // FLTK keeps its connection; closing it first lets the server go quietly.
-        if (fl_display) {
-            XCloseDisplay(fl_display);
-            fl_display = nullptr;
-        }
-        sXorg.reset();
+        DummyXorgSuite::TearDownTestSuite();
     }
     void SetUp() override
     {
@@ -71,11 +66,8 @@ protected:
     {
         return (lumivane_test::binDir().parent_path() / "resources" / "assets" / "2.tif").string();
     }
-
-    static std::unique_ptr<lumivane_test::DummyXorg> sXorg;
 };
 
-std::unique_ptr<lumivane_test::DummyXorg> SplashAndClipboard::sXorg;
 
 TEST_F(SplashAndClipboard, LogoIsCentredOnTheDisplayAskedFor)
 {

@@ -2,7 +2,8 @@
 // company-keyed copies and the steps that go on after a failure; the picker's library
 // entries, its rows, search and bar; a library colour dropped onto a spot channel; and the
 // names applied or reverted through the page, with the answer and its time-out.
-#include "viewerImagesFixture.h"
+#include "proofPanelSupport.h"
+#include "serverDownloads.h"
 
 #include "foundation/ApplicationServices.h"
 #include "foundation/Base64.h"
@@ -204,17 +205,6 @@ struct TooltipOf : qorUIRender {
 };
 std::string tooltipOf(const qorUIRender& element) { return TooltipOf::of(element); }
 
-// The page of the proof image: what it was asked to run is kept.
-class RecordingProofLink : public qorProofLink {
-public:
-    void callJavaScriptV6(const std::string& script) override { scripts.push_back(script); }
-    void assignProofNoteID(qorProofNote&, int32_t) override {}
-    void assignProofSignoffID(qorProofSignoff&, int32_t) override {}
-    std::string sessionUsername() const override { return "tester"; }
-    std::string signoffModel() const override { return ""; }
-    std::vector<std::string> scripts;
-};
-
 std::vector<std::string> gRan;
 
 // Runs the overlay's actions through the viewer's command table, as the program does.
@@ -224,31 +214,21 @@ void runThroughTable(std::shared_ptr<qorViewer> viewer, const std::string& actio
     viewer->viewerChecks(uiActions::getCommand(action), uiActions::getArgs(action), data, number);
 }
 
-struct Start {
-    std::string id, url;
-};
-std::vector<Start> gStarts;
-bool recordStart(const std::string& id, const std::string& url)
-{
-    gStarts.push_back({id, url});
-    return true;
-}
+using viewertest::gStarts;
+using viewertest::recordStart;
 
-class SpotLibraries : public viewertest::ViewerImages {
+class SpotLibraries : public viewertest::ProofImageOpen, public viewertest::ServerDownloads {
 protected:
     void SetUp() override
     {
         ViewerImages::SetUp();
         params->serverCacheFolder = cache.str() + "/";
         viewer->mBaseURL = viewertest::kServer;
-        img = item(11, 0, 0);
-        select(img);
-        proof = params->images[0];
-        proof->proofID = 42;
-        proof->name = "cover.tif";
-        link = std::make_shared<RecordingProofLink>();
-        proof->instance = link;
-        viewer->mCurrentProofImage = proof;
+        openProof("cover.tif");
+        linkPage();
+        // The page of a session without a sign-off model.
+        link->user = "tester";
+        link->model = "";
         params->permissions.slots[qorPermissions::kEditSourceProfile] = true;
         setChannels({"Cyan", "Magenta", "Yellow", "Black", "Gold", "Silver"});
         gStarts.clear();
@@ -273,14 +253,7 @@ protected:
     }
     void setChannels(const std::vector<std::string>& names)
     {
-        img->mChannelNames = names;
-        img->mChannelColors.assign(names.size(), {{"R", "0.5"}, {"G", "0.25"}, {"B", "1"}});
-        img->mChannelVisible.assign(names.size(), true);
-        img->mChannelOpacity.assign(names.size(), -1.0f);
-        img->mChannelFx.assign(names.size(), false);
-        img->mHasCMYKData = true;
-        img->mProfileChannelNames = {"Cyan", "Magenta", "Yellow", "Black"};
-        img->mProfileChannelIndices = {0, 1, 2, 3};
+        viewertest::setChannels(*img, names, {{"R", "0.5"}, {"G", "0.25"}, {"B", "1"}});
     }
     void withOverlay()
     {
@@ -297,28 +270,8 @@ protected:
     // or as a failure; repeats while the answers ask for more.
     void serve(const std::map<std::string, std::string>& served)
     {
-        for (int pass = 0; pass < 20; ++pass) {
-            runQueue();
-            if (gStarts.size() == answered)
-                return;
-            while (answered < gStarts.size()) {
-                const Start start = gStarts[answered++];
-                std::string path = start.url.substr(viewertest::kServer.size());
-                EXPECT_NE(path.find("?cacheDefeat="), std::string::npos) << path;
-                path = path.substr(0, path.find('?'));
-                requested.push_back(path);
-                qorBrowserDownloadObject* object = downloader().findObjectById(start.id);
-                ASSERT_NE(object, nullptr) << path;
-                const auto found = served.find(path);
-                if (found == served.end()) {
-                    routeLayoutDownload(*object, start.url, "", false);
-                } else {
-                    const auto file = cache.write("download/" + std::to_string(answered), found->second);
-                    routeLayoutDownload(*object, start.url, file.string(), true);
-                    downloader().removeObject(object);
-                }
-            }
-        }
+        ServerDownloads::serve(
+            served, cache, 20, [this] { runQueue(); }, true);
     }
     // The chain-ending actions that ran, in order.
     std::vector<std::string> ends() const
@@ -342,11 +295,6 @@ protected:
     }
 
     TempDir cache;
-    std::shared_ptr<qorImg> img;
-    std::shared_ptr<qorProofImage> proof;
-    std::shared_ptr<RecordingProofLink> link;
-    size_t answered = 0;
-    std::vector<std::string> requested;
     int64_t now = 1000;
     int64_t savedTimeout = 0;
     std::function<int64_t()> savedClock;

@@ -4,6 +4,8 @@
 // folders, layout marks, multi-page files, sign-off badges, the scroll bar, centring,
 // docking, and the image key carried Base64-encoded through the click action.
 #include "app/runtime/qorTimer.h"
+#include "viewerImagesFixture.h"
+
 #include "app/qorViewerInstance.h"
 #include "app/qorViewerRun.h"
 #include "foundation/Base64.h"
@@ -140,14 +142,8 @@ protected:
     {
         unsetenv("DISPLAY");
         qorLayerMaster::installInHost();
-        qorHostedViewer::setFactory([](std::shared_ptr<qorViewerInstance> instance) {
-            auto made = std::make_shared<RecordingViewer>(std::move(instance));
-            return qorHostedViewer::Made{made, made};
-        });
-        instance = qorViewerInstance::createInstance("thumbs");
-        viewer = std::dynamic_pointer_cast<RecordingViewer>(instance->KXCreateViewer_MainThread());
+        viewer = viewertest::makeHostedViewer<RecordingViewer>("thumbs", instance);
         ASSERT_TRUE(viewer);
-        viewer->mViewRect = {0, 0, 600, 800};
         viewer->mViewerParams = std::make_shared<qorViewerParams>();
         viewer->enableOverdraw();
         master = viewer->layerMaster();

@@ -3,7 +3,7 @@
 // box, actions, picture, labels, file button and colours), whatever the bar did to it
 // before; and a bar of many tiles makes the pictures and labels of the tiles it shows only,
 // the others' once they are scrolled into view.
-#include "viewerImagesFixture.h"
+#include "thumbnailsSupport.h"
 
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorLayerWidget.h"
@@ -41,15 +41,8 @@ struct ImageRow {
 
 std::shared_ptr<qorProofImage> makeImage(const ImageRow& row, int32_t id)
 {
-    auto image = std::make_shared<qorProofImage>(nullptr);
-    image->name = row.name;
-    image->imageLocation = row.location;
-    image->parentFileID = row.fileId;
-    image->pageNumber = row.page;
-    image->totalPages = row.totalPages;
-    image->folderID = row.folder;
-    image->parentFileVersion = row.version;
-    image->proofImageID = id;
+    auto image = viewertest::pageImage(id, row.name, row.location, row.fileId, row.page, row.totalPages, row.folder,
+                                       row.version);
     image->isClone = row.clone;
     image->xmlSignoffStatus = "<totalSignoffStatus status='In Review'/>";
     return image;
@@ -59,11 +52,8 @@ class ThumbnailsFromRecords : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        mViewer = viewertest::openViewer("thumbnailsFromRecords", mInstance, {0, 0, 800, 1200});
+        mViewer = viewertest::openViewerOnServer("thumbnailsFromRecords", mInstance, kBase);
         ASSERT_NE(mViewer, nullptr);
-        mViewer->mBaseURL = kBase;
-        mViewer->mViewerParams = std::make_shared<qorViewerParams>();
-        mViewer->mViewerParams->server = kBase;
         viewertest::enableOverlay(*mViewer);
     }
     void TearDown() override

@@ -3,7 +3,7 @@
 // revision texts, Base64 image keys), the bar built in a live overlay, the search and
 // sign-off status filters over its tiles, the layout marks, the key lookup, and the
 // status operations that reach the bar.
-#include "viewerImagesFixture.h"
+#include "thumbnailsSupport.h"
 
 #include "app/qorViewerInstance.h"
 #include "foundation/Base64.h"
@@ -54,15 +54,8 @@ const ImageRow kImages[] = {
 
 std::shared_ptr<qorProofImage> makeImage(const ImageRow& row, int32_t id)
 {
-    auto image = std::make_shared<qorProofImage>(nullptr);
-    image->name = row.name;
-    image->imageLocation = row.location;
-    image->parentFileID = row.fileId;
-    image->pageNumber = row.page;
-    image->totalPages = row.totalPages;
-    image->folderID = row.folder;
-    image->parentFileVersion = row.version;
-    image->proofImageID = id;
+    auto image = viewertest::pageImage(id, row.name, row.location, row.fileId, row.page, row.totalPages, row.folder,
+                                       row.version);
     image->xmlSignoffStatus = std::string("<totalSignoffStatus status='") + row.status + "'/>";
     return image;
 }
@@ -71,11 +64,8 @@ class ThumbnailsBar : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        mViewer = viewertest::openViewer("thumbnailsBar", mInstance, {0, 0, 800, 1200});
+        mViewer = viewertest::openViewerOnServer("thumbnailsBar", mInstance, kBase);
         ASSERT_NE(mViewer, nullptr);
-        mViewer->mBaseURL = kBase;
-        mViewer->mViewerParams = std::make_shared<qorViewerParams>();
-        mViewer->mViewerParams->server = kBase;
         int32_t id = 100;
         for (const auto& row : kImages)
             mViewer->mViewerParams->images.push_back(makeImage(row, id++));

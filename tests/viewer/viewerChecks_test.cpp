@@ -2,6 +2,8 @@
 // then the viewer's command table, whose subsystems' rows come in their fixed order of
 // precedence (the first row of a name takes the command), the viewer's remaining commands
 // last; a command with fewer arguments than it reads is refused with "missing arguments".
+#include "viewerImagesFixture.h"
+
 #include "app/qorViewerInstance.h"
 #include "app/qorViewerRun.h"
 #include "foundation/Base64.h"
@@ -376,14 +378,8 @@ protected:
     {
         // The overlay comes from the toolkit's factory, as in the program.
         qorLayerMaster::installInHost();
-        qorHostedViewer::setFactory([](std::shared_ptr<qorViewerInstance> instance) {
-            auto viewer = std::make_shared<RecordingViewer>(std::move(instance));
-            return qorHostedViewer::Made{viewer, viewer};
-        });
-        instance = qorViewerInstance::createInstance("checks");
-        viewer = std::dynamic_pointer_cast<RecordingViewer>(instance->KXCreateViewer_MainThread());
+        viewer = viewertest::makeHostedViewer<RecordingViewer>("checks", instance);
         ASSERT_TRUE(viewer);
-        viewer->mViewRect = {0, 0, 600, 800};
         viewer->mViewerParams = std::make_shared<qorViewerParams>();
         viewer->enableOverdraw();
         viewer->setUIAction4ViewerCallback(&uiObjectAction4Viewer_Callback);

@@ -4,6 +4,7 @@
 // renderer or a window.
 #pragma once
 
+#include "app/qorHostedViewer.h"
 #include "app/qorViewerInstance.h"
 #include "qor_overdraw/qorAnnotationsLayer.h"
 #include "qor_overdraw/qorLayerMaster.h"
@@ -194,5 +195,22 @@ protected:
     std::vector<std::shared_ptr<qorImg>> items;
     std::vector<std::shared_ptr<qorLayerMaster>> masters;
 };
+
+// A viewer of the subclass for a new instance named `name`, made by the host's factory as the
+// program makes its own, over a view of 600 × 800; null when none could be made. The caller
+// installs the host's other hooks first.
+template <class Viewer>
+std::shared_ptr<Viewer> makeHostedViewer(const std::string& name, std::shared_ptr<qorViewerInstance>& instance)
+{
+    qorHostedViewer::setFactory([](std::shared_ptr<qorViewerInstance> made) {
+        auto v = std::make_shared<Viewer>(std::move(made));
+        return qorHostedViewer::Made{v, v};
+    });
+    instance = qorViewerInstance::createInstance(name);
+    auto viewer = std::dynamic_pointer_cast<Viewer>(instance->KXCreateViewer_MainThread());
+    if (viewer)
+        viewer->mViewRect = {0, 0, 600, 800};
+    return viewer;
+}
 
 } // namespace viewertest

@@ -7,6 +7,7 @@
 #include "Profiling/DisplayServices.h"
 #include "app/qorViewerInstance.h"
 #include "platform/x11screens/x11Screens.h"
+#include "support/screenInfo.h"
 #include "qor_overdraw/qor_uitext.h"
 #include "viewer/calibration/viewerCalibration.h"
 #include "viewer/calibration/qorCalibrationState.h"
@@ -66,13 +67,8 @@ protected:
     {
         // One display, whatever the machine has: its name goes into the profiles' names.
         DisplayServices::setSource([] {
-            x11screens::ScreenInfo screen;
-            screen.outputId = 0;
-            screen.name = "NEC PA271";
-            screen.width = 1920;
-            screen.height = 1200;
-            screen.primary = true;
-            return std::vector<x11screens::ScreenInfo>{screen};
+            return std::vector<x11screens::ScreenInfo>{
+                lumivane_test::screenInfo(0, "NEC PA271", 0, 0, 1920, 1200, true)};
         });
         MenuViewerFixture::SetUp();
         savedFactor = qorViewerInstance::sSimulationFactor;

@@ -135,13 +135,9 @@ protected:
 TEST_F(ManagedWindowStates, FullScreenAboveAndIconicAreTheManagersStates)
 {
     mViewer->mConfig.setFloating(true);
-    mViewer->initDesktopView(0, false);
-    mViewer->enableOverdraw();
-    ASSERT_TRUE(mViewer->showDesktopView());
-    auto* os = dynamic_cast<qorOSWindowX11*>(mViewer->mDesktopWindow->getWindow());
-    ASSERT_NE(os, nullptr);
-    Fl_Window* native = os->glView();
-    ASSERT_NE(native, nullptr);
+    qorOSWindowX11* os = nullptr;
+    Fl_Window* native = nullptr;
+    ASSERT_NO_FATAL_FAILURE(showOnDisplay0(os, native));
     ASSERT_TRUE(pumpUntil([&] { return lumivane_test::viewable(native) && wmState(native) == NormalState; }))
         << "the manager did not map the viewer";
     const auto holds = [&](const char* state, bool on) {

@@ -38,11 +38,6 @@ namespace {
 
 using lumivane_test::pumpUntil;
 
-bool mapped(Fl_Window* window)
-{
-    return pumpUntil([&] { return lumivane_test::viewable(window); });
-}
-
 
 class WindowStatesOnScreen : public viewertest::DesktopViewerTest {
 protected:
@@ -56,15 +51,10 @@ TEST_F(WindowStatesOnScreen, FullScreenTogglesAndTheOtherWindowCommandsKeepTheir
     const qorRect screen = DisplayServices::getDisplayRectFromIndexTopDown(0);
     ASSERT_GE(screen.right - screen.left, 1700) << "run with a 1920 x 1080 screen";
     mViewer->mConfig.setFloating(true);
-    mViewer->initDesktopView(0, false);
-    mViewer->enableOverdraw();
-    ASSERT_TRUE(mViewer->showDesktopView());
+    qorOSWindowX11* os = nullptr;
+    Fl_Window* native = nullptr;
+    ASSERT_NO_FATAL_FAILURE(showOnDisplay0(os, native));
     auto window = mViewer->mDesktopWindow;
-    ASSERT_NE(window, nullptr);
-    auto* os = dynamic_cast<qorOSWindowX11*>(window->getWindow());
-    ASSERT_NE(os, nullptr);
-    Fl_Window* native = os->glView();
-    ASSERT_NE(native, nullptr);
     ASSERT_TRUE(mapped(native));
     const auto placed = [&](int x, int y, int w, int h) {
         return pumpUntil([&] { return native->x() == x && native->y() == y && native->w() == w && native->h() == h; });

@@ -15,23 +15,6 @@ using namespace calibui;
 
 namespace {
 
-// The button's image element, keeping the pictures it is given.
-class RecordingImage : public qorUIImage {
-public:
-    using qorUIImage::qorUIImage;
-    bool setupImage(const std::string& path, qorRect rect, int rotation) override
-    {
-        picture = path;
-        return qorUIImage::setupImage(path, rect, rotation);
-    }
-    bool setupDownImage(const std::string& path) override
-    {
-        pressed = path;
-        return qorUIImage::setupDownImage(path);
-    }
-    std::string picture, pressed;
-};
-
 struct StatusGiven {
     int32_t display;
     const char* colour;
@@ -53,24 +36,11 @@ constexpr int32_t kIntervalDays = 7;
 
 class CalibrateButton : public CalibrationStatusViewer {
 protected:
-    void SetUp() override
+    void arrangeStatus() override
     {
-        CalibrationStatusViewer::SetUp();
-        if (HasFatalFailure())
-            return;
         calibrator->uiNames = {"Studio", "Side"};
         calibrator->objectNames = {"Studio Monitor 1", "Side Monitor 2"};
-        const std::string button = "<objectXml type='button' id='calibrate'><HBox x='0' y='0' width='34' height='34'/>"
-                                   "<image source='toolbar/but_calib_gray.png' x='0' y='0' width='34' height='34'/>"
-                                   "<textField id='countDown' x='0' y='0' width='34' height='34' text=''/>"
-                                   "</objectXml>";
-        ASSERT_TRUE(viewer->createGroup(
-            groupDocument("toolbar", "strip", "<root><HBox x='0' y='0' width='400' height='40' visible='true'/></root>",
-                          {{"calibrate", "button", button}}),
-            true));
-        calibrateButton =
-            std::dynamic_pointer_cast<qorUIObjectButton>(viewer->findGroup("toolbar")->findUIObject("calibrate"));
-        ASSERT_TRUE(calibrateButton);
+        ASSERT_NO_FATAL_FAILURE(addCalibrateButton(calibrateButton));
         ASSERT_FALSE(calibrateButton->mImages.empty());
         image = std::make_shared<RecordingImage>(master, calibrateButton);
         calibrateButton->mImages.front() = image;

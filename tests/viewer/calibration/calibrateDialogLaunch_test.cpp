@@ -45,11 +45,8 @@ bool recordSent(const std::string& command)
 
 class CalibrateDialogLaunch : public CalibrationViewer {
 protected:
-    void SetUp() override
+    void arrange() override
     {
-        CalibrationViewer::SetUp();
-        if (HasFatalFailure())
-            return;
         calibrator.reset();
         auto made = std::make_unique<ProcessCalibrator>(calibratorResources.str());
         process = made.get();

@@ -5,6 +5,7 @@
 // pane of a run's results.
 #include "calibrationUiLog.h"
 #include "calibrationViewerSupport.h"
+#include "viewer/desktopOpener.h"
 
 #include "QOR_CalSDK/reports/CalibrationReports.h"
 #include "QOR_Display/ExtendedDisplayServices.h"
@@ -60,11 +61,8 @@ std::string desktopName(int32_t index)
 
 class CalibrationSetup : public CalibrationStatusViewer {
 protected:
-    void SetUp() override
+    void arrangeStatus() override
     {
-        CalibrationStatusViewer::SetUp();
-        if (HasFatalFailure())
-            return;
         calibrator.reset();
         auto made = std::make_unique<PluginCalibrator>(calibratorResources.str());
         plugins = made.get();
@@ -771,16 +769,8 @@ TEST_F(ReportPane, ShowDetailsMinimisesTheViewerAndOpensTheReportFolder)
     // The desktop's opener is a script first in the search path that writes down its argument.
     lumivane_test::TempDir bin;
     const std::string opened = (bin.path() / "opened.txt").string();
-    bin.write("xdg-open",
-              "#!/bin/sh\nprintf '%s' \"$1\" > '" + opened + ".part' && mv '" + opened + ".part' '" + opened + "'\n");
-    std::filesystem::permissions(bin.path() / "xdg-open", std::filesystem::perms::owner_all);
-    const char* before = std::getenv("PATH");
-    const std::string path = before ? before : "";
-    setenv("PATH", (bin.str() + ":" + path).c_str(), 1);
-    struct PathBack {
-        std::string value;
-        ~PathBack() { setenv("PATH", value.c_str(), 1); }
-    } back{path};
+    const viewertest::OpenerFirstInPath opener(bin, "#!/bin/sh\nprintf '%s' \"$1\" > '" + opened + ".part' && mv '" +
+                                                        opened + ".part' '" + opened + "'\n");
 
     record(0.2f, 160, 160.0f);
     viewer->createReportPane(false);

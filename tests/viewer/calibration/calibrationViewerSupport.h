@@ -17,11 +17,14 @@
 #include "foundation/Base64.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIGroup.h"
+#include "qor_overdraw/qorUIImage.h"
+#include "qor_overdraw/qorUIObjectControls.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "qor_overdraw/qor_uiobjects.h"
 #include "qor_overdraw/qor_uitext.h"
 #include "server/qorViewerParams.h"
 #include "support/glTestSupport.h"
+#include "support/screenInfo.h"
 #include "support/testSupport.h"
 #include "platform/x11screens/x11Screens.h"
 #include "viewer/core/qorViewer.h"
@@ -88,6 +91,23 @@ public:
 };
 
 // A window-level description of one group and its objects (id, type, content).
+// The calibrate button's picture element, keeping the pictures it is given.
+class RecordingImage : public qorUIImage {
+public:
+    using qorUIImage::qorUIImage;
+    bool setupImage(const std::string& path, qorRect rect, int rotation) override
+    {
+        picture = path;
+        return qorUIImage::setupImage(path, rect, rotation);
+    }
+    bool setupDownImage(const std::string& path) override
+    {
+        pressed = path;
+        return qorUIImage::setupDownImage(path);
+    }
+    std::string picture, pressed;
+};
+
 struct ObjectDescription {
     std::string id, type, content;
 };
@@ -133,7 +153,11 @@ protected:
         calibrator = std::make_unique<FakeCalibrator>(calibratorResources.str());
         calibrator->uiNames = {"Studio", "Side"};
         calibrator->objectNames = {"Studio Monitor 1", "Side Monitor 2"};
+        arrange();
     }
+    // What a suite adds once the viewer, its overlay and the calibrator are in place; not
+    // called when they could not be made.
+    virtual void arrange() {}
 
     void TearDown() override
     {
@@ -163,6 +187,23 @@ protected:
         glClear(GL_COLOR_BUFFER_BIT);
         master->containerPaint();
         glFinish();
+    }
+
+    // A tool bar holding only the calibrate button, grey and without a count, as the
+    // program's tool bar starts; the button.
+    void addCalibrateButton(std::shared_ptr<qorUIObjectButton>& calibrate)
+    {
+        const std::string button = "<objectXml type='button' id='calibrate'><HBox x='0' y='0' width='34' height='34'/>"
+                                   "<image source='toolbar/but_calib_gray.png' x='0' y='0' width='34' height='34'/>"
+                                   "<textField id='countDown' x='0' y='0' width='34' height='34' text=''/>"
+                                   "</objectXml>";
+        ASSERT_TRUE(viewer->createGroup(
+            groupDocument("toolbar", "strip", "<root><HBox x='0' y='0' width='400' height='40' visible='true'/></root>",
+                          {{"calibrate", "button", button}}),
+            true));
+        calibrate =
+            std::dynamic_pointer_cast<qorUIObjectButton>(viewer->findGroup("toolbar")->findUIObject("calibrate"));
+        ASSERT_TRUE(calibrate);
     }
 
     // A press and a release at a point of the view, as the window passes them on.
@@ -255,28 +296,27 @@ inline void writeProfileFor(qorViewer& viewer, int32_t display, const std::map<s
 // display database describes; display profiles in the per-display local folders, so that
 // the current profile of a display is the one the status refill asks for. The tests write
 // the profile of a display with the calibration tag they need.
+// Puts back what the status suites change in the colour engine and the display services:
+// no display profile paths, the system profile's use as it was, no display database.
+inline void restoreDisplayState(bool ignoredSystemProfile)
+{
+    for (std::string& path : gCMS.mDisplayProfilePath)
+        path.clear();
+    gCMS.mIgnoreSystemProfile = ignoredSystemProfile;
+    unloadDDCParams();
+    DisplayServices::resourcesPath.clear();
+}
+
 class CalibrationStatusViewer : public CalibrationViewer {
 protected:
-    void SetUp() override
+    void arrange() override
     {
-        CalibrationViewer::SetUp();
-        if (HasFatalFailure())
-            return;
         mIgnored = gCMS.mIgnoreSystemProfile;
         gCMS.mIgnoreSystemProfile = true;
         DisplayServices::setSource([] {
-            std::vector<x11screens::ScreenInfo> screens(2);
-            screens[0].outputId = 70;
-            screens[0].name = "Eizo CG279X";
-            screens[0].width = 2560;
-            screens[0].height = 1440;
-            screens[0].primary = true;
-            screens[1].outputId = 71;
-            screens[1].name = "DELL U2720Q";
-            screens[1].x = 2560;
-            screens[1].width = 1920;
-            screens[1].height = 1080;
-            return screens;
+            return std::vector<x11screens::ScreenInfo>{
+                lumivane_test::screenInfo(70, "Eizo CG279X", 0, 0, 2560, 1440, true),
+                lumivane_test::screenInfo(71, "DELL U2720Q", 2560, 0, 1920, 1080)};
         });
         std::filesystem::create_directories(database.path() / "Support");
         database.write("Support/DisplayParams.xml", kDisplayDatabase);
@@ -288,16 +328,15 @@ protected:
         // The per-user folders last for the test program: no profile of an earlier test.
         for (int32_t display : {0, 1})
             removeProfile(display);
+        arrangeStatus();
     }
+    // What a suite adds once the displays and their database are in place as well.
+    virtual void arrangeStatus() {}
 
     void TearDown() override
     {
         CalibrationViewer::TearDown();
-        for (std::string& path : gCMS.mDisplayProfilePath)
-            path.clear();
-        gCMS.mIgnoreSystemProfile = mIgnored;
-        unloadDDCParams();
-        DisplayServices::resourcesPath.clear();
+        restoreDisplayState(mIgnored);
         DisplayServices::setSource([] { return std::vector<x11screens::ScreenInfo>{}; });
     }
 

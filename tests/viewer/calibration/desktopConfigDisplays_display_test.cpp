@@ -30,8 +30,9 @@ protected:
         DisplayServices::queryDisplays(true);
         ASSERT_EQ(DisplayServices::getNamedDisplays().size(), 2u);
         CalibrationViewer::SetUp();
-        if (HasFatalFailure())
-            return;
+    }
+    void arrange() override
+    {
         ASSERT_TRUE(
             viewer->createGroup(groupDocument("topLevel", "strip",
                                               "<root><HBox x='0' y='0' width='" + std::to_string(kWidth) +

@@ -50,11 +50,8 @@ const std::vector<qorRect> kThree = {{0, 0, 1080, 1920}, {0, 1920, 1080, 3840}, 
 
 class DesktopConfig : public CalibrationViewer {
 protected:
-    void SetUp() override
+    void arrange() override
     {
-        CalibrationViewer::SetUp();
-        if (HasFatalFailure())
-            return;
         savedSource = qorDesktopConfigDialog::sDesktopConfiguration;
         qorDesktopConfigDialog::sDesktopConfiguration = &shownDesktop;
         ASSERT_TRUE(

@@ -24,6 +24,7 @@
 #include "server/kxClientState.h"
 #include "server/qorServiceInstance.h"
 #include "support/glTestSupport.h"
+#include "support/screenInfo.h"
 #include "support/testSupport.h"
 #include "viewer/calibration/eizoWidget.h"
 #include "viewer/calibration/eizoWidgetValidation.h"
@@ -117,18 +118,9 @@ protected:
         mRoot.pointFolders({"XDG_DATA_HOME", "XDG_STATE_HOME", "LUMIVANE_SHARED_DIR", "HOME"});
 
         DisplayServices::setSource([] {
-            std::vector<x11screens::ScreenInfo> screens(2);
-            screens[0].outputId = 70;
-            screens[0].name = "DELL U2720Q";
-            screens[0].width = 1920;
-            screens[0].height = 1080;
-            screens[0].primary = true;
-            screens[1].outputId = 71;
-            screens[1].name = "Eizo CG279X";
-            screens[1].x = 1920;
-            screens[1].width = 2560;
-            screens[1].height = 1440;
-            return screens;
+            return std::vector<x11screens::ScreenInfo>{
+                lumivane_test::screenInfo(70, "DELL U2720Q", 0, 0, 1920, 1080, true),
+                lumivane_test::screenInfo(71, "Eizo CG279X", 1920, 0, 2560, 1440)};
         });
         std::filesystem::create_directories(mRoot.path() / "resources" / "Support");
         mRoot.write("resources/Support/DisplayParams.xml", kDatabase);

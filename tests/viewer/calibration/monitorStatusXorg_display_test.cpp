@@ -18,18 +18,6 @@ namespace {
 
 const std::vector<lumivane_test::DummyXorg::Output> kMonitors = {{0, 0, 800, 600}, {800, 0, 640, 480}};
 
-// The calibrate button's picture element, keeping the picture it is given.
-class RecordingImage : public qorUIImage {
-public:
-    using qorUIImage::qorUIImage;
-    bool setupImage(const std::string& path, qorRect rect, int rotation) override
-    {
-        picture = path;
-        return qorUIImage::setupImage(path, rect, rotation);
-    }
-    std::string picture;
-};
-
 class MonitorStatusOnXorg : public CalibrationViewer {
 protected:
     static void SetUpTestSuite() { sXorg = std::make_unique<lumivane_test::DummyXorg>(kMonitors); }
@@ -44,8 +32,9 @@ protected:
         if (!sXorg->ok())
             LUMIVANE_SKIP_UNLESS_CI() << "Xorg with the dummy driver could not be started: " << sXorg->error();
         CalibrationViewer::SetUp();
-        if (HasFatalFailure())
-            return;
+    }
+    void arrange() override
+    {
         using lumivane_test::DummyXorg;
         ASSERT_TRUE(DummyXorg::storeEdids({DummyXorg::makeEdid("ENC", "Eizo CG279X", "24681357", 60, 34),
                                            DummyXorg::makeEdid("DEL", "U2720Q", "SN-ABC", 60, 34)}));
@@ -70,11 +59,7 @@ protected:
     void TearDown() override
     {
         CalibrationViewer::TearDown();
-        for (std::string& path : gCMS.mDisplayProfilePath)
-            path.clear();
-        gCMS.mIgnoreSystemProfile = mIgnored;
-        unloadDDCParams();
-        DisplayServices::resourcesPath.clear();
+        restoreDisplayState(mIgnored);
     }
 
     std::shared_ptr<qorUITextField> field(const std::string& id)
@@ -125,17 +110,8 @@ TEST_F(MonitorStatusOnXorg, CalibrateOpensTheDialogAndEachDisplayShowsItsStatus)
 
 TEST_F(MonitorStatusOnXorg, TheCalibrateButtonsPictureFollowsTheRecords)
 {
-    const std::string button = "<objectXml type='button' id='calibrate'><HBox x='0' y='0' width='34' height='34'/>"
-                               "<image source='toolbar/but_calib_gray.png' x='0' y='0' width='34' height='34'/>"
-                               "<textField id='countDown' x='0' y='0' width='34' height='34' text=''/>"
-                               "</objectXml>";
-    ASSERT_TRUE(viewer->createGroup(
-        groupDocument("toolbar", "strip", "<root><HBox x='0' y='0' width='400' height='40' visible='true'/></root>",
-                      {{"calibrate", "button", button}}),
-        true));
-    auto calibrate =
-        std::dynamic_pointer_cast<qorUIObjectButton>(viewer->findGroup("toolbar")->findUIObject("calibrate"));
-    ASSERT_TRUE(calibrate);
+    std::shared_ptr<qorUIObjectButton> calibrate;
+    ASSERT_NO_FATAL_FAILURE(addCalibrateButton(calibrate));
     auto image = std::make_shared<RecordingImage>(master, calibrate);
     calibrate->mImages.front() = image;
     const auto picture = [](const char* name) {

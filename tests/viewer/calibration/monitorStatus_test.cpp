@@ -46,11 +46,8 @@ private:
 
 class MonitorStatus : public CalibrationStatusViewer {
 protected:
-    void SetUp() override
+    void arrangeStatus() override
     {
-        CalibrationStatusViewer::SetUp();
-        if (HasFatalFailure())
-            return;
         gSeen.clear();
         setCalibrationUIObserver(&observe);
         mayCalibrate(true);

@@ -12,6 +12,7 @@
 #include "QOR_Display/displayParams.h"
 #include "app/qorViewerInstance.h"
 #include "platform/x11screens/x11Screens.h"
+#include "support/screenInfo.h"
 #include "platform/mainloop/mainLoop.h"
 #include "server/DODizIdivaviv.h"
 #include "viewer/calibration/viewerCalibration.h"
@@ -274,12 +275,7 @@ TEST_F(CalibrationRun, EachOutcomeShowsItsDialogsOnTheMainThread)
         // status record from the display and the configuration.
         const std::string displayName = c.displayName;
         DisplayServices::setSource([displayName] {
-            std::vector<x11screens::ScreenInfo> screens(1);
-            screens[0].outputId = 70;
-            screens[0].name = displayName;
-            screens[0].width = 1920;
-            screens[0].height = 1080;
-            return screens;
+            return std::vector<x11screens::ScreenInfo>{lumivane_test::screenInfo(70, displayName, 0, 0, 1920, 1080)};
         });
         DisplayServices::queryDisplays(true);
         viewer->mConfig.eizoSelfCalibration.enabled = c.selfCalibrated;
@@ -640,17 +636,8 @@ TEST_F(CalibrationRun, ColourSpaceResetRunsItsStepsInOrder)
 TEST_F(CalibrationRun, TheReportIsOfTheChosenCalibrationDisplayNotTheWindows)
 {
     DisplayServices::setSource([] {
-        std::vector<x11screens::ScreenInfo> screens(2);
-        screens[0].outputId = 70;
-        screens[0].name = "DELL U2720Q";
-        screens[0].width = 1920;
-        screens[0].height = 1080;
-        screens[1].outputId = 71;
-        screens[1].name = "Eizo CG279X";
-        screens[1].x = 1920;
-        screens[1].width = 2560;
-        screens[1].height = 1440;
-        return screens;
+        return std::vector<x11screens::ScreenInfo>{lumivane_test::screenInfo(70, "DELL U2720Q", 0, 0, 1920, 1080),
+                                                   lumivane_test::screenInfo(71, "Eizo CG279X", 1920, 0, 2560, 1440)};
     });
     DisplayServices::queryDisplays(true);
     viewer->mConfig.displays = {0, 1};

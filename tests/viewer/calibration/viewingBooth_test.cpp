@@ -46,11 +46,8 @@ void observe(const std::string& operation, const std::string& detail) { gSeen.re
 
 class ViewingBooth : public CalibrationViewer {
 protected:
-    void SetUp() override
+    void arrange() override
     {
-        CalibrationViewer::SetUp();
-        if (HasFatalFailure())
-            return;
         gChannel = {};
         gChannel.viewer = viewer.get();
         qorViewerInstance::sCallCalibratorFunctionCallback = &recordCommand;

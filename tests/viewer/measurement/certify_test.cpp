@@ -2,6 +2,7 @@
 // report's wedge table and file, the run through the layer master's queue with a scripted
 // sensor that reads the measuring tile (start, readings, paint wait, warning, cancel, gaps),
 // the correlation run and its stored factor, and the result pane with its two buttons.
+#include "viewer/desktopOpener.h"
 #include "viewer/viewerImagesFixture.h"
 
 #include "Profiling/deltaE.h"
@@ -578,16 +579,9 @@ TEST_F(Certify, ThePaneItsPlaceAndItsButtons)
     TempDir bin;
     const fs::path opened = bin.path() / "opened";
     fs::create_directories(opened);
-    bin.write("xdg-open", "#!/bin/sh\nn=$(date +%s%N)\nprintf '%s' \"$1\" > '" + opened.string() + "/'$n.part && mv '" +
-                              opened.string() + "/'$n.part '" + opened.string() + "/'$n.txt\n");
-    fs::permissions(bin.path() / "xdg-open", fs::perms::owner_all);
-    const char* before = std::getenv("PATH");
-    const std::string path = before ? before : "";
-    setenv("PATH", (bin.str() + ":" + path).c_str(), 1);
-    struct PathBack {
-        std::string value;
-        ~PathBack() { setenv("PATH", value.c_str(), 1); }
-    } back{path};
+    const viewertest::OpenerFirstInPath opener(bin, "#!/bin/sh\nn=$(date +%s%N)\nprintf '%s' \"$1\" > '" +
+                                                        opened.string() + "/'$n.part && mv '" + opened.string() +
+                                                        "/'$n.part '" + opened.string() + "/'$n.txt\n");
     // Every call counts: an opening before any report would show as a third entry.
     const auto openedPaths = [&] {
         std::multiset<std::string> out;

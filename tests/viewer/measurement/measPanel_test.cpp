@@ -3,6 +3,7 @@
 // set without patches, the tolerance), the two modes and the commands, the mouse, and the
 // sensors over the simulated colorimeter library (choice, reopening, calibration, failures).
 #include "viewer/viewerImagesFixture.h"
+#include "measPanelSupport.h"
 
 #include "QOR_Instruments/i1DisplayPro.h"
 #include "QOR_Instruments/i1ProDriver.h"
@@ -34,6 +35,9 @@
 using namespace lumivane_test;
 
 namespace {
+
+using meastest::enabled;
+using meastest::visible;
 
 [[maybe_unused]] ::testing::Environment* const gFolders =
     viewertest::usePrivateFolders(viewertest::PrivateFolders::Display::drop);
@@ -248,16 +252,6 @@ protected:
     static std::string setValue(const std::string& path)
     {
         return "mediaSetCombo.changedTo(" + Base64::encode(path) + ")";
-    }
-    bool enabled(qorMeasPanel& panel, const std::string& id)
-    {
-        auto button = panel.findButton(id);
-        return button && button->isEnabled();
-    }
-    bool visible(qorMeasPanel& panel, const std::string& id)
-    {
-        auto object = panel.findUIObject(id);
-        return object && object->isVisible();
     }
     std::string label(qorMeasPanel& panel, const std::string& id)
     {

@@ -3,6 +3,7 @@
 // stored Lab, the progress and the number of steps), cancelling, measurement mode over the
 // simulated colorimeter, and the server steps that store and apply the adapted colour.
 #include "viewer/viewerImagesFixture.h"
+#include "measPanelSupport.h"
 
 #include "Profiling/deltaE.h"
 #include "QOR_Instruments/i1DisplayPro.h"
@@ -41,6 +42,9 @@
 using namespace lumivane_test;
 
 namespace {
+
+using meastest::enabled;
+using meastest::visible;
 
 [[maybe_unused]] ::testing::Environment* const gFolders =
     viewertest::usePrivateFolders(viewertest::PrivateFolders::Display::drop);
@@ -193,16 +197,6 @@ protected:
             pass();
         EXPECT_TRUE(master->queuedActions().empty());
         return steps;
-    }
-    bool enabled(qorMeasPanel& panel, const std::string& id)
-    {
-        auto button = panel.findButton(id);
-        return button && button->isEnabled();
-    }
-    bool visible(qorMeasPanel& panel, const std::string& id)
-    {
-        auto object = panel.findUIObject(id);
-        return object && object->isVisible();
     }
     std::string field(qorMeasPanel& panel, const std::string& id)
     {

@@ -1,0 +1,44 @@
+// What the thumbnail bar's suites share: a viewer on a proof server with no images yet, and
+// the proof images of a file's pages as the proof's list gives them.
+#pragma once
+
+#include "viewerImagesFixture.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace viewertest {
+
+// A viewer over a view of 800 × 1200 whose proof, on the server, has no images yet; null
+// when none could be made.
+inline std::shared_ptr<qorViewer> openViewerOnServer(const std::string& name,
+                                                     std::shared_ptr<qorViewerInstance>& instance,
+                                                     const std::string& server)
+{
+    auto viewer = openViewer(name, instance, {0, 0, 800, 1200});
+    if (!viewer)
+        return nullptr;
+    viewer->mBaseURL = server;
+    viewer->mViewerParams = std::make_shared<qorViewerParams>();
+    viewer->mViewerParams->server = server;
+    return viewer;
+}
+
+// The proof image `id` of a page of the file, in the folder, at the file's version.
+inline std::shared_ptr<qorProofImage> pageImage(int32_t id, const char* name, const char* location, int32_t fileId,
+                                                int32_t page, int32_t totalPages, int32_t folder, int32_t version)
+{
+    auto image = std::make_shared<qorProofImage>(nullptr);
+    image->name = name;
+    image->imageLocation = location;
+    image->parentFileID = fileId;
+    image->pageNumber = page;
+    image->totalPages = totalPages;
+    image->folderID = folder;
+    image->parentFileVersion = version;
+    image->proofImageID = id;
+    return image;
+}
+
+} // namespace viewertest
