@@ -9,8 +9,6 @@
 #include "foundation/UniversalUtilities/UUErrorCodes.h"
 #include "platform/vendorsdk/datacolorSdk.h"
 
-bool gSpyder4 = false;
-bool gSpyder5 = false;
 uint16_t gLastAmbient = 0;
 int32_t gSpyder5MonitorType = 7;
 
@@ -75,12 +73,12 @@ long UUPluginInstrument_Spyder3_Common::mConnect()
     const bool spyder3 = name == "Spyder3", spyder4 = name == "Spyder4", spyder5 = name == "Spyder5";
     const bool other = !spyder3 && !spyder4 && !spyder5;
     mInstrument->connected = 0;
-    gSpyder4 = gSpyder5 = false;
+    mSpyder4 = mSpyder5 = false;
 
     uint8_t buffer[kDatacolorStartupBufferSize] = {};
     if (spyder5 || other) {
         if (sdk().Startup(buffer, kSpyder5Product) == kDatacolorSuccess) {
-            gSpyder5 = true;
+            mSpyder5 = true;
             if (sdk().WriteAmbientLightControlRegVal(3) != kDatacolorSuccess)
                 return kConnectFailed;
             instrumentWait(1000);
@@ -98,12 +96,12 @@ long UUPluginInstrument_Spyder3_Common::mConnect()
                 sdk().WriteAmbientLightControlRegVal(0);
         }
     }
-    if (!gSpyder5) {
+    if (!mSpyder5) {
         if (!spyder4 && !other)
             return kConnectFailed; // a Spyder 3, or a Spyder 5 that did not start
         if (sdk().Startup(buffer, kSpyder4Product) != kDatacolorSuccess)
             return startFailure();
-        gSpyder4 = true;
+        mSpyder4 = true;
         sdk().SetLED(1, 255);
     }
     std::fprintf(stderr, "\nDC_UseCalibration DC_STANDARD\n");
@@ -115,7 +113,7 @@ long UUPluginInstrument_Spyder3_Common::mConnect()
 
 long UUPluginInstrument_Spyder3_Common::mDisconnect()
 {
-    if (gSpyder4 || gSpyder5)
+    if (mSpyder4 || mSpyder5)
         sdk().Shutdown();
     mClearConnectionState();
     return 0;

@@ -7,9 +7,6 @@
 
 #include "QOR_Instruments/UUPluginInstrument_SDK.h"
 
-// Which generation the last connection started.
-extern bool gSpyder4;
-extern bool gSpyder5;
 // The last ambient level a Spyder 5 read while connecting.
 extern uint16_t gLastAmbient;
 // The display calibration number passed to the kit at connection; the calibrator sets 5 or
@@ -43,6 +40,10 @@ public:
     bool mDeviceAttached() override;
     long measureAmbient(double& lux) override;
     virtual long mSpyderError(long result);
+
+    // Which generation the last connection started (neither while none is started).
+    bool mSpyder4 = false;
+    bool mSpyder5 = false;
 
 protected:
     // One reading into xyz; 0, or the kit's detailed error when it failed.

@@ -13,19 +13,17 @@
 #include <chrono>
 #include <thread>
 
-float gFirstColor[3] = {0.0f, 0.0f, 0.0f};
-
 namespace {
 
 std::atomic<qorPatchWindowLink*> gPatchWindow{nullptr};
 
 constexpr float kFull = 65535.0f;
 
-void storeFirstColor(const RGBCol& first)
+void storeFirstColor(float (&stored)[3], const RGBCol& first)
 {
-    gFirstColor[0] = first.R / 256.0f;
-    gFirstColor[1] = first.G / 256.0f;
-    gFirstColor[2] = first.B / 256.0f;
+    stored[0] = first.R / 256.0f;
+    stored[1] = first.G / 256.0f;
+    stored[2] = first.B / 256.0f;
 }
 
 } // namespace
@@ -151,13 +149,13 @@ void QORCalibratorPrivate::freeColorPatchMemory()
 liveMeasurement::rgbColor QORCalibratorPrivate::getFirstMeasurementColor()
 {
     static logz log("getFirstMeasurementColor");
-    log.printf("r=%f,g=%f,b=%f\n", double(gFirstColor[0]), double(gFirstColor[1]), double(gFirstColor[2]));
+    log.printf("r=%f,g=%f,b=%f\n", double(mFirstColor[0]), double(mFirstColor[1]), double(mFirstColor[2]));
     switch (mProcessParameters.processType()) {
-    case qorProcessParameters::kMeasureNative: return {gFirstColor[0], gFirstColor[1], gFirstColor[2]};
+    case qorProcessParameters::kMeasureNative: return {mFirstColor[0], mFirstColor[1], mFirstColor[2]};
     case qorProcessParameters::kMeasurePrimaries:
         // The live colour is clamped to 255 when it is shown.
-        gFirstColor[0] = 256.0f;
-        return {gFirstColor[0], gFirstColor[1], gFirstColor[2]};
+        mFirstColor[0] = 256.0f;
+        return {mFirstColor[0], mFirstColor[1], mFirstColor[2]};
     default: return {255.0f, 255.0f, 255.0f};
     }
 }
@@ -167,16 +165,17 @@ std::vector<RGBCol> QORCalibratorPrivate::createPrimariesMeasurementColorSequenc
     // The first and the last patch of a pass are measured twice: red opens it twice.
     std::vector<RGBCol> sequence{{kFull, 0, 0}, {kFull, 0, 0}, {0, kFull, 0},
                                  {0, 0, kFull}, {0, 0, 0},     {kFull, kFull, kFull}};
-    storeFirstColor(sequence.front());
+    storeFirstColor(mFirstColor, sequence.front());
     static logz log("createPrimariesMeasurementColorSequence");
-    log.printf("gFirstColor stored=%f,%f,%f\n", double(gFirstColor[0]), double(gFirstColor[1]), double(gFirstColor[2]));
+    log.printf("first colour stored=%f,%f,%f\n", double(mFirstColor[0]), double(mFirstColor[1]),
+               double(mFirstColor[2]));
     return sequence;
 }
 
 std::vector<RGBCol> QORCalibratorPrivate::createGamutMeasurementColorSequence()
 {
     std::vector<RGBCol> sequence{{kFull, 0, 0}, {kFull, 0, 0}, {0, kFull, 0}, {0, 0, kFull}, {0, 0, kFull}};
-    storeFirstColor(sequence.front());
+    storeFirstColor(mFirstColor, sequence.front());
     return sequence;
 }
 
@@ -189,7 +188,7 @@ std::vector<RGBCol> QORCalibratorPrivate::createNativeMeasurementColorSequence()
         sequence.push_back(RGBCol{v, v, v});
     }
     sequence.push_back(sequence.back());
-    storeFirstColor(sequence.front());
+    storeFirstColor(mFirstColor, sequence.front());
     return sequence;
 }
 

@@ -86,9 +86,6 @@ qorPatchWindowHooks& patchWindowHooks();
 qorPatchWindowLink* qorPatchWindow();
 void setQorPatchWindow(qorPatchWindowLink* link);
 
-// The first patch colour of the last colour sequence created, 0-255 per channel.
-extern float gFirstColor[3];
-
 // A patch colour shown for measuring that never reached the screen: noted by whoever shows
 // the device layer's patches, taken (and cleared) by the calibrator's measuring step,
 // which then fails rather than measure the previous colour.

@@ -354,6 +354,8 @@ public:
     std::string mCustomProfilePath;
     std::string mCustomValidationProfilePath;
     bool mSDKColorPatchUIEnabled = true, mPatchOption2 = true, mShowSensorImage = false;
+    // The first patch colour of the last colour sequence created, 0-255 per channel.
+    float mFirstColor[3] = {0.0f, 0.0f, 0.0f};
     void* mPatchWindowHandle = nullptr;
     bool mReloadSystemProfileOnError = false;
     liveMeasurement mCalibrationMeasurement;

@@ -75,7 +75,9 @@ TEST(SpyderPlugin, ConnectsPerGeneration)
         EXPECT_STREQ(bundle.folder.record()->className, "UUPluginInstrument_Spyder");
         EXPECT_EQ(bundle.plugin->mConnect(), c.result);
         EXPECT_EQ(bundle.record->connected != 0, c.result == 0);
-        EXPECT_EQ(gSpyder5, c.spyder5);
+        auto* spyder = dynamic_cast<UUPluginInstrument_Spyder3_Common*>(bundle.plugin);
+        ASSERT_NE(spyder, nullptr);
+        EXPECT_EQ(spyder->mSpyder5, c.spyder5);
         if (c.started) {
             EXPECT_TRUE(called(sim, c.started));
         }
@@ -117,7 +119,7 @@ TEST(SpyderPlugin, UnlistedNameTriesEachGeneration)
         static_cast<UUPluginInstrument_Spyder3*>(static_cast<UUPlugin_Common*>(record.implObject)));
     plugin->mPrepareInterface();
     EXPECT_EQ(plugin->mConnect(), 0);
-    EXPECT_TRUE(gSpyder4);
+    EXPECT_TRUE(plugin->mSpyder4);
     EXPECT_EQ(sim.count("DC_Startup"), 2);
     EXPECT_EQ(sim.startupValue, 0x400);
     // A Spyder 4 has no ambient sensor: no level, result 1.

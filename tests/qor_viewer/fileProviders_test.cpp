@@ -788,6 +788,10 @@ TEST(ProviderLimitsDeathTest, AnHonestDocumentTooLargeToReadWholeIsRefusedWithIt
             PSDTilesProvider p;
             const bool opened = p.initWithContentsOfFile(path, 2048, 2048);
             std::cerr << (opened ? "opened" : p.reasonForInitFailure()) << std::endl;
+            // The child ran the test from its start into a folder of its own, and exits
+            // here without the folder's destructor: 56 MB would stay behind each run.
+            std::error_code ignored;
+            std::filesystem::remove_all(dir.path(), ignored);
             std::exit(opened ? 3 : 0);
         },
         testing::ExitedWithCode(0),

@@ -449,13 +449,21 @@ TEST_F(ProcessEditor, DraggingNodesStaysInThePlotAndBetweenNeighbours)
     }
 }
 
-int gCallbacks = 0;
-bool countingCallback(std::shared_ptr<qorViewer>, const std::string&, const std::vector<float>&,
-                      const std::vector<float>&)
-{
-    ++gCallbacks;
-    return true;
-}
+// Counts the edited curves handed on; the rest goes to the viewer.
+struct CountingHost : qorCurveEditorHost {
+    explicit CountingHost(std::shared_ptr<qorCurveEditorHost> viewerHost) : viewerHost(std::move(viewerHost)) {}
+    bool curveChanged(const std::string&, const std::vector<float>&, const std::vector<float>&) override
+    {
+        ++changes;
+        return true;
+    }
+    bool applyPrintProcessToCurrentImage() override { return viewerHost->applyPrintProcessToCurrentImage(); }
+    std::optional<std::string> currentProcessName() const override { return viewerHost->currentProcessName(); }
+    void refreshDockedStatus() override { viewerHost->refreshDockedStatus(); }
+
+    std::shared_ptr<qorCurveEditorHost> viewerHost;
+    int changes = 0;
+};
 
 TEST_F(ProcessEditor, AReleaseAppliesOnlyAfterAMoveAndRendersOnlyWithAutoApply)
 {
@@ -463,7 +471,8 @@ TEST_F(ProcessEditor, AReleaseAppliesOnlyAfterAMoveAndRendersOnlyWithAutoApply)
     ASSERT_TRUE(editor);
     editor->mBox.mOverloaded = {100, 0, 450, 650};
     editor->computePlotGeometry();
-    editor->setCallback(&countingCallback, viewer);
+    auto host = std::make_shared<CountingHost>(curveEditorHostOf(viewer));
+    editor->setHost(host);
     editor->mChannelName = "C";
     const auto at = [&](float x, float y) { return qorTransformVector(x, y, false, false, viewer->layerMaster()); };
     struct Case {
@@ -473,7 +482,7 @@ TEST_F(ProcessEditor, AReleaseAppliesOnlyAfterAMoveAndRendersOnlyWithAutoApply)
     } cases[] = {{false, true, 0, false}, {true, false, 1, false}, {true, true, 1, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.move ? "moved" : "not moved") + (c.autoApply ? ", auto apply" : ""));
-        gCallbacks = 0;
+        host->changes = 0;
         img->mSetupState = qorImg::kSetupReady;
         editor->mValues = {0, 60, 100};
         editor->mPercents = {0, 50, 100};
@@ -484,7 +493,7 @@ TEST_F(ProcessEditor, AReleaseAppliesOnlyAfterAMoveAndRendersOnlyWithAutoApply)
         if (c.move)
             editor->onDrag(at(dot.x, dot.y - 30));
         editor->onClick(at(dot.x, dot.y - 30), false);
-        EXPECT_EQ(gCallbacks, c.callbacks);
+        EXPECT_EQ(host->changes, c.callbacks);
         EXPECT_EQ(img->mSetupState == 12, c.rendered);
         EXPECT_EQ(editor->mDragDot, -1);
     }

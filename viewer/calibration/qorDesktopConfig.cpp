@@ -181,7 +181,7 @@ void qorDesktopConfigDialog::term()
         if (swatch)
             swatch->term();
     mDisplays.clear();
-    mViewer.reset();
+    mDisplayManaged = nullptr;
     qorUIObjectDialog::term();
 }
 
@@ -220,7 +220,7 @@ void qorDesktopConfigDialog::initMore()
         swatch->mDrawingBox->mLayer = layer;
 
         const int k = displayIndex >= 0 && static_cast<size_t>(displayIndex) < nameCount ? displayIndex : 0;
-        const bool managed = !mViewer || mViewer->mConfig.isDisplayManaged(qorViewer::displayUIName(k));
+        const bool managed = !mDisplayManaged || mDisplayManaged(k);
         uiBuilder builder;
         builder.addToggleButton(true, managed, "setManageDisplayToggle" + num(k),
                                 "setManageDisplayToggle(" + num(k) + ")", tr("Lock Option"),
@@ -417,7 +417,10 @@ void qorViewer::openDesktopConfig()
     topLevel->onUpdateProperties();
     qorRect groupRect = topLevel->getRect();
     dialog->updateBox(groupRect, true);
-    dialog->setViewerPtr(self());
+    dialog->setDisplayManaged([viewer = std::weak_ptr<qorViewer>(self())](int32_t displayIndex) {
+        auto v = viewer.lock();
+        return !v || v->mConfig.isDisplayManaged(displayUIName(displayIndex));
+    });
     dialog->initMore();
     dialog->setSelection(mConfig.displays);
     topLevel->setNeedsDisplay();

@@ -8,12 +8,12 @@
 #include "qor_overdraw/qorUIElements.h"
 #include "qor_overdraw/qorUIObjectDialog.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 class qorUIObjectButton;
-class qorViewer;
 
 // One display of the desktop as a swatch of the dialog; its toggle switches whether the
 // viewer manages the display and gets the pointer first.
@@ -58,7 +58,9 @@ public:
     bool onClick(const qorTransformVector& point, bool pressed) override;
     bool mousePressed(bool pressed, const qorTransformVector& point) override;
 
-    void setViewerPtr(std::shared_ptr<qorViewer> viewer) { mViewer = std::move(viewer); }
+    // Whether the viewer manages a display (its swatch's lock toggle starts on); without
+    // an answer every display counts as managed.
+    void setDisplayManaged(std::function<bool(int32_t displayIndex)> managed) { mDisplayManaged = std::move(managed); }
     // Builds one swatch and toggle per display of the desktop; nothing once built.
     void initMore();
     // Selects, for each index, the first swatch of that display; others are deselected.
@@ -68,7 +70,7 @@ public:
     const std::vector<std::shared_ptr<qorDesktopDisplay>>& displays() const { return mDisplays; }
 
 private:
-    std::shared_ptr<qorViewer> mViewer;
+    std::function<bool(int32_t displayIndex)> mDisplayManaged;
     std::vector<std::shared_ptr<qorDesktopDisplay>> mDisplays;
 };
 

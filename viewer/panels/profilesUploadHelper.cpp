@@ -15,24 +15,22 @@
 
 #include <algorithm>
 
-profilesUploadHelper::profilesUploadHelper(const std::shared_ptr<qorViewer>& viewer,
+profilesUploadHelper::profilesUploadHelper(std::shared_ptr<qorProfileUploadHost> host,
+                                           std::shared_ptr<qorViewerInstance> instance,
+                                           const std::shared_ptr<qorLayerMaster>& master, int32_t companyId,
                                            const std::shared_ptr<qorUIGroup>& group, const std::string& groupName,
                                            const std::string& comboId)
-    : profilesListWidget(viewer ? viewer->viewerInstance() : nullptr), mViewer(viewer), mGroupName(groupName),
-      mComboId(comboId)
+    : profilesListWidget(std::move(instance)), mHost(std::move(host)), mGroupName(groupName), mComboId(comboId)
 {
-    if (viewer) {
-        setMaster(viewer->layerMaster());
-        if (viewer->mViewerParams)
-            mCompanyId = uiUtils::string2Int(viewer->mViewerParams->proofCompanyId);
-    }
+    setMaster(master);
+    mCompanyId = companyId;
     setGroup(group);
     mProfilesListId = comboId;
 }
 
 profilesUploadHelper::~profilesUploadHelper()
 {
-    mViewer.reset();
+    mHost.reset();
     // The layer master is the viewer's: the widget's own ending of its master must not
     // end the viewer's.
     setMaster(nullptr);
@@ -42,20 +40,43 @@ void profilesUploadHelper::doUpdate()
 {
     if (!done())
         return;
-    auto viewer = mViewer.lock();
-    if (!viewer)
+    if (!mHost || !mHost->cacheProfileAndAddToList(mLastUploadedProfileId, mLastUploadedFile))
         return;
-    viewer->cacheProfileAndAddToList(mLastUploadedProfileId, mLastUploadedFile);
     // The base's refresh lists its profiles into the object of the list id; here that is
     // the combo the viewer has just refilled, which keeps its combo rows.
     auto g = group();
     if (!(g && std::dynamic_pointer_cast<qorUIObjectComboBox>(g->findUIObject(mProfilesListId))))
         profilesListWidget::doUpdate();
-    viewer->selectProfileUIandSet(mGroupName, mComboId, mLastUploadedProfileId);
+    mHost->selectProfileUIandSet(mGroupName, mComboId, mLastUploadedProfileId);
     makeDirty();
 }
 
 // ---- the viewer's side ----
+
+namespace {
+
+// The viewer as the helper's host, held weakly: a closed viewer takes no more uploads.
+class viewerUploadHost : public qorProfileUploadHost {
+public:
+    explicit viewerUploadHost(std::weak_ptr<qorViewer> viewer) : mViewer(std::move(viewer)) {}
+    bool cacheProfileAndAddToList(int32_t profileId, const std::string& path) override
+    {
+        auto viewer = mViewer.lock();
+        if (viewer)
+            viewer->cacheProfileAndAddToList(profileId, path);
+        return viewer != nullptr;
+    }
+    void selectProfileUIandSet(const std::string& groupName, const std::string& comboId, int32_t profileId) override
+    {
+        if (auto viewer = mViewer.lock())
+            viewer->selectProfileUIandSet(groupName, comboId, profileId);
+    }
+
+private:
+    std::weak_ptr<qorViewer> mViewer;
+};
+
+} // namespace
 
 std::shared_ptr<profilesUploadHelper> qorViewer::profilesUploadHelperNow() const
 {
@@ -69,7 +90,9 @@ void qorViewer::createProfilesUploadHelper(const std::shared_ptr<qorUIGroup>& gr
     destroyProfilesUploadHelper();
     if (!group)
         return;
-    auto helper = std::make_shared<profilesUploadHelper>(self(), group, group->mId, comboId);
+    const int32_t companyId = mViewerParams ? uiUtils::string2Int(mViewerParams->proofCompanyId) : -1;
+    auto helper = std::make_shared<profilesUploadHelper>(std::make_shared<viewerUploadHost>(self()), viewerInstance(),
+                                                         layerMaster(), companyId, group, group->mId, comboId);
     if (mViewerParams)
         helper->setProfiles(mViewerParams->profiles);
     mPanels->mProfilesUploadHelper = helper;

@@ -98,6 +98,48 @@ void closeValueWindow(qorSplineEditorDialog& dialog)
 
 // ---- opening, finding, closing ----
 
+namespace {
+
+// The viewer as the curve editor's host, held weakly (the viewer owns the editor).
+class viewerCurveEditorHost : public qorCurveEditorHost {
+public:
+    explicit viewerCurveEditorHost(std::weak_ptr<qorViewer> viewer) : mViewer(std::move(viewer)) {}
+    bool curveChanged(const std::string& channel, const std::vector<float>& percents,
+                      const std::vector<float>& values) override
+    {
+        return splineEditorChanged(mViewer.lock(), channel, percents, values);
+    }
+    bool applyPrintProcessToCurrentImage() override
+    {
+        auto viewer = mViewer.lock();
+        if (viewer)
+            viewer->applyPrintProcessToCurrentImage();
+        return viewer != nullptr;
+    }
+    std::optional<std::string> currentProcessName() const override
+    {
+        auto viewer = mViewer.lock();
+        if (!viewer || !viewer->mCurrentProofImage)
+            return std::nullopt;
+        return viewer->mCurrentProofImage->printProcess.mName;
+    }
+    void refreshDockedStatus() override
+    {
+        if (auto viewer = mViewer.lock())
+            viewer->refreshDockedStatus();
+    }
+
+private:
+    std::weak_ptr<qorViewer> mViewer;
+};
+
+} // namespace
+
+std::shared_ptr<qorCurveEditorHost> curveEditorHostOf(const std::shared_ptr<qorViewer>& viewer)
+{
+    return std::make_shared<viewerCurveEditorHost>(viewer);
+}
+
 std::shared_ptr<qorSplineEditorDialog> qorViewer::findSplineEditor() const
 {
     return std::dynamic_pointer_cast<qorSplineEditorDialog>(findGroup(kEditor));
@@ -108,7 +150,7 @@ void qorViewer::showEditPrintProcess(bool rename)
     auto dialog = createSplineEditor();
     if (!dialog)
         return;
-    dialog->setCallback(&splineEditorChanged, self());
+    dialog->setHost(curveEditorHostOf(self()));
     dialog->setAutoApply(true);
     if (const std::shared_ptr<qorProofImage> image = mCurrentProofImage) {
         initProcessChannelDataFromServerObject(image->printProcess, "*");

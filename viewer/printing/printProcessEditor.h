@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+class qorCurveEditorHost;
 class qorProofImage;
 class qorUIObjectListView;
 class qorViewer;
@@ -14,6 +15,9 @@ class qorViewer;
 // user may change "Edit Process" and "Delete Process". Closing answers true; opening with
 // no selected item opens nothing and answers false.
 bool manageProcessContextMenu(std::shared_ptr<qorUIObjectListView> list, bool open, int x, int y);
+
+// The viewer as the curve editor's host: the edited curve goes to splineEditorChanged.
+std::shared_ptr<qorCurveEditorHost> curveEditorHostOf(const std::shared_ptr<qorViewer>& viewer);
 
 // Writes an edited curve into the current proof image's process and into every other image
 // of the layout that uses a process of the same name; false when it was not taken.

@@ -91,12 +91,6 @@ std::string qorSplineEditorDialog::getPropertyValue(const std::string& name)
     return qorUIGroupDialog::getPropertyValue(name);
 }
 
-void qorSplineEditorDialog::setCallback(Callback callback, const std::shared_ptr<qorViewer>& viewer)
-{
-    mCallback = callback;
-    mEditorViewer = viewer;
-}
-
 void qorSplineEditorDialog::setAutoApply(bool on)
 {
     mAutoApply = on;
@@ -106,10 +100,9 @@ void qorSplineEditorDialog::setAutoApply(bool on)
 
 void qorSplineEditorDialog::applyChanges(bool forceApply2Image)
 {
-    mLog.log("applyChanges forceApply2Image=%d mCallback=%x, mChannelName=%s\n", forceApply2Image ? 1 : 0,
-             mCallback ? 1u : 0u, mChannelName.c_str());
-    auto viewer = mEditorViewer.lock();
-    if (!mCallback)
+    mLog.log("applyChanges forceApply2Image=%d host=%x, mChannelName=%s\n", forceApply2Image ? 1 : 0, mHost ? 1u : 0u,
+             mChannelName.c_str());
+    if (!mHost)
         return;
     // A new common curve: the channels are marked against it from now on.
     if (mChannelName == "All") {
@@ -118,11 +111,9 @@ void qorSplineEditorDialog::applyChanges(bool forceApply2Image)
     }
     mCurveChanged = false;
     setModified();
-    mCallback(viewer, mChannelName, mPercents, mValues);
-    if (forceApply2Image && viewer) {
-        viewer->applyPrintProcessToCurrentImage();
+    mHost->curveChanged(mChannelName, mPercents, mValues);
+    if (forceApply2Image && mHost->applyPrintProcessToCurrentImage())
         mNothingApplied = false;
-    }
 }
 
 void qorSplineEditorDialog::setModified()
@@ -134,8 +125,7 @@ void qorSplineEditorDialog::setModified()
 void qorSplineEditorDialog::setInfo(const std::string& text)
 {
     mInfo = text;
-    auto viewer = mEditorViewer.lock();
-    if (!viewer || !viewer->mCurrentProofImage)
+    if (!mHost || !mHost->currentProcessName())
         return;
     if (auto bar = std::dynamic_pointer_cast<qorUIObjectTitleBar>(findUIObject("titleBar")))
         if (bar->mTitleBar && bar->mTitleBar->mCaption)
@@ -242,17 +232,18 @@ void qorSplineEditorDialog::showRenameDialog(bool on)
 
 bool qorSplineEditorDialog::hasRenamedExistingProcess()
 {
-    auto viewer = mEditorViewer.lock();
-    return !mOriginalName.empty() && viewer && viewer->mCurrentProofImage &&
-           viewer->mCurrentProofImage->printProcess.mName != mOriginalName;
+    if (mOriginalName.empty() || !mHost)
+        return false;
+    const std::optional<std::string> name = mHost->currentProcessName();
+    return name && *name != mOriginalName;
 }
 
 void qorSplineEditorDialog::setDocked(bool on)
 {
     mDocked = on;
     mMovesAsWhole = !on;
-    if (auto viewer = mEditorViewer.lock())
-        viewer->refreshDockedStatus();
+    if (mHost)
+        mHost->refreshDockedStatus();
 }
 
 bool qorSplineEditorDialog::viewportCorrection(const qorRect& d, const qorRect& v, qorVector2& to)

@@ -10,21 +10,33 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 class FlexoValueEditWindow;
 class qorLayerMaster;
 class qorUIImage;
-class qorViewer;
+
+// What the curve editor needs of the viewer: where an edited curve goes, the current
+// image drawn again with its process, that image's process name, the docked layout.
+class qorCurveEditorHost {
+public:
+    virtual ~qorCurveEditorHost() = default;
+    // The channel key, the input percents and the output percents; true when the change
+    // was taken.
+    virtual bool curveChanged(const std::string& channel, const std::vector<float>& percents,
+                              const std::vector<float>& values) = 0;
+    // False when there is no viewer to draw it.
+    virtual bool applyPrintProcessToCurrentImage() = 0;
+    // The process name of the current proof image; nothing without a current image.
+    virtual std::optional<std::string> currentProcessName() const = 0;
+    // The dialog was docked or undocked.
+    virtual void refreshDockedStatus() = 0;
+};
 
 class qorSplineEditorDialog : public qorUIGroupDialog {
 public:
-    // The viewer, the channel key, the input percents and the output percents; true when
-    // the change was taken.
-    using Callback = bool (*)(std::shared_ptr<qorViewer> viewer, const std::string& channel,
-                              const std::vector<float>& percents, const std::vector<float>& values);
-
     explicit qorSplineEditorDialog(const std::shared_ptr<qorLayerMaster>& master);
     ~qorSplineEditorDialog() override;
 
@@ -39,7 +51,8 @@ public:
     // "docked" answers whether the dialog sits docked under the layout.
     std::string getPropertyValue(const std::string& name) override;
 
-    void setCallback(Callback callback, const std::shared_ptr<qorViewer>& viewer);
+    // The viewer's side holds the viewer weakly: the viewer owns its groups.
+    void setHost(std::shared_ptr<qorCurveEditorHost> host) { mHost = std::move(host); }
     void setAutoApply(bool on);
     // Hands the shown curve to the callback; with the flag the image renders it again.
     void applyChanges(bool forceApply2Image);
@@ -81,9 +94,7 @@ public:
     int32_t mDotSize = 16;
     std::vector<std::shared_ptr<qorUIImage>> mDots;
     std::vector<std::string> mDotPictures;
-    Callback mCallback = nullptr;
-    // Weak: the viewer owns its groups.
-    std::weak_ptr<qorViewer> mEditorViewer;
+    std::shared_ptr<qorCurveEditorHost> mHost;
     std::string mChannelName = "All";
     std::string mInfo;
     std::string mOriginalName;

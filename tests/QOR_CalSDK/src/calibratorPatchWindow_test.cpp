@@ -261,12 +261,12 @@ TEST_F(PatchWindowControl, SequencesAndTheirFirstColours)
         EXPECT_EQ(primaries[i].G, expectedPrimaries[i].G) << i;
         EXPECT_EQ(primaries[i].B, expectedPrimaries[i].B) << i;
     }
-    EXPECT_EQ(gFirstColor[0], 255.99609375f);
-    EXPECT_EQ(gFirstColor[1], 0.0f);
+    EXPECT_EQ(calibrator.mFirstColor[0], 255.99609375f);
+    EXPECT_EQ(calibrator.mFirstColor[1], 0.0f);
     calibrator.mProcessParameters.setProcessType(qorProcessParameters::kMeasurePrimaries);
     const liveMeasurement::rgbColor red = calibrator.getFirstMeasurementColor();
     EXPECT_EQ(red.r, 256.0f);
-    EXPECT_EQ(gFirstColor[0], 256.0f) << "stored back";
+    EXPECT_EQ(calibrator.mFirstColor[0], 256.0f) << "stored back";
 
     const std::vector<RGBCol> gamut = calibrator.createGamutMeasurementColorSequence();
     ASSERT_EQ(gamut.size(), 5u);
@@ -286,7 +286,7 @@ TEST_F(PatchWindowControl, SequencesAndTheirFirstColours)
     EXPECT_EQ(natives[61].R, 65535.0f);
     for (size_t i = 1; i < 61; ++i)
         EXPECT_LT(natives[i - 1].R, natives[i].R) << i;
-    EXPECT_EQ(gFirstColor[0], 0.0f);
+    EXPECT_EQ(calibrator.mFirstColor[0], 0.0f);
     calibrator.mProcessParameters.setProcessType(qorProcessParameters::kMeasureNative);
     EXPECT_EQ(calibrator.getFirstMeasurementColor().g, 0.0f);
 }
