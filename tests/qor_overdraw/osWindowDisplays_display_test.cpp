@@ -5,6 +5,7 @@
 #include "Profiling/DisplayServices.h"
 #include "qor_overdraw/qor_cocoaview.h"
 #include "qor_overdraw/qor_osspecificX11.h"
+#include "support/dummyXorgSuite.h"
 #include "support/testSupport.h"
 #include "support/xorgDummy.h"
 #include "windowTestSupport.h"
@@ -19,18 +20,9 @@ namespace {
 // Main monitor 800x600 at the origin, a second one 640x480 to its right.
 const std::vector<lumivane_test::DummyXorg::Output> kMonitors = {{0, 0, 800, 600}, {800, 0, 640, 480}};
 
-class TwoDisplaysTest : public ::testing::Test {
+class TwoDisplaysTest : public lumivane_test::DummyXorgSuite {
 protected:
-    static void SetUpTestSuite() { sXorg = std::make_unique<lumivane_test::DummyXorg>(kMonitors); }
-    static void TearDownTestSuite()
-    {
-        // FLTK keeps its connection; closing it first lets the server go quietly.
-        if (fl_display) {
-            XCloseDisplay(fl_display);
-            fl_display = nullptr;
-        }
-        sXorg.reset();
-    }
+    static void SetUpTestSuite() { startXorg(kMonitors); }
     void SetUp() override
     {
         if (!sXorg->ok())
@@ -50,11 +42,8 @@ protected:
         window->create(nullptr, x, y, w, h, false, {}, false, nullptr, nullptr, 0, nullptr);
         return window;
     }
-    static std::unique_ptr<lumivane_test::DummyXorg> sXorg;
     std::vector<qorOSWindowX11*> mWindows;
 };
-
-std::unique_ptr<lumivane_test::DummyXorg> TwoDisplaysTest::sXorg;
 
 TEST_F(TwoDisplaysTest, DisplayIsTheFirstCornerOnAMonitor)
 {
