@@ -9,6 +9,7 @@
 #include "qor_overdraw/qor_uitext.h"
 #include "qor_viewer/QORImageProvider.h"
 #include "support/clipboardTestSupport.h"
+#include "support/rgbProfiles.h"
 #include "support/waitUntil.h"
 
 #include <X11/XKBlib.h>
@@ -57,12 +58,8 @@ SampleLayout sampleLayout()
 
 std::vector<uint8_t> wideGamutDisplayProfile()
 {
-    const cmsCIExyY white = {0.3127, 0.3290, 1.0};
     const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}};
-    cmsToneCurve* curve = cmsBuildGamma(nullptr, 563.0 / 256.0);
-    cmsToneCurve* curves[3] = {curve, curve, curve};
-    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
-    cmsFreeToneCurve(curve);
+    cmsHPROFILE profile = lumivane_test::gammaRGBProfile(lumivane_test::kD65White, primaries, 563.0 / 256.0);
     if (!profile)
         return {};
     cmsSetProfileVersion(profile, 2.1);
@@ -75,12 +72,9 @@ std::vector<uint8_t> wideGamutDisplayProfile()
 
 bool writeRgbProfile(const fs::path& file, double gamma)
 {
-    cmsCIExyY white{0.3127, 0.3290, 1.0};
-    cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
-    cmsToneCurve* curve = cmsBuildGamma(nullptr, gamma);
-    cmsToneCurve* curves[3] = {curve, curve, curve};
-    const std::vector<uint8_t> bytes = lumivane_test::profileBytes(cmsCreateRGBProfile(&white, &primaries, curves));
-    cmsFreeToneCurve(curve);
+    const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
+    const std::vector<uint8_t> bytes =
+        lumivane_test::profileBytes(lumivane_test::gammaRGBProfile(lumivane_test::kD65White, primaries, gamma));
     if (bytes.empty())
         return false;
     std::ofstream out(file, std::ios::binary);
