@@ -5,6 +5,7 @@
 #include "Profiling/DisplayServices.h"
 #include "QOR_Display/ExtendedDisplayServices.h"
 #include "platform/x11screens/x11Screens.h"
+#include "support/screenInfo.h"
 
 #include <chrono>
 #include <future>
@@ -16,15 +17,8 @@ namespace {
 x11screens::ScreenInfo screen(uint32_t id, const char* name, int x, int y, int w, int h, unsigned long mm = 0,
                               bool primary = false)
 {
-    x11screens::ScreenInfo s;
-    s.outputId = id;
-    s.name = name;
-    s.x = x;
-    s.y = y;
-    s.width = w;
-    s.height = h;
+    x11screens::ScreenInfo s = lumivane_test::screenInfo(id, name, x, y, w, h, primary);
     s.mmWidth = mm;
-    s.primary = primary;
     return s;
 }
 

@@ -13,6 +13,7 @@
 #include "foundation/ApplicationServices.h"
 #include "platform/x11screens/x11Screens.h"
 #include "support/fixedSetUpDriver.h"
+#include "support/screenInfo.h"
 #include "support/simulatedDisplay.h"
 #include "support/testSupport.h"
 
@@ -66,9 +67,7 @@ protected:
 // A 1920 x 1080 screen of that output and name, at x on the desktop's top edge.
 inline x11screens::ScreenInfo screen(uint32_t id, const std::string& name, int x)
 {
-    x11screens::ScreenInfo s;
-    s.outputId = id, s.name = name, s.x = x, s.width = 1920, s.height = 1080;
-    return s;
+    return lumivane_test::screenInfo(id, name, x, 0, 1920, 1080);
 }
 
 // The Generic LCD plug-in whose video table reaches the simulated display's ramp.
