@@ -114,6 +114,15 @@ double difference(const std::vector<Rgba8>& a, const std::vector<Rgba8>& b)
     return sum / double(a.size());
 }
 
+// The pixels whose colour differs.
+size_t changedPixels(const std::vector<Rgba8>& a, const std::vector<Rgba8>& b)
+{
+    size_t n = 0;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        n += a[i].r != b[i].r || a[i].g != b[i].g || a[i].b != b[i].b ? 1 : 0;
+    return n;
+}
+
 class FxPaintGL : public ::testing::Test {
 protected:
     void SetUp() override
@@ -144,6 +153,21 @@ protected:
         view->mEnvironmentToShow = "Office";
         view->mSubstrateToShow = "Gloss";
         view->setDefaults();
+        return view;
+    }
+
+    // The six-channel label on foil, its spot layers coloured, the effects on the substrate and
+    // the ink; null when its channels cannot be read.
+    std::shared_ptr<qorObjectView> makeSpotLabelView()
+    {
+        const fs::path label = labels.path() / "Six" / "FxLabel";
+        writeSixChannelLabel(label);
+        auto view = makeView(label);
+        view->mSubstrateToShow = "Foil";
+        if (!view->parseDecalChannelsFromText(kSixChannelProperties))
+            return nullptr;
+        view->mChannels[4].color[0] = 0.9f, view->mChannels[5].color[2] = 0.9f;
+        view->setFxEffectTarget("Substrate And Ink");
         return view;
     }
 
@@ -268,13 +292,8 @@ TEST_F(FxPaintGL, TheEnvironmentBehindTheObjectKeepsEveryPixel)
 // is on, and when any of what the picture shows changes, after which it is made again.
 TEST_F(FxPaintGL, TheEnvironmentsKeptPictureGivesTheFrameDrawingItGives)
 {
-    const fs::path label = labels.path() / "Six" / "FxLabel";
-    writeSixChannelLabel(label);
-    auto view = makeView(label);
-    view->mSubstrateToShow = "Foil";
-    ASSERT_TRUE(view->parseDecalChannelsFromText(kSixChannelProperties));
-    view->mChannels[4].color[0] = 0.9f, view->mChannels[5].color[2] = 0.9f;
-    view->setFxEffectTarget("Substrate And Ink");
+    auto view = makeSpotLabelView();
+    ASSERT_TRUE(view) << "the label's channels were not read";
     // A slanted pose, with the background beside and above the label.
     const auto turnCamera = [&](float degrees) {
         const float angle = degrees * 3.14159265f / 180.0f;
@@ -301,12 +320,6 @@ TEST_F(FxPaintGL, TheEnvironmentsKeptPictureGivesTheFrameDrawingItGives)
     const auto drawn = [&] {
         view->deleteEnvironmentPictures();
         return draw();
-    };
-    const auto changed = [](const std::vector<Rgba8>& a, const std::vector<Rgba8>& b) {
-        size_t n = 0;
-        for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
-            n += a[i].r != b[i].r || a[i].g != b[i].g || a[i].b != b[i].b ? 1 : 0;
-        return n;
     };
     const auto picture = [&]() -> const qorObjectView::EnvironmentPicture& {
         return view->mEnvironmentPictures[view->mDragDrawing ? 1 : 0];
@@ -358,10 +371,10 @@ TEST_F(FxPaintGL, TheEnvironmentsKeptPictureGivesTheFrameDrawingItGives)
         const std::vector<Rgba8> first = draw(), second = draw(), third = draw();
         EXPECT_TRUE(picture().made) << "no picture kept after the change";
         const std::vector<Rgba8> reference = drawn();
-        EXPECT_GT(changed(before, reference), 0u) << "the change shows nowhere";
-        EXPECT_EQ(changed(reference, first), 0u) << "the first frame after the change";
-        EXPECT_EQ(changed(reference, second), 0u) << "the frame that made the picture";
-        EXPECT_EQ(changed(reference, third), 0u) << "the frame that copied it";
+        EXPECT_GT(changedPixels(before, reference), 0u) << "the change shows nowhere";
+        EXPECT_EQ(changedPixels(reference, first), 0u) << "the first frame after the change";
+        EXPECT_EQ(changedPixels(reference, second), 0u) << "the frame that made the picture";
+        EXPECT_EQ(changedPixels(reference, third), 0u) << "the frame that copied it";
     }
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(view->mEnvironmentName, "Studio") << log;
@@ -1445,13 +1458,8 @@ TEST_F(FxPaintGL, ADragDrawsTheMapsUnfilteredAndTheFrameAtRestAsBefore)
 // would have shown it too.
 TEST_F(FxPaintGL, ADragSamplesNoneOfTheLabelsMapsAnisotropically)
 {
-    const fs::path label = labels.path() / "Six" / "FxLabel";
-    writeSixChannelLabel(label);
-    auto view = makeView(label);
-    view->mSubstrateToShow = "Foil";
-    ASSERT_TRUE(view->parseDecalChannelsFromText(kSixChannelProperties));
-    view->mChannels[4].color[0] = 0.9f, view->mChannels[5].color[2] = 0.9f;
-    view->setFxEffectTarget("Substrate And Ink");
+    auto view = makeSpotLabelView();
+    ASSERT_TRUE(view) << "the label's channels were not read";
     testing::internal::CaptureStderr();
     paint(*view, 2);
     const std::string log = testing::internal::GetCapturedStderr();
@@ -1462,12 +1470,6 @@ TEST_F(FxPaintGL, ADragSamplesNoneOfTheLabelsMapsAnisotropically)
     if (!extensions || !std::strstr(extensions, "GL_EXT_texture_filter_anisotropic"))
         GTEST_SKIP() << "the driver filters no map anisotropically";
 
-    const auto changedPixels = [](const std::vector<Rgba8>& a, const std::vector<Rgba8>& b) {
-        size_t n = 0;
-        for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
-            n += a[i].r != b[i].r || a[i].g != b[i].g || a[i].b != b[i].b ? 1 : 0;
-        return n;
-    };
     // A turned pose, where the label is seen at a slant and the filtering matters.
     const float angle = 70.0f * 3.14159265f / 180.0f;
     view->mCameraInteractor->trackball.r =
