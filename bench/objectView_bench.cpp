@@ -1,6 +1,7 @@
 // The 3-D object view painting offscreen at 1200 x 800: the shipped "Office" environment and
 // a label with a six-channel decal and two spot layers on foil, 300 frames while the camera
-// turns, at rest and then as a drag draws them (pressed on the view). Set-up (renderer,
+// turns, at rest and then as a drag draws them (pressed on the view), then as many while the
+// object turns under the still camera, at rest and dragged. Set-up (renderer,
 // environment, object, materials, decal) is timed apart as the time to the first complete
 // frame. Prints the median, the 95th percentile and the minimum frame of each.
 // Mesa's llvmpipe is taken unless GALLIUM_DRIVER says otherwise.
@@ -148,12 +149,12 @@ int main()
 
     // The turn at rest, then the same turn drawn as a drag draws it (the pointer pressed on
     // the view, the camera still turned from here).
-    const auto turn = [&] {
+    const auto turn = [&](glh::glut_simple_mouse_interactor* turned) {
         std::vector<double> frames;
         frames.reserve(kFrames);
         for (int i = 0; i < kFrames; ++i) {
             const float angle = float(i) * 1.2f * 3.14159265f / 180.0f;
-            view->mCameraInteractor->trackball.r = Imath::Quatf(std::cos(angle / 2), 0, std::sin(angle / 2), 0);
+            turned->trackball.r = Imath::Quatf(std::cos(angle / 2), 0, std::sin(angle / 2), 0);
             const Clock::time_point t = Clock::now();
             glViewport(0, 0, kWidth, kHeight);
             view->paintGLsub(0, 0);
@@ -162,9 +163,16 @@ int main()
         }
         return frames;
     };
-    const std::vector<double> frames = turn();
+    const std::vector<double> frames = turn(view->mCameraInteractor);
     view->mouseEvent(0, kWidth / 2, kHeight / 2, 0, 0);
-    const std::vector<double> dragFrames = turn();
+    const std::vector<double> dragFrames = turn(view->mCameraInteractor);
+    view->mouseEvent(1, kWidth / 2, kHeight / 2, 0, 0);
+    // The object turned under a still camera, as a drag turns it unless the panel has the
+    // camera turned: at rest (each frame a new pose, as after a release) and while dragging.
+    view->mCameraInteractor->trackball.r = Imath::Quatf(1, 0, 0, 0);
+    const std::vector<double> objectFrames = turn(view->mObjectInteractor);
+    view->mouseEvent(0, kWidth / 2, kHeight / 2, 0, 0);
+    const std::vector<double> objectDragFrames = turn(view->mObjectInteractor);
     view->mouseEvent(1, kWidth / 2, kHeight / 2, 0, 0);
     (void)quiet;
     std::printf("objectView_bench: %d x %d, %d frames, decal %d x %d x 6, 2 spot layers\n", kWidth, kHeight, kFrames,
@@ -175,5 +183,11 @@ int main()
     std::printf("  while dragging: frame median %.2f ms, 95th percentile %.2f ms, minimum %.2f ms\n",
                 percentile(dragFrames, 0.5), percentile(dragFrames, 0.95),
                 *std::min_element(dragFrames.begin(), dragFrames.end()));
+    std::printf("  the object turned: frame median %.2f ms, 95th percentile %.2f ms, minimum %.2f ms\n",
+                percentile(objectFrames, 0.5), percentile(objectFrames, 0.95),
+                *std::min_element(objectFrames.begin(), objectFrames.end()));
+    std::printf("  the object turned while dragging: frame median %.2f ms, 95th percentile %.2f ms, minimum %.2f ms\n",
+                percentile(objectDragFrames, 0.5), percentile(objectDragFrames, 0.95),
+                *std::min_element(objectDragFrames.begin(), objectDragFrames.end()));
     return 0;
 }

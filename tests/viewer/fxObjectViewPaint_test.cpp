@@ -30,6 +30,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <set>
@@ -113,6 +114,15 @@ double difference(const std::vector<Rgba8>& a, const std::vector<Rgba8>& b)
     return sum / double(a.size());
 }
 
+// The pixels whose colour differs.
+size_t changedPixels(const std::vector<Rgba8>& a, const std::vector<Rgba8>& b)
+{
+    size_t n = 0;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        n += a[i].r != b[i].r || a[i].g != b[i].g || a[i].b != b[i].b ? 1 : 0;
+    return n;
+}
+
 class FxPaintGL : public ::testing::Test {
 protected:
     void SetUp() override
@@ -154,6 +164,21 @@ protected:
         view->mEnvironmentToShow = "Office";
         view->mSubstrateToShow = "Gloss";
         view->setDefaults();
+        return view;
+    }
+
+    // The six-channel label on foil, its spot layers coloured, the effects on the substrate and
+    // the ink; null when its channels cannot be read.
+    std::shared_ptr<qorObjectView> makeSpotLabelView()
+    {
+        const fs::path label = labels.path() / "Six" / "FxLabel";
+        writeSixChannelLabel(label);
+        auto view = makeView(label);
+        view->mSubstrateToShow = "Foil";
+        if (!view->parseDecalChannelsFromText(kSixChannelProperties))
+            return nullptr;
+        view->mChannels[4].color[0] = 0.9f, view->mChannels[5].color[2] = 0.9f;
+        view->setFxEffectTarget("Substrate And Ink");
         return view;
     }
 
@@ -261,6 +286,101 @@ TEST_F(FxPaintGL, TheEnvironmentBehindTheObjectKeepsEveryPixel)
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_GT(distinctColours(behind), 200u) << log;
     EXPECT_EQ(changed(first, behind), 0u) << "bottle\n" << log;
+}
+
+// The environment's picture, kept from one frame to the next while the camera, the cell, the
+// environment and its filtering stay as they were, gives every frame the pixels that drawing
+// the environment gives, to the last bit: when the object turns, a material changes or a drag
+// is on, and when any of what the picture shows changes, after which it is made again.
+TEST_F(FxPaintGL, TheEnvironmentsKeptPictureGivesTheFrameDrawingItGives)
+{
+    auto view = makeSpotLabelView();
+    ASSERT_TRUE(view) << "the label's channels were not read";
+    // A slanted pose, with the background beside and above the label.
+    const auto turnCamera = [&](float degrees) {
+        const float angle = degrees * 3.14159265f / 180.0f;
+        view->mCameraInteractor->trackball.r =
+            Imath::Quatf(std::cos(angle / 2), std::sin(angle / 2) * 0.4f, std::sin(angle / 2) * 0.9f, 0);
+    };
+    testing::internal::CaptureStderr();
+    paint(*view, 2);
+    turnCamera(50.0f);
+
+    // The window is cleared before each frame: what lies outside the cell is compared too.
+    int cell[4] = {0, 0, kWidth, kHeight};
+    const auto draw = [&] {
+        glDisable(GL_SCISSOR_TEST);
+        glViewport(0, 0, kWidth, kHeight);
+        glClearColor(0.8f, 0.0f, 0.8f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glViewport(cell[0], cell[1], cell[2], cell[3]);
+        view->paintGLsub(cell[0], cell[1]);
+        glFinish();
+        return lumivane_test::readPixelsTopDown(0, 0, kWidth, kHeight);
+    };
+    // The frame with the environment drawn: no picture kept, the first frame to ask for one.
+    const auto drawn = [&] {
+        view->deleteEnvironmentPictures();
+        return draw();
+    };
+    const auto picture = [&]() -> const qorObjectView::EnvironmentPicture& {
+        return view->mEnvironmentPictures[view->mDragDrawing ? 1 : 0];
+    };
+    const auto turnObject = [&](float degrees) {
+        const float angle = degrees * 3.14159265f / 180.0f;
+        view->getObjectRotation() = Imath::Quatf(std::cos(angle / 2), std::sin(angle / 2), 0, 0);
+    };
+
+    // Each step changes the view whose picture is kept, in turn.
+    const struct Step {
+        const char* what;
+        std::function<void()> change;
+    } steps[] = {
+        {"the object turned", [&] { turnObject(25.0f); }},
+        {"a material changed", [&] { view->setFxEffectTarget("Substrate Only"); }},
+        {"a drag pressed", [&] { view->mouseEvent(0, 40, 60, 0, 0); }},
+        {"the object turned during the drag", [&] { turnObject(-20.0f); }},
+        {"the drag released", [&] { view->mouseEvent(1, 40, 60, 0, 0); }},
+        {"the camera turned", [&] { turnCamera(80.0f); }},
+        {"another environment",
+         [&] {
+             view->mEnvironmentToShow = "Studio";
+             view->mPending[2] = 1;
+             for (int frame = 0; frame < 4 && view->mEnvironmentName != "Studio"; ++frame)
+                 draw();
+         }},
+        {"the environment filtered without its anisotropy",
+         [&] {
+             glActiveTexture(GL_TEXTURE0);
+             view->mEnvironmentMap->bind();
+             glTexParameterf(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAX_ANISOTROPY_EXT, 1.0f);
+             glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+         }},
+        {"the cell moved and narrowed",
+         [&] {
+             const int moved[4] = {10, 30, 140, 60};
+             std::copy(moved, moved + 4, cell);
+             view->setViewRectSize(cell[2], cell[3]);
+             view->mViewAspect = float(cell[2]) / float(cell[3]);
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        draw();
+        const std::vector<Rgba8> before = draw();
+        ASSERT_TRUE(picture().made) << "no picture kept before the change";
+        step.change();
+        const std::vector<Rgba8> first = draw(), second = draw(), third = draw();
+        EXPECT_TRUE(picture().made) << "no picture kept after the change";
+        const std::vector<Rgba8> reference = drawn();
+        EXPECT_GT(changedPixels(before, reference), 0u) << "the change shows nowhere";
+        EXPECT_EQ(changedPixels(reference, first), 0u) << "the first frame after the change";
+        EXPECT_EQ(changedPixels(reference, second), 0u) << "the frame that made the picture";
+        EXPECT_EQ(changedPixels(reference, third), 0u) << "the frame that copied it";
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(view->mEnvironmentName, "Studio") << log;
+    EXPECT_EQ(log.find("OpenGL error"), std::string::npos) << log;
 }
 
 // A view drawn into a cell of a larger window (a single image beside the thumbnail strip
@@ -1340,13 +1460,8 @@ TEST_F(FxPaintGL, ADragDrawsTheMapsUnfilteredAndTheFrameAtRestAsBefore)
 // would have shown it too.
 TEST_F(FxPaintGL, ADragSamplesNoneOfTheLabelsMapsAnisotropically)
 {
-    const fs::path label = labels.path() / "Six" / "FxLabel";
-    writeSixChannelLabel(label);
-    auto view = makeView(label);
-    view->mSubstrateToShow = "Foil";
-    ASSERT_TRUE(view->parseDecalChannelsFromText(kSixChannelProperties));
-    view->mChannels[4].color[0] = 0.9f, view->mChannels[5].color[2] = 0.9f;
-    view->setFxEffectTarget("Substrate And Ink");
+    auto view = makeSpotLabelView();
+    ASSERT_TRUE(view) << "the label's channels were not read";
     testing::internal::CaptureStderr();
     paint(*view, 2);
     const std::string log = testing::internal::GetCapturedStderr();
@@ -1357,12 +1472,6 @@ TEST_F(FxPaintGL, ADragSamplesNoneOfTheLabelsMapsAnisotropically)
     if (!extensions || !std::strstr(extensions, "GL_EXT_texture_filter_anisotropic"))
         GTEST_SKIP() << "the driver filters no map anisotropically";
 
-    const auto changedPixels = [](const std::vector<Rgba8>& a, const std::vector<Rgba8>& b) {
-        size_t n = 0;
-        for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
-            n += a[i].r != b[i].r || a[i].g != b[i].g || a[i].b != b[i].b ? 1 : 0;
-        return n;
-    };
     // A turned pose, where the label is seen at a slant and the filtering matters.
     const float angle = 70.0f * 3.14159265f / 180.0f;
     view->mCameraInteractor->trackball.r =

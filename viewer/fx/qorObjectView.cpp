@@ -102,6 +102,7 @@ qorObjectView::~qorObjectView()
     delete mPaperSpecialImage;
     if (std::any_of(std::begin(mDragSamplers), std::end(mDragSamplers), [](uint32_t name) { return name != 0; }))
         glDeleteSamplers(GLsizei(std::size(mDragSamplers)), mDragSamplers);
+    deleteEnvironmentPictures();
     deleteInteractors();
     mBackView.reset();
 }
@@ -423,6 +424,7 @@ bool qorObjectView::setEnvironment(const std::string& name, const std::string& f
     makeCurrentContextGL();
     delete mEnvironmentMap;
     mEnvironmentMap = nullptr;
+    ++mEnvironmentGeneration;
     mDragWarmedUp = false; // other maps, compiled for again
     if (name == "None")
         return true;

@@ -281,6 +281,27 @@ public:
     // it is drawn in.
     bool mEnvironmentBehind = false;
     int mBehindViewport[4] = {0, 0, 0, 0};
+    // The environment's picture over the cell, kept in a texture while what it shows stays the
+    // same: the camera, the cell and its viewport, the environment map and its filtering. A
+    // drag that turns the object, a frame at rest after it and a change of a material then
+    // copy it in place of shading it again (the background's filtering is a fifth of a frame
+    // on a software renderer). One picture for the maps' full filtering, one for a drag's.
+    // A picture is made the second frame in a row that asks for it: a turning camera asks
+    // for a new one every frame, and its frames draw the environment behind the object as
+    // before, where the object leaves it visible.
+    struct EnvironmentPicture {
+        std::vector<float> key, lastAsked;
+        uint32_t texture = 0;
+        int width = 0, height = 0;
+        bool made = false;
+    };
+    EnvironmentPicture mEnvironmentPictures[2];
+    // Counts the environments set up: a new one can take the old one's texture name.
+    uint32_t mEnvironmentGeneration = 0;
+    // Copies the environment's picture over the cell (the scissor box) into the frame buffer,
+    // made first when it is due; false when the frame must draw the environment itself.
+    bool copyEnvironmentPicture();
+    void deleteEnvironmentPictures();
     void setDynamicProgramParams();
     void setBumpScale(float value);
     void setBumpDefinition(float value);

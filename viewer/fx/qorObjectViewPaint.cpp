@@ -622,6 +622,122 @@ void qorObjectView::drawEnvironmentBehind()
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
 }
 
+bool qorObjectView::copyEnvironmentPicture()
+{
+    if (!mEnvironmentMap || !mCameraInteractor)
+        return false;
+    GLint viewport[4], box[4], sampleBuffers = 0;
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    glGetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
+    // A multisampled frame buffer would not take the copy as it takes the drawing.
+    if (sampleBuffers != 0 || box[0] < 0 || box[1] < 0 || box[2] <= 0 || box[3] <= 0)
+        return false;
+
+    // What the picture shows depends on: the cell and the viewport, the camera, which
+    // environment, and how its map is filtered (read off the texture, as a pass samples it).
+    std::vector<float> key(viewport, viewport + 4);
+    key.insert(key.end(), box, box + 4);
+    float camera[16];
+    mCameraInteractor->trackball.get_transform().get_value(camera);
+    key.insert(key.end(), camera, camera + 16);
+    key.push_back(float(mEnvironmentGeneration));
+    key.push_back(float(mEnvironmentMap->texture));
+    GLint bound2D = 0;
+    glActiveTexture(GL_TEXTURE0);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound2D);
+    mEnvironmentMap->bind();
+    for (GLenum name : {GLenum(GL_TEXTURE_MIN_FILTER), GLenum(GL_TEXTURE_MAG_FILTER), GLenum(GL_TEXTURE_WRAP_S),
+                        GLenum(GL_TEXTURE_WRAP_T), GLenum(GL_TEXTURE_WRAP_R), GLenum(GL_TEXTURE_BASE_LEVEL),
+                        GLenum(GL_TEXTURE_MAX_LEVEL)}) {
+        GLint value = 0;
+        glGetTexParameteriv(GL_TEXTURE_CUBE_MAP, name, &value);
+        key.push_back(float(value));
+    }
+    for (GLenum name : {GLenum(GL_TEXTURE_MIN_LOD), GLenum(GL_TEXTURE_MAX_LOD), GLenum(GL_TEXTURE_LOD_BIAS),
+                        GLenum(GL_TEXTURE_MAX_ANISOTROPY_EXT)}) {
+        GLfloat value = 0;
+        glGetTexParameterfv(GL_TEXTURE_CUBE_MAP, name, &value);
+        key.push_back(value);
+    }
+    checkGL("reading the environment's filtering");
+
+    EnvironmentPicture& picture = mEnvironmentPictures[mDragDrawing ? 1 : 0];
+    const bool kept = picture.made && picture.key == key && glIsTexture(picture.texture);
+    if (!kept && picture.lastAsked != key) {
+        picture.lastAsked = std::move(key);
+        glBindTexture(GL_TEXTURE_2D, GLuint(bound2D));
+        return false;
+    }
+    const int width = box[0] + box[2], height = box[1] + box[3];
+    if (!kept) {
+        picture.made = false;
+        if (!picture.texture || !glIsTexture(picture.texture)) {
+            GLuint name = 0;
+            glGenTextures(1, &name);
+            picture.texture = name;
+            picture.width = picture.height = 0;
+        }
+        if (picture.width != width || picture.height != height) {
+            glBindTexture(GL_TEXTURE_2D, picture.texture);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            picture.width = width, picture.height = height;
+        }
+    }
+    glBindTexture(GL_TEXTURE_2D, GLuint(bound2D));
+
+    // The frame buffer the picture is drawn into, and copied from, at the frame's own pixel
+    // positions: the same viewport and clip draw the same pixels.
+    GLint drawBuffer = 0, readBuffer = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawBuffer);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readBuffer);
+    GLuint frame = 0;
+    glGenFramebuffers(1, &frame);
+    glBindFramebuffer(GL_FRAMEBUFFER, frame);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, picture.texture, 0);
+    bool copied = false;
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+        if (!kept) {
+            // As a frame that draws the environment first draws it.
+            const GLboolean depthTest = glIsEnabled(GL_DEPTH_TEST);
+            glDisable(GL_DEPTH_TEST);
+            objectEnd();
+            glMatrixMode(GL_MODELVIEW);
+            drawEnvironment();
+            if (depthTest)
+                glEnable(GL_DEPTH_TEST);
+        }
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, frame);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(drawBuffer));
+        glBlitFramebuffer(box[0], box[1], width, height, box[0], box[1], width, height, GL_COLOR_BUFFER_BIT,
+                          GL_NEAREST);
+        copied = true;
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(readBuffer));
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(drawBuffer));
+    glDeleteFramebuffers(1, &frame);
+    bool failed = false;
+    for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError()) {
+        std::fprintf(stderr, "OpenGL error after the environment's picture: 0x%04x\n", unsigned(error));
+        failed = true;
+    }
+    picture.made = copied && !failed;
+    if (picture.made)
+        picture.key = picture.lastAsked;
+    return picture.made;
+}
+
+void qorObjectView::deleteEnvironmentPictures()
+{
+    for (EnvironmentPicture& picture : mEnvironmentPictures) {
+        if (picture.texture)
+            glDeleteTextures(1, &picture.texture);
+        picture = EnvironmentPicture{};
+    }
+}
+
 // ---- set-up phases
 
 void qorObjectView::initializeGlutObjects()
@@ -730,12 +846,14 @@ bool qorObjectView::paintGLsub(int x, int y)
     // viewport of its own would reach the whole window (the thumbnail strip, the panels).
     // A clip the caller has set (a drag's warm-up over one pixel) is kept.
     GLint cell[4] = {x, y, GLint(mViewWidth), GLint(mViewHeight)};
+    bool wholeCell = true;
     if (glIsEnabled(GL_SCISSOR_TEST)) {
         GLint outer[4];
         glGetIntegerv(GL_SCISSOR_BOX, outer);
         const GLint left = std::max(cell[0], outer[0]), bottom = std::max(cell[1], outer[1]);
         const GLint right = std::min(cell[0] + cell[2], outer[0] + outer[2]);
         const GLint top = std::min(cell[1] + cell[3], outer[1] + outer[3]);
+        wholeCell = left == cell[0] && bottom == cell[1] && right == cell[0] + cell[2] && top == cell[1] + cell[3];
         cell[0] = left, cell[1] = bottom, cell[2] = std::max(0, right - left), cell[3] = std::max(0, top - bottom);
     }
     // The decal conversion and the set-up draw into frame buffers of their own, unclipped.
@@ -760,7 +878,13 @@ bool qorObjectView::paintGLsub(int x, int y)
     // set-up to do draw the environment first, as the set-up may replace it.
     mEnvironmentBehind =
         !isBackObject() && mEnvironmentMap && !mCurved && !pending && !mLayersPending && !mDecalLoading;
-    if (mEnvironmentBehind) {
+    bool environmentCopied = false;
+    // Where the picture of the environment is kept, it is copied in first and nothing is drawn
+    // behind the object (only for the cell as a whole: a caller's clip, as the drag's warm-up
+    // over one pixel sets, would have it made again).
+    if (mEnvironmentBehind && wholeCell && copyEnvironmentPicture())
+        mEnvironmentBehind = false, environmentCopied = true;
+    if (mEnvironmentBehind || environmentCopied) {
         GLint viewport[4];
         glGetIntegerv(GL_VIEWPORT, viewport);
         std::copy(viewport, viewport + 4, mBehindViewport);
