@@ -62,6 +62,143 @@ lumivane_layer(shell FOLDERS server app app/bridge helper)
 # layout, the image items' stepper and the viewer, so it lives here and not in qor_viewer.
 lumivane_layer(viewer FOLDERS qor_viewer viewer viewer/fx "viewer/*" widgets)
 
+# lumivane_sublayer(<library folder> <sub-layer> [APART] FOLDERS <folders...>)
+# One library's sub-folders may be layered too, lowest first. A file in one of them may
+# include headers of its own sub-layer and of lower ones; in an APART sub-layer, of its own
+# folder only, so the folders beside each other meet only through a lower sub-layer. Every
+# sub-folder (below the library's folder) that a file includes from or into must be placed.
+macro(lumivane_sublayer root sublayer)
+  cmake_parse_arguments(SUBLAYER_ARG "APART" "" "FOLDERS" ${ARGN})
+  if(NOT "${root}" IN_LIST LUMIVANE_SUBLAYER_ROOTS)
+    list(APPEND LUMIVANE_SUBLAYER_ROOTS "${root}")
+    set("LUMIVANE_SUBLAYER_COUNT_${root}" 0)
+  endif()
+  foreach(folder ${SUBLAYER_ARG_FOLDERS})
+    set("LUMIVANE_SUBLAYER_OF_${folder}" "${sublayer}")
+    set("LUMIVANE_SUBLAYER_RANK_${folder}" "${LUMIVANE_SUBLAYER_COUNT_${root}}")
+    set("LUMIVANE_SUBLAYER_APART_${folder}" ${SUBLAYER_ARG_APART})
+  endforeach()
+  math(EXPR "LUMIVANE_SUBLAYER_COUNT_${root}" "${LUMIVANE_SUBLAYER_COUNT_${root}} + 1")
+endmacro()
+
+set(LUMIVANE_SUBLAYER_ROOTS "")
+# The viewer: core (the controller qorViewer, its command table, the layout and the image
+# item's model) under the subsystems, which reach each other only through core: a call from
+# one subsystem into another is a qorViewer member declared in core.
+lumivane_sublayer(viewer core FOLDERS viewer/core)
+lumivane_sublayer(viewer subsystems APART
+                  FOLDERS viewer/calibration viewer/fx viewer/images viewer/measurement viewer/notes
+                          viewer/panels viewer/patch viewer/printing viewer/signoffs viewer/toolbar)
+
+# Includes the sub-layers do not allow yet, "file -> header", each one to go: the list only
+# shrinks (an entry no longer needed fails the check, so a stale one cannot hide a new one).
+set(LUMIVANE_SUBLAYER_EXCEPTIONS
+  "viewer/calibration/viewerCalibration.cpp -> viewer/patch/qorColorPatch.h"
+  "viewer/core/imageCacheClearing.cpp -> viewer/fx/qorObjectView.h"
+  "viewer/core/imageCacheClearing.cpp -> viewer/images/cacheLocation.h"
+  "viewer/core/imageCacheClearing.cpp -> viewer/images/qorImg.h"
+  "viewer/core/qorDesktopViewSetup.cpp -> viewer/images/qorImg.h"
+  "viewer/core/qorImagesLayout.cpp -> viewer/fx/qorObjectView.h"
+  "viewer/core/qorImagesLayout.cpp -> viewer/images/qorImg.h"
+  "viewer/core/qorImagesLayoutPatches.cpp -> viewer/images/qorImg.h"
+  "viewer/core/qorImagesLayoutPositions.h -> viewer/images/qorImg.h"
+  "viewer/core/qorLayoutConfigDialog.cpp -> viewer/images/qorThumbnailBar.h"
+  "viewer/core/qorProgress.cpp -> viewer/images/qorImg.h"
+  "viewer/core/qorTopLevelPanel.cpp -> viewer/fx/qorObjectView.h"
+  "viewer/core/qorTopLevelPanel.cpp -> viewer/images/qorUIObjectThumb.h"
+  "viewer/core/qorTopLevelPanel.cpp -> viewer/images/thumbDescriptions.h"
+  "viewer/core/qorViewer.cpp -> viewer/calibration/eizoWidget.h"
+  "viewer/core/qorViewer.cpp -> viewer/calibration/qorCalibrationState.h"
+  "viewer/core/qorViewer.cpp -> viewer/calibration/viewerCalibration.h"
+  "viewer/core/qorViewer.cpp -> viewer/images/qorThumbnailBar.h"
+  "viewer/core/qorViewer.cpp -> viewer/images/qorUIObjectThumb.h"
+  "viewer/core/qorViewer.cpp -> viewer/notes/noteMarkups.h"
+  "viewer/core/qorViewer.cpp -> viewer/notes/qorNotesState.h"
+  "viewer/core/qorViewer.cpp -> viewer/panels/qorPanelsState.h"
+  "viewer/core/qorViewer.cpp -> viewer/patch/qorColorPatch.h"
+  "viewer/core/qorViewer.cpp -> viewer/printing/qorPrintingState.h"
+  "viewer/core/qorViewer.cpp -> viewer/signoffs/qorSignoffsState.h"
+  "viewer/core/qorViewer.cpp -> viewer/toolbar/qorToolbarState.h"
+  "viewer/core/qorViewerChecks.cpp -> viewer/notes/qorNotesPanel.h"
+  "viewer/core/qorViewerContextMenu.cpp -> viewer/images/qorUIObjectThumb.h"
+  "viewer/core/qorViewerContextMenu.cpp -> viewer/images/thumbDescriptions.h"
+  "viewer/core/qorViewerDocking.cpp -> viewer/measurement/qorMeasPanel.h"
+  "viewer/core/qorViewerDocking.cpp -> viewer/notes/qorNotesPanel.h"
+  "viewer/core/qorViewerDocking.cpp -> viewer/panels/qorChannelsPanel.h"
+  "viewer/core/qorViewerDocking.cpp -> viewer/panels/qorInfoPanel.h"
+  "viewer/core/qorViewerDocking.cpp -> viewer/signoffs/qorSignoffsPanel.h"
+  "viewer/core/qorViewerNavigation.cpp -> viewer/images/qorThumbnailBar.h"
+  "viewer/core/qorViewerNavigation.cpp -> viewer/images/qorUIObjectThumb.h"
+  "viewer/core/qorViewerPanelHeader.cpp -> viewer/panels/qorChannelsPanel.h"
+  "viewer/core/qorViewerStatus.cpp -> viewer/images/qorThumbnailBar.h"
+  "viewer/core/qorViewerStatus.cpp -> viewer/images/qorUIObjectThumb.h"
+  "viewer/core/qorViewerStatus.cpp -> viewer/notes/qorNotesState.h"
+  "viewer/core/qorViewerViewCommands.cpp -> viewer/fx/qorObjectView.h"
+  "viewer/core/qorViewerViewCommands.cpp -> viewer/notes/qorNotesState.h"
+  "viewer/core/qorViewerWhitePoint.cpp -> viewer/calibration/qorCalibrationState.h"
+  "viewer/core/qorViewerWhitePoint.cpp -> viewer/images/qorImg.h"
+  "viewer/fx/fxChannelCommands.cpp -> viewer/images/qorImg.h"
+  "viewer/fx/fxChannelCommands.cpp -> viewer/panels/qorChannelsPanel.h"
+  "viewer/fx/fxPanelBuild.cpp -> viewer/images/qorImg.h"
+  "viewer/fx/fxPanelCommands.cpp -> viewer/images/qorImg.h"
+  "viewer/fx/qorFXPanel.h -> viewer/panels/qorChannelsPanel.h"
+  "viewer/fx/qorObjectViewDecal.cpp -> viewer/images/qorImg.h"
+  "viewer/fx/qorObjectViewDecal.cpp -> viewer/images/tilesCaching.h"
+  "viewer/fx/qorObjectViewPaint.cpp -> viewer/images/tilesCaching.h"
+  "viewer/images/qorImg.cpp -> viewer/fx/qorObjectView.h"
+  "viewer/images/qorImgChannels.cpp -> viewer/panels/qorChannelsPanel.h"
+  "viewer/images/qorImgPaint.cpp -> viewer/fx/qorObjectView.h"
+  "viewer/images/qorImgSetup.cpp -> viewer/fx/qorObjectView.h"
+  "viewer/images/qorUIObjectThumb.cpp -> viewer/printing/qorPrintingState.h"
+  "viewer/measurement/measCertify.cpp -> viewer/images/qorImg.h"
+  "viewer/measurement/measPanel.cpp -> viewer/images/qorImg.h"
+  "viewer/measurement/measReport.cpp -> viewer/calibration/qorCalibrationDialogs.h"
+  "viewer/measurement/measReport.cpp -> viewer/printing/printRules.h"
+  "viewer/measurement/measSensors.cpp -> viewer/images/qorImg.h"
+  "viewer/measurement/measSensors.cpp -> viewer/images/qorImgCallbacks.h"
+  "viewer/measurement/measSensors.cpp -> viewer/panels/channelReadouts.h"
+  "viewer/measurement/qorMeasPanel.h -> viewer/panels/qorChannelsPanel.h"
+  "viewer/measurement/spotAdaptation.cpp -> viewer/images/qorImg.h"
+  "viewer/measurement/spotAdaptationFile.cpp -> viewer/images/qorImg.h"
+  "viewer/notes/noteMarkups.cpp -> viewer/images/qorImg.h"
+  "viewer/notes/notesCommands.cpp -> viewer/fx/qorObjectView.h"
+  "viewer/notes/notesCommands.cpp -> viewer/images/qorImg.h"
+  "viewer/notes/notesPanel.cpp -> viewer/images/qorImg.h"
+  "viewer/notes/qorNotesListPanel.cpp -> viewer/images/qorImg.h"
+  "viewer/notes/qorNotesPanel.h -> viewer/panels/qorListPanel.h"
+  "viewer/panels/channelInfoPane.cpp -> viewer/images/qorImg.h"
+  "viewer/panels/channelReadouts.cpp -> viewer/images/qorImg.h"
+  "viewer/panels/channelReadouts.cpp -> viewer/images/qorImgCallbacks.h"
+  "viewer/panels/channelsPanel.cpp -> viewer/images/qorImg.h"
+  "viewer/panels/infoPanel.cpp -> viewer/printing/printProcessEditor.h"
+  "viewer/panels/infoPanelPapers.cpp -> viewer/images/qorImg.h"
+  "viewer/panels/infoPanelProfiles.cpp -> viewer/images/qorImg.h"
+  "viewer/panels/libraryManifests.cpp -> viewer/images/qorImg.h"
+  "viewer/panels/panelsCommands.cpp -> viewer/images/qorImg.h"
+  "viewer/panels/panelsCommands.cpp -> viewer/printing/qorPrintingState.h"
+  "viewer/panels/qorChannelsPanel.cpp -> viewer/images/qorImg.h"
+  "viewer/panels/qorChannelsPanel.h -> viewer/fx/qorFx.h"
+  "viewer/panels/spotLibraries.cpp -> viewer/images/qorImg.h"
+  "viewer/panels/spotLibraryPicker.cpp -> viewer/images/qorImg.h"
+  "viewer/panels/spotNames.cpp -> viewer/images/qorImg.h"
+  "viewer/printing/download4Print.cpp -> viewer/images/qorImg.h"
+  "viewer/printing/printBar.cpp -> viewer/images/qorImg.h"
+  "viewer/printing/printBar.cpp -> viewer/notes/noteMarkups.h"
+  "viewer/printing/printGroups.h -> viewer/images/qorThumbnailBar.h"
+  "viewer/printing/printGroups.h -> viewer/images/qorUIObjectThumb.h"
+  "viewer/printing/printProcessBlob.h -> viewer/images/qorImgData.h"
+  "viewer/printing/printProcessEditor.cpp -> viewer/images/qorImg.h"
+  "viewer/printing/printProcessEditor.cpp -> viewer/panels/qorInfoPanel.h"
+  "viewer/printing/printProcessManagement.cpp -> viewer/panels/qorInfoPanel.h"
+  "viewer/printing/qorViewerPrintProcess.cpp -> viewer/images/qorImg.h"
+  "viewer/printing/qorViewerPrintProcess.cpp -> viewer/panels/qorInfoPanel.h"
+  "viewer/signoffs/qorSignoffsPanel.h -> viewer/panels/qorListPanel.h"
+  "viewer/signoffs/signoffsPanel.cpp -> viewer/notes/qorNotesPanel.h"
+  "viewer/toolbar/toolbarCommands.cpp -> viewer/images/qorImg.h"
+  "viewer/toolbar/toolbarOperations.cpp -> viewer/images/qorImg.h"
+  "viewer/toolbar/toolbarOperations.cpp -> viewer/images/qorThumbnailBar.h"
+)
+
 # Headers whose inline parts are used by libraries that do not link their library: only
 # the layer rule holds for them.
 # - The page side of the browser (webExtensionLayer) carries the process messages whose
@@ -90,6 +227,62 @@ function(lumivane_folder_layer folder out)
   set(${out} "${found}" PARENT_SCOPE)
 endfunction()
 
+# The sub-layer of a folder: its library folder (empty when the folder is none of a layered
+# library's sub-folders), and its sub-layer's name and rank (empty when unplaced).
+function(lumivane_folder_sublayer folder out_root out_name out_rank)
+  set(found_root "")
+  foreach(root ${LUMIVANE_SUBLAYER_ROOTS})
+    string(LENGTH "${root}/" prefix_length)
+    string(SUBSTRING "${folder}/" 0 ${prefix_length} head)
+    if(head STREQUAL "${root}/" AND NOT folder STREQUAL root)
+      set(found_root "${root}")
+    endif()
+  endforeach()
+  set(${out_root} "${found_root}" PARENT_SCOPE)
+  set(${out_name} "${LUMIVANE_SUBLAYER_OF_${folder}}" PARENT_SCOPE)
+  set(${out_rank} "${LUMIVANE_SUBLAYER_RANK_${folder}}" PARENT_SCOPE)
+endfunction()
+
+# The line number of the include <line> in <file> (its first occurrence) into <out>.
+function(lumivane_include_line file line out)
+  file(READ "${file}" text)
+  string(FIND "${text}" "${line}" at)
+  string(SUBSTRING "${text}" 0 ${at} before)
+  string(REGEX REPLACE "[^\n]" "" newlines "${before}")
+  string(LENGTH "${newlines}" count)
+  math(EXPR count "${count} + 1")
+  set(${out} ${count} PARENT_SCOPE)
+endfunction()
+
+# One include against the sub-layers. Adds to `problems`; notes the exceptions it used in
+# `sublayer_excused`.
+macro(lumivane_check_sublayer rel included line)
+  get_filename_component(from_dir "${rel}" DIRECTORY)
+  get_filename_component(to_dir "${included}" DIRECTORY)
+  lumivane_folder_sublayer("${from_dir}" from_root from_name from_rank)
+  lumivane_folder_sublayer("${to_dir}" to_root to_name to_rank)
+  if(from_root STREQUAL "" OR NOT from_root STREQUAL to_root OR from_dir STREQUAL to_dir)
+    # outside the sub-layers, into another library, or within one folder
+  elseif(from_name STREQUAL "")
+    list(APPEND problems "folder ${from_dir} has no sub-layer of ${from_root}: place it in cmake/LumivaneLayers.cmake")
+  elseif(to_name STREQUAL "")
+    list(APPEND problems "folder ${to_dir} has no sub-layer of ${from_root}: place it in cmake/LumivaneLayers.cmake")
+  elseif(to_rank LESS from_rank OR (to_rank EQUAL from_rank AND NOT LUMIVANE_SUBLAYER_APART_${from_dir}))
+    # down, or beside it in a sub-layer whose folders may meet
+  elseif("${rel} -> ${included}" IN_LIST LUMIVANE_SUBLAYER_EXCEPTIONS)
+    list(APPEND sublayer_excused "${rel} -> ${included}")
+  else()
+    lumivane_include_line("${root}/${rel}" "${line}" line_number)
+    if(to_rank GREATER from_rank)
+      set(how "a higher sub-layer")
+    else()
+      set(how "beside it: they meet only through a lower sub-layer")
+    endif()
+    list(APPEND problems
+         "${rel}:${line_number} (${from_dir}, ${from_name}) includes ${included} (${to_dir}, ${to_name}), ${how}")
+  endif()
+endmacro()
+
 function(lumivane_check_layers)
   get_property(libs GLOBAL PROPERTY LUMIVANE_LIBRARIES)
   set(problems "")
@@ -115,7 +308,7 @@ function(lumivane_check_layers)
   endif()
 
   # Which library owns which file: its sources, the header beside each source, and the
-  # header-only files of its folder.
+  # header-only files of its folder and of its sub-layered folders.
   foreach(lib ${libs})
     get_target_property(srcs ${lib} SOURCES)
     set(files_${lib} "")
@@ -134,7 +327,16 @@ function(lumivane_check_layers)
     endforeach()
   endforeach()
   foreach(lib ${libs})
-    file(GLOB headers RELATIVE "${root}" "${root}/${folder_${lib}}/*.h")
+    set(globs "${root}/${folder_${lib}}/*.h")
+    if(folder_${lib} IN_LIST LUMIVANE_SUBLAYER_ROOTS)
+      file(GLOB subfolders LIST_DIRECTORIES true RELATIVE "${root}" "${root}/${folder_${lib}}/*")
+      foreach(subfolder ${subfolders})
+        if(IS_DIRECTORY "${root}/${subfolder}" AND DEFINED "LUMIVANE_SUBLAYER_OF_${subfolder}")
+          list(APPEND globs "${root}/${subfolder}/*.h")
+        endif()
+      endforeach()
+    endif()
+    file(GLOB headers RELATIVE "${root}" ${globs})
     foreach(header ${headers})
       set(owned FALSE)
       foreach(other ${libs})
@@ -196,6 +398,7 @@ endfunction()
 # Includes: quoted includes that name a file of the source tree, in every file each
 # library owns. Adds to `problems`.
 macro(lumivane_scan_includes)
+  set(sublayer_excused "")
   foreach(lib ${libs})
     list(REMOVE_DUPLICATES files_${lib})
     foreach(rel ${files_${lib}})
@@ -211,6 +414,7 @@ macro(lumivane_scan_includes)
         if(NOT EXISTS "${root}/${included}" OR IS_DIRECTORY "${root}/${included}")
           continue()   # a system or generated header
         endif()
+        lumivane_check_sublayer("${rel}" "${included}" "${line}")
         set(owners ${owners_${included}})
         if(included IN_LIST LUMIVANE_INLINE_HEADERS)
           set(owners "")
@@ -246,6 +450,11 @@ macro(lumivane_scan_includes)
         endif()
       endforeach()
     endforeach()
+  endforeach()
+  foreach(entry ${LUMIVANE_SUBLAYER_EXCEPTIONS})
+    if(NOT entry IN_LIST sublayer_excused)
+      list(APPEND problems "the exception ${entry} is no longer needed: remove it from cmake/LumivaneLayers.cmake")
+    endif()
   endforeach()
 endmacro()
 
