@@ -12,7 +12,7 @@
 #include "support/glTestSupport.h"
 #include "support/testSupport.h"
 #include "viewer/core/qorViewer.h"
-#include "viewer/images/qorImg.h"
+#include "viewer/core/qorImg.h"
 #include "viewer/panels/channelReadouts.h"
 #include "viewer/panels/qorChannelsPanel.h"
 

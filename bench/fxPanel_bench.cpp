@@ -10,7 +10,7 @@
 #include "viewer/core/qorViewer.h"
 #include "viewer/fx/qorFXPanel.h"
 #include "viewer/fx/qorObjectView.h"
-#include "viewer/images/qorImg.h"
+#include "viewer/core/qorImg.h"
 
 #include <algorithm>
 #include <chrono>

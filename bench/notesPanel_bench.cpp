@@ -14,7 +14,7 @@
 #include "support/glTestSupport.h"
 #include "support/testSupport.h"
 #include "viewer/core/qorViewer.h"
-#include "viewer/images/qorImg.h"
+#include "viewer/core/qorImg.h"
 #include "viewer/notes/noteMarkups.h"
 #include "viewer/notes/qorNotesPanel.h"
 

@@ -20,7 +20,7 @@
 #include "server/qorProofImage.h"
 #include "server/qorViewerParams.h"
 #include "viewer/core/qorViewer.h"
-#include "viewer/images/qorImg.h"
+#include "viewer/core/qorImg.h"
 #include "viewer/measurement/spotAdaptation.h"
 
 #include <lcms2.h>

@@ -9,7 +9,7 @@
 #include "qor_overdraw/qorUIImage.h"
 #include "qor_viewer/QORImageViewGL.h"
 #include "viewer/core/qorImagesLayout.h"
-#include "viewer/images/qorImg.h"
+#include "viewer/core/qorImg.h"
 #include "viewer/images/tilesCaching.h"
 #include "support/glTestSupport.h"
 #include "support/testSupport.h"

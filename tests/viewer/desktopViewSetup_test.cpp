@@ -17,7 +17,7 @@
 #include "server/qorViewerParams.h"
 #include "support/testSupport.h"
 #include "viewer/core/qorDesktopViewSetup.h"
-#include "viewer/images/qorImg.h"
+#include "viewer/core/qorImg.h"
 #include "viewer/core/qorLayoutViewDesktop.h"
 #include "viewer/core/qorQuickNotification.h"
 #include "viewer/core/qorViewer.h"

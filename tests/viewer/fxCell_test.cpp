@@ -7,7 +7,7 @@
 #include "support/testSupport.h"
 #include "viewer/core/qorViewer.h"
 #include "viewer/fx/qorObjectView.h"
-#include "viewer/images/qorImg.h"
+#include "viewer/core/qorImg.h"
 
 #include <gtest/gtest.h>
 

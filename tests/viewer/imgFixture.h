@@ -18,7 +18,7 @@
 #include "support/glTestSupport.h"
 #include "support/testSupport.h"
 #include "viewer/core/qorImagesLayout.h"
-#include "viewer/images/qorImg.h"
+#include "viewer/core/qorImg.h"
 #include "viewer/core/qorSetupObjects.h"
 #include "viewer/core/qorViewerConfig.h"
 

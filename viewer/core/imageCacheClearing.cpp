@@ -10,7 +10,7 @@
 #include "viewer/core/qorViewer.h"
 #include "viewer/fx/qorObjectView.h"
 #include "viewer/images/cacheLocation.h"
-#include "viewer/images/qorImg.h"
+#include "viewer/core/qorImg.h"
 
 #include <cstdio>
 #include <initializer_list>

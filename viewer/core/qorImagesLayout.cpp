@@ -23,7 +23,7 @@
 
 #include "viewer/core/qorSetupObjects.h"
 #include "viewer/fx/qorObjectView.h"
-#include "viewer/images/qorImg.h"
+#include "viewer/core/qorImg.h"
 
 #include <GL/gl.h>
 

@@ -6,8 +6,8 @@
 #include "qor_overdraw/qorUIGroup.h"
 #include "qor_overdraw/qor_uiobjects.h"
 #include "viewer/core/qorLayoutViewDesktop.h"
-#include "viewer/images/qorThumbnailBar.h"
-#include "viewer/images/qorUIObjectThumb.h"
+#include "viewer/core/qorThumbnailBar.h"
+#include "viewer/core/qorUIObjectThumb.h"
 #include "viewer/notes/qorNotesState.h"
 
 void qorViewer::panelsLock()

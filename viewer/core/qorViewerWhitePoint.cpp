@@ -1,7 +1,7 @@
 // The paper-white simulation of an image (its view scaled by the blend of the two display
 // profiles' video-table ends), the switch of the proof's target between D50 and D65, the
 // Lab read-out to the clipboard, and the display-profile path these rely on.
-#include "viewer/images/qorImg.h"
+#include "viewer/core/qorImg.h"
 #include "viewer/core/qorViewer.h"
 #include "viewer/calibration/qorCalibrationState.h"
 

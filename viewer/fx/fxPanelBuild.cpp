@@ -19,7 +19,7 @@
 #include "viewer/fx/fxPanelLists.h"
 #include "viewer/fx/qorFXPanel.h"
 #include "viewer/fx/qorObjectView.h"
-#include "viewer/images/qorImg.h"
+#include "viewer/core/qorImg.h"
 
 #include <unistd.h>
 

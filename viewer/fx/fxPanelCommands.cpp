@@ -6,7 +6,7 @@
 
 #include "foundation/Base64.h"
 #include "qor_overdraw/qorUIGroup.h"
-#include "viewer/images/qorImg.h"
+#include "viewer/core/qorImg.h"
 #include "viewer/fx/qorObjectView.h"
 
 #include <cstdlib>

@@ -18,7 +18,7 @@
 #include "qor_viewer/TIFFTOFProvider.h"
 #include "server/qorProofImage.h"
 #include "viewer/core/qorImagesLayout.h"
-#include "viewer/images/qorImg.h"
+#include "viewer/core/qorImg.h"
 #include "viewer/images/tilesCaching.h"
 
 #include <GL/gl.h>

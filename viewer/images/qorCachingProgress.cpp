@@ -4,7 +4,7 @@
 #include "foundation/HandyServices.h"
 #include "qor_overdraw/qorUIImage.h"
 #include "qor_viewer/QORImageViewGL.h"
-#include "viewer/images/qorImg.h"
+#include "viewer/core/qorImg.h"
 #include "viewer/core/qorSetupObjects.h"
 #include "viewer/core/qorViewer.h"
 #include "viewer/images/tilesCaching.h"

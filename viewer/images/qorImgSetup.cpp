@@ -1,8 +1,8 @@
 // The image item's set-up: the steps that bring a connected item to a drawable one, one
 // step per frame, with the "Initializing..." overlay over the cell, and the retries of a
 // set-up that failed.
-#include "viewer/images/qorImg.h"
-#include "viewer/images/qorImgCallbacks.h"
+#include "viewer/core/qorImg.h"
+#include "viewer/core/qorImgCallbacks.h"
 
 #include "app/qorViewerInstance.h"
 #include "foundation/ApplicationServices.h"

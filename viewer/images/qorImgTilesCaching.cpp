@@ -10,7 +10,7 @@
 #include "qor_viewer/QORImageViewGL.h"
 #include "server/qorViewerParams.h"
 #include "viewer/images/cacheLocation.h"
-#include "viewer/images/qorImg.h"
+#include "viewer/core/qorImg.h"
 #include "viewer/core/qorViewer.h"
 #include "viewer/images/tilesCaching.h"
 

@@ -12,7 +12,7 @@
 #include "qor_viewer/QORImageViewGL.h"
 #include "qor_viewer/TIFFTOFProvider.h"
 #include "viewer/core/qorImagesLayout.h"
-#include "viewer/images/qorImg.h"
+#include "viewer/core/qorImg.h"
 
 #include <cstdlib>
 

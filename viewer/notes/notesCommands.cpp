@@ -21,7 +21,7 @@
 #include "viewer/fx/qorObjectView.h"
 #include "server/qorProofImage.h"
 #include "server/qorViewerParams.h"
-#include "viewer/images/qorImg.h"
+#include "viewer/core/qorImg.h"
 #include "viewer/notes/qorNotesPanel.h"
 #include "viewer/notes/qorNotesState.h"
 

@@ -5,7 +5,7 @@
 #include "foundation/Base64.h"
 #include "server/qorPrintProcess.h"
 #include "server/qorProofImage.h"
-#include "viewer/images/qorImg.h"
+#include "viewer/core/qorImg.h"
 #include "viewer/panels/qorChannelsPanel.h"
 #include "viewer/printing/qorPrintingState.h"
 

@@ -7,7 +7,7 @@
 #include "foundation/qorGeometry.h"
 #include "qor_overdraw/qorUIGroup.h"
 #include "qor_overdraw/qorUIObjectRect.h"
-#include "viewer/fx/qorFx.h"
+#include "viewer/core/qorFx.h"
 
 #include <cmath>
 #include <cstdint>

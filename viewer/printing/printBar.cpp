@@ -15,7 +15,7 @@
 #include "server/qorProofImage.h"
 #include "server/qorViewerParams.h"
 #include "viewer/core/qorViewer.h"
-#include "viewer/images/qorImg.h"
+#include "viewer/core/qorImg.h"
 #include "viewer/notes/noteMarkups.h"
 #include "viewer/printing/printGroups.h"
 #include "viewer/printing/printRules.h"
