@@ -9,7 +9,7 @@
 #include "support/testSupport.h"
 #include "viewer/core/qorViewer.h"
 #include "viewer/fx/qorFXPanel.h"
-#include "viewer/fx/qorObjectView.h"
+#include "viewer/core/qorObjectView.h"
 #include "viewer/core/qorImg.h"
 
 #include <algorithm>

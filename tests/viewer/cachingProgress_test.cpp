@@ -10,7 +10,7 @@
 #include "qor_viewer/QORImageViewGL.h"
 #include "viewer/core/qorImagesLayout.h"
 #include "viewer/core/qorImg.h"
-#include "viewer/images/tilesCaching.h"
+#include "viewer/core/tilesCaching.h"
 #include "support/glTestSupport.h"
 #include "support/testSupport.h"
 

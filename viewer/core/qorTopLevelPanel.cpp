@@ -22,7 +22,7 @@
 #include "server/qorViewerParams.h"
 #include "viewer/core/qorLayoutViewDesktop.h"
 #include "viewer/core/qorViewer.h"
-#include "viewer/fx/qorObjectView.h"
+#include "viewer/core/qorObjectView.h"
 #include "viewer/core/qorUIObjectThumb.h"
 #include "viewer/core/thumbDescriptions.h"
 

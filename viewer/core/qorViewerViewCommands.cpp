@@ -7,7 +7,7 @@
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_viewer/QORImage.h"
 #include "qor_viewer/QORImageViewGL.h"
-#include "viewer/fx/qorObjectView.h"
+#include "viewer/core/qorObjectView.h"
 #include "viewer/notes/qorNotesState.h"
 #include "server/qorProofImage.h"
 

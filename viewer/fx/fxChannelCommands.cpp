@@ -12,7 +12,7 @@
 #include "server/qorProofImage.h"
 #include "viewer/fx/fxPanelLists.h"
 #include "viewer/fx/qorFXPanel.h"
-#include "viewer/fx/qorObjectView.h"
+#include "viewer/core/qorObjectView.h"
 #include "viewer/core/qorImg.h"
 #include "viewer/panels/qorChannelsPanel.h"
 

@@ -20,7 +20,7 @@
 #include "viewer/core/qorImagesLayout.h"
 #include "viewer/core/qorSetupObjects.h"
 #include "viewer/core/qorViewer.h"
-#include "viewer/fx/qorObjectView.h"
+#include "viewer/core/qorObjectView.h"
 
 #include <algorithm>
 #include <chrono>

@@ -21,7 +21,7 @@
 #include "viewer/core/qorSetupObjects.h"
 #include "viewer/core/qorViewer.h"
 #include "viewer/core/qorViewerConfig.h"
-#include "viewer/fx/qorObjectView.h"
+#include "viewer/core/qorObjectView.h"
 
 #include <GL/gl.h>
 

@@ -22,8 +22,8 @@
 #include "viewer/core/qorSetupObjects.h"
 #include "viewer/core/qorViewer.h"
 #include "viewer/core/qorViewerConfig.h"
-#include "viewer/fx/qorObjectView.h"
-#include "viewer/images/tilesCaching.h"
+#include "viewer/core/qorObjectView.h"
+#include "viewer/core/tilesCaching.h"
 
 #include <sys/stat.h>
 

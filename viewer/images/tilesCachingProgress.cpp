@@ -4,7 +4,7 @@
 #include "viewer/core/qorImagesLayout.h"
 #include "viewer/core/qorImg.h"
 #include "viewer/core/qorSetupObjects.h"
-#include "viewer/images/tilesCaching.h"
+#include "viewer/core/tilesCaching.h"
 
 void tilesCaching::createProgress()
 {
