@@ -82,33 +82,26 @@ macro(lumivane_sublayer root sublayer)
 endmacro()
 
 set(LUMIVANE_SUBLAYER_ROOTS "")
-# The viewer: core (the controller qorViewer, its command table, the layout and the image
-# item's model) under the subsystems, which reach each other only through core: a call from
-# one subsystem into another is a qorViewer member declared in core.
+# The viewer: core (the controller qorViewer, the layout, and the declarations the subsystems
+# share: the image item, the panels' bases, the thumbnail bar) under the subsystems, which
+# reach each other only through core: a call from one subsystem into another is a qorViewer
+# member declared in core. Over them the assembly, which alone needs every subsystem's types:
+# the viewer's construction with the state objects, the command table, the panels' docking.
 lumivane_sublayer(viewer core FOLDERS viewer/core)
 lumivane_sublayer(viewer subsystems APART
                   FOLDERS viewer/calibration viewer/fx viewer/images viewer/measurement viewer/notes
                           viewer/panels viewer/patch viewer/printing viewer/signoffs viewer/toolbar)
+lumivane_sublayer(viewer assembly FOLDERS viewer/assembly)
 
 # Includes the sub-layers do not allow yet, "file -> header", each one to go: the list only
 # shrinks (an entry no longer needed fails the check, so a stale one cannot hide a new one).
 set(LUMIVANE_SUBLAYER_EXCEPTIONS
   "viewer/calibration/viewerCalibration.cpp -> viewer/patch/qorColorPatch.h"
-  "viewer/core/qorViewer.cpp -> viewer/calibration/eizoWidget.h"
   "viewer/core/qorViewer.cpp -> viewer/calibration/qorCalibrationState.h"
   "viewer/core/qorViewer.cpp -> viewer/calibration/viewerCalibration.h"
   "viewer/core/qorViewer.cpp -> viewer/notes/noteMarkups.h"
   "viewer/core/qorViewer.cpp -> viewer/notes/qorNotesState.h"
-  "viewer/core/qorViewer.cpp -> viewer/panels/qorPanelsState.h"
-  "viewer/core/qorViewer.cpp -> viewer/patch/qorColorPatch.h"
-  "viewer/core/qorViewer.cpp -> viewer/printing/qorPrintingState.h"
   "viewer/core/qorViewer.cpp -> viewer/signoffs/qorSignoffsState.h"
-  "viewer/core/qorViewer.cpp -> viewer/toolbar/qorToolbarState.h"
-  "viewer/core/qorViewerChecks.cpp -> viewer/notes/qorNotesPanel.h"
-  "viewer/core/qorViewerDocking.cpp -> viewer/measurement/qorMeasPanel.h"
-  "viewer/core/qorViewerDocking.cpp -> viewer/notes/qorNotesPanel.h"
-  "viewer/core/qorViewerDocking.cpp -> viewer/panels/qorInfoPanel.h"
-  "viewer/core/qorViewerDocking.cpp -> viewer/signoffs/qorSignoffsPanel.h"
   "viewer/core/qorViewerStatus.cpp -> viewer/notes/qorNotesState.h"
   "viewer/core/qorViewerViewCommands.cpp -> viewer/notes/qorNotesState.h"
   "viewer/core/qorViewerWhitePoint.cpp -> viewer/calibration/qorCalibrationState.h"

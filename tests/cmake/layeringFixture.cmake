@@ -2,8 +2,8 @@
 # and each kind of wrong include (up to a higher layer's library, up to a higher layer's
 # header-only folder, across to a library of the same layer that is not linked) fails,
 # naming the file and the include; so does, within the viewer's sub-folders, core including
-# a subsystem or one subsystem another (naming the line too), an unplaced sub-folder, and an
-# exception that is no longer needed. Run as
+# a subsystem, one subsystem another or a subsystem the assembly over them (naming the line
+# too), an unplaced sub-folder, and an exception that is no longer needed. Run as
 #   cmake -DLAYERS_FILE=<top>/cmake/LumivaneLayers.cmake -DWORK_DIR=<scratch> -P layeringFixture.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -21,9 +21,10 @@ endif()
 # Three libraries: fxlow (foundation/), fxside (foundation/Plugins/, same layer, not linked
 # by fxlow) and fxhigh (viewer/, links fxlow). Plain headers beside them belong to no
 # library, so only their folder's layer counts. fxhigh also holds files in the viewer's
-# sub-folders: core, two subsystems and a sub-folder placed in no sub-layer.
+# sub-folders: core, two subsystems, the assembly over them and a sub-folder placed in no
+# sub-layer.
 set(fxhigh_subfolder_files viewer/core/core.cpp viewer/core/core.h viewer/notes/notes.cpp viewer/notes/notes.h
-    viewer/panels/panels.h viewer/stray/stray.cpp viewer/stray/stray.h)
+    viewer/panels/panels.h viewer/assembly/top.cpp viewer/assembly/top.h viewer/stray/stray.cpp viewer/stray/stray.h)
 set(fixture_files foundation/low.cpp foundation/low.h foundation/plain.h foundation/Plugins/side.cpp
     foundation/Plugins/side.h viewer/high.cpp viewer/high.h viewer/plain.h ${fxhigh_subfolder_files})
 
@@ -77,6 +78,9 @@ set(cases
   "a subsystem down to core|viewer/notes/notes.cpp|viewer/core/core.h|"
   "a subsystem within its folder|viewer/notes/notes.cpp|viewer/notes/notes.h|"
   "core within its folder|viewer/core/core.cpp|viewer/core/core.h|"
+  "the assembly down to a subsystem|viewer/assembly/top.cpp|viewer/notes/notes.h|"
+  "the assembly down to core|viewer/assembly/top.h|viewer/core/core.h|"
+  "a subsystem up to the assembly|viewer/panels/panels.h|viewer/assembly/top.h|viewer/panels/panels.h:2 \\(viewer/panels, subsystems\\) includes viewer/assembly/top.h \\(viewer/assembly, assembly\\), a higher sub-layer"
   "a subsystem across to another|viewer/notes/notes.h|viewer/panels/panels.h|viewer/notes/notes.h:2 \\(viewer/notes, subsystems\\) includes viewer/panels/panels.h \\(viewer/panels, subsystems\\), beside it"
   "core up to a subsystem|viewer/core/core.cpp|viewer/notes/notes.h|viewer/core/core.cpp:2 \\(viewer/core, core\\) includes viewer/notes/notes.h \\(viewer/notes, subsystems\\), a higher sub-layer"
   "from an unplaced sub-folder|viewer/stray/stray.cpp|viewer/core/core.h|folder viewer/stray has no sub-layer of viewer"

@@ -1,11 +1,8 @@
-// The viewer of one proof window: construction and destruction, UI groups and properties,
-// side panels, selection, input, the opening the runtime host drives, proof updates and
-// the close sequence.
+// The viewer of one proof window: UI groups and properties, side panels, selection, input,
+// the opening the runtime host drives, proof updates and the close sequence.
 #include "viewer/core/qorViewer.h"
 
 #include "viewer/calibration/qorCalibrationState.h"
-#include "viewer/panels/qorPanelsState.h"
-#include "viewer/toolbar/qorToolbarState.h"
 #include "viewer/calibration/viewerCalibration.h"
 
 #include "app/runtime/qorTimer.h"
@@ -22,25 +19,16 @@
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "qor_overdraw/qor_uiobjects.h"
 #include "qor_overdraw/uiActions.h"
-#include "qor_3D/fxDatabase.h"
-#include "qor_3D/shrmFolders.h"
 #include "server/DODizIdivaviv.h"
 #include "server/downloadHandler.h"
 #include "server/qorProofImage.h"
 #include "foundation/Base64.h"
-#include "viewer/calibration/eizoWidget.h"
-#include "widgets/colorsListWidget.h"
-#include "widgets/infoWidget.h"
-#include "widgets/papersListWidget.h"
-#include "widgets/profilesListWidget.h"
 #include "viewer/core/kxSplashLogo.h"
 #include "viewer/core/qorLayoutViewDesktop.h"
-#include "viewer/patch/qorColorPatch.h"
 #include "viewer/core/qorThumbnailBar.h"
 #include "viewer/core/qorUIObjectThumb.h"
 #include "viewer/notes/noteMarkups.h"
 #include "viewer/notes/qorNotesState.h"
-#include "viewer/printing/qorPrintingState.h"
 #include "viewer/signoffs/qorSignoffsState.h"
 
 
@@ -69,50 +57,6 @@ void groupResized(std::shared_ptr<qorViewer> viewer, std::shared_ptr<qorUIGroup>
 } // namespace
 
 const std::vector<std::string> qorViewer::kPanelIds = {"infos", "channels", "notes", "signoffs", "meas", "fx"};
-
-qorViewer::qorViewer(std::shared_ptr<qorViewerInstance> instance)
-    : qorImagesLayout(instance), mNotes(std::make_unique<qorNotesState>()),
-      mSignoffs(std::make_unique<qorSignoffsState>()), mPrinting(std::make_unique<qorPrintingState>()),
-      mCalibration(std::make_unique<qorCalibrationState>()), mPanels(std::make_unique<qorPanelsState>()),
-      mToolbar(std::make_unique<qorToolbarState>())
-{
-    mNotes->mUserFilter = ApplicationServices::translate("All");
-    mSignoffs->mUserFilter = ApplicationServices::translate("All");
-    initCacheFolder();
-    resetViewboothStatus();
-    // The 3-D preview finds its relative folders ("Cache/", "Environments/" …) in the shipped
-    // effects database, then in the viewer's cache, and writes only into the cache.
-    SHRMFolders::setDefault(
-        {fxdb::databaseFolder(qorViewerInstance::sResourcesFolder), qorViewerInstance::getCacheFolder() + "/FX"});
-}
-
-qorViewer::~qorViewer()
-{
-    stopNotesRefresh();
-    deleteFloatingBar();
-    destroyProfilesUploadHelper();
-    resetCalibrationConnections();
-}
-
-void qorViewer::installInHost()
-{
-    qorLayerMaster::installInHost();
-    kxInputManager::installInHost();
-    // The shell's splash logo is the viewer's logo window.
-    kxInstallLogoLink();
-    installColorPatchHooks();
-    // The floating widgets the page opens through the server client.
-    eizoWidget::installInHost();
-    infoWidget::installInHost();
-    colorsListWidget::installInHost();
-    papersListWidget::installInHost();
-    whitePointWidget::installInHost();
-    profilesListWidget::installInHost();
-    qorHostedViewer::setFactory([](std::shared_ptr<qorViewerInstance> instance) {
-        auto viewer = std::make_shared<qorViewer>(std::move(instance));
-        return Made{viewer, viewer};
-    });
-}
 
 std::shared_ptr<qorViewer> qorViewer::self() { return std::dynamic_pointer_cast<qorViewer>(weak_from_this().lock()); }
 

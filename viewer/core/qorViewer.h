@@ -988,7 +988,7 @@ public:
 
     // ---- action dispatch ----
     bool sharedListAction(const std::string& action) override;
-    // The viewer's command table (viewer/core/qorViewerChecks.cpp): the commands of its
+    // The viewer's command table (viewer/assembly/qorViewerChecks.cpp): the commands of its
     // dialogs, bars and panels in their order of precedence, then its own remaining ones.
     static const qorViewerCommandTable& commandTable();
     // Runs a command through the table; true when a row of its name took it (carried out,
