@@ -112,7 +112,6 @@ set(LUMIVANE_SUBLAYER_EXCEPTIONS
   "viewer/measurement/measReport.cpp -> viewer/calibration/qorCalibrationDialogs.h"
   "viewer/measurement/measReport.cpp -> viewer/printing/printRules.h"
   "viewer/measurement/measSensors.cpp -> viewer/panels/channelReadouts.h"
-  "viewer/measurement/qorMeasPanel.h -> viewer/panels/qorChannelsPanel.h"
   "viewer/panels/infoPanel.cpp -> viewer/printing/printProcessEditor.h"
   "viewer/panels/panelsCommands.cpp -> viewer/printing/qorPrintingState.h"
   "viewer/printing/printBar.cpp -> viewer/notes/noteMarkups.h"

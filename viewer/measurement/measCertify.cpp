@@ -18,6 +18,7 @@
 #include "Profiling/DisplayServices.h"
 #include "viewer/core/qorViewer.h"
 #include "viewer/core/qorImg.h"
+#include "viewer/core/channelNames.h"
 
 #include <cmath>
 #include <cstdio>

@@ -26,6 +26,7 @@
 #include "server/qorProofImage.h"
 #include "viewer/core/qorViewer.h"
 #include "viewer/core/qorImg.h"
+#include "viewer/core/channelNames.h"
 #include "viewer/measurement/qorMeasPanel.h"
 
 #include <cmath>

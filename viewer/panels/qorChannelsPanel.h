@@ -5,6 +5,7 @@
 #include "foundation/qorGeometry.h"
 #include "qor_overdraw/qorUIGroup.h"
 #include "qor_overdraw/qorUIObjectRect.h"
+#include "viewer/core/channelNames.h"
 #include "viewer/core/qorFx.h"
 #include "viewer/core/qorPanel.h"
 
@@ -22,19 +23,6 @@ class qorProofImage;
 class qorUIColorSwatch;
 class qorUITextField;
 class qorViewer;
-
-// ---- channel naming rules ----
-
-// The short id of a process channel at its usual place ("C", "M", "Y", "K"; "Red",
-// "Green", "Blue"); every other name comes back unchanged.
-std::string makeChannelId(int32_t index, const std::string& name);
-// Whether the channel at `index` is a spot channel: a process name at its usual place is
-// not; otherwise a channel inside the profile's channels is a spot channel exactly when
-// the profile does not place it, and every channel beyond is one.
-bool isChannelSpot(int32_t index, const std::string& name, int32_t profileChannelCount,
-                   const std::vector<int32_t>& profileChannelPositions);
-// The parts before and after the last "*" of a name; the whole name and "" without one.
-std::pair<std::string, std::string> deconstructChannelName(const std::string& name);
 
 // The distances from the ink pane's header to its choice and to its curve grid.
 inline constexpr int32_t channelInfoProcessOffset = 50;
