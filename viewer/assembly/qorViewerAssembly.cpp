@@ -1,17 +1,22 @@
-// The viewer's construction, destruction and installation in the runtime host: the one place
-// that makes every subsystem's state object and installs the floating widgets and windows the
-// subsystems open, so that core and the subsystems below need none of the others' types.
+// The viewer's construction, destruction and installation in the runtime host, and its close
+// sequence: the one place that makes every subsystem's state object, installs the floating
+// widgets and windows the subsystems open and has each subsystem let go of the proof, so that
+// core and the subsystems below need none of the others' types.
 #include "viewer/core/qorViewer.h"
 
 #include "app/qorViewerInstance.h"
+#include "app/runtime/qorTimer.h"
 #include "foundation/ApplicationServices.h"
 #include "qor_3D/fxDatabase.h"
 #include "qor_3D/shrmFolders.h"
 #include "qor_overdraw/kxInputManager.h"
 #include "qor_overdraw/qorLayerMaster.h"
+#include "qor_overdraw/uiActions.h"
+#include "server/downloadHandler.h"
 #include "viewer/calibration/eizoWidget.h"
 #include "viewer/calibration/qorCalibrationState.h"
 #include "viewer/core/kxSplashLogo.h"
+#include "viewer/core/qorLayoutViewDesktop.h"
 #include "viewer/notes/qorNotesState.h"
 #include "viewer/panels/qorPanelsState.h"
 #include "viewer/patch/qorColorPatch.h"
@@ -65,4 +70,39 @@ void qorViewer::installInHost()
         auto viewer = std::make_shared<qorViewer>(std::move(instance));
         return Made{viewer, viewer};
     });
+}
+
+// ---- close sequence: every subsystem lets go of the proof ----
+
+void qorViewer::notifyCloseProof()
+{
+    stopNotesRefresh();
+    if (mViewerParams && mSignoffs->mChanged) {
+        qorViewerInstance::callJavaScriptV6("closeProof(" + std::to_string(mViewerParams->proofID) + ",1);");
+        mSignoffs->mChanged = false;
+    }
+}
+
+void qorViewer::closeProof()
+{
+    // A calibration run still going ends with the proof (and lets go of this viewer).
+    mCalibration->mCalibrationThread.reset();
+    // So does a wait for a file prepared for print.
+    stopDownload4PrintWait();
+    ApplicationServices::dbLog("closing proof\n");
+    notifyCloseProof();
+    mPaintLock = true;
+    downloader().suspended = true;
+    if (mDesktopWindow)
+        mDesktopWindow.reset();
+    mConfig.save(true, true);
+    qorViewerInstance::setSpecialRenderFlags4Termination();
+    mCalibration->mCalibrationStatuses.clear();
+    uiActions::mMaster.reset();
+    qorTimer::holdAllTimers();
+    if (kxInputManager::mFLTKManager)
+        kxInputManager::mFLTKManager->terminate();
+    mSelectedImg.reset();
+    resetViewboothStatus();
+    ApplicationServices::dbLog("done with closing proof\n");
 }

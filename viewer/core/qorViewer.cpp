@@ -1,9 +1,7 @@
 // The viewer of one proof window: UI groups and properties, side panels, selection, input,
-// the opening the runtime host drives, proof updates and the close sequence.
+// the opening the runtime host drives, proof updates and the session's end.
 #include "viewer/core/qorViewer.h"
 
-#include "viewer/calibration/qorCalibrationState.h"
-#include "viewer/calibration/viewerCalibration.h"
 
 #include "app/runtime/qorTimer.h"
 #include "app/kxBridgeNative.h"
@@ -27,9 +25,6 @@
 #include "viewer/core/qorLayoutViewDesktop.h"
 #include "viewer/core/qorThumbnailBar.h"
 #include "viewer/core/qorUIObjectThumb.h"
-#include "viewer/notes/noteMarkups.h"
-#include "viewer/notes/qorNotesState.h"
-#include "viewer/signoffs/qorSignoffsState.h"
 
 
 #include <algorithm>
@@ -307,10 +302,7 @@ void qorViewer::paintGL()
     // The spot names' answer is waited for even when the image's set-up that asked has
     // been started over (a proof update reloads the image).
     checkSpotsAnswerTimeout();
-    if (mCalibration->mCalibrateIconDirty) {
-        updateCalibrateIconStatus();
-        mCalibration->mCalibrateIconDirty = false;
-    }
+    updateCalibrateIconIfDirty();
 }
 
 void qorViewer::keyEvent(int key)
@@ -483,27 +475,6 @@ void qorViewer::deleteSomeCachedFilesAtStartup()
     gCacheLog.printfRed("delete cache end\n");
 }
 
-void qorViewer::afterResetColorSpace()
-{
-    // A new display profile: rendered tiles made for the old one are cleared.
-    for (const auto& img : mImages)
-        if (img)
-            img->checkDisplayProfileForOptimizedCache();
-    noteCalibrationUI("afterResetColorSpace", "");
-    auto instance = viewerInstance();
-    const std::string last = qorViewerInstance::mProofOpenSynch.lastUpdate();
-    if (instance && !last.empty()) {
-        instance->updateProofCallback(last);
-        qorViewerInstance::enableEverything();
-    } else if (mViewerParams) {
-        // No description kept: the server sends it again, and its arrival re-enables the work.
-        DODizIdivaviv::wsGetProofData(mViewerParams->proofID, "~stopEverything()~updateProofCallback()");
-    } else {
-        qorViewerInstance::enableEverything();
-    }
-    checkEnableOMI(mDisplayIndex, true);
-}
-
 void qorViewer::fullscreenViewer()
 {
     closeContextMenu();
@@ -580,7 +551,7 @@ void qorViewer::applyProofUpdate(qorViewerParams& fresh)
 bool qorViewer::acceptsNotesUpdate() const
 {
     kxInputManager* inputs = kxInputManager::mFLTKManager;
-    return mViewerParams && !(inputs && inputs->hasActives()) && !mNotes->mDrawingAnnotation;
+    return mViewerParams && !(inputs && inputs->hasActives()) && !drawingAnnotation();
 }
 
 void qorViewer::notesUpdated()
@@ -598,51 +569,7 @@ void qorViewer::notesUpdated()
     enableDock();
 }
 
-void qorViewer::applyMetadata(std::shared_ptr<qorImg> img) { applyNoteMarkupsTo(mViewerParams.get(), img); }
-
 // ---- close sequence ----
-
-void qorViewer::setCalibrationPluginVersion(const std::string& version)
-{
-    mCalibration->mCalibrationPluginVersion = version;
-}
-
-const std::string& qorViewer::calibrationPluginVersion() const { return mCalibration->mCalibrationPluginVersion; }
-
-void qorViewer::setEnableUpdateCalibration(bool enable) { mCalibration->mUpdateCalibration = enable; }
-
-void qorViewer::notifyCloseProof()
-{
-    stopNotesRefresh();
-    if (mViewerParams && mSignoffs->mChanged) {
-        qorViewerInstance::callJavaScriptV6("closeProof(" + std::to_string(mViewerParams->proofID) + ",1);");
-        mSignoffs->mChanged = false;
-    }
-}
-
-void qorViewer::closeProof()
-{
-    // A calibration run still going ends with the proof (and lets go of this viewer).
-    mCalibration->mCalibrationThread.reset();
-    // So does a wait for a file prepared for print.
-    stopDownload4PrintWait();
-    ApplicationServices::dbLog("closing proof\n");
-    notifyCloseProof();
-    mPaintLock = true;
-    downloader().suspended = true;
-    if (mDesktopWindow)
-        mDesktopWindow.reset();
-    mConfig.save(true, true);
-    qorViewerInstance::setSpecialRenderFlags4Termination();
-    mCalibration->mCalibrationStatuses.clear();
-    uiActions::mMaster.reset();
-    qorTimer::holdAllTimers();
-    if (kxInputManager::mFLTKManager)
-        kxInputManager::mFLTKManager->terminate();
-    mSelectedImg.reset();
-    resetViewboothStatus();
-    ApplicationServices::dbLog("done with closing proof\n");
-}
 
 void qorViewer::terminateSession()
 {
@@ -657,13 +584,6 @@ void qorViewer::terminateSession()
         layer->destroyNavigationObject();
     qorImagesLayout::term();
     mViewerParams.reset();
-}
-
-void qorViewer::resetViewboothStatus()
-{
-    mCalibration->mViewboothName.clear();
-    mCalibration->mViewboothOffset = -1000;
-    mCalibration->mViewboothConnected = false;
 }
 
 void qorViewer::resetCalibrationConnections()

@@ -589,6 +589,10 @@ public:
     virtual void startAnnotationsUpdateWatcher(int64_t periodMs);
     void toggleNotesRefresh();
     void stopNotesRefresh() { stopAnnotationsUpdateWatcher(); }
+    // Whether a markup is being drawn: the page's notes updates are dropped meanwhile and the
+    // note in editing stays open. Kept in the notes' state.
+    bool drawingAnnotation() const;
+    void setDrawingAnnotation(bool drawing);
     bool notesRefreshRunning() const;
     // Asks the page for an image's notes, unless a markup is being drawn.
     void refreshImageNotes(int32_t proofImageId);
@@ -698,6 +702,8 @@ public:
     void destroyProfilesUploadHelper();
     void resetCalibrationConnections();
     void updateCalibrateIconStatus();
+    // The button again at a paint when the calibration marked it out of date.
+    void updateCalibrateIconIfDirty();
     // The calibrate button is brought up to date at the next paint.
     void calibrateIconNeedsUpdate();
 

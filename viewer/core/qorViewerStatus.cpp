@@ -8,7 +8,6 @@
 #include "viewer/core/qorLayoutViewDesktop.h"
 #include "viewer/core/qorThumbnailBar.h"
 #include "viewer/core/qorUIObjectThumb.h"
-#include "viewer/notes/qorNotesState.h"
 
 void qorViewer::panelsLock()
 {
@@ -65,7 +64,7 @@ void qorViewer::selectThumbnailIfNoneSelected(std::shared_ptr<qorImg> img)
 void qorViewer::closeEditingNoteIfNecessary()
 {
     // A markup being drawn belongs to the note in editing: that note stays open.
-    if (panelSelected() == "notes" && getCurrentPanel() && !mNotes->mDrawingAnnotation)
+    if (panelSelected() == "notes" && getCurrentPanel() && !drawingAnnotation())
         uneditAllNotes();
 }
 

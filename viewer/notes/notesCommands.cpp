@@ -22,6 +22,7 @@
 #include "server/qorProofImage.h"
 #include "server/qorViewerParams.h"
 #include "viewer/core/qorImg.h"
+#include "viewer/notes/noteMarkups.h"
 #include "viewer/notes/qorNotesPanel.h"
 #include "viewer/notes/qorNotesState.h"
 
@@ -841,3 +842,9 @@ void qorNoteItem::armTool(qorViewer& v, qorUIObjectButton& button, const std::st
     if (auto field = getTextField())
         field->endEditing(false);
 }
+
+bool qorViewer::drawingAnnotation() const { return mNotes->mDrawingAnnotation; }
+
+void qorViewer::setDrawingAnnotation(bool drawing) { mNotes->mDrawingAnnotation = drawing; }
+
+void qorViewer::applyMetadata(std::shared_ptr<qorImg> img) { applyNoteMarkupsTo(mViewerParams.get(), img); }
