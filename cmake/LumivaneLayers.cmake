@@ -97,7 +97,6 @@ lumivane_sublayer(viewer assembly FOLDERS viewer/assembly)
 # shrinks (an entry no longer needed fails the check, so a stale one cannot hide a new one).
 set(LUMIVANE_SUBLAYER_EXCEPTIONS
   "viewer/calibration/viewerCalibration.cpp -> viewer/patch/qorColorPatch.h"
-  "viewer/core/qorViewerWhitePoint.cpp -> viewer/calibration/qorCalibrationState.h"
   "viewer/fx/fxChannelCommands.cpp -> viewer/panels/qorChannelsPanel.h"
   "viewer/fx/fxPanelBuild.cpp -> viewer/panels/qorChannelsPanel.h"
   "viewer/images/qorImgChannels.cpp -> viewer/panels/qorChannelsPanel.h"

@@ -191,3 +191,5 @@ void qorViewer::afterResetColorSpace()
     }
     checkEnableOMI(mDisplayIndex, true);
 }
+
+void qorViewer::markProofWhitePointSwitched() { mCalibration->mProofWhitePointSwitched = true; }

@@ -704,6 +704,10 @@ public:
     void updateCalibrateIconStatus();
     // The button again at a paint when the calibration marked it out of date.
     void updateCalibrateIconIfDirty();
+    // Marks in the calibration's state: the proof's target white point was switched (the
+    // profiles' next load resets the colour space), and a calibration follows the switch.
+    void markProofWhitePointSwitched();
+    void markCalibrateAfterWhitePointSwitch();
     // The calibrate button is brought up to date at the next paint.
     void calibrateIconNeedsUpdate();
 
