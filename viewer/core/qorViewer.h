@@ -117,6 +117,8 @@ public:
     void notesUpdated() override;
     // Shows the markups of the item's notes on it once its overlay is set up.
     void applyMetadata(std::shared_ptr<qorImg> img) override;
+    // Takes the notes' markups off an image item (a print without markups).
+    void clearNoteMarkups(const std::shared_ptr<qorImg>& img);
 
     // ---- print processes (printing/qorViewerPrintProcess.cpp) ----
     // The curve blob of an image from its proof image's print process: the whole-image
@@ -500,6 +502,11 @@ public:
     // Makes the named process the current image's ("_ProjectDefault_": the proof's
     // default), sends it to the server and, with refresh, renders the image again.
     virtual void commitPrintProcess(const std::string& name, bool refresh);
+    // Whether a print process is being edited (the printing's state): the thumbnails take no
+    // press meanwhile.
+    bool editingPrintProcess() const;
+    // The process a cancelled duplicate or edit gives the image back.
+    void setFlexoProcessToRestore(const std::string& name);
     // Copies the stored process's curve of the channel ("*": every channel) into the
     // process; a channel that equals its reference curve keeps none of its own.
     void initProcessChannelDataFromServerObject(qorPrintProcess& process, const std::string& channel);

@@ -14,7 +14,6 @@
 #include "viewer/core/thumbDescriptions.h"
 #include "viewer/core/qorThumbnailBar.h"
 #include "viewer/core/qorViewer.h"
-#include "viewer/printing/qorPrintingState.h"
 
 #include <cmath>
 #include <cstdio>
@@ -298,7 +297,7 @@ bool qorUIObjectThumb::onClick(const qorTransformVector& point, bool pressed)
     if (!viewer)
         return false;
     viewer->cancelLayoutSelection();
-    if (viewer->mPrinting->mEditingPrintProcess)
+    if (viewer->editingPrintProcess())
         return false;
 
     const qorVector2 p = thumbToView(point);

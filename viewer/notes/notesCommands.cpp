@@ -848,3 +848,5 @@ bool qorViewer::drawingAnnotation() const { return mNotes->mDrawingAnnotation; }
 void qorViewer::setDrawingAnnotation(bool drawing) { mNotes->mDrawingAnnotation = drawing; }
 
 void qorViewer::applyMetadata(std::shared_ptr<qorImg> img) { applyNoteMarkupsTo(mViewerParams.get(), img); }
+
+void qorViewer::clearNoteMarkups(const std::shared_ptr<qorImg>& img) { clearNoteMarkupsOf(img); }
