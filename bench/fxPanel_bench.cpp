@@ -7,7 +7,7 @@
 #include "qor_overdraw/qorUIObjectComboBox.h"
 #include "support/testSupport.h"
 #include "viewer/fx/qorFXPanel.h"
-#include "viewer/fx/qorObjectView.h"
+#include "viewer/core/qorObjectView.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -13,7 +13,7 @@
 #include "qor_tile/SpotFixtures.h"
 #include "support/glTestSupport.h"
 #include "support/testSupport.h"
-#include "viewer/fx/qorObjectView.h"
+#include "viewer/core/qorObjectView.h"
 
 #include <GL/gl.h>
 #include <Imath/ImathQuat.h>

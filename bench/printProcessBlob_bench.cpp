@@ -5,7 +5,7 @@
 // Usage: printProcessBlob_bench [rounds, default 200]
 #include "server/qorPrintProcess.h"
 #include "tools/hashling/hashling.h"
-#include "viewer/images/qorImgData.h"
+#include "viewer/core/qorImgData.h"
 #include "viewer/printing/printProcessBlob.h"
 
 #include <algorithm>

@@ -62,6 +62,53 @@ lumivane_layer(shell FOLDERS server app app/bridge helper)
 # layout, the image items' stepper and the viewer, so it lives here and not in qor_viewer.
 lumivane_layer(viewer FOLDERS qor_viewer viewer viewer/fx "viewer/*" widgets)
 
+# lumivane_sublayer(<library folder> <sub-layer> [APART] FOLDERS <folders...>)
+# One library's sub-folders may be layered too, lowest first. A file in one of them may
+# include headers of its own sub-layer and of lower ones; in an APART sub-layer, of its own
+# folder only, so the folders beside each other meet only through a lower sub-layer. Every
+# sub-folder (below the library's folder) that a file includes from or into must be placed.
+macro(lumivane_sublayer root sublayer)
+  cmake_parse_arguments(SUBLAYER_ARG "APART" "" "FOLDERS" ${ARGN})
+  if(NOT "${root}" IN_LIST LUMIVANE_SUBLAYER_ROOTS)
+    list(APPEND LUMIVANE_SUBLAYER_ROOTS "${root}")
+    set("LUMIVANE_SUBLAYER_COUNT_${root}" 0)
+  endif()
+  foreach(folder ${SUBLAYER_ARG_FOLDERS})
+    set("LUMIVANE_SUBLAYER_OF_${folder}" "${sublayer}")
+    set("LUMIVANE_SUBLAYER_RANK_${folder}" "${LUMIVANE_SUBLAYER_COUNT_${root}}")
+    set("LUMIVANE_SUBLAYER_APART_${folder}" ${SUBLAYER_ARG_APART})
+  endforeach()
+  math(EXPR "LUMIVANE_SUBLAYER_COUNT_${root}" "${LUMIVANE_SUBLAYER_COUNT_${root}} + 1")
+endmacro()
+
+set(LUMIVANE_SUBLAYER_ROOTS "")
+# The viewer: core (the controller qorViewer, the layout, and the declarations the subsystems
+# share: the image item, the panels' bases, the thumbnail bar) under the subsystems, which
+# reach each other only through core: a call from one subsystem into another is a qorViewer
+# member declared in core. Over them the assembly, which alone needs every subsystem's types:
+# the viewer's construction with the state objects, the command table, the panels' docking.
+lumivane_sublayer(viewer core FOLDERS viewer/core)
+lumivane_sublayer(viewer subsystems APART
+                  FOLDERS viewer/calibration viewer/fx viewer/images viewer/measurement viewer/notes
+                          viewer/panels viewer/patch viewer/printing viewer/signoffs viewer/toolbar)
+lumivane_sublayer(viewer assembly FOLDERS viewer/assembly)
+
+# Includes the sub-layers do not allow yet, "file -> header", each one to go: the list only
+# shrinks (an entry no longer needed fails the check, so a stale one cannot hide a new one).
+set(LUMIVANE_SUBLAYER_EXCEPTIONS
+  "viewer/calibration/viewerCalibration.cpp -> viewer/patch/qorColorPatch.h"
+  "viewer/fx/fxChannelCommands.cpp -> viewer/panels/qorChannelsPanel.h"
+  "viewer/fx/fxPanelBuild.cpp -> viewer/panels/qorChannelsPanel.h"
+  "viewer/images/qorImgChannels.cpp -> viewer/panels/qorChannelsPanel.h"
+  "viewer/measurement/measReport.cpp -> viewer/calibration/qorCalibrationDialogs.h"
+  "viewer/measurement/measReport.cpp -> viewer/printing/printRules.h"
+  "viewer/measurement/measSensors.cpp -> viewer/panels/channelReadouts.h"
+  "viewer/panels/infoPanel.cpp -> viewer/printing/printProcessEditor.h"
+  "viewer/printing/printProcessEditor.cpp -> viewer/panels/qorInfoPanel.h"
+  "viewer/printing/printProcessManagement.cpp -> viewer/panels/qorInfoPanel.h"
+  "viewer/printing/qorViewerPrintProcess.cpp -> viewer/panels/qorInfoPanel.h"
+)
+
 # Headers whose inline parts are used by libraries that do not link their library: only
 # the layer rule holds for them.
 # - The page side of the browser (webExtensionLayer) carries the process messages whose
@@ -69,6 +116,18 @@ lumivane_layer(viewer FOLDERS qor_viewer viewer viewer/fx "viewer/*" widgets)
 #   which runs in the other process; both sides escape the fields of a page request the
 #   same way.
 set(LUMIVANE_INLINE_HEADERS platform/webkit/cefLayer.h platform/webkit/pageRequestFields.h)
+
+# Whether <folder> lies below <parent> (not <parent> itself; both relative to the source
+# root) into <out>.
+function(lumivane_folder_below folder parent out)
+  string(LENGTH "${parent}/" prefix_length)
+  string(SUBSTRING "${folder}/" 0 ${prefix_length} head)
+  if(head STREQUAL "${parent}/" AND NOT folder STREQUAL parent)
+    set(${out} TRUE PARENT_SCOPE)
+  else()
+    set(${out} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
 
 # The layer of a folder (relative to the source root) into <out>; empty when unplaced.
 function(lumivane_folder_layer folder out)
@@ -79,9 +138,8 @@ function(lumivane_folder_layer folder out)
       break()
     endif()
     if(entry MATCHES "^(.*)/\\*$")
-      string(LENGTH "${CMAKE_MATCH_1}/" prefix_length)
-      string(SUBSTRING "${folder}/" 0 ${prefix_length} head)
-      if(head STREQUAL "${CMAKE_MATCH_1}/" AND NOT folder STREQUAL CMAKE_MATCH_1)
+      lumivane_folder_below("${folder}" "${CMAKE_MATCH_1}" below)
+      if(below)
         set(found "${LUMIVANE_FOLDER_LAYER_${entry}}")
         break()
       endif()
@@ -89,6 +147,61 @@ function(lumivane_folder_layer folder out)
   endforeach()
   set(${out} "${found}" PARENT_SCOPE)
 endfunction()
+
+# The sub-layer of a folder: its library folder (empty when the folder is none of a layered
+# library's sub-folders), and its sub-layer's name and rank (empty when unplaced).
+function(lumivane_folder_sublayer folder out_root out_name out_rank)
+  set(found_root "")
+  foreach(root ${LUMIVANE_SUBLAYER_ROOTS})
+    lumivane_folder_below("${folder}" "${root}" below)
+    if(below)
+      set(found_root "${root}")
+    endif()
+  endforeach()
+  set(${out_root} "${found_root}" PARENT_SCOPE)
+  set(${out_name} "${LUMIVANE_SUBLAYER_OF_${folder}}" PARENT_SCOPE)
+  set(${out_rank} "${LUMIVANE_SUBLAYER_RANK_${folder}}" PARENT_SCOPE)
+endfunction()
+
+# The line number of the include <line> in <file> (its first occurrence) into <out>.
+function(lumivane_include_line file line out)
+  file(READ "${file}" text)
+  string(FIND "${text}" "${line}" at)
+  string(SUBSTRING "${text}" 0 ${at} before)
+  string(REGEX REPLACE "[^\n]" "" newlines "${before}")
+  string(LENGTH "${newlines}" count)
+  math(EXPR count "${count} + 1")
+  set(${out} ${count} PARENT_SCOPE)
+endfunction()
+
+# One include against the sub-layers. Adds to `problems`; notes the exceptions it used in
+# `sublayer_excused`.
+macro(lumivane_check_sublayer rel included line)
+  get_filename_component(from_dir "${rel}" DIRECTORY)
+  get_filename_component(to_dir "${included}" DIRECTORY)
+  lumivane_folder_sublayer("${from_dir}" from_root from_name from_rank)
+  lumivane_folder_sublayer("${to_dir}" to_root to_name to_rank)
+  if(from_root STREQUAL "" OR NOT from_root STREQUAL to_root OR from_dir STREQUAL to_dir)
+    # outside the sub-layers, into another library, or within one folder
+  elseif(from_name STREQUAL "")
+    list(APPEND problems "folder ${from_dir} has no sub-layer of ${from_root}: place it in cmake/LumivaneLayers.cmake")
+  elseif(to_name STREQUAL "")
+    list(APPEND problems "folder ${to_dir} has no sub-layer of ${from_root}: place it in cmake/LumivaneLayers.cmake")
+  elseif(to_rank LESS from_rank OR (to_rank EQUAL from_rank AND NOT LUMIVANE_SUBLAYER_APART_${from_dir}))
+    # down, or beside it in a sub-layer whose folders may meet
+  elseif("${rel} -> ${included}" IN_LIST LUMIVANE_SUBLAYER_EXCEPTIONS)
+    list(APPEND sublayer_excused "${rel} -> ${included}")
+  else()
+    lumivane_include_line("${root}/${rel}" "${line}" line_number)
+    if(to_rank GREATER from_rank)
+      set(how "a higher sub-layer")
+    else()
+      set(how "beside it: they meet only through a lower sub-layer")
+    endif()
+    list(APPEND problems
+         "${rel}:${line_number} (${from_dir}, ${from_name}) includes ${included} (${to_dir}, ${to_name}), ${how}")
+  endif()
+endmacro()
 
 function(lumivane_check_layers)
   get_property(libs GLOBAL PROPERTY LUMIVANE_LIBRARIES)
@@ -115,7 +228,7 @@ function(lumivane_check_layers)
   endif()
 
   # Which library owns which file: its sources, the header beside each source, and the
-  # header-only files of its folder.
+  # header-only files of its folder and of its sub-layered folders.
   foreach(lib ${libs})
     get_target_property(srcs ${lib} SOURCES)
     set(files_${lib} "")
@@ -134,7 +247,16 @@ function(lumivane_check_layers)
     endforeach()
   endforeach()
   foreach(lib ${libs})
-    file(GLOB headers RELATIVE "${root}" "${root}/${folder_${lib}}/*.h")
+    set(globs "${root}/${folder_${lib}}/*.h")
+    if(folder_${lib} IN_LIST LUMIVANE_SUBLAYER_ROOTS)
+      file(GLOB subfolders LIST_DIRECTORIES true RELATIVE "${root}" "${root}/${folder_${lib}}/*")
+      foreach(subfolder ${subfolders})
+        if(IS_DIRECTORY "${root}/${subfolder}" AND DEFINED "LUMIVANE_SUBLAYER_OF_${subfolder}")
+          list(APPEND globs "${root}/${subfolder}/*.h")
+        endif()
+      endforeach()
+    endif()
+    file(GLOB headers RELATIVE "${root}" ${globs})
     foreach(header ${headers})
       set(owned FALSE)
       foreach(other ${libs})
@@ -196,6 +318,7 @@ endfunction()
 # Includes: quoted includes that name a file of the source tree, in every file each
 # library owns. Adds to `problems`.
 macro(lumivane_scan_includes)
+  set(sublayer_excused "")
   foreach(lib ${libs})
     list(REMOVE_DUPLICATES files_${lib})
     foreach(rel ${files_${lib}})
@@ -211,6 +334,7 @@ macro(lumivane_scan_includes)
         if(NOT EXISTS "${root}/${included}" OR IS_DIRECTORY "${root}/${included}")
           continue()   # a system or generated header
         endif()
+        lumivane_check_sublayer("${rel}" "${included}" "${line}")
         set(owners ${owners_${included}})
         if(included IN_LIST LUMIVANE_INLINE_HEADERS)
           set(owners "")
@@ -246,6 +370,11 @@ macro(lumivane_scan_includes)
         endif()
       endforeach()
     endforeach()
+  endforeach()
+  foreach(entry ${LUMIVANE_SUBLAYER_EXCEPTIONS})
+    if(NOT entry IN_LIST sublayer_excused)
+      list(APPEND problems "the exception ${entry} is no longer needed: remove it from cmake/LumivaneLayers.cmake")
+    endif()
   endforeach()
 endmacro()
 

@@ -2,7 +2,7 @@
 // the check accepts must resolve inside the scratch cache folder, which holds a symbolic
 // link out of it and a real image folder.
 #include "scratchFolder.h"
-#include "viewer/images/cacheLocation.h"
+#include "viewer/core/cacheLocation.h"
 
 #include <climits>
 #include <cstddef>

@@ -1,6 +1,6 @@
 // Reads arbitrary "ImageProperties.xml" texts (they come from the proof server) as the 3-D
 // view does for its decal channels: names, colours and per-channel effects.
-#include "viewer/fx/qorObjectView.h"
+#include "viewer/core/qorObjectView.h"
 
 #include <cstddef>
 #include <cstdint>

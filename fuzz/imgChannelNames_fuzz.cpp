@@ -2,7 +2,7 @@
 // a downloaded n-colour profile may hold them. The first byte picks the channel count and
 // the tag; the rest is the tag, in a buffer of exactly its size so that any read past the
 // tag is caught.
-#include "viewer/images/qorImgData.h"
+#include "viewer/core/qorImgData.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Rewrites arbitrary downloaded "ImageProperties.xml" texts as the image item does: the
 // "/" clean-up, RGB to CMYK and back, and the attribute reads and replacements under them.
-#include "viewer/images/qorImgData.h"
+#include "viewer/core/qorImgData.h"
 
 #include <cstddef>
 #include <cstdint>

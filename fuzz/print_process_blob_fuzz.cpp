@@ -1,7 +1,7 @@
 // The print-process curve blob is text that reaches the image's 16-bit transfer tables:
 // any text must read and turn into tables without harm, and what is written again reads
 // back the same. Input: one byte of sample count and conversion kind, then the blob.
-#include "viewer/images/qorImgData.h"
+#include "viewer/core/qorImgData.h"
 #include "viewer/printing/printProcessBlob.h"
 
 #include "qor_2D/Bitmap.h"

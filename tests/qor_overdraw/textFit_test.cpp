@@ -6,7 +6,7 @@
 #include "qor_overdraw/qor_uitext.h"
 #include "qor_overdraw/uiBuilder.h"
 #include "support/testSupport.h"
-#include "viewer/images/thumbDescriptions.h"
+#include "viewer/core/thumbDescriptions.h"
 
 #include <FTGL/ftgl.h>
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 
 #include "qor_overdraw/qorUIObjectRect.h"
 #include "qor_viewer/QORImageViewGL.h"
-#include "viewer/images/tilesCaching.h"
+#include "viewer/core/tilesCaching.h"
 
 using namespace menutest;
 

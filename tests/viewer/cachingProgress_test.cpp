@@ -9,8 +9,8 @@
 #include "qor_overdraw/qorUIImage.h"
 #include "qor_viewer/QORImageViewGL.h"
 #include "viewer/core/qorImagesLayout.h"
-#include "viewer/images/qorImg.h"
-#include "viewer/images/tilesCaching.h"
+#include "viewer/core/qorImg.h"
+#include "viewer/core/tilesCaching.h"
 #include "support/glTestSupport.h"
 #include "support/testSupport.h"
 

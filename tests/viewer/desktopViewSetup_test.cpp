@@ -18,7 +18,7 @@
 #include "support/screenInfo.h"
 #include "support/testSupport.h"
 #include "viewer/core/qorDesktopViewSetup.h"
-#include "viewer/images/qorImg.h"
+#include "viewer/core/qorImg.h"
 #include "viewer/core/qorLayoutViewDesktop.h"
 #include "viewer/core/qorQuickNotification.h"
 #include "viewer/core/qorViewer.h"

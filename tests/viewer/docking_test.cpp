@@ -5,7 +5,7 @@
 
 #include "qor_overdraw/qorUIGroup.h"
 #include "qor_overdraw/qorUIScrollBar.h"
-#include "viewer/images/qorThumbnailBar.h"
+#include "viewer/core/qorThumbnailBar.h"
 
 #include <cstdlib>
 #include <tuple>

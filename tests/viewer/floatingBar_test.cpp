@@ -12,7 +12,7 @@
 #include "server/qorViewerParams.h"
 #include "viewer/core/qorFloatingBar.h"
 #include "viewer/core/qorViewer.h"
-#include "viewer/images/qorUIObjectThumb.h"
+#include "viewer/core/qorUIObjectThumb.h"
 
 #include <gtest/gtest.h>
 

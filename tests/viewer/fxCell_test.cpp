@@ -6,8 +6,8 @@
 #include "support/glTestSupport.h"
 #include "support/testSupport.h"
 #include "viewer/core/qorViewer.h"
-#include "viewer/fx/qorObjectView.h"
-#include "viewer/images/qorImg.h"
+#include "viewer/core/qorObjectView.h"
+#include "viewer/core/qorImg.h"
 
 #include <gtest/gtest.h>
 

@@ -17,7 +17,7 @@
 #include "qor_viewer/QORImageProvider.h"
 #include "support/glTestSupport.h"
 #include "support/testSupport.h"
-#include "viewer/fx/qorObjectView.h"
+#include "viewer/core/qorObjectView.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>

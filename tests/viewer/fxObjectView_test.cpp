@@ -13,7 +13,7 @@
 #include "qor_3D/shrmFolders.h"
 #include "support/glTestSupport.h"
 #include "support/testSupport.h"
-#include "viewer/fx/qorObjectView.h"
+#include "viewer/core/qorObjectView.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>

@@ -23,7 +23,7 @@
 #include "viewer/fx/fxPanelLists.h"
 #include "viewer/fx/qorFXPanel.h"
 #include "viewer/frameRequests.h"
-#include "viewer/fx/qorObjectView.h"
+#include "viewer/core/qorObjectView.h"
 #include "viewer/panels/qorChannelsPanel.h"
 #include "viewer/panels/qorInfoPanel.h"
 #include "viewer/uiDescriptionSupport.h"

@@ -6,7 +6,7 @@
 #include "server/qorProofImage.h"
 #include "server/qorViewerParams.h"
 #include "viewer/core/qorViewer.h"
-#include "viewer/images/cacheLocation.h"
+#include "viewer/core/cacheLocation.h"
 
 #include <gtest/gtest.h>
 

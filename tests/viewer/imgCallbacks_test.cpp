@@ -6,7 +6,7 @@
 
 #include "qor_overdraw/qorAnnotationsLayer.h"
 #include "qor_overdraw/qorTooltip.h"
-#include "viewer/images/qorImgCallbacks.h"
+#include "viewer/core/qorImgCallbacks.h"
 
 using namespace imgtest;
 

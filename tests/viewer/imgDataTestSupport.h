@@ -7,7 +7,7 @@
 #include "viewerImagesFixture.h"
 
 #include "viewer/core/qorImagesLayout.h"
-#include "viewer/images/qorImg.h"
+#include "viewer/core/qorImg.h"
 
 #include "qor_2D/Bitmap.h"
 #include "qor_viewer/QORImageProvider.h"

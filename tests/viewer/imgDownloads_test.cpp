@@ -4,7 +4,7 @@
 // test proof server through a browser stand-in.
 #include "imgDataTestSupport.h"
 
-#include "viewer/images/qorImgData.h"
+#include "viewer/core/qorImgData.h"
 
 #include "qor_2D/TIFFInput.h"
 #include "qor_2D/TIFFOutput.h"

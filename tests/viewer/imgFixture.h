@@ -21,7 +21,7 @@
 #include "support/sampleProof.h"
 #include "support/testSupport.h"
 #include "viewer/core/qorImagesLayout.h"
-#include "viewer/images/qorImg.h"
+#include "viewer/core/qorImg.h"
 #include "viewer/core/qorSetupObjects.h"
 #include "viewer/core/qorViewerConfig.h"
 

@@ -4,7 +4,7 @@
 // maps, CMYK swatches in display RGB and the print-process digest.
 #include "imgDataTestSupport.h"
 
-#include "viewer/images/qorImgData.h"
+#include "viewer/core/qorImgData.h"
 
 #include "qor_viewer/imageViewFakes.h"
 

@@ -6,7 +6,7 @@
 #include "viewer/frameRequests.h"
 
 #include "foundation/folderRoots.h"
-#include "viewer/fx/qorObjectView.h"
+#include "viewer/core/qorObjectView.h"
 
 #include <fstream>
 

@@ -3,7 +3,7 @@
 #include "navFixture.h"
 
 #include "viewer/core/qorLayoutConfigDialog.h"
-#include "viewer/images/qorThumbnailBar.h"
+#include "viewer/core/qorThumbnailBar.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include "qor_overdraw/qorAnnotationsLayer.h"
 #include "support/testSupport.h"
-#include "viewer/images/qorImgCallbacks.h"
+#include "viewer/core/qorImgCallbacks.h"
 
 #include "support/clipboardTestSupport.h" // after the test framework: X11 defines None and Bool
 

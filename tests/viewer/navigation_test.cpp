@@ -3,8 +3,8 @@
 // layout, compare mode, and commands that come without their arguments.
 #include "navFixture.h"
 
-#include "viewer/images/qorThumbnailBar.h"
-#include "viewer/images/qorUIObjectThumb.h"
+#include "viewer/core/qorThumbnailBar.h"
+#include "viewer/core/qorUIObjectThumb.h"
 
 #include <gtest/gtest.h>
 

@@ -22,7 +22,7 @@
 #include "support/glTestSupport.h"
 #include "support/testSupport.h"
 #include "viewer/core/qorQuickNotification.h"
-#include "viewer/fx/qorObjectView.h"
+#include "viewer/core/qorObjectView.h"
 #include "viewer/notes/noteMarkups.h"
 #include "viewer/notes/qorNotesPanel.h"
 #include "viewer/notes/qorNotesState.h"

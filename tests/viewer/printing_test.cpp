@@ -20,7 +20,7 @@
 #include "support/testSupport.h"
 #include "support/waitUntil.h"
 #include "viewer/core/qorViewer.h"
-#include "viewer/images/qorImg.h"
+#include "viewer/core/qorImg.h"
 #include "viewer/printing/printGroups.h"
 #include "viewer/printing/qorPrintingState.h"
 #include "overlayViewerFixture.h"

@@ -5,7 +5,7 @@
 #include "app/qorViewerInstance.h"
 #include "server/qorProofImage.h"
 #include "support/testSupport.h"
-#include "viewer/images/qorImg.h"
+#include "viewer/core/qorImg.h"
 #include "viewer/core/qorViewer.h"
 
 #include <gtest/gtest.h>

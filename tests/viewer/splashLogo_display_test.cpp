@@ -12,7 +12,7 @@
 #include "support/testSupport.h"
 #include "support/dummyXorgSuite.h"
 #include "viewer/core/kxSplashLogo.h"
-#include "viewer/images/qorImgCallbacks.h"
+#include "viewer/core/qorImgCallbacks.h"
 
 #include <FL/Fl.H>
 #include <FL/x.H>

@@ -4,7 +4,7 @@
 #include "qor_overdraw/qor_uiobjects.h"
 #include "qor_overdraw/uiBuilder.h"
 #include "qor_overdraw/uiDescriptionTree.h"
-#include "viewer/images/thumbDescriptions.h"
+#include "viewer/core/thumbDescriptions.h"
 
 #include <gtest/gtest.h>
 

@@ -21,9 +21,9 @@
 #include "server/qorViewerParams.h"
 #include "support/glTestSupport.h"
 #include "support/testSupport.h"
-#include "viewer/images/thumbDescriptions.h"
-#include "viewer/images/qorThumbnailBar.h"
-#include "viewer/images/qorUIObjectThumb.h"
+#include "viewer/core/thumbDescriptions.h"
+#include "viewer/core/qorThumbnailBar.h"
+#include "viewer/core/qorUIObjectThumb.h"
 #include "viewer/core/qorViewer.h"
 #include "viewer/printing/qorPrintingState.h"
 

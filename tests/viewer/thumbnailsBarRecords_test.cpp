@@ -14,8 +14,8 @@
 #include "qor_overdraw/qor_uitext.h"
 #include "support/glTestSupport.h"
 #include "support/testSupport.h"
-#include "viewer/images/qorThumbnailBar.h"
-#include "viewer/images/qorUIObjectThumb.h"
+#include "viewer/core/qorThumbnailBar.h"
+#include "viewer/core/qorUIObjectThumb.h"
 #include "viewer/core/qorViewer.h"
 
 #include <GL/gl.h>

@@ -11,9 +11,9 @@
 #include "qor_overdraw/qorUIGroup.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "support/testSupport.h"
-#include "viewer/images/qorImg.h"
-#include "viewer/images/qorThumbnailBar.h"
-#include "viewer/images/qorUIObjectThumb.h"
+#include "viewer/core/qorImg.h"
+#include "viewer/core/qorThumbnailBar.h"
+#include "viewer/core/qorUIObjectThumb.h"
 #include "viewer/core/qorViewer.h"
 #include "viewer/uiDescriptionSupport.h"
 

@@ -10,7 +10,7 @@
 #include "qor_viewer/TIFFTOFProvider.h"
 #include "server/qorProofImage.h"
 #include "server/qorViewerParams.h"
-#include "viewer/images/tilesCaching.h"
+#include "viewer/core/tilesCaching.h"
 #include "support/testSupport.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 
 #include "qor_overdraw/qor_uiobjects.h"
 #include "qor_3D/SHRMManagerBase.h"
-#include "viewer/fx/qorObjectView.h"
+#include "viewer/core/qorObjectView.h"
 #include "viewer/notes/qorNotesState.h"
 
 namespace {

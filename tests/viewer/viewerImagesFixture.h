@@ -13,7 +13,7 @@
 #include "server/qorProofImage.h"
 #include "server/qorViewerParams.h"
 #include "support/testSupport.h"
-#include "viewer/images/qorImg.h"
+#include "viewer/core/qorImg.h"
 #include "viewer/core/qorViewer.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "qor_2D/JPEGInput.h"
 #include "qor_2D/PNGInput.h"
 #include "support/testSupport.h"
-#include "viewer/images/qorThumbnailBar.h"
+#include "viewer/core/qorThumbnailBar.h"
 #include "viewer/core/qorViewer.h"
 
 #include <gtest/gtest.h>

@@ -262,3 +262,12 @@ bool qorViewer::isCalibrated()
         return recordSays(mConfig.displays.front());
     return recordSays(0) && recordSays(1);
 }
+
+void qorViewer::setCalibrationPluginVersion(const std::string& version)
+{
+    mCalibration->mCalibrationPluginVersion = version;
+}
+
+const std::string& qorViewer::calibrationPluginVersion() const { return mCalibration->mCalibrationPluginVersion; }
+
+void qorViewer::setEnableUpdateCalibration(bool enable) { mCalibration->mUpdateCalibration = enable; }

@@ -170,3 +170,26 @@ void qorViewer::resetColorSpace(int /*value*/)
     if (mLayerMaster)
         mLayerMaster->addDelayedAction("afterResetColorSpace()");
 }
+
+void qorViewer::afterResetColorSpace()
+{
+    // A new display profile: rendered tiles made for the old one are cleared.
+    for (const auto& img : mImages)
+        if (img)
+            img->checkDisplayProfileForOptimizedCache();
+    noteCalibrationUI("afterResetColorSpace", "");
+    auto instance = viewerInstance();
+    const std::string last = qorViewerInstance::mProofOpenSynch.lastUpdate();
+    if (instance && !last.empty()) {
+        instance->updateProofCallback(last);
+        qorViewerInstance::enableEverything();
+    } else if (mViewerParams) {
+        // No description kept: the server sends it again, and its arrival re-enables the work.
+        DODizIdivaviv::wsGetProofData(mViewerParams->proofID, "~stopEverything()~updateProofCallback()");
+    } else {
+        qorViewerInstance::enableEverything();
+    }
+    checkEnableOMI(mDisplayIndex, true);
+}
+
+void qorViewer::markProofWhitePointSwitched() { mCalibration->mProofWhitePointSwitched = true; }

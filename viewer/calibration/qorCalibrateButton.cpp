@@ -118,3 +118,11 @@ void qorViewer::updateCalibrateIconStatus()
     if (auto countDown = button->findTextField("countDown"))
         countDown->setText(count);
 }
+
+void qorViewer::updateCalibrateIconIfDirty()
+{
+    if (mCalibration->mCalibrateIconDirty) {
+        updateCalibrateIconStatus();
+        mCalibration->mCalibrateIconDirty = false;
+    }
+}

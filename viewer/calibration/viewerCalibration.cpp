@@ -609,3 +609,5 @@ void kxViewerCalibrationThread::watchCalibrationProcessHandler()
     mWatchResult = 1;
     mWatching = false;
 }
+
+void qorViewer::markCalibrateAfterWhitePointSwitch() { mCalibration->mCalibrateAfterWhitePointSwitch = true; }

@@ -124,3 +124,10 @@ void qorViewer::showViewboothAlert()
     noteCalibrationUI("alert", message);
     createOKCancelAlert(kAlert, message, "initializeViewbooth()", "", "Lumivane", 350, 180, -1, -1, "RETRY");
 }
+
+void qorViewer::resetViewboothStatus()
+{
+    mCalibration->mViewboothName.clear();
+    mCalibration->mViewboothOffset = -1000;
+    mCalibration->mViewboothConnected = false;
+}

@@ -8,9 +8,9 @@
 #include "server/qorProofImage.h"
 #include "server/qorViewerParams.h"
 #include "viewer/core/qorViewer.h"
-#include "viewer/fx/qorObjectView.h"
-#include "viewer/images/cacheLocation.h"
-#include "viewer/images/qorImg.h"
+#include "viewer/core/qorObjectView.h"
+#include "viewer/core/cacheLocation.h"
+#include "viewer/core/qorImg.h"
 
 #include <cstdio>
 #include <initializer_list>

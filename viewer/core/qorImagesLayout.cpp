@@ -22,8 +22,8 @@
 #include "viewer/core/qorViewer.h"
 
 #include "viewer/core/qorSetupObjects.h"
-#include "viewer/fx/qorObjectView.h"
-#include "viewer/images/qorImg.h"
+#include "viewer/core/qorObjectView.h"
+#include "viewer/core/qorImg.h"
 
 #include <GL/gl.h>
 

@@ -4,7 +4,7 @@
 // an image cell, published in gPATCH_COLORS for the calibration and sensor code.
 #include "viewer/core/qorImagesLayout.h"
 #include "viewer/core/qorDesktopViewSetup.h"
-#include "viewer/images/qorImg.h"
+#include "viewer/core/qorImg.h"
 
 #include "Profiling/xyz.h"
 #include "QOR_Instruments/measurementsSet.h"

@@ -6,7 +6,7 @@
 
 #include "foundation/qorGeometry.h"
 #include "foundation/qorMutex.h"
-#include "viewer/images/qorImg.h"
+#include "viewer/core/qorImg.h"
 #include "viewer/core/qorViewerObject.h"
 
 #include <array>

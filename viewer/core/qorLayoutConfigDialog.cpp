@@ -12,7 +12,7 @@
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "qor_overdraw/qor_uiobjects.h"
 #include "server/qorProofImage.h"
-#include "viewer/images/qorThumbnailBar.h"
+#include "viewer/core/qorThumbnailBar.h"
 #include "viewer/core/qorViewer.h"
 
 #include <GL/gl.h>

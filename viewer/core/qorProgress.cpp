@@ -6,7 +6,7 @@
 #include "qor_viewer/QORImageProvider.h"
 #include "qor_viewer/QORImageViewGL.h"
 #include "viewer/core/qorImagesLayout.h"
-#include "viewer/images/qorImg.h"
+#include "viewer/core/qorImg.h"
 #include "viewer/core/qorSetupObjects.h"
 #include "viewer/core/qorViewerConfig.h"
 

@@ -22,9 +22,9 @@
 #include "server/qorViewerParams.h"
 #include "viewer/core/qorLayoutViewDesktop.h"
 #include "viewer/core/qorViewer.h"
-#include "viewer/fx/qorObjectView.h"
-#include "viewer/images/qorUIObjectThumb.h"
-#include "viewer/images/thumbDescriptions.h"
+#include "viewer/core/qorObjectView.h"
+#include "viewer/core/qorUIObjectThumb.h"
+#include "viewer/core/thumbDescriptions.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,12 +1,7 @@
-// The viewer of one proof window: construction and destruction, UI groups and properties,
-// side panels, selection, input, the opening the runtime host drives, proof updates and
-// the close sequence.
+// The viewer of one proof window: UI groups and properties, side panels, selection, input,
+// the opening the runtime host drives, proof updates and the session's end.
 #include "viewer/core/qorViewer.h"
 
-#include "viewer/calibration/qorCalibrationState.h"
-#include "viewer/panels/qorPanelsState.h"
-#include "viewer/toolbar/qorToolbarState.h"
-#include "viewer/calibration/viewerCalibration.h"
 
 #include "app/runtime/qorTimer.h"
 #include "app/kxBridgeNative.h"
@@ -22,26 +17,14 @@
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "qor_overdraw/qor_uiobjects.h"
 #include "qor_overdraw/uiActions.h"
-#include "qor_3D/fxDatabase.h"
-#include "qor_3D/shrmFolders.h"
 #include "server/DODizIdivaviv.h"
 #include "server/downloadHandler.h"
 #include "server/qorProofImage.h"
 #include "foundation/Base64.h"
-#include "viewer/calibration/eizoWidget.h"
-#include "widgets/colorsListWidget.h"
-#include "widgets/infoWidget.h"
-#include "widgets/papersListWidget.h"
-#include "widgets/profilesListWidget.h"
 #include "viewer/core/kxSplashLogo.h"
 #include "viewer/core/qorLayoutViewDesktop.h"
-#include "viewer/patch/qorColorPatch.h"
-#include "viewer/images/qorThumbnailBar.h"
-#include "viewer/images/qorUIObjectThumb.h"
-#include "viewer/notes/noteMarkups.h"
-#include "viewer/notes/qorNotesState.h"
-#include "viewer/printing/qorPrintingState.h"
-#include "viewer/signoffs/qorSignoffsState.h"
+#include "viewer/core/qorThumbnailBar.h"
+#include "viewer/core/qorUIObjectThumb.h"
 
 
 #include <algorithm>
@@ -69,50 +52,6 @@ void groupResized(std::shared_ptr<qorViewer> viewer, std::shared_ptr<qorUIGroup>
 } // namespace
 
 const std::vector<std::string> qorViewer::kPanelIds = {"infos", "channels", "notes", "signoffs", "meas", "fx"};
-
-qorViewer::qorViewer(std::shared_ptr<qorViewerInstance> instance)
-    : qorImagesLayout(instance), mNotes(std::make_unique<qorNotesState>()),
-      mSignoffs(std::make_unique<qorSignoffsState>()), mPrinting(std::make_unique<qorPrintingState>()),
-      mCalibration(std::make_unique<qorCalibrationState>()), mPanels(std::make_unique<qorPanelsState>()),
-      mToolbar(std::make_unique<qorToolbarState>())
-{
-    mNotes->mUserFilter = ApplicationServices::translate("All");
-    mSignoffs->mUserFilter = ApplicationServices::translate("All");
-    initCacheFolder();
-    resetViewboothStatus();
-    // The 3-D preview finds its relative folders ("Cache/", "Environments/" …) in the shipped
-    // effects database, then in the viewer's cache, and writes only into the cache.
-    SHRMFolders::setDefault(
-        {fxdb::databaseFolder(qorViewerInstance::sResourcesFolder), qorViewerInstance::getCacheFolder() + "/FX"});
-}
-
-qorViewer::~qorViewer()
-{
-    stopNotesRefresh();
-    deleteFloatingBar();
-    destroyProfilesUploadHelper();
-    resetCalibrationConnections();
-}
-
-void qorViewer::installInHost()
-{
-    qorLayerMaster::installInHost();
-    kxInputManager::installInHost();
-    // The shell's splash logo is the viewer's logo window.
-    kxInstallLogoLink();
-    installColorPatchHooks();
-    // The floating widgets the page opens through the server client.
-    eizoWidget::installInHost();
-    infoWidget::installInHost();
-    colorsListWidget::installInHost();
-    papersListWidget::installInHost();
-    whitePointWidget::installInHost();
-    profilesListWidget::installInHost();
-    qorHostedViewer::setFactory([](std::shared_ptr<qorViewerInstance> instance) {
-        auto viewer = std::make_shared<qorViewer>(std::move(instance));
-        return Made{viewer, viewer};
-    });
-}
 
 std::shared_ptr<qorViewer> qorViewer::self() { return std::dynamic_pointer_cast<qorViewer>(weak_from_this().lock()); }
 
@@ -363,10 +302,7 @@ void qorViewer::paintGL()
     // The spot names' answer is waited for even when the image's set-up that asked has
     // been started over (a proof update reloads the image).
     checkSpotsAnswerTimeout();
-    if (mCalibration->mCalibrateIconDirty) {
-        updateCalibrateIconStatus();
-        mCalibration->mCalibrateIconDirty = false;
-    }
+    updateCalibrateIconIfDirty();
 }
 
 void qorViewer::keyEvent(int key)
@@ -539,27 +475,6 @@ void qorViewer::deleteSomeCachedFilesAtStartup()
     gCacheLog.printfRed("delete cache end\n");
 }
 
-void qorViewer::afterResetColorSpace()
-{
-    // A new display profile: rendered tiles made for the old one are cleared.
-    for (const auto& img : mImages)
-        if (img)
-            img->checkDisplayProfileForOptimizedCache();
-    noteCalibrationUI("afterResetColorSpace", "");
-    auto instance = viewerInstance();
-    const std::string last = qorViewerInstance::mProofOpenSynch.lastUpdate();
-    if (instance && !last.empty()) {
-        instance->updateProofCallback(last);
-        qorViewerInstance::enableEverything();
-    } else if (mViewerParams) {
-        // No description kept: the server sends it again, and its arrival re-enables the work.
-        DODizIdivaviv::wsGetProofData(mViewerParams->proofID, "~stopEverything()~updateProofCallback()");
-    } else {
-        qorViewerInstance::enableEverything();
-    }
-    checkEnableOMI(mDisplayIndex, true);
-}
-
 void qorViewer::fullscreenViewer()
 {
     closeContextMenu();
@@ -636,7 +551,7 @@ void qorViewer::applyProofUpdate(qorViewerParams& fresh)
 bool qorViewer::acceptsNotesUpdate() const
 {
     kxInputManager* inputs = kxInputManager::mFLTKManager;
-    return mViewerParams && !(inputs && inputs->hasActives()) && !mNotes->mDrawingAnnotation;
+    return mViewerParams && !(inputs && inputs->hasActives()) && !drawingAnnotation();
 }
 
 void qorViewer::notesUpdated()
@@ -654,51 +569,7 @@ void qorViewer::notesUpdated()
     enableDock();
 }
 
-void qorViewer::applyMetadata(std::shared_ptr<qorImg> img) { applyNoteMarkupsTo(mViewerParams.get(), img); }
-
 // ---- close sequence ----
-
-void qorViewer::setCalibrationPluginVersion(const std::string& version)
-{
-    mCalibration->mCalibrationPluginVersion = version;
-}
-
-const std::string& qorViewer::calibrationPluginVersion() const { return mCalibration->mCalibrationPluginVersion; }
-
-void qorViewer::setEnableUpdateCalibration(bool enable) { mCalibration->mUpdateCalibration = enable; }
-
-void qorViewer::notifyCloseProof()
-{
-    stopNotesRefresh();
-    if (mViewerParams && mSignoffs->mChanged) {
-        qorViewerInstance::callJavaScriptV6("closeProof(" + std::to_string(mViewerParams->proofID) + ",1);");
-        mSignoffs->mChanged = false;
-    }
-}
-
-void qorViewer::closeProof()
-{
-    // A calibration run still going ends with the proof (and lets go of this viewer).
-    mCalibration->mCalibrationThread.reset();
-    // So does a wait for a file prepared for print.
-    stopDownload4PrintWait();
-    ApplicationServices::dbLog("closing proof\n");
-    notifyCloseProof();
-    mPaintLock = true;
-    downloader().suspended = true;
-    if (mDesktopWindow)
-        mDesktopWindow.reset();
-    mConfig.save(true, true);
-    qorViewerInstance::setSpecialRenderFlags4Termination();
-    mCalibration->mCalibrationStatuses.clear();
-    uiActions::mMaster.reset();
-    qorTimer::holdAllTimers();
-    if (kxInputManager::mFLTKManager)
-        kxInputManager::mFLTKManager->terminate();
-    mSelectedImg.reset();
-    resetViewboothStatus();
-    ApplicationServices::dbLog("done with closing proof\n");
-}
 
 void qorViewer::terminateSession()
 {
@@ -713,13 +584,6 @@ void qorViewer::terminateSession()
         layer->destroyNavigationObject();
     qorImagesLayout::term();
     mViewerParams.reset();
-}
-
-void qorViewer::resetViewboothStatus()
-{
-    mCalibration->mViewboothName.clear();
-    mCalibration->mViewboothOffset = -1000;
-    mCalibration->mViewboothConnected = false;
 }
 
 void qorViewer::resetCalibrationConnections()

@@ -117,6 +117,8 @@ public:
     void notesUpdated() override;
     // Shows the markups of the item's notes on it once its overlay is set up.
     void applyMetadata(std::shared_ptr<qorImg> img) override;
+    // Takes the notes' markups off an image item (a print without markups).
+    void clearNoteMarkups(const std::shared_ptr<qorImg>& img);
 
     // ---- print processes (printing/qorViewerPrintProcess.cpp) ----
     // The curve blob of an image from its proof image's print process: the whole-image
@@ -500,6 +502,11 @@ public:
     // Makes the named process the current image's ("_ProjectDefault_": the proof's
     // default), sends it to the server and, with refresh, renders the image again.
     virtual void commitPrintProcess(const std::string& name, bool refresh);
+    // Whether a print process is being edited (the printing's state): the thumbnails take no
+    // press meanwhile.
+    bool editingPrintProcess() const;
+    // The process a cancelled duplicate or edit gives the image back.
+    void setFlexoProcessToRestore(const std::string& name);
     // Copies the stored process's curve of the channel ("*": every channel) into the
     // process; a channel that equals its reference curve keeps none of its own.
     void initProcessChannelDataFromServerObject(qorPrintProcess& process, const std::string& channel);
@@ -589,6 +596,10 @@ public:
     virtual void startAnnotationsUpdateWatcher(int64_t periodMs);
     void toggleNotesRefresh();
     void stopNotesRefresh() { stopAnnotationsUpdateWatcher(); }
+    // Whether a markup is being drawn: the page's notes updates are dropped meanwhile and the
+    // note in editing stays open. Kept in the notes' state.
+    bool drawingAnnotation() const;
+    void setDrawingAnnotation(bool drawing);
     bool notesRefreshRunning() const;
     // Asks the page for an image's notes, unless a markup is being drawn.
     void refreshImageNotes(int32_t proofImageId);
@@ -698,6 +709,12 @@ public:
     void destroyProfilesUploadHelper();
     void resetCalibrationConnections();
     void updateCalibrateIconStatus();
+    // The button again at a paint when the calibration marked it out of date.
+    void updateCalibrateIconIfDirty();
+    // Marks in the calibration's state: the proof's target white point was switched (the
+    // profiles' next load resets the colour space), and a calibration follows the switch.
+    void markProofWhitePointSwitched();
+    void markCalibrateAfterWhitePointSwitch();
     // The calibrate button is brought up to date at the next paint.
     void calibrateIconNeedsUpdate();
 
@@ -988,7 +1005,7 @@ public:
 
     // ---- action dispatch ----
     bool sharedListAction(const std::string& action) override;
-    // The viewer's command table (viewer/core/qorViewerChecks.cpp): the commands of its
+    // The viewer's command table (viewer/assembly/qorViewerChecks.cpp): the commands of its
     // dialogs, bars and panels in their order of precedence, then its own remaining ones.
     static const qorViewerCommandTable& commandTable();
     // Runs a command through the table; true when a row of its name took it (carried out,

@@ -19,8 +19,8 @@
 #include "server/DODizIdivaviv.h"
 #include "server/qorProofImage.h"
 #include "server/qorViewerParams.h"
-#include "viewer/images/qorUIObjectThumb.h"
-#include "viewer/images/thumbDescriptions.h"
+#include "viewer/core/qorUIObjectThumb.h"
+#include "viewer/core/thumbDescriptions.h"
 
 #include <algorithm>
 

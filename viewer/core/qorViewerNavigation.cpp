@@ -6,8 +6,8 @@
 #include "foundation/logz.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "server/qorProofImage.h"
-#include "viewer/images/qorThumbnailBar.h"
-#include "viewer/images/qorUIObjectThumb.h"
+#include "viewer/core/qorThumbnailBar.h"
+#include "viewer/core/qorUIObjectThumb.h"
 
 #include <algorithm>
 #include <cstdio>

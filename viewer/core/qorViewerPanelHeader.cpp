@@ -14,7 +14,7 @@
 #include "qor_overdraw/qor_uitext.h"
 #include "qor_overdraw/uiBuilder.h"
 #include "server/qorPermissions.h"
-#include "viewer/panels/qorChannelsPanel.h"
+#include "viewer/core/qorPanel.h"
 
 namespace {
 

@@ -6,9 +6,8 @@
 #include "qor_overdraw/qorUIGroup.h"
 #include "qor_overdraw/qor_uiobjects.h"
 #include "viewer/core/qorLayoutViewDesktop.h"
-#include "viewer/images/qorThumbnailBar.h"
-#include "viewer/images/qorUIObjectThumb.h"
-#include "viewer/notes/qorNotesState.h"
+#include "viewer/core/qorThumbnailBar.h"
+#include "viewer/core/qorUIObjectThumb.h"
 
 void qorViewer::panelsLock()
 {
@@ -65,7 +64,7 @@ void qorViewer::selectThumbnailIfNoneSelected(std::shared_ptr<qorImg> img)
 void qorViewer::closeEditingNoteIfNecessary()
 {
     // A markup being drawn belongs to the note in editing: that note stays open.
-    if (panelSelected() == "notes" && getCurrentPanel() && !mNotes->mDrawingAnnotation)
+    if (panelSelected() == "notes" && getCurrentPanel() && !drawingAnnotation())
         uneditAllNotes();
 }
 

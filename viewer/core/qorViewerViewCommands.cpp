@@ -7,8 +7,7 @@
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_viewer/QORImage.h"
 #include "qor_viewer/QORImageViewGL.h"
-#include "viewer/fx/qorObjectView.h"
-#include "viewer/notes/qorNotesState.h"
+#include "viewer/core/qorObjectView.h"
 #include "server/qorProofImage.h"
 
 #include <libxml/tree.h>
@@ -163,7 +162,7 @@ void qorViewer::startDrawAnnotation(const std::string& tool, const std::string& 
     if (!markups)
         return;
     markups.master->startDrawAnnotation(id, tool, {red, green, blue}, width);
-    mNotes->mDrawingAnnotation = true;
+    setDrawingAnnotation(true);
 }
 
 void qorViewer::endDrawAnnotation(qorProofNoteBase* note)
@@ -174,7 +173,7 @@ void qorViewer::endDrawAnnotation(qorProofNoteBase* note)
     markups.master->endDrawAnnotation();
     if (note)
         saveAnnotationShapes(note);
-    mNotes->mDrawingAnnotation = false;
+    setDrawingAnnotation(false);
 }
 
 void qorViewer::saveAnnotationShapes(qorProofNoteBase* note)

@@ -1,9 +1,8 @@
 // The paper-white simulation of an image (its view scaled by the blend of the two display
 // profiles' video-table ends), the switch of the proof's target between D50 and D65, the
 // Lab read-out to the clipboard, and the display-profile path these rely on.
-#include "viewer/images/qorImg.h"
+#include "viewer/core/qorImg.h"
 #include "viewer/core/qorViewer.h"
-#include "viewer/calibration/qorCalibrationState.h"
 
 #include "Profiling/DisplayServices.h"
 #include "Profiling/lcms.h"
@@ -163,7 +162,7 @@ void qorViewer::toggleSwitchProofWhitePoint()
                      ApplicationServices::translate(d50 ? "Set Proof Target to D65" : "Set Proof Target to D50"));
     }
     updateCalibrateIconStatus();
-    mCalibration->mProofWhitePointSwitched = true;
+    markProofWhitePointSwitched();
     createProgress(0);
     loadProofProfiles(true, true);
 }
@@ -174,7 +173,7 @@ void qorViewer::toggleSwitchProofWhitePointAndStartCalibration()
     cancelAlert(kMissingProfileAlert);
     if (!switchIlluminantTarget(mViewerParams.get()))
         return;
-    mCalibration->mCalibrateAfterWhitePointSwitch = true;
+    markCalibrateAfterWhitePointSwitch();
     addDelayedAction("calibrateSelectedMonitor()");
 }
 

@@ -12,8 +12,8 @@
 #include "server/qorProofImage.h"
 #include "viewer/fx/fxPanelLists.h"
 #include "viewer/fx/qorFXPanel.h"
-#include "viewer/fx/qorObjectView.h"
-#include "viewer/images/qorImg.h"
+#include "viewer/core/qorObjectView.h"
+#include "viewer/core/qorImg.h"
 #include "viewer/panels/qorChannelsPanel.h"
 
 #include <cstdio>

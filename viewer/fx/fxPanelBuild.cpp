@@ -18,8 +18,9 @@
 #include "server/qorViewerParams.h"
 #include "viewer/fx/fxPanelLists.h"
 #include "viewer/fx/qorFXPanel.h"
-#include "viewer/fx/qorObjectView.h"
-#include "viewer/images/qorImg.h"
+#include "viewer/core/qorObjectView.h"
+#include "viewer/core/qorImg.h"
+#include "viewer/panels/qorChannelsPanel.h"
 
 #include <unistd.h>
 

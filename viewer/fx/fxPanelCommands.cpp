@@ -6,8 +6,8 @@
 
 #include "foundation/Base64.h"
 #include "qor_overdraw/qorUIGroup.h"
-#include "viewer/images/qorImg.h"
-#include "viewer/fx/qorObjectView.h"
+#include "viewer/core/qorImg.h"
+#include "viewer/core/qorObjectView.h"
 
 #include <cstdlib>
 

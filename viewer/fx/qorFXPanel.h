@@ -2,7 +2,7 @@
 // channel rows, and its header, which the panel places, paints and feeds first.
 #pragma once
 
-#include "viewer/panels/qorChannelsPanel.h"
+#include "viewer/core/qorPanel.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,5 +1,5 @@
 #define GL_GLEXT_PROTOTYPES 1
-#include "viewer/fx/qorObjectView.h"
+#include "viewer/core/qorObjectView.h"
 
 #include "app/qorViewerInstance.h"
 #include "Profiling/DisplayServices.h"

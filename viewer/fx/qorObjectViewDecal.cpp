@@ -3,7 +3,7 @@
 // (colour table, spots, masks), blank paper for the back of a label, the channel records read
 // from the image's properties and the choice of the channels the decal shows.
 #define GL_GLEXT_PROTOTYPES 1
-#include "viewer/fx/qorObjectView.h"
+#include "viewer/core/qorObjectView.h"
 
 #include "app/qorHostedViewer.h"
 #include "app/qorViewerInstance.h"
@@ -18,8 +18,8 @@
 #include "qor_viewer/TIFFTOFProvider.h"
 #include "server/qorProofImage.h"
 #include "viewer/core/qorImagesLayout.h"
-#include "viewer/images/qorImg.h"
-#include "viewer/images/tilesCaching.h"
+#include "viewer/core/qorImg.h"
+#include "viewer/core/tilesCaching.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>

@@ -1,7 +1,7 @@
 // The object view's materials: the substrate with its finish and gloss, the paper's maps, the
 // bump textures of the BRDF layers and the GPU programs of the drawing effects.
 #define GL_GLEXT_PROTOTYPES 1
-#include "viewer/fx/qorObjectView.h"
+#include "viewer/core/qorObjectView.h"
 
 #include "qor_2D/Bitmap.h"
 #include "qor_2D/TIFFInput.h"

@@ -3,7 +3,7 @@
 // environment as background, the object with the label's layers in one pass and one blended
 // pass per spot channel with an effect. Main thread, with the view's GL context current.
 #define GL_GLEXT_PROTOTYPES 1
-#include "viewer/fx/qorObjectView.h"
+#include "viewer/core/qorObjectView.h"
 
 #include "app/qorHostedViewer.h"
 #include "app/qorViewerInstance.h"
@@ -16,7 +16,7 @@
 #include "qor_tile/TileRenderer.h"
 #include "server/qorProofImage.h"
 #include "viewer/core/qorImagesLayout.h"
-#include "viewer/images/tilesCaching.h"
+#include "viewer/core/tilesCaching.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>

@@ -1,5 +1,5 @@
 // The location check of the cache clearings.
-#include "viewer/images/cacheLocation.h"
+#include "viewer/core/cacheLocation.h"
 
 #include <algorithm>
 #include <filesystem>

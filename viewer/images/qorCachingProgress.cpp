@@ -4,10 +4,10 @@
 #include "foundation/HandyServices.h"
 #include "qor_overdraw/qorUIImage.h"
 #include "qor_viewer/QORImageViewGL.h"
-#include "viewer/images/qorImg.h"
+#include "viewer/core/qorImg.h"
 #include "viewer/core/qorSetupObjects.h"
 #include "viewer/core/qorViewer.h"
-#include "viewer/images/tilesCaching.h"
+#include "viewer/core/tilesCaching.h"
 
 #include <GL/gl.h>
 

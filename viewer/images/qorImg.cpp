@@ -1,8 +1,8 @@
 // The image item: construction, connection to a source, its small state operations
 // (channel visibility, positions and linking, paper white, substrate, profiles, GPU
 // indicator, FX snapshot) and its teardown.
-#include "viewer/images/qorImg.h"
-#include "viewer/images/qorImgCallbacks.h"
+#include "viewer/core/qorImg.h"
+#include "viewer/core/qorImgCallbacks.h"
 
 #include "app/qorViewerInstance.h"
 #include "foundation/ApplicationServices.h"
@@ -20,7 +20,7 @@
 #include "viewer/core/qorImagesLayout.h"
 #include "viewer/core/qorSetupObjects.h"
 #include "viewer/core/qorViewer.h"
-#include "viewer/fx/qorObjectView.h"
+#include "viewer/core/qorObjectView.h"
 
 #include <algorithm>
 #include <chrono>

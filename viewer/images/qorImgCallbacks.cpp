@@ -1,7 +1,7 @@
 // The image item's overlay callbacks: pixel read-out and clipboard for the markup layer,
 // markup events turned into viewer actions, the preview file and the visible rectangle
 // for the view's layer master, and the view's notification hook.
-#include "viewer/images/qorImgCallbacks.h"
+#include "viewer/core/qorImgCallbacks.h"
 
 #include "app/qorViewerInstance.h"
 #include "foundation/qorPathFormat.h"
@@ -11,7 +11,7 @@
 #include "qor_viewer/QORImage.h"
 #include "qor_viewer/QORImageViewGL.h"
 #include "viewer/core/qorImagesLayout.h"
-#include "viewer/images/qorImg.h"
+#include "viewer/core/qorImg.h"
 
 #include <sys/stat.h>
 

@@ -2,8 +2,8 @@
 // of profile and image channel names, placeholder channels, channel exchange, CMYK swatches
 // shown in display RGB, and the print-process transfer maps.
 #include "viewer/core/qorImagesLayout.h"
-#include "viewer/images/qorImg.h"
-#include "viewer/images/qorImgData.h"
+#include "viewer/core/qorImg.h"
+#include "viewer/core/qorImgData.h"
 #include "viewer/core/qorViewer.h"
 #include "viewer/panels/qorChannelsPanel.h"
 #include "qor_overdraw/qorUIImage.h"

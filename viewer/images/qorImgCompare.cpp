@@ -2,7 +2,7 @@
 // item's renderer draws against, the mode texts mapped onto the renderer's compare modes,
 // and the highlight colours the modes paint with.
 #include "viewer/core/qorImagesLayout.h"
-#include "viewer/images/qorImg.h"
+#include "viewer/core/qorImg.h"
 
 #include "qor_tile/TileRenderer.h"
 

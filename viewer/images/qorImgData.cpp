@@ -1,5 +1,5 @@
 // Attribute edits of the image description, profile channel names and transfer maps.
-#include "viewer/images/qorImgData.h"
+#include "viewer/core/qorImgData.h"
 
 #include "qor_2D/Bitmap.h"
 

@@ -2,8 +2,8 @@
 // completion does, and the rewrites of the downloaded "ImageProperties.xml" between RGB
 // and CMYK (with the first download kept as ".org").
 #include "viewer/core/qorImagesLayout.h"
-#include "viewer/images/qorImg.h"
-#include "viewer/images/qorImgData.h"
+#include "viewer/core/qorImg.h"
+#include "viewer/core/qorImgData.h"
 
 #include "foundation/ApplicationServices.h"
 #include "foundation/atomicFile.h"

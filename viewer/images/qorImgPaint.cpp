@@ -2,9 +2,9 @@
 // progress), its "Initializing..." cell, its mouse handling, its overlay with the
 // navigation window, and what it gives up when another image is selected. The canvas's
 // checkerboard is here too.
-#include "viewer/images/qorImg.h"
-#include "viewer/images/qorImgCallbacks.h"
-#include "viewer/images/thumbDescriptions.h"
+#include "viewer/core/qorImg.h"
+#include "viewer/core/qorImgCallbacks.h"
+#include "viewer/core/thumbDescriptions.h"
 
 #include "app/qorViewerInstance.h"
 #include "app/qorViewerRun.h"
@@ -21,7 +21,7 @@
 #include "viewer/core/qorSetupObjects.h"
 #include "viewer/core/qorViewer.h"
 #include "viewer/core/qorViewerConfig.h"
-#include "viewer/fx/qorObjectView.h"
+#include "viewer/core/qorObjectView.h"
 
 #include <GL/gl.h>
 

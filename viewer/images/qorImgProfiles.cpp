@@ -1,8 +1,8 @@
 // The image item's profiles: the scan and output-intent addresses from the proof
 // description, the set-up step that makes every profile local, and the channel names of
 // n-colour source profiles matched and reordered against the image's own.
-#include "viewer/images/qorImg.h"
-#include "viewer/images/qorImgData.h"
+#include "viewer/core/qorImg.h"
+#include "viewer/core/qorImgData.h"
 #include "viewer/core/qorImagesLayout.h"
 #include "viewer/core/qorViewer.h"
 

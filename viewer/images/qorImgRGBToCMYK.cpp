@@ -3,7 +3,7 @@
 // each arriving RGB tile into a CMYK one, and how new profiles and intents are scheduled.
 #include "viewer/core/qorImagesLayout.h"
 #include "foundation/qorPathFormat.h"
-#include "viewer/images/qorImg.h"
+#include "viewer/core/qorImg.h"
 
 #include "Profiling/lcms.h"
 #include "Profiling/lcmsTransforms.h"

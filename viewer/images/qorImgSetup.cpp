@@ -1,8 +1,8 @@
 // The image item's set-up: the steps that bring a connected item to a drawable one, one
 // step per frame, with the "Initializing..." overlay over the cell, and the retries of a
 // set-up that failed.
-#include "viewer/images/qorImg.h"
-#include "viewer/images/qorImgCallbacks.h"
+#include "viewer/core/qorImg.h"
+#include "viewer/core/qorImgCallbacks.h"
 
 #include "app/qorViewerInstance.h"
 #include "foundation/ApplicationServices.h"
@@ -22,8 +22,8 @@
 #include "viewer/core/qorSetupObjects.h"
 #include "viewer/core/qorViewer.h"
 #include "viewer/core/qorViewerConfig.h"
-#include "viewer/fx/qorObjectView.h"
-#include "viewer/images/tilesCaching.h"
+#include "viewer/core/qorObjectView.h"
+#include "viewer/core/tilesCaching.h"
 
 #include <sys/stat.h>
 

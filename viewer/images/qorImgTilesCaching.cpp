@@ -9,10 +9,10 @@
 #include "qor_viewer/QORImageProvider.h"
 #include "qor_viewer/QORImageViewGL.h"
 #include "server/qorViewerParams.h"
-#include "viewer/images/cacheLocation.h"
-#include "viewer/images/qorImg.h"
+#include "viewer/core/cacheLocation.h"
+#include "viewer/core/qorImg.h"
 #include "viewer/core/qorViewer.h"
-#include "viewer/images/tilesCaching.h"
+#include "viewer/core/tilesCaching.h"
 
 #include <algorithm>
 #include <cstdio>

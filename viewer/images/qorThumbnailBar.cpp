@@ -1,4 +1,4 @@
-#include "viewer/images/qorThumbnailBar.h"
+#include "viewer/core/qorThumbnailBar.h"
 
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorLayerWidget.h"
@@ -7,7 +7,7 @@
 #include "server/qorProofImage.h"
 #include "server/qorServerPrefs.h"
 #include "server/qorViewerParams.h"
-#include "viewer/images/qorUIObjectThumb.h"
+#include "viewer/core/qorUIObjectThumb.h"
 #include "viewer/core/qorViewer.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "viewer/images/qorUIObjectThumb.h"
+#include "viewer/core/qorUIObjectThumb.h"
 
 #include "app/runtime/qorTimer.h"
 #include "foundation/Base64.h"
@@ -11,10 +11,9 @@
 #include "qor_overdraw/qor_uihelpers.h"
 #include "qor_overdraw/qor_uitext.h"
 #include "qor_overdraw/uiBuilder.h"
-#include "viewer/images/thumbDescriptions.h"
-#include "viewer/images/qorThumbnailBar.h"
+#include "viewer/core/thumbDescriptions.h"
+#include "viewer/core/qorThumbnailBar.h"
 #include "viewer/core/qorViewer.h"
-#include "viewer/printing/qorPrintingState.h"
 
 #include <cmath>
 #include <cstdio>
@@ -298,7 +297,7 @@ bool qorUIObjectThumb::onClick(const qorTransformVector& point, bool pressed)
     if (!viewer)
         return false;
     viewer->cancelLayoutSelection();
-    if (viewer->mPrinting->mEditingPrintProcess)
+    if (viewer->editingPrintProcess())
         return false;
 
     const qorVector2 p = thumbToView(point);

@@ -12,9 +12,9 @@
 #include "qor_overdraw/qorUIObjectRect.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "qor_overdraw/uiBuilder.h"
-#include "viewer/images/thumbDescriptions.h"
-#include "viewer/images/qorThumbnailBar.h"
-#include "viewer/images/qorUIObjectThumb.h"
+#include "viewer/core/thumbDescriptions.h"
+#include "viewer/core/qorThumbnailBar.h"
+#include "viewer/core/qorUIObjectThumb.h"
 
 #include <algorithm>
 #include <cctype>

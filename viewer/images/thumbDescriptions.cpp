@@ -1,5 +1,5 @@
 // The thumbnails' descriptions, built with the toolkit's builder.
-#include "viewer/images/thumbDescriptions.h"
+#include "viewer/core/thumbDescriptions.h"
 
 #include "foundation/ApplicationServices.h"
 

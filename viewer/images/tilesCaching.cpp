@@ -2,7 +2,7 @@
 // of downloading the level's missing source tiles (a few in flight at a time), then of
 // rendering the level's missing tiles into the rendered-tile disk cache (a few per step).
 // Main thread only; the view's paint drives it.
-#include "viewer/images/tilesCaching.h"
+#include "viewer/core/tilesCaching.h"
 
 #include "foundation/logz.h"
 #include "foundation/utils.h"
@@ -12,7 +12,7 @@
 #include "qor_viewer/QORImageViewGL.h"
 #include "qor_viewer/TIFFTOFProvider.h"
 #include "viewer/core/qorImagesLayout.h"
-#include "viewer/images/qorImg.h"
+#include "viewer/core/qorImg.h"
 
 #include <cstdlib>
 

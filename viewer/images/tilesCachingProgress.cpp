@@ -2,9 +2,9 @@
 // each step that still has work, ended with the stepper.
 #include "qor_overdraw/qorLayerMaster.h"
 #include "viewer/core/qorImagesLayout.h"
-#include "viewer/images/qorImg.h"
+#include "viewer/core/qorImg.h"
 #include "viewer/core/qorSetupObjects.h"
-#include "viewer/images/tilesCaching.h"
+#include "viewer/core/tilesCaching.h"
 
 void tilesCaching::createProgress()
 {

@@ -17,7 +17,8 @@
 #include "qor_viewer/QORImageViewGL.h"
 #include "Profiling/DisplayServices.h"
 #include "viewer/core/qorViewer.h"
-#include "viewer/images/qorImg.h"
+#include "viewer/core/qorImg.h"
+#include "viewer/core/channelNames.h"
 
 #include <cmath>
 #include <cstdio>

@@ -20,7 +20,7 @@
 #include "server/qorViewerParams.h"
 #include "viewer/core/kxLocalFiles.h"
 #include "viewer/core/qorViewer.h"
-#include "viewer/images/qorImg.h"
+#include "viewer/core/qorImg.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -23,8 +23,8 @@
 #include "qor_tile/liveLABs.h"
 #include "qor_viewer/QORImageViewGL.h"
 #include "viewer/core/qorViewer.h"
-#include "viewer/images/qorImg.h"
-#include "viewer/images/qorImgCallbacks.h"
+#include "viewer/core/qorImg.h"
+#include "viewer/core/qorImgCallbacks.h"
 #include "viewer/panels/channelReadouts.h"
 
 #include <cmath>

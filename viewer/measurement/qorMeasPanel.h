@@ -6,7 +6,7 @@
 
 #include "Profiling/xyz.h"
 #include "foundation/qorGeometry.h"
-#include "viewer/panels/qorChannelsPanel.h"
+#include "viewer/core/qorPanel.h"
 
 #include <cstdint>
 #include <memory>

@@ -25,7 +25,8 @@
 #include "qor_viewer/QORImageViewGL.h"
 #include "server/qorProofImage.h"
 #include "viewer/core/qorViewer.h"
-#include "viewer/images/qorImg.h"
+#include "viewer/core/qorImg.h"
+#include "viewer/core/channelNames.h"
 #include "viewer/measurement/qorMeasPanel.h"
 
 #include <cmath>

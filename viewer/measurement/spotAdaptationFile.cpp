@@ -14,7 +14,7 @@
 #include "server/DODizIdivaviv.h"
 #include "server/qorViewerParams.h"
 #include "viewer/core/qorViewer.h"
-#include "viewer/images/qorImg.h"
+#include "viewer/core/qorImg.h"
 #include "viewer/measurement/qorMeasPanel.h"
 
 #include <chrono>

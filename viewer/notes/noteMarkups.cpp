@@ -3,7 +3,7 @@
 
 #include "qor_overdraw/qorAnnotationsLayer.h"
 #include "qor_overdraw/qorLayerMaster.h"
-#include "viewer/images/qorImg.h"
+#include "viewer/core/qorImg.h"
 
 namespace {
 

@@ -18,10 +18,11 @@
 #include "qor_overdraw/qor_uihelpers.h"
 #include "qor_overdraw/qor_uitext.h"
 #include "qor_overdraw/uiBuilder.h"
-#include "viewer/fx/qorObjectView.h"
+#include "viewer/core/qorObjectView.h"
 #include "server/qorProofImage.h"
 #include "server/qorViewerParams.h"
-#include "viewer/images/qorImg.h"
+#include "viewer/core/qorImg.h"
+#include "viewer/notes/noteMarkups.h"
 #include "viewer/notes/qorNotesPanel.h"
 #include "viewer/notes/qorNotesState.h"
 
@@ -841,3 +842,11 @@ void qorNoteItem::armTool(qorViewer& v, qorUIObjectButton& button, const std::st
     if (auto field = getTextField())
         field->endEditing(false);
 }
+
+bool qorViewer::drawingAnnotation() const { return mNotes->mDrawingAnnotation; }
+
+void qorViewer::setDrawingAnnotation(bool drawing) { mNotes->mDrawingAnnotation = drawing; }
+
+void qorViewer::applyMetadata(std::shared_ptr<qorImg> img) { applyNoteMarkupsTo(mViewerParams.get(), img); }
+
+void qorViewer::clearNoteMarkups(const std::shared_ptr<qorImg>& img) { clearNoteMarkupsOf(img); }

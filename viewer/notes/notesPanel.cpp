@@ -19,7 +19,7 @@
 #include "server/qorPermissions.h"
 #include "server/qorProofImage.h"
 #include "server/qorViewerParams.h"
-#include "viewer/images/qorImg.h"
+#include "viewer/core/qorImg.h"
 #include "viewer/notes/noteDescriptions.h"
 #include "viewer/notes/qorNotesPanel.h"
 #include "viewer/notes/qorNotesState.h"

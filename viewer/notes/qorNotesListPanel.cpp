@@ -13,7 +13,7 @@
 #include "qor_viewer/QORImageViewGL.h"
 #include "server/qorProofImage.h"
 #include "viewer/core/qorViewer.h"
-#include "viewer/images/qorImg.h"
+#include "viewer/core/qorImg.h"
 
 #include <algorithm>
 #include <cmath>

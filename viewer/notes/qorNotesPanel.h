@@ -9,7 +9,7 @@
 #include "qor_overdraw/qorUIGroup.h"
 #include "qor_overdraw/qorUIObjectRect.h"
 #include "viewer/notes/noteDescriptions.h"
-#include "viewer/panels/qorListPanel.h"
+#include "viewer/core/qorListPanel.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -14,7 +14,7 @@
 #include "server/qorPrintProcess.h"
 #include "server/qorProofImage.h"
 #include "server/qorServerPrefs.h"
-#include "viewer/images/qorImg.h"
+#include "viewer/core/qorImg.h"
 #include "viewer/panels/qorChannelsPanel.h"
 
 #include <algorithm>

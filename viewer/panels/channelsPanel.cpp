@@ -22,7 +22,7 @@
 #include "server/DODizIdivaviv.h"
 #include "server/qorPermissions.h"
 #include "server/qorProofImage.h"
-#include "viewer/images/qorImg.h"
+#include "viewer/core/qorImg.h"
 #include "viewer/panels/qorChannelsPanel.h"
 #include "viewer/panels/qorEditColorArea.h"
 #include "viewer/panels/spotLibraries.h"

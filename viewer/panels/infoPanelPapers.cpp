@@ -18,7 +18,7 @@
 #include "server/downloadHandler.h"
 #include "server/qorProofImage.h"
 #include "server/qorViewerParams.h"
-#include "viewer/images/qorImg.h"
+#include "viewer/core/qorImg.h"
 #include "viewer/panels/papersSubstrates.h"
 #include "viewer/panels/profilesUploadHelper.h"
 #include "viewer/panels/qorInfoPanel.h"

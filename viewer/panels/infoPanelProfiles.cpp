@@ -14,7 +14,7 @@
 #include "qor_overdraw/qor_uitext.h"
 #include "server/qorProofImage.h"
 #include "server/qorViewerParams.h"
-#include "viewer/images/qorImg.h"
+#include "viewer/core/qorImg.h"
 #include "viewer/panels/qorInfoPanel.h"
 #include "widgets/profilesListWidget.h"
 

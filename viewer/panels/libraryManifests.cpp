@@ -10,7 +10,7 @@
 #include "server/downloadHandler.h"
 #include "server/libraryPaths.h"
 #include "server/qorViewerParams.h"
-#include "viewer/images/qorImg.h"
+#include "viewer/core/qorImg.h"
 #include "viewer/panels/qorChannelsPanel.h"
 
 #include <filesystem>

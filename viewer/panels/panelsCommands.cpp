@@ -5,9 +5,8 @@
 #include "foundation/Base64.h"
 #include "server/qorPrintProcess.h"
 #include "server/qorProofImage.h"
-#include "viewer/images/qorImg.h"
+#include "viewer/core/qorImg.h"
 #include "viewer/panels/qorChannelsPanel.h"
-#include "viewer/printing/qorPrintingState.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -117,9 +116,9 @@ qorViewerCommands qorViewer::infoPanelCommands()
                       // A cancelled duplicate gives the image back the process it had
                       // before this menu entry.
                       if (auto image = viewer.mCurrentProofImage)
-                          viewer.mPrinting->mFlexoProcessToRestore = image->printProcess.mIsDefault
-                                                                         ? qorPrintProcess::projectDefaultPrintProcess
-                                                                         : image->printProcess.mName;
+                          viewer.setFlexoProcessToRestore(image->printProcess.mIsDefault
+                                                              ? qorPrintProcess::projectDefaultPrintProcess
+                                                              : image->printProcess.mName);
                       viewer.commitPrintProcess(name, true);
                       if (auto image = viewer.mCurrentProofImage)
                           viewer.duplicateFlexoProcess(image->printProcess);

@@ -1,6 +1,6 @@
 // The side panel of listed rows: their area's layout, painting with the scroll offset, the
 // mouse, and the description pieces the notes and sign-offs panels are built from.
-#include "viewer/panels/qorListPanel.h"
+#include "viewer/core/qorListPanel.h"
 
 #include "foundation/Base64.h"
 #include "qor_overdraw/qorUIObjectComboBox.h"

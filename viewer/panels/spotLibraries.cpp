@@ -18,7 +18,7 @@
 #include "qor_overdraw/qor_uitext.h"
 #include "server/libraryPaths.h"
 #include "viewer/core/qorViewer.h"
-#include "viewer/images/qorImg.h"
+#include "viewer/core/qorImg.h"
 #include "viewer/panels/qorChannelsPanel.h"
 #include "widgets/colorsListWidget.h"
 

@@ -21,7 +21,7 @@
 #include "server/libraryPaths.h"
 #include "server/qorPermissions.h"
 #include "server/qorViewerParams.h"
-#include "viewer/images/qorImg.h"
+#include "viewer/core/qorImg.h"
 #include "viewer/panels/qorChannelsPanel.h"
 #include "viewer/panels/spotLibraries.h"
 

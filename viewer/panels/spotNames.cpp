@@ -17,7 +17,7 @@
 #include "qor_overdraw/qor_uitext.h"
 #include "server/qorProofImage.h"
 #include "server/qorViewerParams.h"
-#include "viewer/images/qorImg.h"
+#include "viewer/core/qorImg.h"
 #include "viewer/panels/qorChannelsPanel.h"
 #include "viewer/panels/spotLibraries.h"
 

@@ -18,7 +18,7 @@
 #include "server/qorProofImage.h"
 #include "server/qorViewerParams.h"
 #include "viewer/core/qorViewer.h"
-#include "viewer/images/qorImg.h"
+#include "viewer/core/qorImg.h"
 #include "viewer/printing/printRules.h"
 #include "viewer/printing/qorPrintingState.h"
 #include "widgets/profilesListWidget.h"

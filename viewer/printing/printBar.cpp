@@ -15,8 +15,7 @@
 #include "server/qorProofImage.h"
 #include "server/qorViewerParams.h"
 #include "viewer/core/qorViewer.h"
-#include "viewer/images/qorImg.h"
-#include "viewer/notes/noteMarkups.h"
+#include "viewer/core/qorImg.h"
 #include "viewer/printing/printGroups.h"
 #include "viewer/printing/printRules.h"
 #include "viewer/printing/qorPrintingState.h"
@@ -279,7 +278,7 @@ void qorViewer::readyPrint(int32_t index)
         if (mPrinting->mPrintOptions.mShowMarkups)
             applyMetadata(mPrintImg);
         else
-            clearNoteMarkupsOf(mPrintImg);
+            clearNoteMarkups(mPrintImg);
         const int32_t bound =
             printRules::pagePixelBound(mPrinting->mPrintOptions.mPaperWidth, mPrinting->mPrintOptions.mFasterPrinting);
         qorLayerWidget::sUseTexture = true;

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "viewer/core/qorAlertDialog.h"
-#include "viewer/images/qorThumbnailBar.h"
-#include "viewer/images/qorUIObjectThumb.h"
+#include "viewer/core/qorThumbnailBar.h"
+#include "viewer/core/qorUIObjectThumb.h"
 
 #include <cstdint>
 #include <memory>

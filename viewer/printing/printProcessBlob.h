@@ -3,7 +3,7 @@
 // fields of one curve by "#": channel, process index, spot index, then every value.
 #pragma once
 
-#include "viewer/images/qorImgData.h"
+#include "viewer/core/qorImgData.h"
 
 #include <cstdint>
 #include <string>

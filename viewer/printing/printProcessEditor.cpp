@@ -20,7 +20,7 @@
 #include "server/qorServerPrefs.h"
 #include "server/qorViewerParams.h"
 #include "viewer/core/qorViewer.h"
-#include "viewer/images/qorImg.h"
+#include "viewer/core/qorImg.h"
 #include "viewer/panels/qorInfoPanel.h"
 #include "viewer/printing/FlexoValueEditWindow.h"
 #include "viewer/printing/printProcessBlob.h"

@@ -240,3 +240,7 @@ void qorViewer::cancelFlexoProcessEdit()
     freeSplineEditor();
     refreshDockedStatus();
 }
+
+bool qorViewer::editingPrintProcess() const { return mPrinting->mEditingPrintProcess; }
+
+void qorViewer::setFlexoProcessToRestore(const std::string& name) { mPrinting->mFlexoProcessToRestore = name; }

@@ -19,7 +19,7 @@
 #include "server/qorServerPrefs.h"
 #include "server/qorViewerParams.h"
 #include "tools/hashling/hashling.h"
-#include "viewer/images/qorImg.h"
+#include "viewer/core/qorImg.h"
 #include "viewer/printing/printProcessBlob.h"
 #include "viewer/printing/printProcessEditor.h"
 #include "viewer/printing/qorPrintingState.h"

@@ -7,7 +7,7 @@
 #include "foundation/qorGeometry.h"
 #include "qor_overdraw/qorUIGroup.h"
 #include "qor_overdraw/qorUIObjectRect.h"
-#include "viewer/panels/qorListPanel.h"
+#include "viewer/core/qorListPanel.h"
 
 #include <cstdint>
 #include <memory>

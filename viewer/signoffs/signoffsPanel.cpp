@@ -17,7 +17,6 @@
 #include "server/qorPermissions.h"
 #include "server/qorProofImage.h"
 #include "server/qorViewerParams.h"
-#include "viewer/notes/qorNotesPanel.h"
 #include "viewer/signoffs/qorSignoffsPanel.h"
 #include "viewer/signoffs/qorSignoffsState.h"
 

@@ -7,7 +7,7 @@
 #include "server/qorProofImage.h"
 #include "viewer/core/qorViewer.h"
 #include "viewer/toolbar/qorToolbarState.h"
-#include "viewer/images/qorImg.h"
+#include "viewer/core/qorImg.h"
 
 namespace {
 

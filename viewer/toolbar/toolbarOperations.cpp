@@ -16,8 +16,8 @@
 #include "server/qorPermissions.h"
 #include "server/qorProofImage.h"
 #include "server/qorViewerParams.h"
-#include "viewer/images/qorImg.h"
-#include "viewer/images/qorThumbnailBar.h"
+#include "viewer/core/qorImg.h"
+#include "viewer/core/qorThumbnailBar.h"
 
 #include <algorithm>
 #include <cstdio>

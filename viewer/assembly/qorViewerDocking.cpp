@@ -5,7 +5,7 @@
 #include "viewer/core/qorViewer.h"
 #include "viewer/measurement/qorMeasPanel.h"
 #include "viewer/notes/qorNotesPanel.h"
-#include "viewer/panels/qorChannelsPanel.h"
+#include "viewer/core/qorPanel.h"
 #include "viewer/panels/qorInfoPanel.h"
 #include "viewer/signoffs/qorSignoffsPanel.h"
 

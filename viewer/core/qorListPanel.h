@@ -3,7 +3,7 @@
 // on the area's empty part; and the pieces of description both panels' builders write.
 #pragma once
 
-#include "viewer/panels/qorChannelsPanel.h"
+#include "viewer/core/qorPanel.h"
 
 #include <cstdint>
 #include <memory>

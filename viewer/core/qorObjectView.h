@@ -8,7 +8,7 @@
 
 #include "qor_3D/glhInteract.h"
 #include "qor_viewer/KXDesktopView.h"
-#include "viewer/fx/qorFx.h"
+#include "viewer/core/qorFx.h"
 
 #include <Imath/ImathQuat.h>
 
