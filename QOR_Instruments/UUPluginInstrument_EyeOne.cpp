@@ -520,19 +520,7 @@ long UUPluginInstrument_EyeOne::mGetMeasurement(XYZCol* xyz, SPECTRUM* spectrum)
 
 long UUPluginInstrument_EyeOne::mMeasure(XYZCol* xyz, SPECTRUM* spectrum, long number)
 {
-    // An abort leaves the outputs as they are.
-    if (mAborted())
-        return kINST_aborted;
-    if (const long result = mBeginMeasure(xyz, spectrum, number))
-        return result;
-    if (mPrompt("Ambient Light Mode", "Please put the ambient light head on the instrument.", "OK", "Cancel") != 2)
-        return mError(kUUERR_userCanceled);
-    gState.fMeasureAmbient = 1;
-    const long started = mStartMeasurement();
-    gState.fMeasureAmbient = 0;
-    if (started)
-        return started;
-    return mFinishMeasure(xyz, spectrum);
+    return mMeasureWithAmbientHead(xyz, spectrum, number, gState.fMeasureAmbient);
 }
 
 bool UUPluginInstrument_EyeOne::mDeviceAttached() { return sdk().colordDeviceAttached(); }
@@ -557,7 +545,6 @@ long UUPluginInstrument_EyeOne::mInstrumentTest1()
     return key == uiName.substr(0, uiName.size() - 1) ? 0 : 1;
 }
 
-long UUPluginInstrument_EyeOne::mInstrumentTest2() { return 0; }
 long UUPluginInstrument_EyeOne::mInstrumentTest3() { return kUUERR_notImplemented; }
 
 bool UUPluginInstrument_EyeOne::calibrateAmbient()
@@ -627,8 +614,5 @@ UUPlugin* create_eyeOne() { return new UUPluginInstrument_EyeOne; }
 
 long UUPluginImplementation_CreateObject_EyeOne(UTPlugin_data* record)
 {
-    if (!record)
-        return kUUERR_nilPtr;
-    auto* object = new UUPluginInstrument_EyeOne;
-    return object->mAdjustDataStorage(record);
+    return UUPluginInstrument_CreateObject<UUPluginInstrument_EyeOne>(record);
 }

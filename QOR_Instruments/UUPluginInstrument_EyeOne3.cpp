@@ -365,19 +365,7 @@ long UUPluginInstrument_EyeOne3::mGetMeasurement(XYZCol* xyz, SPECTRUM* spectrum
 
 long UUPluginInstrument_EyeOne3::mMeasure(XYZCol* xyz, SPECTRUM* spectrum, long number)
 {
-    // An abort leaves the outputs as they are.
-    if (mAborted())
-        return kINST_aborted;
-    if (const long result = mBeginMeasure(xyz, spectrum, number))
-        return result;
-    if (mPrompt("Ambient Light Mode", "Please put the ambient light head on the instrument.", "OK", "Cancel") != 2)
-        return mError(kUUERR_userCanceled);
-    gState.fMeasureAmbient = 1;
-    const long started = mStartMeasurement();
-    gState.fMeasureAmbient = 0;
-    if (started)
-        return started;
-    return mFinishMeasure(xyz, spectrum);
+    return mMeasureWithAmbientHead(xyz, spectrum, number, gState.fMeasureAmbient);
 }
 
 bool UUPluginInstrument_EyeOne3::mDeviceAttached() { return sdk().colordDeviceAttached(); }
@@ -457,8 +445,5 @@ UUPlugin* create_eyeOne3() { return new UUPluginInstrument_EyeOne3; }
 
 long UUPluginImplementation_CreateObject_EyeOne3(UTPlugin_data* record)
 {
-    if (!record)
-        return kUUERR_nilPtr;
-    auto* object = new UUPluginInstrument_EyeOne3;
-    return object->mAdjustDataStorage(record);
+    return UUPluginInstrument_CreateObject<UUPluginInstrument_EyeOne3>(record);
 }

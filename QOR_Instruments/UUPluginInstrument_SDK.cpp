@@ -139,14 +139,63 @@ void UUPluginInstrument_SDK::mSetFeatures(std::initializer_list<long> features, 
         mDumpFeatures(0);
 }
 
-void UUPluginInstrument_SDK::mSetColorimeterInfo()
+long UUPluginInstrument_SDK::mGetColorimeterInfo(bool recordRequired)
 {
+    if (mAborted())
+        return kINST_aborted;
+    if (!mInstrument)
+        return recordRequired ? mError(kUUERR_nilPtr) : 0;
     constexpr size_t kInfoStart = offsetof(UTInstrument_data, serialNumber);
     constexpr size_t kInfoEnd = offsetof(UTInstrument_data, infoRest) + sizeof(UTInstrument_data::infoRest);
     static_assert(kInfoEnd - kInfoStart == 1536);
     std::memset(mInstrument->serialNumber, 0, kInfoEnd - kInfoStart);
     mSetText(mInstrument->date1, sizeof mInstrument->date1, "Feb 10, 2006");
     mSetText(mInstrument->date2, sizeof mInstrument->date2, "Feb 11, 2006");
+    return 0;
+}
+
+long UUPluginInstrument_SDK::mMarkTestValue()
+{
+    if (mInstrument)
+        mInstrument->testValue = 17.5;
+    return 0;
+}
+
+bool UUPluginInstrument_SDK::mKeepConnected(bool deviceOpen)
+{
+    if (!mInstrument)
+        return false;
+    if (mAborted())
+        return true;
+    mInstrument->connected = deviceOpen;
+    return mInstrument->connected;
+}
+
+long UUPluginInstrument_SDK::mOpenStart()
+{
+    if (!mInstrument)
+        return mError(kUUERR_nilPtr);
+    if (mAborted())
+        return kINST_aborted;
+    mInstrument->ready = 0;
+    mPlaySound("measureStartSound", false, 0.0, 0.0);
+    return 0;
+}
+
+long UUPluginInstrument_SDK::mMeasureWithAmbientHead(XYZCol* xyz, SPECTRUM* spectrum, long number, int& ambientFlag)
+{
+    if (mAborted())
+        return kINST_aborted;
+    if (const long result = mBeginMeasure(xyz, spectrum, number))
+        return result;
+    if (mPrompt("Ambient Light Mode", "Please put the ambient light head on the instrument.", "OK", "Cancel") != 2)
+        return mError(kUUERR_userCanceled);
+    ambientFlag = 1;
+    const long started = mStartMeasurement();
+    ambientFlag = 0;
+    if (started)
+        return started;
+    return mFinishMeasure(xyz, spectrum);
 }
 
 float UUPluginInstrument_SDK::mSettleDifference(const XYZCol& first, const XYZCol& second)

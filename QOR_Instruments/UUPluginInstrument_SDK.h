@@ -57,10 +57,27 @@ public:
     // mInitFeatures of a plug-in: sets each feature; with listWhenDebugging, lists them
     // all when the record asks for debug output.
     void mSetFeatures(std::initializer_list<long> features, bool listWhenDebugging = true);
-    // mGetInfo of the colorimeters that read nothing from the device: clears the whole
-    // information area (serial number to the rest) and writes the two fixed dates
-    // "Feb 10, 2006" and "Feb 11, 2006". Needs the record.
-    void mSetColorimeterInfo();
+    // mGetInfo of the colorimeters that read nothing from the device: 8014 while aborting;
+    // without a record 7004 (through mError) when recordRequired, else 0; otherwise clears
+    // the whole information area (serial number to the rest), writes the two fixed dates
+    // "Feb 10, 2006" and "Feb 11, 2006" and answers 0.
+    long mGetColorimeterInfo(bool recordRequired);
+    // mInstrumentTest1 of the colorimeters the host's test reaches: sets the record's test
+    // value to 17.5 (when there is a record) and answers 0.
+    long mMarkTestValue();
+    // mIsConnected of the plug-ins that hold their device open: false without a record,
+    // true while aborting; otherwise the connected flag becomes deviceOpen, which is
+    // answered.
+    bool mKeepConnected(bool deviceOpen);
+    // The opening of mStartMeasurement of the plug-ins that read only when checked: 7004
+    // without a record, 8014 while aborting; otherwise clears the ready flag, plays the
+    // start sound and answers 0.
+    long mOpenStart();
+    // mMeasure of the plug-ins whose measure call is the ambient reading: 8014 while
+    // aborting (the outputs untouched), then the opening of every measuring loop; asks the
+    // user to put the ambient head on (7006 through mError unless confirmed), starts with
+    // ambientFlag set to 1 (0 again once started) and finishes the loop.
+    long mMeasureWithAmbientHead(XYZCol* xyz, SPECTRUM* spectrum, long number, int& ambientFlag);
 
     // The settling loop: takes up to maxRepeats further readings through readNext until
     // one differs from the one before by less than kSettleDeltaE; reading ends as the

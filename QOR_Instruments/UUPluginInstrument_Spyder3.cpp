@@ -123,21 +123,12 @@ long UUPluginInstrument_Spyder3_Common::mDisconnect()
 
 bool UUPluginInstrument_Spyder3_Common::mIsConnected() { return mProbeByConnecting(); }
 
-long UUPluginInstrument_Spyder3_Common::mSetAperture(long)
-{
-    if (mAborted())
-        return kINST_aborted;
-    if (!mInstrument || !mInstrument->connected)
-        return mError(kINST_notConnected);
-    return 0;
-}
+long UUPluginInstrument_Spyder3_Common::mSetAperture(long) { return mRequireConnection(); }
 
 long UUPluginInstrument_Spyder3_Common::mSetApertureText(const char* text)
 {
-    if (mAborted())
-        return kINST_aborted;
-    if (!mInstrument || !mInstrument->connected)
-        return mError(kINST_notConnected);
+    if (const long guard = mRequireConnection())
+        return guard;
     if (!mHasFeature(kINSTFeature_hasApertures) || !text || !*text)
         return 0;
     for (const NamedCalibration& row : kCalibrations)
@@ -203,25 +194,10 @@ long UUPluginInstrument_Spyder3_Common::mMeasure(XYZCol* xyz, SPECTRUM* spectrum
     return colorimeterMeasure(*this, xyz, spectrum, number);
 }
 
-long UUPluginInstrument_Spyder3_Common::mGetInfo()
-{
-    if (mAborted())
-        return kINST_aborted;
-    if (!mInstrument)
-        return 0;
-    mSetColorimeterInfo();
-    return 0;
-}
+long UUPluginInstrument_Spyder3_Common::mGetInfo() { return mGetColorimeterInfo(false); }
 
-long UUPluginInstrument_Spyder3_Common::mInstrumentTest1()
-{
-    if (mInstrument)
-        mInstrument->testValue = 17.5;
-    return 0;
-}
+long UUPluginInstrument_Spyder3_Common::mInstrumentTest1() { return mMarkTestValue(); }
 
-long UUPluginInstrument_Spyder3_Common::mInstrumentTest2() { return 0; }
-long UUPluginInstrument_Spyder3_Common::mInstrumentTest3() { return 0; }
 bool UUPluginInstrument_Spyder3_Common::mButtonWasPressed() { return false; }
 bool UUPluginInstrument_Spyder3_Common::mDeviceAttached() { return sdk().colordDeviceAttached(); }
 
@@ -258,8 +234,5 @@ UUPlugin* create_spyder() { return new UUPluginInstrument_Spyder3; }
 
 long UUPluginImplementation_CreateObject_Spyder3(UTPlugin_data* record)
 {
-    if (!record)
-        return kUUERR_nilPtr;
-    auto* object = new UUPluginInstrument_Spyder3;
-    return object->mAdjustDataStorage(record);
+    return UUPluginInstrument_CreateObject<UUPluginInstrument_Spyder3>(record);
 }

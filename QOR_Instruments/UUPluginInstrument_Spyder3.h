@@ -37,8 +37,6 @@ public:
     long mMeasure(XYZCol* xyz, SPECTRUM* spectrum, long number) override;
     long mGetInfo() override;
     long mInstrumentTest1() override;
-    long mInstrumentTest2() override;
-    long mInstrumentTest3() override;
     bool mButtonWasPressed() override;
     bool mDeviceAttached() override;
     long measureAmbient(double& lux) override;

@@ -80,14 +80,7 @@ long UUPluginInstrument_SpyderX::mDisconnect()
 
 bool UUPluginInstrument_SpyderX::mIsConnected() { return mProbeByConnecting(); }
 
-long UUPluginInstrument_SpyderX::mSetAperture(long)
-{
-    if (mAborted())
-        return kINST_aborted;
-    if (!mInstrument || !mInstrument->connected)
-        return mError(kINST_notConnected);
-    return 0;
-}
+long UUPluginInstrument_SpyderX::mSetAperture(long) { return mRequireConnection(); }
 
 long UUPluginInstrument_SpyderX::mSetMeasurementType(long) { return mCheckConnected(); }
 
@@ -146,19 +139,8 @@ long UUPluginInstrument_SpyderX::mMeasure(XYZCol* xyz, SPECTRUM* spectrum, long 
     return colorimeterMeasure(*this, xyz, spectrum, number);
 }
 
-long UUPluginInstrument_SpyderX::mGetInfo()
-{
-    if (mAborted())
-        return kINST_aborted;
-    if (!mInstrument)
-        return 0;
-    mSetColorimeterInfo();
-    return 0;
-}
+long UUPluginInstrument_SpyderX::mGetInfo() { return mGetColorimeterInfo(false); }
 
-long UUPluginInstrument_SpyderX::mInstrumentTest1() { return 0; }
-long UUPluginInstrument_SpyderX::mInstrumentTest2() { return 0; }
-long UUPluginInstrument_SpyderX::mInstrumentTest3() { return 0; }
 bool UUPluginInstrument_SpyderX::mButtonWasPressed() { return false; }
 bool UUPluginInstrument_SpyderX::mDeviceAttached() { return sdk().colordDeviceAttached(); }
 float UUPluginInstrument_SpyderX::suspectedTimeout() { return 4.0f; }
@@ -186,8 +168,5 @@ UUPlugin* create_spyderx() { return new UUPluginInstrument_SpyderX; }
 
 long UUPluginImplementation_CreateObject_SpyderX(UTPlugin_data* record)
 {
-    if (!record)
-        return kUUERR_nilPtr;
-    auto* object = new UUPluginInstrument_SpyderX;
-    return object->mAdjustDataStorage(record);
+    return UUPluginInstrument_CreateObject<UUPluginInstrument_SpyderX>(record);
 }

@@ -27,9 +27,6 @@ public:
     long mGetMeasurement(XYZCol* xyz, SPECTRUM* spectrum) override;
     long mMeasure(XYZCol* xyz, SPECTRUM* spectrum, long number) override;
     long mGetInfo() override;
-    long mInstrumentTest1() override;
-    long mInstrumentTest2() override;
-    long mInstrumentTest3() override;
     bool mButtonWasPressed() override;
     bool mDeviceAttached() override;
     long measureAmbient(double& lux) override;

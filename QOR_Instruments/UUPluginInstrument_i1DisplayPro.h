@@ -31,8 +31,6 @@ public:
     long mGetMeasurement(XYZCol* xyz, SPECTRUM* spectrum) override;
     long mGetInfo() override;
     long mInstrumentTest1() override;
-    long mInstrumentTest2() override;
-    long mInstrumentTest3() override;
     bool mButtonWasPressed() override;
     long measureAmbient(double& lux) override;
     float suspectedTimeout() override;
