@@ -128,7 +128,6 @@ long UUPluginInstrument_Discus_Common::mSetCalibrationName(const std::string& te
     return 0;
 }
 
-long UUPluginInstrument_Discus_Common::mSetMeasurementType(long) { return mCheckConnected(); }
 
 long UUPluginInstrument_Discus_Common::mCalibrate(long, bool necessary)
 {
@@ -182,11 +181,6 @@ long UUPluginInstrument_Discus_Common::mCheckMeasurement()
     return 0;
 }
 
-long UUPluginInstrument_Discus_Common::mGetMeasurement(XYZCol* xyz, SPECTRUM* spectrum)
-{
-    return mGetStoredMeasurement(xyz, spectrum, false);
-}
-
 long UUPluginInstrument_Discus_Common::mMeasure(XYZCol* xyz, SPECTRUM* spectrum, long number)
 {
     return colorimeterMeasure(*this, xyz, spectrum, number);
@@ -208,7 +202,6 @@ long UUPluginInstrument_Discus_Common::mGetInfo()
 
 long UUPluginInstrument_Discus_Common::mInstrumentTest1() { return mMarkTestValue(); }
 
-bool UUPluginInstrument_Discus_Common::mButtonWasPressed() { return false; }
 float UUPluginInstrument_Discus_Common::suspectedTimeout() { return 6.0f; }
 
 UUPluginInstrument_Discus::UUPluginInstrument_Discus()

@@ -122,7 +122,6 @@ long UUPluginInstrument_EizoSwingSensor_Common::mSetAperture(long)
     return mShowError(mError(kINST_notConnected));
 }
 
-long UUPluginInstrument_EizoSwingSensor_Common::mSetMeasurementType(long) { return mCheckConnected(); }
 
 long UUPluginInstrument_EizoSwingSensor_Common::mCalibrate(long, bool)
 {
@@ -207,14 +206,8 @@ long UUPluginInstrument_EizoSwingSensor_Common::mCheckMeasurement()
     return 0;
 }
 
-long UUPluginInstrument_EizoSwingSensor_Common::mGetMeasurement(XYZCol* xyz, SPECTRUM* spectrum)
-{
-    return mGetStoredMeasurement(xyz, spectrum, false);
-}
-
 long UUPluginInstrument_EizoSwingSensor_Common::mGetInfo() { return mGetColorimeterInfo(true); }
 
-bool UUPluginInstrument_EizoSwingSensor_Common::mButtonWasPressed() { return false; }
 float UUPluginInstrument_EizoSwingSensor_Common::suspectedTimeout() { return 3.0f; }
 
 UUPluginInstrument_EizoSwingSensor::UUPluginInstrument_EizoSwingSensor()

@@ -36,6 +36,15 @@ void sleepFor(long milliseconds)
 
 void (*instrumentWait)(long milliseconds) = sleepFor;
 
+bool UUPluginInstrument_SDK::mButtonWasPressed() { return false; }
+
+long UUPluginInstrument_SDK::mSetMeasurementType(long) { return mCheckConnected(); }
+
+long UUPluginInstrument_SDK::mGetMeasurement(XYZCol* xyz, SPECTRUM* spectrum)
+{
+    return mGetStoredMeasurement(xyz, spectrum, false);
+}
+
 long UUPluginInstrument_SDK::mPrompt(const char* title, const char* text, const char* firstButton,
                                      const char* secondButton)
 {
@@ -249,4 +258,26 @@ long UUPluginInstrument_SDK::mSettleReadings(XYZCol& current, long& result,
         previous = current;
     }
     return 0;
+}
+
+long UUPluginInstrument_SDK::mCheckSettledReading(const std::function<long(XYZCol&, bool)>& readOnce, const char* name)
+{
+    if (const long result = mCheckRunning())
+        return result;
+    XYZCol current{0.0f, 0.0f, 0.0f};
+    long result = readOnce(current, true);
+    if (const long aborted = mSettleReadings(
+            current, result, [&readOnce](XYZCol& next) { return readOnce(next, false); }, name))
+        return aborted;
+    mFinish(current);
+    return result;
+}
+
+long UUPluginInstrument_SDK::mReconnectForAmbient(double& lux, uint16_t& level)
+{
+    level = 0;
+    mDisconnect();
+    mConnect();
+    lux = level;
+    return level == 0 ? 1 : 0;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -24,6 +25,13 @@ extern void (*instrumentWait)(long milliseconds);
 
 class UUPluginInstrument_SDK : public UUPluginInstrument {
 public:
+    // The answers of the plug-ins that have no button to read, no measurement type to
+    // choose (only the mCheckConnected guard) and keep no spectrum (the stored colour
+    // alone, through mGetStoredMeasurement); the others answer their own.
+    bool mButtonWasPressed() override;
+    long mSetMeasurementType(long type) override;
+    long mGetMeasurement(XYZCol* xyz, SPECTRUM* spectrum) override;
+
     // Fills the message block with a two-button question (message kind 3), asks the host
     // (callback kind 1) and returns its answer: 2 means the first button. Without a
     // record, or without a host callback, the answer is 0.
@@ -93,6 +101,14 @@ public:
     // (prefixed with name). A failed reading's code goes to result and the loop goes on;
     // current ends as the last reading. Returns 8014 when the abort flag ended it, else 0.
     long mSettleReadings(XYZCol& current, long& result, const std::function<long(XYZCol&)>& readNext, const char* name);
+    // mCheckMeasurement of the Spyder plug-ins: the mCheckRunning guard, a first reading
+    // through readOnce(xyz, true), the mSettleReadings loop over readOnce(xyz, false),
+    // then the last reading stored as the result; answers the last failed reading's code
+    // (0 when none failed), or 8014 when the abort flag ended the loop.
+    long mCheckSettledReading(const std::function<long(XYZCol&, bool)>& readOnce, const char* name);
+    // measureAmbient of the colorimeters that read the ambient level while connecting:
+    // clears level, connects again, and gives the level read as lux; 1 when it is still 0.
+    long mReconnectForAmbient(double& lux, uint16_t& level);
     // The colour difference the settling loop uses.
     static float mSettleDifference(const XYZCol& first, const XYZCol& second);
 };

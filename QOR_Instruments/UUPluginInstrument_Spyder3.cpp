@@ -141,7 +141,6 @@ long UUPluginInstrument_Spyder3_Common::mSetApertureText(const char* text)
     return 0;
 }
 
-long UUPluginInstrument_Spyder3_Common::mSetMeasurementType(long) { return mCheckConnected(); }
 
 long UUPluginInstrument_Spyder3_Common::mCalibrate(long, bool) { return mSetMeasurementType(0); }
 
@@ -172,16 +171,7 @@ long UUPluginInstrument_Spyder3_Common::mReadOnce(XYZCol& xyz)
 
 long UUPluginInstrument_Spyder3_Common::mCheckMeasurement()
 {
-    if (const long result = mCheckRunning())
-        return result;
-
-    XYZCol current{0.0f, 0.0f, 0.0f};
-    long result = mReadOnce(current);
-    if (const long aborted = mSettleReadings(
-            current, result, [this](XYZCol& next) { return mReadOnce(next); }, "Spyder"))
-        return aborted;
-    mFinish(current);
-    return result;
+    return mCheckSettledReading([this](XYZCol& xyz, bool) { return mReadOnce(xyz); }, "Spyder");
 }
 
 long UUPluginInstrument_Spyder3_Common::mGetMeasurement(XYZCol* xyz, SPECTRUM* spectrum)
@@ -198,7 +188,6 @@ long UUPluginInstrument_Spyder3_Common::mGetInfo() { return mGetColorimeterInfo(
 
 long UUPluginInstrument_Spyder3_Common::mInstrumentTest1() { return mMarkTestValue(); }
 
-bool UUPluginInstrument_Spyder3_Common::mButtonWasPressed() { return false; }
 bool UUPluginInstrument_Spyder3_Common::mDeviceAttached() { return sdk().colordDeviceAttached(); }
 
 long UUPluginInstrument_Spyder3_Common::mSpyderError(long result)
@@ -208,14 +197,7 @@ long UUPluginInstrument_Spyder3_Common::mSpyderError(long result)
     return 0;
 }
 
-long UUPluginInstrument_Spyder3_Common::measureAmbient(double& lux)
-{
-    gLastAmbient = 0;
-    mDisconnect();
-    mConnect();
-    lux = gLastAmbient;
-    return gLastAmbient == 0 ? 1 : 0;
-}
+long UUPluginInstrument_Spyder3_Common::measureAmbient(double& lux) { return mReconnectForAmbient(lux, gLastAmbient); }
 
 UUPluginInstrument_Spyder3::UUPluginInstrument_Spyder3()
 {

@@ -82,7 +82,6 @@ bool UUPluginInstrument_SpyderX::mIsConnected() { return mProbeByConnecting(); }
 
 long UUPluginInstrument_SpyderX::mSetAperture(long) { return mRequireConnection(); }
 
-long UUPluginInstrument_SpyderX::mSetMeasurementType(long) { return mCheckConnected(); }
 
 long UUPluginInstrument_SpyderX::mCalibrate(long, bool) { return mSetMeasurementType(0); }
 
@@ -117,16 +116,7 @@ long UUPluginInstrument_SpyderX::mReadOnce(XYZCol& xyz, bool first)
 
 long UUPluginInstrument_SpyderX::mCheckMeasurement()
 {
-    if (const long result = mCheckRunning())
-        return result;
-
-    XYZCol current{0.0f, 0.0f, 0.0f};
-    long result = mReadOnce(current, true);
-    if (const long aborted = mSettleReadings(
-            current, result, [this](XYZCol& next) { return mReadOnce(next, false); }, "SpyderX"))
-        return aborted;
-    mFinish(current);
-    return result;
+    return mCheckSettledReading([this](XYZCol& xyz, bool first) { return mReadOnce(xyz, first); }, "SpyderX");
 }
 
 long UUPluginInstrument_SpyderX::mGetMeasurement(XYZCol* xyz, SPECTRUM* spectrum)
@@ -141,7 +131,6 @@ long UUPluginInstrument_SpyderX::mMeasure(XYZCol* xyz, SPECTRUM* spectrum, long 
 
 long UUPluginInstrument_SpyderX::mGetInfo() { return mGetColorimeterInfo(false); }
 
-bool UUPluginInstrument_SpyderX::mButtonWasPressed() { return false; }
 bool UUPluginInstrument_SpyderX::mDeviceAttached() { return sdk().colordDeviceAttached(); }
 float UUPluginInstrument_SpyderX::suspectedTimeout() { return 4.0f; }
 
@@ -155,14 +144,7 @@ long UUPluginInstrument_SpyderX::mSpyderError(long result)
     return code;
 }
 
-long UUPluginInstrument_SpyderX::measureAmbient(double& lux)
-{
-    gLastAmbient = 0;
-    mDisconnect();
-    mConnect();
-    lux = gLastAmbient;
-    return gLastAmbient == 0 ? 1 : 0;
-}
+long UUPluginInstrument_SpyderX::measureAmbient(double& lux) { return mReconnectForAmbient(lux, gLastAmbient); }
 
 UUPlugin* create_spyderx() { return new UUPluginInstrument_SpyderX; }
 

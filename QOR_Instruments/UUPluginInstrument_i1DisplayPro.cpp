@@ -218,7 +218,6 @@ long UUPluginInstrument_i1DisplayPro_Common::mSetApertureText(const char* path)
     return mShowError(sdk().i1d3SetCalibrationFromFile(i1d3_devHdl, mCalibrationFile.c_str()));
 }
 
-long UUPluginInstrument_i1DisplayPro_Common::mSetMeasurementType(long) { return mCheckConnected(); }
 
 long UUPluginInstrument_i1DisplayPro_Common::mCalibrate(long, bool)
 {
@@ -301,11 +300,6 @@ long UUPluginInstrument_i1DisplayPro_Common::mCheckMeasurement()
     return mInstrument->measurementType == kINSTFeature_measTypeAmbient ? 0 : xyzResult;
 }
 
-long UUPluginInstrument_i1DisplayPro_Common::mGetMeasurement(XYZCol* xyz, SPECTRUM* spectrum)
-{
-    return mGetStoredMeasurement(xyz, spectrum, false);
-}
-
 long UUPluginInstrument_i1DisplayPro_Common::measureAmbient(double& lux)
 {
     lux = 0.0;
@@ -329,7 +323,6 @@ long UUPluginInstrument_i1DisplayPro_Common::mGetInfo() { return mGetColorimeter
 
 long UUPluginInstrument_i1DisplayPro_Common::mInstrumentTest1() { return mMarkTestValue(); }
 
-bool UUPluginInstrument_i1DisplayPro_Common::mButtonWasPressed() { return false; }
 float UUPluginInstrument_i1DisplayPro_Common::suspectedTimeout() { return 3.0f; }
 bool UUPluginInstrument_i1DisplayPro_Common::mDeviceAttached() { return sdk().colordDeviceAttached(); }
 long UUPluginInstrument_i1DisplayPro_Common::mi1DisplayProError(long) { return 0; }

@@ -279,11 +279,6 @@ long UUPluginInstrument_i1Studio::mCheckMeasurement()
     return 0;
 }
 
-long UUPluginInstrument_i1Studio::mGetMeasurement(XYZCol* xyz, SPECTRUM* spectrum)
-{
-    return mGetStoredMeasurement(xyz, spectrum, false);
-}
-
 bool UUPluginInstrument_i1Studio::mIsCalibrationModeSelected()
 {
     if (sdk().GetOption("SensorPosition") == "WhiteTile") {

@@ -25,7 +25,6 @@ public:
     long mCalibrate(long mode, bool flag) override;
     long mStartMeasurement() override;
     long mCheckMeasurement() override;
-    long mGetMeasurement(XYZCol* xyz, SPECTRUM* spectrum) override;
     bool mButtonWasPressed() override;
     bool mDeviceAttached() override;
     bool mIsCalibrationModeSelected() override;
