@@ -417,22 +417,10 @@ long UUPluginInstrument_EyeOne::mCalibrate(long mode, bool flag)
 
 long UUPluginInstrument_EyeOne::mStartMeasurement()
 {
-    if (const long result = mResetForStart())
-        return result;
-    const long type = mInstrument->measurementType;
-    mPlaySound("measureStartSound", false, 0.0, 0.0);
-    const long startType = gState.fMeasureAmbient == 1 ? long(kINSTFeature_measTypeAmbient) : type;
-    if (startType == kINSTFeature_measTypeEmissive || startType == kINSTFeature_measTypeAmbient ||
-        (startType == kINSTFeature_measTypeReflective && !mInstrument->scanMode)) {
+    return mStartTriggered(gState.fMeasureAmbient == 1, [this] {
         mCheck(sdk().TriggerMeasurement(gState.dev));
-    } else if (startType == kINSTFeature_measTypeReflective) {
-        return mError(kUUERR_notImplemented);
-    } else {
-        return mError(kINST_invalidMeasType);
-    }
-    mInstrument->measurementType = type;
-    mInstrument->measuring = 1;
-    return gState.iErr;
+        return gState.iErr;
+    });
 }
 
 long UUPluginInstrument_EyeOne::mFurtherReading(float& x, float& y, float& Y)
@@ -453,16 +441,8 @@ long UUPluginInstrument_EyeOne::mFurtherReading(float& x, float& y, float& Y)
 
 long UUPluginInstrument_EyeOne::mCheckMeasurement()
 {
-    if (const long result = mCheckRunning())
+    if (const long result = mCheckTriggeredReady([] { return long(sdk().GetNumberOfAvailableSamples(gState.dev)); }))
         return result;
-    if (sdk().GetNumberOfAvailableSamples(gState.dev) <= 0)
-        return mError(kINST_measurementNotReady);
-    const long type = mInstrument->measurementType;
-    if (type == kINSTFeature_measTypeReflective)
-        return mError(kUUERR_notImplemented);
-    if (type != kINSTFeature_measTypeEmissive && type != kINSTFeature_measTypeAmbient)
-        return mError(kINST_invalidMeasType);
-
     float v[3] = {0.0f, 0.0f, 0.0f};
     long r = sdk().GetTriStimulus(gState.dev, v, 0);
     mCheck(r);
@@ -495,22 +475,7 @@ long UUPluginInstrument_EyeOne::mCheckMeasurement()
             return r;
         }
     }
-    XYZCol xyz{0.0f, 0.0f, 0.0f};
-    xyY2XYZ(x, y, Y, &xyz.X, &xyz.Y, &xyz.Z);
-    if (type == kINSTFeature_measTypeAmbient) {
-        // Two divisions, each rounded to a float, as the readings have always been scaled.
-        for (float* value : {&xyz.X, &xyz.Y, &xyz.Z}) {
-            *value = float(*value / 3.14);
-            *value = float(*value / 3.14);
-        }
-    }
-    mPlaySound("measureEndSound", false, 0.0, 0.0);
-    mInstrument->xyz = xyz;
-    if (mRecord && mRecord->debug)
-        mDumpMeasurement(&xyz, nullptr, 0);
-    mInstrument->measuring = 0;
-    mInstrument->ready = 1;
-    return 0;
+    return mFinishxyY(x, y, Y);
 }
 
 long UUPluginInstrument_EyeOne::mGetMeasurement(XYZCol* xyz, SPECTRUM* spectrum)
@@ -550,13 +515,8 @@ long UUPluginInstrument_EyeOne::mInstrumentTest3() { return kUUERR_notImplemente
 bool UUPluginInstrument_EyeOne::calibrateAmbient()
 {
     gi1Logs.printf("UUPluginInstrument_EyeOne::calibrateAmbient\n");
-    if (!mInstrument)
+    if (!mConnectForAmbient())
         return false;
-    if (!mInstrument->connected) {
-        mConnect();
-        if (!mInstrument->connected)
-            return false;
-    }
     gState.iErr = 0;
     for (const auto& [key, value] :
          {std::pair{"MeasurementMode", "EmissionSpot"}, std::pair{"Colorimetric.Illumination", "Emission"},
@@ -573,13 +533,8 @@ long UUPluginInstrument_EyeOne::measureAmbient(double& lux)
 {
     gi1Logs.printf("UUPluginInstrument_EyeOne::measureAmbient\n");
     lux = 0.0;
-    if (!mInstrument)
+    if (!mConnectForAmbient())
         return 1;
-    if (!mInstrument->connected) {
-        mConnect();
-        if (!mInstrument->connected)
-            return 1;
-    }
     mInstrument->measurementType = kINSTFeature_measTypeAmbient;
     gState.iErr = 0;
     long failed = 0;

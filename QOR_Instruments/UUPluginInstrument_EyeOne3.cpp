@@ -301,33 +301,16 @@ long UUPluginInstrument_EyeOne3::mCalibrate(long mode, bool)
 
 long UUPluginInstrument_EyeOne3::mStartMeasurement()
 {
-    if (const long result = mResetForStart())
-        return result;
-    const long type = mInstrument->measurementType;
-    mPlaySound("measureStartSound", false, 0.0, 0.0);
-    const long startType = gState.fMeasureAmbient == 1 ? long(kINSTFeature_measTypeAmbient) : type;
-    if (startType == kINSTFeature_measTypeEmissive || startType == kINSTFeature_measTypeAmbient ||
-        (startType == kINSTFeature_measTypeReflective && !mInstrument->scanMode))
+    return mStartTriggered(gState.fMeasureAmbient == 1, [this] {
         mCheck(sdk().TriggerMeasurement(gState.device));
-    else if (startType == kINSTFeature_measTypeReflective)
-        return mError(kUUERR_notImplemented);
-    else
-        return mError(kINST_invalidMeasType);
-    mInstrument->measuring = 1;
-    return gState.iErr;
+        return gState.iErr;
+    });
 }
 
 long UUPluginInstrument_EyeOne3::mCheckMeasurement()
 {
-    if (const long result = mCheckRunning())
+    if (const long result = mCheckTriggeredReady([] { return long(sdk().GetNumberOfAvailableSamples(gState.device)); }))
         return result;
-    if (sdk().GetNumberOfAvailableSamples(gState.device) < 1)
-        return mError(kINST_measurementNotReady);
-    const long type = mInstrument->measurementType;
-    if (type == kINSTFeature_measTypeReflective)
-        return mError(kUUERR_notImplemented);
-    if (type != kINSTFeature_measTypeEmissive && type != kINSTFeature_measTypeAmbient)
-        return mError(kINST_invalidMeasType);
     float v[3];
     const long r = sdk().GetTriStimulus(gState.device, v, 0);
     mCheck(r);
@@ -339,20 +322,7 @@ long UUPluginInstrument_EyeOne3::mCheckMeasurement()
         gState.iErr = r;
         return code ? code : mError(kINST_deviceError);
     }
-    XYZCol xyz{0.0f, 0.0f, 0.0f};
-    xyY2XYZ(v[0], v[1], v[2], &xyz.X, &xyz.Y, &xyz.Z);
-    if (type == kINSTFeature_measTypeAmbient)
-        for (float* value : {&xyz.X, &xyz.Y, &xyz.Z}) {
-            *value = float(*value / 3.14);
-            *value = float(*value / 3.14);
-        }
-    mPlaySound("measureEndSound", false, 0.0, 0.0);
-    mInstrument->xyz = xyz;
-    if (mRecord && mRecord->debug)
-        mDumpMeasurement(&xyz, nullptr, 0);
-    mInstrument->measuring = 0;
-    mInstrument->ready = 1;
-    return 0;
+    return mFinishxyY(v[0], v[1], v[2]);
 }
 
 long UUPluginInstrument_EyeOne3::mGetMeasurement(XYZCol* xyz, SPECTRUM* spectrum)
@@ -408,13 +378,8 @@ long UUPluginInstrument_EyeOne3::measureAmbient(double& lux)
 {
     std::fprintf(stderr, "UUPluginInstrument_EyeOne3::measureAmbient\n");
     lux = 0.0;
-    if (!mInstrument)
+    if (!mConnectForAmbient())
         return 1;
-    if (!mInstrument->connected) {
-        mConnect();
-        if (!mInstrument->connected)
-            return 1;
-    }
     mInstrument->measurementType = kINSTFeature_measTypeAmbient;
     gState.iErr = 0;
     long failed = mSet("MeasurementMode", "AmbientLightSpot");

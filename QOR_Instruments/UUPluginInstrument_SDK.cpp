@@ -281,3 +281,62 @@ long UUPluginInstrument_SDK::mReconnectForAmbient(double& lux, uint16_t& level)
     lux = level;
     return level == 0 ? 1 : 0;
 }
+
+long UUPluginInstrument_SDK::mStartTriggered(bool ambientHead, const std::function<long()>& trigger)
+{
+    if (const long result = mResetForStart())
+        return result;
+    mPlaySound("measureStartSound", false, 0.0, 0.0);
+    const long type = ambientHead ? long(kINSTFeature_measTypeAmbient) : mInstrument->measurementType;
+    if (type == kINSTFeature_measTypeEmissive || type == kINSTFeature_measTypeAmbient ||
+        (type == kINSTFeature_measTypeReflective && !mInstrument->scanMode)) {
+        const long result = trigger();
+        mInstrument->measuring = 1;
+        return result;
+    }
+    return mError(type == kINSTFeature_measTypeReflective ? long(kUUERR_notImplemented) : long(kINST_invalidMeasType));
+}
+
+long UUPluginInstrument_SDK::mCheckTriggeredReady(const std::function<long()>& availableSamples)
+{
+    if (const long result = mCheckRunning())
+        return result;
+    if (availableSamples() <= 0)
+        return mError(kINST_measurementNotReady);
+    const long type = mInstrument->measurementType;
+    if (type == kINSTFeature_measTypeReflective)
+        return mError(kUUERR_notImplemented);
+    if (type != kINSTFeature_measTypeEmissive && type != kINSTFeature_measTypeAmbient)
+        return mError(kINST_invalidMeasType);
+    return 0;
+}
+
+long UUPluginInstrument_SDK::mFinishxyY(float x, float y, float Y)
+{
+    XYZCol xyz{0.0f, 0.0f, 0.0f};
+    xyY2XYZ(x, y, Y, &xyz.X, &xyz.Y, &xyz.Z);
+    if (mInstrument->measurementType == kINSTFeature_measTypeAmbient) {
+        // Two divisions, each rounded to a float, as the readings have always been scaled.
+        for (float* value : {&xyz.X, &xyz.Y, &xyz.Z}) {
+            *value = float(*value / 3.14);
+            *value = float(*value / 3.14);
+        }
+    }
+    mPlaySound("measureEndSound", false, 0.0, 0.0);
+    if (mRecord && mRecord->debug)
+        mDumpMeasurement(&xyz, nullptr, 0);
+    mFinish(xyz);
+    return 0;
+}
+
+bool UUPluginInstrument_SDK::mConnectForAmbient()
+{
+    if (!mInstrument)
+        return false;
+    if (!mInstrument->connected) {
+        mConnect();
+        if (!mInstrument->connected)
+            return false;
+    }
+    return true;
+}

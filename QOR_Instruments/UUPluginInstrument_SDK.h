@@ -109,6 +109,24 @@ public:
     // measureAmbient of the colorimeters that read the ambient level while connecting:
     // clears level, connects again, and gives the level read as lux; 1 when it is still 0.
     long mReconnectForAmbient(double& lux, uint16_t& level);
+    // mStartMeasurement of the plug-ins that trigger one reading: the mResetForStart
+    // opening, the start sound, then for an emissive or ambient reading (ambient when
+    // ambientHead), or a single reflective one, calls trigger, marks the measurement as
+    // running and answers trigger's result; a reflective scan is 7091 and any other type
+    // 8005 (both through mError).
+    long mStartTriggered(bool ambientHead, const std::function<long()>& trigger);
+    // The opening of mCheckMeasurement of the plug-ins that read a triggered reading: the
+    // mCheckRunning guard, 8009 (through mError) while availableSamples() finds none, then
+    // 7091 for a reflective type and 8005 for any other than emissive and ambient (both
+    // through mError); 0 when the reading is to be fetched.
+    long mCheckTriggeredReady(const std::function<long()>& availableSamples);
+    // Ends the running measurement with a reading in x, y, Y: as a colour, divided twice by
+    // 3.14 for an ambient reading, after the end-of-measurement sound (listed when the
+    // record asks for debug output); answers 0.
+    long mFinishxyY(float x, float y, float Y);
+    // The opening of the ambient operations that connect first: false without a record or
+    // when connecting leaves the instrument unconnected.
+    bool mConnectForAmbient();
     // The colour difference the settling loop uses.
     static float mSettleDifference(const XYZCol& first, const XYZCol& second);
 };
