@@ -157,8 +157,8 @@ long UUPluginInstrument_Discus_Common::mCalibrate(long, bool necessary)
 
 long UUPluginInstrument_Discus_Common::mStartMeasurement()
 {
-    if (const long result = mOpenStart())
-        return result;
+    if (long answer = 0; !mOpenStart(answer))
+        return answer;
     mInstrument->measuring = 1;
     return 0;
 }

@@ -133,9 +133,9 @@ long UUPluginInstrument_EizoSwingSensor_Common::mCalibrate(long, bool)
 
 long UUPluginInstrument_EizoSwingSensor_Common::mStartMeasurement()
 {
-    if (const long result = mOpenStart())
-        return result;
     long result = 0;
+    if (!mOpenStart(result))
+        return result;
     int32_t status = 0;
     switch (gSensorType) {
     case kEizoSwingSensor: {

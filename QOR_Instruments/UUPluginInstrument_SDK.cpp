@@ -180,15 +180,21 @@ bool UUPluginInstrument_SDK::mKeepConnected(bool deviceOpen)
     return mInstrument->connected;
 }
 
-long UUPluginInstrument_SDK::mOpenStart()
+bool UUPluginInstrument_SDK::mOpenStart(long& answer)
 {
-    if (!mInstrument)
-        return mError(kUUERR_nilPtr);
-    if (mAborted())
-        return kINST_aborted;
+    // Without a record the answer passes mError's filter, which may make it 0: the caller
+    // must still end here.
+    if (!mInstrument) {
+        answer = mError(kUUERR_nilPtr);
+        return false;
+    }
+    if (mAborted()) {
+        answer = kINST_aborted;
+        return false;
+    }
     mInstrument->ready = 0;
     mPlaySound("measureStartSound", false, 0.0, 0.0);
-    return 0;
+    return true;
 }
 
 long UUPluginInstrument_SDK::mMeasureWithAmbientHead(XYZCol* xyz, SPECTRUM* spectrum, long number, int& ambientFlag)

@@ -77,10 +77,11 @@ public:
     // true while aborting; otherwise the connected flag becomes deviceOpen, which is
     // answered.
     bool mKeepConnected(bool deviceOpen);
-    // The opening of mStartMeasurement of the plug-ins that read only when checked: 7004
-    // without a record, 8014 while aborting; otherwise clears the ready flag, plays the
-    // start sound and answers 0.
-    long mOpenStart();
+    // The opening of mStartMeasurement of the plug-ins that read only when checked: false
+    // when the start ends here, with its answer in answer (7004 through mError without a
+    // record, 8014 while aborting); otherwise clears the ready flag, plays the start sound
+    // and answers true.
+    bool mOpenStart(long& answer);
     // mMeasure of the plug-ins whose measure call is the ambient reading: 8014 while
     // aborting (the outputs untouched), then the opening of every measuring loop; asks the
     // user to put the ambient head on (7006 through mError unless confirmed), starts with

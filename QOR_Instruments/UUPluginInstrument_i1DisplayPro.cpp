@@ -243,8 +243,8 @@ long UUPluginInstrument_i1DisplayPro_Common::mCalibrate(long, bool)
 
 long UUPluginInstrument_i1DisplayPro_Common::mStartMeasurement()
 {
-    if (const long result = mOpenStart())
-        return result;
+    if (long answer = 0; !mOpenStart(answer))
+        return answer;
     mInstrument->measuring = 1;
     return 0;
 }

@@ -224,8 +224,8 @@ long UUPluginInstrument_i1Studio::mCalibrate(long, bool)
 
 long UUPluginInstrument_i1Studio::mStartMeasurement()
 {
-    if (const long result = mOpenStart())
-        return result;
+    if (long answer = 0; !mOpenStart(answer))
+        return answer;
     mSetMeasurementType(kINSTFeature_measTypeEmissive);
     mInstrument->measuring = 1;
     return 0;
