@@ -624,12 +624,8 @@ long UUPluginMonitor_Eizo_LCD::mSetLUTs(VideoLUT* lut, VideoLUT* second)
 
 long UUPluginMonitor_Eizo_LCD::mCalcSetLUTs(Curves** channels, Curves* tone, VideoLUT** lut, VideoLUT** second, short)
 {
-    if (!channels || !channels[0])
-        return mError(kMON_rLUTisNil);
-    if (!channels[1])
-        return mError(kMON_gLUTisNil);
-    if (!channels[2])
-        return mError(kMON_bLUTisNil);
+    if (const long missing = UUPluginMonitor_MissingChannel(channels))
+        return mError(missing);
     if (!tone)
         return mError(kMON_calLUTisNil);
     if (!lut)
@@ -689,27 +685,10 @@ long UUPluginMonitor_Eizo_LCD::mSetMonitorLUTs(Curves** channels, Curves* tone, 
         return mError(kMON_dontHaveEIZO);
     if (!tone)
         return mError(kMON_calLUTisNil);
-    if (!channels || !channels[0])
-        return mError(kMON_rLUTisNil);
-    if (!channels[1])
-        return mError(kMON_gLUTisNil);
-    if (!channels[2])
-        return mError(kMON_bLUTisNil);
-    const int count = std::clamp<int>(tone->mNumPoints, 0, kMonCalLumPoints);
-    mMonCal.lumCount = int16_t(count);
-    for (int i = 0; i < count; ++i) {
-        mMonCal.lumX[i] = tone->mPointX[i];
-        mMonCal.lumY[i] = tone->mPointY[i];
-    }
-    for (int c = 0; c < 3; ++c) {
-        const int points = std::clamp<int>(channels[c]->mNumPoints, 0, kMonCalCurvePoints);
-        mMonCal.gamma[c] = -1.0f;
-        for (int i = 0; i < points; ++i) {
-            mMonCal.curveX[c][i] = channels[c]->mPointX[i];
-            mMonCal.curveY[c][i] = channels[c]->mPointY[i] * channels[c]->mOutScaleMax / 100.0f;
-        }
-        mMonCal.curveCount = int16_t(points);
-    }
+    if (const long missing = UUPluginMonitor_MissingChannel(channels))
+        return mError(missing);
+    UUPluginMonitor_KeepTonePoints(mMonCal, *tone);
+    UUPluginMonitor_KeepChannelPoints(mMonCal, channels);
     if (!lut)
         return mError(kMON_nilMonitorLUT);
     if (*lut)
@@ -736,12 +715,7 @@ long UUPluginMonitor_Eizo_LCD::mSetMonitorLUT(Curves* tone, VideoLUT** lut)
         return mError(kMON_dontHaveEIZO);
     if (!tone)
         return mError(kMON_calLUTisNil);
-    const int count = std::clamp<int>(tone->mNumPoints, 0, kMonCalLumPoints);
-    mMonCal.lumCount = int16_t(count);
-    for (int i = 0; i < count; ++i) {
-        mMonCal.lumX[i] = tone->mPointX[i];
-        mMonCal.lumY[i] = tone->mPointY[i];
-    }
+    UUPluginMonitor_KeepTonePoints(mMonCal, *tone);
     if (!lut)
         return mError(kMON_nilMonitorLUT);
     if (*lut)
