@@ -39,6 +39,16 @@ VideoLUT* newTable(int maximum)
     return lut;
 }
 
+// Replaces lut with a new table of this maximum; the new table, null (and lut too) when
+// there is no memory for it.
+VideoLUT* replaceTable(VideoLUT*& lut, int maximum)
+{
+    if (lut)
+        UUPluginMonitor_DisposeVideoLUT(lut);
+    lut = newTable(maximum);
+    return lut;
+}
+
 uint16_t* entries(VideoLUT* lut) { return static_cast<uint16_t*>(lut->data); }
 
 // The engine's callbacks, reaching the one plug-in object.
@@ -583,10 +593,7 @@ long UUPluginMonitor_Eizo_LCD::mGetLUTs(VideoLUT** lut)
 {
     if (!lut)
         return mError(kMON_nilMonitorLUT);
-    if (*lut)
-        UUPluginMonitor_DisposeVideoLUT(*lut);
-    *lut = newTable(mLUTMaximum);
-    if (!*lut)
+    if (!replaceTable(*lut, mLUTMaximum))
         return mError(kUUERR_memFull);
     long result = 0;
     if (mHasRGBLUTs) {
@@ -633,10 +640,7 @@ long UUPluginMonitor_Eizo_LCD::mCalcSetLUTs(Curves** channels, Curves* tone, Vid
     const int32_t flags = mMonCal.monitorValues[kMonCalUseSpecialFeatures];
     gLog.printf("-------mCalcSetLUTs: usedDDC=%d has3Luts=%d use3Luts=%d dontUse3Lut=%d hasLut=%d dontUseLut=%d\n",
                 mUseDDCFlag, mHasRGBLUTs, flags & 8, flags & 0x1000, flags & 4, flags & 0x800);
-    if (*lut)
-        UUPluginMonitor_DisposeVideoLUT(*lut);
-    *lut = newTable(65535);
-    if (!*lut)
+    if (!replaceTable(*lut, 65535))
         return mError(kUUERR_memFull);
     uint16_t* video = entries(*lut);
     auto toneTable = [&] {
@@ -691,10 +695,7 @@ long UUPluginMonitor_Eizo_LCD::mSetMonitorLUTs(Curves** channels, Curves* tone, 
     UUPluginMonitor_KeepChannelPoints(mMonCal, channels);
     if (!lut)
         return mError(kMON_nilMonitorLUT);
-    if (*lut)
-        UUPluginMonitor_DisposeVideoLUT(*lut);
-    *lut = newTable(mLUTMaximum);
-    if (!*lut)
+    if (!replaceTable(*lut, mLUTMaximum))
         return mError(kUUERR_memFull);
     uint16_t* table = entries(*lut);
     for (int c = 0; c < 3; ++c)
@@ -718,10 +719,7 @@ long UUPluginMonitor_Eizo_LCD::mSetMonitorLUT(Curves* tone, VideoLUT** lut)
     UUPluginMonitor_KeepTonePoints(mMonCal, *tone);
     if (!lut)
         return mError(kMON_nilMonitorLUT);
-    if (*lut)
-        UUPluginMonitor_DisposeVideoLUT(*lut);
-    *lut = newTable(mLUTMaximum);
-    if (!*lut)
+    if (!replaceTable(*lut, mLUTMaximum))
         return mError(kUUERR_memFull);
     uint16_t* table = entries(*lut);
     for (int i = 0; i < 256; ++i) {
