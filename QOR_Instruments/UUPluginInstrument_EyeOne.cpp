@@ -313,14 +313,8 @@ long UUPluginInstrument_EyeOne::mSetTypeOptions(long type)
 
 long UUPluginInstrument_EyeOne::mSetMeasurementType(long type)
 {
-    if (!mInstrument)
-        return mError(kUUERR_nilPtr);
-    if (mAborted())
-        return kINST_aborted;
-    if (!mInstrument->connected)
-        return mShowError(mError(kINST_notConnected));
-    if (!mHasFeature(type))
-        return mShowError(mError(kINST_notSupported));
+    if (long answer = 0; !mConnectedWith(type, true, answer))
+        return answer;
     if (type != kINSTFeature_measTypeReflective && type != kINSTFeature_measTypeEmissive &&
         type != kINSTFeature_measTypeAmbient)
         return mShowError(mError(kINST_invalidMeasType));
@@ -342,14 +336,8 @@ long UUPluginInstrument_EyeOne::mSetMeasurementType(long type)
 
 long UUPluginInstrument_EyeOne::mCalibrate(long mode, bool flag)
 {
-    if (!mInstrument)
-        return mError(kUUERR_nilPtr);
-    if (mAborted())
-        return kINST_aborted;
-    if (!mInstrument->connected)
-        return mShowError(mError(kINST_notConnected));
-    if (!mHasFeature(mode))
-        return mShowError(mError(kINST_notSupported));
+    if (long answer = 0; !mConnectedWith(mode, true, answer))
+        return answer;
     mInstrument->calibrating = 1;
     long result = 0;
     bool show = true;

@@ -235,14 +235,8 @@ long UUPluginInstrument_EyeOne3::mSetAperture(long aperture)
 
 long UUPluginInstrument_EyeOne3::mSetMeasurementType(long type)
 {
-    if (mAborted())
-        return kINST_aborted;
-    if (!mInstrument)
-        return mError(kUUERR_nilPtr);
-    if (!mInstrument->connected)
-        return mError(kINST_notConnected);
-    if (!mHasFeature(type))
-        return mError(kINST_notSupported);
+    if (long answer = 0; !mConnectedWith(type, false, answer))
+        return answer;
     if (type != kINSTFeature_measTypeReflective && type != kINSTFeature_measTypeEmissive &&
         type != kINSTFeature_measTypeAmbient)
         return mError(kINST_invalidMeasType);
@@ -265,14 +259,8 @@ long UUPluginInstrument_EyeOne3::mSetMeasurementType(long type)
 
 long UUPluginInstrument_EyeOne3::mCalibrate(long mode, bool)
 {
-    if (mAborted())
-        return kINST_aborted;
-    if (!mInstrument)
-        return mError(kUUERR_nilPtr);
-    if (!mInstrument->connected)
-        return mError(kINST_notConnected);
-    if (!mHasFeature(kINSTFeature_calibrateWhite))
-        return mError(kINST_notSupported);
+    if (long answer = 0; !mConnectedWith(kINSTFeature_calibrateWhite, false, answer))
+        return answer;
     mInstrument->calibrating = 1;
     if (mode == kINSTFeature_calibrateWhite) {
         mSet("MeasurementMode", "AmbientLightSpot");

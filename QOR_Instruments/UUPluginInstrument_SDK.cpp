@@ -346,3 +346,24 @@ bool UUPluginInstrument_SDK::mConnectForAmbient()
     }
     return true;
 }
+
+bool UUPluginInstrument_SDK::mConnectedWith(long feature, bool show, long& answer)
+{
+    if (!mInstrument) {
+        answer = mError(kUUERR_nilPtr);
+        return false;
+    }
+    if (mAborted()) {
+        answer = kINST_aborted;
+        return false;
+    }
+    long failure = 0;
+    if (!mInstrument->connected)
+        failure = kINST_notConnected;
+    else if (!mHasFeature(feature))
+        failure = kINST_notSupported;
+    if (!failure)
+        return true;
+    answer = show ? mShowError(mError(failure)) : mError(failure);
+    return false;
+}

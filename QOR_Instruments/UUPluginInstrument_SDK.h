@@ -125,6 +125,11 @@ public:
     // 3.14 for an ambient reading, after the end-of-measurement sound (listed when the
     // record asks for debug output); answers 0.
     long mFinishxyY(float x, float y, float Y);
+    // The guard of the operations that need the connected device to have a feature: false,
+    // with the answer in answer, without a record (7004 through mError), while aborting
+    // (8014), when not connected (8003) or without the feature (8001); the last two pass
+    // through mError and, with show, are shown.
+    bool mConnectedWith(long feature, bool show, long& answer);
     // The opening of the ambient operations that connect first: false without a record or
     // when connecting leaves the instrument unconnected.
     bool mConnectForAmbient();
