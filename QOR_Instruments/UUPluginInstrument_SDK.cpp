@@ -180,7 +180,7 @@ bool UUPluginInstrument_SDK::mKeepConnected(bool deviceOpen)
     return mInstrument->connected;
 }
 
-bool UUPluginInstrument_SDK::mOpenStart(long& answer)
+bool UUPluginInstrument_SDK::mRecordUsable(long& answer)
 {
     // Without a record the answer passes mError's filter, which may make it 0: the caller
     // must still end here.
@@ -192,6 +192,13 @@ bool UUPluginInstrument_SDK::mOpenStart(long& answer)
         answer = kINST_aborted;
         return false;
     }
+    return true;
+}
+
+bool UUPluginInstrument_SDK::mOpenStart(long& answer)
+{
+    if (!mRecordUsable(answer))
+        return false;
     mInstrument->ready = 0;
     mPlaySound("measureStartSound", false, 0.0, 0.0);
     return true;
@@ -349,14 +356,8 @@ bool UUPluginInstrument_SDK::mConnectForAmbient()
 
 bool UUPluginInstrument_SDK::mConnectedWith(long feature, bool show, long& answer)
 {
-    if (!mInstrument) {
-        answer = mError(kUUERR_nilPtr);
+    if (!mRecordUsable(answer))
         return false;
-    }
-    if (mAborted()) {
-        answer = kINST_aborted;
-        return false;
-    }
     long failure = 0;
     if (!mInstrument->connected)
         failure = kINST_notConnected;

@@ -77,6 +77,9 @@ public:
     // true while aborting; otherwise the connected flag becomes deviceOpen, which is
     // answered.
     bool mKeepConnected(bool deviceOpen);
+    // False, with the answer in answer, without a record (7004 through mError) or while
+    // aborting (8014); true otherwise.
+    bool mRecordUsable(long& answer);
     // The opening of mStartMeasurement of the plug-ins that read only when checked: false
     // when the start ends here, with its answer in answer (7004 through mError without a
     // record, 8014 while aborting); otherwise clears the ready flag, plays the start sound
