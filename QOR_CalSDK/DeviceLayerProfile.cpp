@@ -235,26 +235,24 @@ int16_t Display_Calibrator::DoBuildProfile(bool, bool gamutCheck, const std::str
     fEngine->mGetPrefs(&fMonCal, &fTarget);
 
     const uint64_t base = fSpecialFlags;
-    uint64_t main = base & ~uint64_t(kProfOptLabPCS | kProfOptChromaticAdapt | kProfOptMatrixOnly | kProfOpt8BitTables |
-                                     kProfOptVersion4);
+    // The bits both profiles take from the user's profile options.
+    uint64_t chosen = 0;
     if (fProfileOptions[0])
-        main |= kProfOptLabPCS;
+        chosen |= kProfOptLabPCS;
+    if (!fProfileOptions[2])
+        chosen |= kProfOpt8BitTables;
+    if (fProfileOptions[3])
+        chosen |= kProfOptVersion4;
+    uint64_t main = (base & ~uint64_t(kProfOptLabPCS | kProfOptChromaticAdapt | kProfOptMatrixOnly |
+                                      kProfOpt8BitTables | kProfOptVersion4)) |
+                    chosen;
     if (fTarget.whiteColTempCode != 1)
         main |= kProfOptChromaticAdapt;
     if (fProfileOptions[1])
         main |= kProfOptMatrixOnly;
-    if (!fProfileOptions[2])
-        main |= kProfOpt8BitTables;
-    if (fProfileOptions[3])
-        main |= kProfOptVersion4;
-    uint64_t gamut = (base | kProfOptGamutAlarm) &
-                     ~uint64_t(kProfOptLabPCS | kProfOptMatrixOnly | kProfOpt8BitTables | kProfOptVersion4);
-    if (fProfileOptions[0])
-        gamut |= kProfOptLabPCS;
-    if (!fProfileOptions[2])
-        gamut |= kProfOpt8BitTables;
-    if (fProfileOptions[3])
-        gamut |= kProfOptVersion4;
+    const uint64_t gamut = ((base | kProfOptGamutAlarm) &
+                            ~uint64_t(kProfOptLabPCS | kProfOptMatrixOnly | kProfOpt8BitTables | kProfOptVersion4)) |
+                           chosen;
 
     const int32_t* values = fMonCal.monitorValues;
     fTarget.DDC_brightness = values[kMonCalBrightness];

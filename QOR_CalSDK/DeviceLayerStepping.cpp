@@ -3,6 +3,8 @@
 // of a calibration sequence (first white, second white, greys).
 #include "QOR_CalSDK/DeviceLayer.h"
 
+#include <functional>
+
 #include "Profiling/CollectData.h"
 #include "QOR_Instruments/mtMeasure.h"
 #include "QOR_Monitors/UUPluginMonitor.h"
@@ -249,65 +251,14 @@ int16_t Display_Calibrator::doGrays()
     return 0;
 }
 
-int16_t Display_Calibrator::DoCheckMeasurement(SPECTRUM* spectrum, XYZCol* xyz, LABCol* lab, bool* done, bool* finished)
-{
-    XYZCol localXYZ{0, 0, 0};
-    LABCol localLab{0, 0, 0};
-    SPECTRUM localSpectrum{};
-    if (!xyz)
-        xyz = &localXYZ;
-    if (!lab)
-        lab = &localLab;
-    if (!spectrum)
-        spectrum = &localSpectrum;
-    bool isDone = false;
-    if (done)
-        *done = false;
-    if (finished)
-        *finished = false;
-    int16_t err = MT_GetMeasurement(xyz, &isDone, spectrum);
-    if (err)
-        return err;
-    if (!isDone)
-        return 0;
-    if (done)
-        *done = true;
-    if (!fEngine)
-        return -1;
-    const RGB16Col patch = (fCurColor >= 0 && fCurColor < kMaxCalPatches) ? fPatches[fCurColor] : RGB16Col{0, 0, 0};
-    if (!fProofMode && !fTargetMode && patch.R == 0 && patch.G == 0 && patch.B == 0)
-        BlackPointCheck(*xyz);
-    fEngine->mMeasurement(&patch, xyz, lab, spectrum, fCurColor);
-    if (fTargetMode) {
-        if (!fMeasuredSet)
-            return -1;
-        const long k = fCurColor <= 0 ? 0 : fCurColor - 1;
-        if (k < fMeasuredSet->mCount) {
-            G_COLOR& entry = fMeasuredSet->mEntries[k];
-            entry.XYZ = *xyz;
-            XYZ2Lab(*xyz, &entry.Lab, fEngine->fWhiteForConv);
-        }
-    } else if (fProofMode) {
-        // Validation readings keep their true Lab: a saturated green lies beyond a* -128.
-        XYZ2LabNoLimit(*xyz, lab, fEngine->fLabWhite);
-        if (fProofValCount < kMaxProofVals) {
-            QOR_ProofValue& value = fProofVals[fProofValCount];
-            value = QOR_ProofValue{};
-            value.R = patch.R;
-            value.G = patch.G;
-            value.B = patch.B;
-            std::copy(std::begin(fEngine->fCurRGB), std::end(fEngine->fCurRGB), value.rgb);
-            value.xyz = *xyz;
-            value.lab = *lab;
-            value.deltaE = 0;
-            ++fProofValCount;
-        }
-    }
-    return SetNextColor(finished);
-}
-
-static int16_t checkListMeasurement(Display_Calibrator& self, MonCalib* engine, SPECTRUM* spectrum, XYZCol* xyz,
-                                    LABCol* lab, bool* done, bool* finished, NextColor next)
+// Every measurement check: clears done and finished, fetches the reading (into places of
+// its own for the outputs passed as null) and, once one has come, sets done and hands it
+// with the patch on screen to use, whose answer is the check's. A fetch error is answered
+// as it is, no reading yet as 0, a reading without an engine as -1.
+static int16_t checkMeasurementWith(
+    Display_Calibrator& self, MonCalib* engine, SPECTRUM* spectrum, XYZCol* xyz, LABCol* lab, bool* done,
+    bool* finished,
+    const std::function<int16_t(XYZCol* xyz, LABCol* lab, SPECTRUM* spectrum, const RGB16Col& patch)>& use)
 {
     XYZCol localXYZ{0, 0, 0};
     LABCol localLab{0, 0, 0};
@@ -334,8 +285,55 @@ static int16_t checkListMeasurement(Display_Calibrator& self, MonCalib* engine, 
         return -1;
     const long i = self.fCurColor;
     const RGB16Col patch = (i >= 0 && i < kMaxCalPatches) ? self.fPatches[i] : RGB16Col{0, 0, 0};
-    engine->mMeasurement(&patch, xyz, lab, spectrum, i);
-    return (self.*next)(finished);
+    return use(xyz, lab, spectrum, patch);
+}
+
+int16_t Display_Calibrator::DoCheckMeasurement(SPECTRUM* spectrum, XYZCol* xyz, LABCol* lab, bool* done, bool* finished)
+{
+    return checkMeasurementWith(
+        *this, fEngine, spectrum, xyz, lab, done, finished,
+        [this, finished](XYZCol* xyz, LABCol* lab, SPECTRUM* spectrum, const RGB16Col& patch) -> int16_t {
+            if (!fProofMode && !fTargetMode && patch.R == 0 && patch.G == 0 && patch.B == 0)
+                BlackPointCheck(*xyz);
+            fEngine->mMeasurement(&patch, xyz, lab, spectrum, fCurColor);
+            if (fTargetMode) {
+                if (!fMeasuredSet)
+                    return -1;
+                const long k = fCurColor <= 0 ? 0 : fCurColor - 1;
+                if (k < fMeasuredSet->mCount) {
+                    G_COLOR& entry = fMeasuredSet->mEntries[k];
+                    entry.XYZ = *xyz;
+                    XYZ2Lab(*xyz, &entry.Lab, fEngine->fWhiteForConv);
+                }
+            } else if (fProofMode) {
+                // Validation readings keep their true Lab: a saturated green lies beyond a* -128.
+                XYZ2LabNoLimit(*xyz, lab, fEngine->fLabWhite);
+                if (fProofValCount < kMaxProofVals) {
+                    QOR_ProofValue& value = fProofVals[fProofValCount];
+                    value = QOR_ProofValue{};
+                    value.R = patch.R;
+                    value.G = patch.G;
+                    value.B = patch.B;
+                    std::copy(std::begin(fEngine->fCurRGB), std::end(fEngine->fCurRGB), value.rgb);
+                    value.xyz = *xyz;
+                    value.lab = *lab;
+                    value.deltaE = 0;
+                    ++fProofValCount;
+                }
+            }
+            return SetNextColor(finished);
+        });
+}
+
+static int16_t checkListMeasurement(Display_Calibrator& self, MonCalib* engine, SPECTRUM* spectrum, XYZCol* xyz,
+                                    LABCol* lab, bool* done, bool* finished, NextColor next)
+{
+    return checkMeasurementWith(
+        self, engine, spectrum, xyz, lab, done, finished,
+        [&self, engine, finished, next](XYZCol* xyz, LABCol* lab, SPECTRUM* spectrum, const RGB16Col& patch) {
+            engine->mMeasurement(&patch, xyz, lab, spectrum, self.fCurColor);
+            return (self.*next)(finished);
+        });
 }
 
 int16_t Display_Calibrator::DoCheckMeasurementNative(SPECTRUM* spectrum, XYZCol* xyz, LABCol* lab, bool* done,

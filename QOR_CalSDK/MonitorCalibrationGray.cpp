@@ -36,6 +36,16 @@ void grayRatios(const XYZCol& target, XYZCol* measured, float g[3])
         g[c] = 100.0f / (k * r[c]);
 }
 
+// The grey factors of the corrected steps: each ratio over their mean, scaled by step and
+// kept at 1.5 at the most.
+void scaledGrayFactors(const float g[3], float step, RGBCol* factors)
+{
+    const float mean = (g[0] + g[1] + g[2]) / 3.0f;
+    factors->R = std::min(1.5f, step * g[0] / mean);
+    factors->G = std::min(1.5f, step * g[1] / mean);
+    factors->B = std::min(1.5f, step * g[2] / mean);
+}
+
 // The lowest luminance the measured grey scale holds: the display's own black, below which
 // the inverse look-up can only answer the lowest level.
 float lowestMeasured(const FLOAT_LUT& table)
@@ -261,10 +271,7 @@ int16_t MonCalib::mComputeLGray(XYZCol* measured, float targetL, RGBCol* factors
     grayRatios(fWhiteForConv, measured, g);
     const float x = lab.L != 0.0f ? targetL / lab.L : 0.0f;
     const float d = x == 0.0f ? 1.0f : std::clamp(x, 0.9f, 1.1f);
-    const float mean = (g[0] + g[1] + g[2]) / 3.0f;
-    factors->R = std::min(1.5f, d * g[0] / mean);
-    factors->G = std::min(1.5f, d * g[1] / mean);
-    factors->B = std::min(1.5f, d * g[2] / mean);
+    scaledGrayFactors(g, d, factors);
     return 0;
 }
 
@@ -278,10 +285,7 @@ int16_t MonCalib::mComputeGray(const XYZCol* target, XYZCol* measured, int16_t, 
     const float krY = measured->Y;
     const float x2 = krY != 0.0f ? 1.0f + 20.0f * (x - 1.0f) / krY : 0.0f;
     const float h = x2 == 0.0f ? 1.0f : std::clamp(x2, 0.99f, 1.01f);
-    const float mean = (g[0] + g[1] + g[2]) / 3.0f;
-    factors->R = std::min(1.5f, h * g[0] / mean);
-    factors->G = std::min(1.5f, h * g[1] / mean);
-    factors->B = std::min(1.5f, h * g[2] / mean);
+    scaledGrayFactors(g, h, factors);
     return 0;
 }
 

@@ -102,24 +102,34 @@ bool pQORTag::get(const std::string& key, std::string& value)
     return true;
 }
 
-bool pQORTag::getString(const std::string& key, std::string& out, int error)
+namespace {
+
+// A tag value read through convert into out; false, with the error set and out untouched,
+// when the tag has no such key.
+template <class T, class Convert>
+bool getConvertedTagValue(pQORTag& tag, const std::string& key, T& out, int error, Convert convert)
 {
     std::string v;
-    if (!get(key, v)) {
-        setError(error);
+    if (!tag.get(key, v)) {
+        tag.setError(error);
         return false;
     }
-    out = v;
+    out = convert(v);
     return true;
+}
+
+} // namespace
+
+bool pQORTag::getString(const std::string& key, std::string& out, int error)
+{
+    return getConvertedTagValue(*this, key, out, error, [](const std::string& v) { return v; });
 }
 
 bool pQORTag::getOldString(const std::string& key, char* out, size_t size, int error)
 {
     std::string v;
-    if (!get(key, v)) {
-        setError(error);
+    if (!getString(key, v, error))
         return false;
-    }
     if (out && size > 0) {
         const size_t n = std::min(v.size(), size - 1);
         std::memcpy(out, v.data(), n);
@@ -130,53 +140,30 @@ bool pQORTag::getOldString(const std::string& key, char* out, size_t size, int e
 
 bool pQORTag::getInt(const std::string& key, int32_t& out, int error)
 {
-    std::string v;
-    if (!get(key, v)) {
-        setError(error);
-        return false;
-    }
-    out = uiUtils::string2Int(v);
-    return true;
+    return getConvertedTagValue(*this, key, out, error, [](const std::string& v) { return uiUtils::string2Int(v); });
 }
 
 bool pQORTag::getUInt(const std::string& key, uint32_t& out, int error)
 {
-    int32_t v = 0;
-    if (!getInt(key, v, error))
-        return false;
-    out = static_cast<uint32_t>(v);
-    return true;
+    return getConvertedTagValue(*this, key, out, error,
+                                [](const std::string& v) { return static_cast<uint32_t>(uiUtils::string2Int(v)); });
 }
 
 bool pQORTag::getBool(const std::string& key, bool& out, int error)
 {
-    std::string v;
-    if (!get(key, v)) {
-        setError(error);
-        return false;
-    }
-    out = v == "1" || v == "true" || v == "TRUE";
-    return true;
+    return getConvertedTagValue(*this, key, out, error,
+                                [](const std::string& v) { return v == "1" || v == "true" || v == "TRUE"; });
 }
 
 bool pQORTag::getFloat(const std::string& key, float& out, int error)
 {
-    std::string v;
-    if (!get(key, v)) {
-        setError(error);
-        return false;
-    }
-    out = uiUtils::string2Float(v);
-    return true;
+    return getConvertedTagValue(*this, key, out, error, [](const std::string& v) { return uiUtils::string2Float(v); });
 }
 
 bool pQORTag::getDouble(const std::string& key, double& out, int error)
 {
-    float f = 0;
-    if (!getFloat(key, f, error))
-        return false;
-    out = f;
-    return true;
+    return getConvertedTagValue(*this, key, out, error,
+                                [](const std::string& v) { return double(uiUtils::string2Float(v)); });
 }
 
 int pQORTag::loadCalibData(CalibTargetData& d)
@@ -350,26 +337,31 @@ bool pQORTag::luminanceWithin(float low, float high)
     return false;
 }
 
-bool pQORTag::averageDeltaWithinTolerance(float limit)
+namespace {
+
+// Whether the tag's value of key is at most limit: false, with the error missing when
+// there is no such value and tooHigh when it is above the limit.
+bool tagValueAtMost(pQORTag& tag, const char* key, float limit, int missing, int tooHigh)
 {
     float v = 0;
-    if (!getFloat("averageDeltaE", v, kNoDeltasSignature))
+    if (!tag.getFloat(key, v, missing))
         return false;
     if (v <= limit)
         return true;
-    setError(kAverageDeltaTooHigh);
+    tag.setError(tooHigh);
     return false;
+}
+
+} // namespace
+
+bool pQORTag::averageDeltaWithinTolerance(float limit)
+{
+    return tagValueAtMost(*this, "averageDeltaE", limit, kNoDeltasSignature, kAverageDeltaTooHigh);
 }
 
 bool pQORTag::maximumDeltaWithinTolerance(float limit)
 {
-    float v = 0;
-    if (!getFloat("maximumDeltaE", v, kNoDeltasSignature))
-        return false;
-    if (v <= limit)
-        return true;
-    setError(kMaximumDeltaTooHigh);
-    return false;
+    return tagValueAtMost(*this, "maximumDeltaE", limit, kNoDeltasSignature, kMaximumDeltaTooHigh);
 }
 
 bool pQORTag::doesProfileMatch(const std::string& target, int days, float low, float high, float averageLimit,

@@ -342,6 +342,15 @@ long UUPluginInstrument::mCheckConnected()
     return 0;
 }
 
+long UUPluginInstrument::mRequireConnection()
+{
+    if (mAborted())
+        return kINST_aborted;
+    if (!mInstrument || !mInstrument->connected)
+        return mError(kINST_notConnected);
+    return 0;
+}
+
 long UUPluginInstrument::mCheckRunning()
 {
     if (const long result = mCheckConnected())

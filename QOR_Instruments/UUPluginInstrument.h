@@ -11,6 +11,7 @@
 #include "Profiling/xyz.h"
 #include "platform/vendorsdk/vendorLibrary.h"
 #include "foundation/Plugins/UUPluginFeatured.h"
+#include "foundation/UniversalUtilities/UUErrorCodes.h"
 
 // Instrument result codes.
 enum : long {
@@ -196,6 +197,10 @@ protected:
     // The guard every device operation runs first: 7004 without a record, 8014 while
     // aborting, 8003 (through mError) when not connected; 0 otherwise.
     long mCheckConnected();
+    // The guard of the operations that only choose among the connected device's settings:
+    // 8014 while aborting, 8003 (through mError) without a record or when not connected;
+    // 0 otherwise.
+    long mRequireConnection();
     // mCheckConnected, then 8007 (through mError) when no measurement is running.
     long mCheckRunning();
     // Turns the running measurement into a finished one with this reading.
@@ -220,6 +225,17 @@ protected:
 // The entry routine the host binds for instrument plug-ins: points the implementation
 // object at its shared record; every selector answers 0.
 long PluginMainInstrument(UTPlugin_data* record, long selector);
+
+// The implementation factory of an instrument plug-in, bound by manifest name: 7004 without
+// a record; otherwise a new Plugin object takes over the record's data storage.
+template <class Plugin>
+long UUPluginInstrument_CreateObject(UTPlugin_data* record)
+{
+    if (!record)
+        return kUUERR_nilPtr;
+    auto* object = new Plugin;
+    return object->mAdjustDataStorage(record);
+}
 
 // The texts of the instrument codes and features (empty when none).
 const char* UUPluginInstrument_ErrorName(long code);

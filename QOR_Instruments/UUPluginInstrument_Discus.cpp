@@ -104,31 +104,14 @@ long UUPluginInstrument_Discus_Common::mDisconnect()
     return 0;
 }
 
-bool UUPluginInstrument_Discus_Common::mIsConnected()
-{
-    if (!mInstrument)
-        return false;
-    if (mAborted())
-        return true;
-    mInstrument->connected = DUT_devHdl != nullptr;
-    return mInstrument->connected;
-}
+bool UUPluginInstrument_Discus_Common::mIsConnected() { return mKeepConnected(DUT_devHdl != nullptr); }
 
-long UUPluginInstrument_Discus_Common::mSetAperture(long)
-{
-    if (mAborted())
-        return kINST_aborted;
-    if (!mInstrument || !mInstrument->connected)
-        return mError(kINST_notConnected);
-    return 0;
-}
+long UUPluginInstrument_Discus_Common::mSetAperture(long) { return mRequireConnection(); }
 
 long UUPluginInstrument_Discus_Common::mSetCalibrationName(const std::string& text)
 {
-    if (mAborted())
-        return kINST_aborted;
-    if (!mInstrument || !mInstrument->connected)
-        return mError(kINST_notConnected);
+    if (const long guard = mRequireConnection())
+        return guard;
     if (text.empty())
         return 0;
     for (int32_t index = 0; index < kDiscusCalibrationCount; ++index) {
@@ -145,7 +128,6 @@ long UUPluginInstrument_Discus_Common::mSetCalibrationName(const std::string& te
     return 0;
 }
 
-long UUPluginInstrument_Discus_Common::mSetMeasurementType(long) { return mCheckConnected(); }
 
 long UUPluginInstrument_Discus_Common::mCalibrate(long, bool necessary)
 {
@@ -175,12 +157,8 @@ long UUPluginInstrument_Discus_Common::mCalibrate(long, bool necessary)
 
 long UUPluginInstrument_Discus_Common::mStartMeasurement()
 {
-    if (!mInstrument)
-        return mError(kUUERR_nilPtr);
-    if (mAborted())
-        return kINST_aborted;
-    mInstrument->ready = 0;
-    mPlaySound("measureStartSound", false, 0.0, 0.0);
+    if (long answer = 0; !mOpenStart(answer))
+        return answer;
     mInstrument->measuring = 1;
     return 0;
 }
@@ -203,11 +181,6 @@ long UUPluginInstrument_Discus_Common::mCheckMeasurement()
     return 0;
 }
 
-long UUPluginInstrument_Discus_Common::mGetMeasurement(XYZCol* xyz, SPECTRUM* spectrum)
-{
-    return mGetStoredMeasurement(xyz, spectrum, false);
-}
-
 long UUPluginInstrument_Discus_Common::mMeasure(XYZCol* xyz, SPECTRUM* spectrum, long number)
 {
     return colorimeterMeasure(*this, xyz, spectrum, number);
@@ -227,16 +200,8 @@ long UUPluginInstrument_Discus_Common::mGetInfo()
     return 0;
 }
 
-long UUPluginInstrument_Discus_Common::mInstrumentTest1()
-{
-    if (mInstrument)
-        mInstrument->testValue = 17.5;
-    return 0;
-}
+long UUPluginInstrument_Discus_Common::mInstrumentTest1() { return mMarkTestValue(); }
 
-long UUPluginInstrument_Discus_Common::mInstrumentTest2() { return 0; }
-long UUPluginInstrument_Discus_Common::mInstrumentTest3() { return 0; }
-bool UUPluginInstrument_Discus_Common::mButtonWasPressed() { return false; }
 float UUPluginInstrument_Discus_Common::suspectedTimeout() { return 6.0f; }
 
 UUPluginInstrument_Discus::UUPluginInstrument_Discus()
@@ -257,8 +222,5 @@ UUPlugin* create_discus() { return new UUPluginInstrument_Discus; }
 
 long UUPluginImplementation_CreateObject_Discus(UTPlugin_data* record)
 {
-    if (!record)
-        return kUUERR_nilPtr;
-    auto* object = new UUPluginInstrument_Discus;
-    return object->mAdjustDataStorage(record);
+    return UUPluginInstrument_CreateObject<UUPluginInstrument_Discus>(record);
 }

@@ -15,8 +15,6 @@ public:
     long mInit(short level) override;
     long mInitFeatures() override;
     long mInstrumentTest1() override;
-    long mInstrumentTest2() override;
-    long mInstrumentTest3() override;
     long mGetInfo() override;
     long mConnect() override;
     long mDisconnect() override;
@@ -27,13 +25,10 @@ public:
     // Selects the first device calibration whose name agrees with name over the shorter
     // of the two (an empty name agrees with any text); an empty text selects nothing.
     long mSetCalibrationName(const std::string& name);
-    long mSetMeasurementType(long type) override;
     long mCalibrate(long mode, bool flag) override;
     long mStartMeasurement() override;
     long mCheckMeasurement() override;
-    long mGetMeasurement(XYZCol* xyz, SPECTRUM* spectrum) override;
     long mMeasure(XYZCol* xyz, SPECTRUM* spectrum, long number) override;
-    bool mButtonWasPressed() override;
     float suspectedTimeout() override;
 
     // A reading's status to a plug-in code: 0 for success; the known failures are printed

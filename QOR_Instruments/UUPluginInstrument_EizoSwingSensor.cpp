@@ -109,15 +109,7 @@ long UUPluginInstrument_EizoSwingSensor_Common::mDisconnect()
     return 0;
 }
 
-bool UUPluginInstrument_EizoSwingSensor_Common::mIsConnected()
-{
-    if (!mInstrument)
-        return false;
-    if (mAborted())
-        return true;
-    mInstrument->connected = hSensor != nullptr;
-    return mInstrument->connected;
-}
+bool UUPluginInstrument_EizoSwingSensor_Common::mIsConnected() { return mKeepConnected(hSensor != nullptr); }
 
 long UUPluginInstrument_EizoSwingSensor_Common::mSetAperture(long)
 {
@@ -130,7 +122,6 @@ long UUPluginInstrument_EizoSwingSensor_Common::mSetAperture(long)
     return mShowError(mError(kINST_notConnected));
 }
 
-long UUPluginInstrument_EizoSwingSensor_Common::mSetMeasurementType(long) { return mCheckConnected(); }
 
 long UUPluginInstrument_EizoSwingSensor_Common::mCalibrate(long, bool)
 {
@@ -142,13 +133,9 @@ long UUPluginInstrument_EizoSwingSensor_Common::mCalibrate(long, bool)
 
 long UUPluginInstrument_EizoSwingSensor_Common::mStartMeasurement()
 {
-    if (!mInstrument)
-        return mError(kUUERR_nilPtr);
-    if (mAborted())
-        return kINST_aborted;
-    mInstrument->ready = 0;
-    mPlaySound("measureStartSound", false, 0.0, 0.0);
     long result = 0;
+    if (!mOpenStart(result))
+        return result;
     int32_t status = 0;
     switch (gSensorType) {
     case kEizoSwingSensor: {
@@ -219,25 +206,8 @@ long UUPluginInstrument_EizoSwingSensor_Common::mCheckMeasurement()
     return 0;
 }
 
-long UUPluginInstrument_EizoSwingSensor_Common::mGetMeasurement(XYZCol* xyz, SPECTRUM* spectrum)
-{
-    return mGetStoredMeasurement(xyz, spectrum, false);
-}
+long UUPluginInstrument_EizoSwingSensor_Common::mGetInfo() { return mGetColorimeterInfo(true); }
 
-long UUPluginInstrument_EizoSwingSensor_Common::mGetInfo()
-{
-    if (mAborted())
-        return kINST_aborted;
-    if (!mInstrument)
-        return mError(kUUERR_nilPtr);
-    mSetColorimeterInfo();
-    return 0;
-}
-
-long UUPluginInstrument_EizoSwingSensor_Common::mInstrumentTest1() { return 0; }
-long UUPluginInstrument_EizoSwingSensor_Common::mInstrumentTest2() { return 0; }
-long UUPluginInstrument_EizoSwingSensor_Common::mInstrumentTest3() { return 0; }
-bool UUPluginInstrument_EizoSwingSensor_Common::mButtonWasPressed() { return false; }
 float UUPluginInstrument_EizoSwingSensor_Common::suspectedTimeout() { return 3.0f; }
 
 UUPluginInstrument_EizoSwingSensor::UUPluginInstrument_EizoSwingSensor()
@@ -258,8 +228,5 @@ UUPlugin* create_eizoSwingSensor() { return new UUPluginInstrument_EizoSwingSens
 
 long UUPluginImplementation_CreateObject_EizoSwingSensor(UTPlugin_data* record)
 {
-    if (!record)
-        return kUUERR_nilPtr;
-    auto* object = new UUPluginInstrument_EizoSwingSensor;
-    return object->mAdjustDataStorage(record);
+    return UUPluginInstrument_CreateObject<UUPluginInstrument_EizoSwingSensor>(record);
 }

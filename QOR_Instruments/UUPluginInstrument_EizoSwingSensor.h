@@ -14,20 +14,14 @@ public:
     long mInit(short level) override;
     long mDispose(short level) override;
     long mInitFeatures() override;
-    long mInstrumentTest1() override;
-    long mInstrumentTest2() override;
-    long mInstrumentTest3() override;
     long mGetInfo() override;
     long mConnect() override;
     long mDisconnect() override;
     bool mIsConnected() override;
     long mSetAperture(long aperture) override;
-    long mSetMeasurementType(long type) override;
     long mCalibrate(long mode, bool flag) override;
     long mStartMeasurement() override;
     long mCheckMeasurement() override;
-    long mGetMeasurement(XYZCol* xyz, SPECTRUM* spectrum) override;
-    bool mButtonWasPressed() override;
     float suspectedTimeout() override;
 
     // A library result to a plug-in code: 0 gives 0, any other 8002.

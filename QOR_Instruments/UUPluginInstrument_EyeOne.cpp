@@ -313,14 +313,8 @@ long UUPluginInstrument_EyeOne::mSetTypeOptions(long type)
 
 long UUPluginInstrument_EyeOne::mSetMeasurementType(long type)
 {
-    if (!mInstrument)
-        return mError(kUUERR_nilPtr);
-    if (mAborted())
-        return kINST_aborted;
-    if (!mInstrument->connected)
-        return mShowError(mError(kINST_notConnected));
-    if (!mHasFeature(type))
-        return mShowError(mError(kINST_notSupported));
+    if (long answer = 0; !mConnectedWith(type, true, answer))
+        return answer;
     if (type != kINSTFeature_measTypeReflective && type != kINSTFeature_measTypeEmissive &&
         type != kINSTFeature_measTypeAmbient)
         return mShowError(mError(kINST_invalidMeasType));
@@ -342,14 +336,8 @@ long UUPluginInstrument_EyeOne::mSetMeasurementType(long type)
 
 long UUPluginInstrument_EyeOne::mCalibrate(long mode, bool flag)
 {
-    if (!mInstrument)
-        return mError(kUUERR_nilPtr);
-    if (mAborted())
-        return kINST_aborted;
-    if (!mInstrument->connected)
-        return mShowError(mError(kINST_notConnected));
-    if (!mHasFeature(mode))
-        return mShowError(mError(kINST_notSupported));
+    if (long answer = 0; !mConnectedWith(mode, true, answer))
+        return answer;
     mInstrument->calibrating = 1;
     long result = 0;
     bool show = true;
@@ -417,22 +405,10 @@ long UUPluginInstrument_EyeOne::mCalibrate(long mode, bool flag)
 
 long UUPluginInstrument_EyeOne::mStartMeasurement()
 {
-    if (const long result = mResetForStart())
-        return result;
-    const long type = mInstrument->measurementType;
-    mPlaySound("measureStartSound", false, 0.0, 0.0);
-    const long startType = gState.fMeasureAmbient == 1 ? long(kINSTFeature_measTypeAmbient) : type;
-    if (startType == kINSTFeature_measTypeEmissive || startType == kINSTFeature_measTypeAmbient ||
-        (startType == kINSTFeature_measTypeReflective && !mInstrument->scanMode)) {
+    return mStartTriggered(gState.fMeasureAmbient == 1, [this] {
         mCheck(sdk().TriggerMeasurement(gState.dev));
-    } else if (startType == kINSTFeature_measTypeReflective) {
-        return mError(kUUERR_notImplemented);
-    } else {
-        return mError(kINST_invalidMeasType);
-    }
-    mInstrument->measurementType = type;
-    mInstrument->measuring = 1;
-    return gState.iErr;
+        return gState.iErr;
+    });
 }
 
 long UUPluginInstrument_EyeOne::mFurtherReading(float& x, float& y, float& Y)
@@ -453,16 +429,8 @@ long UUPluginInstrument_EyeOne::mFurtherReading(float& x, float& y, float& Y)
 
 long UUPluginInstrument_EyeOne::mCheckMeasurement()
 {
-    if (const long result = mCheckRunning())
+    if (const long result = mCheckTriggeredReady([] { return long(sdk().GetNumberOfAvailableSamples(gState.dev)); }))
         return result;
-    if (sdk().GetNumberOfAvailableSamples(gState.dev) <= 0)
-        return mError(kINST_measurementNotReady);
-    const long type = mInstrument->measurementType;
-    if (type == kINSTFeature_measTypeReflective)
-        return mError(kUUERR_notImplemented);
-    if (type != kINSTFeature_measTypeEmissive && type != kINSTFeature_measTypeAmbient)
-        return mError(kINST_invalidMeasType);
-
     float v[3] = {0.0f, 0.0f, 0.0f};
     long r = sdk().GetTriStimulus(gState.dev, v, 0);
     mCheck(r);
@@ -495,22 +463,7 @@ long UUPluginInstrument_EyeOne::mCheckMeasurement()
             return r;
         }
     }
-    XYZCol xyz{0.0f, 0.0f, 0.0f};
-    xyY2XYZ(x, y, Y, &xyz.X, &xyz.Y, &xyz.Z);
-    if (type == kINSTFeature_measTypeAmbient) {
-        // Two divisions, each rounded to a float, as the readings have always been scaled.
-        for (float* value : {&xyz.X, &xyz.Y, &xyz.Z}) {
-            *value = float(*value / 3.14);
-            *value = float(*value / 3.14);
-        }
-    }
-    mPlaySound("measureEndSound", false, 0.0, 0.0);
-    mInstrument->xyz = xyz;
-    if (mRecord && mRecord->debug)
-        mDumpMeasurement(&xyz, nullptr, 0);
-    mInstrument->measuring = 0;
-    mInstrument->ready = 1;
-    return 0;
+    return mFinishxyY(x, y, Y);
 }
 
 long UUPluginInstrument_EyeOne::mGetMeasurement(XYZCol* xyz, SPECTRUM* spectrum)
@@ -520,19 +473,7 @@ long UUPluginInstrument_EyeOne::mGetMeasurement(XYZCol* xyz, SPECTRUM* spectrum)
 
 long UUPluginInstrument_EyeOne::mMeasure(XYZCol* xyz, SPECTRUM* spectrum, long number)
 {
-    // An abort leaves the outputs as they are.
-    if (mAborted())
-        return kINST_aborted;
-    if (const long result = mBeginMeasure(xyz, spectrum, number))
-        return result;
-    if (mPrompt("Ambient Light Mode", "Please put the ambient light head on the instrument.", "OK", "Cancel") != 2)
-        return mError(kUUERR_userCanceled);
-    gState.fMeasureAmbient = 1;
-    const long started = mStartMeasurement();
-    gState.fMeasureAmbient = 0;
-    if (started)
-        return started;
-    return mFinishMeasure(xyz, spectrum);
+    return mMeasureWithAmbientHead(xyz, spectrum, number, gState.fMeasureAmbient);
 }
 
 bool UUPluginInstrument_EyeOne::mDeviceAttached() { return sdk().colordDeviceAttached(); }
@@ -557,19 +498,13 @@ long UUPluginInstrument_EyeOne::mInstrumentTest1()
     return key == uiName.substr(0, uiName.size() - 1) ? 0 : 1;
 }
 
-long UUPluginInstrument_EyeOne::mInstrumentTest2() { return 0; }
 long UUPluginInstrument_EyeOne::mInstrumentTest3() { return kUUERR_notImplemented; }
 
 bool UUPluginInstrument_EyeOne::calibrateAmbient()
 {
     gi1Logs.printf("UUPluginInstrument_EyeOne::calibrateAmbient\n");
-    if (!mInstrument)
+    if (!mConnectForAmbient())
         return false;
-    if (!mInstrument->connected) {
-        mConnect();
-        if (!mInstrument->connected)
-            return false;
-    }
     gState.iErr = 0;
     for (const auto& [key, value] :
          {std::pair{"MeasurementMode", "EmissionSpot"}, std::pair{"Colorimetric.Illumination", "Emission"},
@@ -586,13 +521,8 @@ long UUPluginInstrument_EyeOne::measureAmbient(double& lux)
 {
     gi1Logs.printf("UUPluginInstrument_EyeOne::measureAmbient\n");
     lux = 0.0;
-    if (!mInstrument)
+    if (!mConnectForAmbient())
         return 1;
-    if (!mInstrument->connected) {
-        mConnect();
-        if (!mInstrument->connected)
-            return 1;
-    }
     mInstrument->measurementType = kINSTFeature_measTypeAmbient;
     gState.iErr = 0;
     long failed = 0;
@@ -627,8 +557,5 @@ UUPlugin* create_eyeOne() { return new UUPluginInstrument_EyeOne; }
 
 long UUPluginImplementation_CreateObject_EyeOne(UTPlugin_data* record)
 {
-    if (!record)
-        return kUUERR_nilPtr;
-    auto* object = new UUPluginInstrument_EyeOne;
-    return object->mAdjustDataStorage(record);
+    return UUPluginInstrument_CreateObject<UUPluginInstrument_EyeOne>(record);
 }

@@ -16,7 +16,6 @@ public:
     long mDispose(short level) override;
     long mInitFeatures() override;
     long mInstrumentTest1() override;
-    long mInstrumentTest2() override;
     long mInstrumentTest3() override;
     long mGetInfo() override;
     long mConnect() override;

@@ -235,14 +235,8 @@ long UUPluginInstrument_EyeOne3::mSetAperture(long aperture)
 
 long UUPluginInstrument_EyeOne3::mSetMeasurementType(long type)
 {
-    if (mAborted())
-        return kINST_aborted;
-    if (!mInstrument)
-        return mError(kUUERR_nilPtr);
-    if (!mInstrument->connected)
-        return mError(kINST_notConnected);
-    if (!mHasFeature(type))
-        return mError(kINST_notSupported);
+    if (long answer = 0; !mConnectedWith(type, false, answer))
+        return answer;
     if (type != kINSTFeature_measTypeReflective && type != kINSTFeature_measTypeEmissive &&
         type != kINSTFeature_measTypeAmbient)
         return mError(kINST_invalidMeasType);
@@ -265,14 +259,8 @@ long UUPluginInstrument_EyeOne3::mSetMeasurementType(long type)
 
 long UUPluginInstrument_EyeOne3::mCalibrate(long mode, bool)
 {
-    if (mAborted())
-        return kINST_aborted;
-    if (!mInstrument)
-        return mError(kUUERR_nilPtr);
-    if (!mInstrument->connected)
-        return mError(kINST_notConnected);
-    if (!mHasFeature(kINSTFeature_calibrateWhite))
-        return mError(kINST_notSupported);
+    if (long answer = 0; !mConnectedWith(kINSTFeature_calibrateWhite, false, answer))
+        return answer;
     mInstrument->calibrating = 1;
     if (mode == kINSTFeature_calibrateWhite) {
         mSet("MeasurementMode", "AmbientLightSpot");
@@ -301,33 +289,16 @@ long UUPluginInstrument_EyeOne3::mCalibrate(long mode, bool)
 
 long UUPluginInstrument_EyeOne3::mStartMeasurement()
 {
-    if (const long result = mResetForStart())
-        return result;
-    const long type = mInstrument->measurementType;
-    mPlaySound("measureStartSound", false, 0.0, 0.0);
-    const long startType = gState.fMeasureAmbient == 1 ? long(kINSTFeature_measTypeAmbient) : type;
-    if (startType == kINSTFeature_measTypeEmissive || startType == kINSTFeature_measTypeAmbient ||
-        (startType == kINSTFeature_measTypeReflective && !mInstrument->scanMode))
+    return mStartTriggered(gState.fMeasureAmbient == 1, [this] {
         mCheck(sdk().TriggerMeasurement(gState.device));
-    else if (startType == kINSTFeature_measTypeReflective)
-        return mError(kUUERR_notImplemented);
-    else
-        return mError(kINST_invalidMeasType);
-    mInstrument->measuring = 1;
-    return gState.iErr;
+        return gState.iErr;
+    });
 }
 
 long UUPluginInstrument_EyeOne3::mCheckMeasurement()
 {
-    if (const long result = mCheckRunning())
+    if (const long result = mCheckTriggeredReady([] { return long(sdk().GetNumberOfAvailableSamples(gState.device)); }))
         return result;
-    if (sdk().GetNumberOfAvailableSamples(gState.device) < 1)
-        return mError(kINST_measurementNotReady);
-    const long type = mInstrument->measurementType;
-    if (type == kINSTFeature_measTypeReflective)
-        return mError(kUUERR_notImplemented);
-    if (type != kINSTFeature_measTypeEmissive && type != kINSTFeature_measTypeAmbient)
-        return mError(kINST_invalidMeasType);
     float v[3];
     const long r = sdk().GetTriStimulus(gState.device, v, 0);
     mCheck(r);
@@ -339,20 +310,7 @@ long UUPluginInstrument_EyeOne3::mCheckMeasurement()
         gState.iErr = r;
         return code ? code : mError(kINST_deviceError);
     }
-    XYZCol xyz{0.0f, 0.0f, 0.0f};
-    xyY2XYZ(v[0], v[1], v[2], &xyz.X, &xyz.Y, &xyz.Z);
-    if (type == kINSTFeature_measTypeAmbient)
-        for (float* value : {&xyz.X, &xyz.Y, &xyz.Z}) {
-            *value = float(*value / 3.14);
-            *value = float(*value / 3.14);
-        }
-    mPlaySound("measureEndSound", false, 0.0, 0.0);
-    mInstrument->xyz = xyz;
-    if (mRecord && mRecord->debug)
-        mDumpMeasurement(&xyz, nullptr, 0);
-    mInstrument->measuring = 0;
-    mInstrument->ready = 1;
-    return 0;
+    return mFinishxyY(v[0], v[1], v[2]);
 }
 
 long UUPluginInstrument_EyeOne3::mGetMeasurement(XYZCol* xyz, SPECTRUM* spectrum)
@@ -365,19 +323,7 @@ long UUPluginInstrument_EyeOne3::mGetMeasurement(XYZCol* xyz, SPECTRUM* spectrum
 
 long UUPluginInstrument_EyeOne3::mMeasure(XYZCol* xyz, SPECTRUM* spectrum, long number)
 {
-    // An abort leaves the outputs as they are.
-    if (mAborted())
-        return kINST_aborted;
-    if (const long result = mBeginMeasure(xyz, spectrum, number))
-        return result;
-    if (mPrompt("Ambient Light Mode", "Please put the ambient light head on the instrument.", "OK", "Cancel") != 2)
-        return mError(kUUERR_userCanceled);
-    gState.fMeasureAmbient = 1;
-    const long started = mStartMeasurement();
-    gState.fMeasureAmbient = 0;
-    if (started)
-        return started;
-    return mFinishMeasure(xyz, spectrum);
+    return mMeasureWithAmbientHead(xyz, spectrum, number, gState.fMeasureAmbient);
 }
 
 bool UUPluginInstrument_EyeOne3::mDeviceAttached() { return sdk().colordDeviceAttached(); }
@@ -420,13 +366,8 @@ long UUPluginInstrument_EyeOne3::measureAmbient(double& lux)
 {
     std::fprintf(stderr, "UUPluginInstrument_EyeOne3::measureAmbient\n");
     lux = 0.0;
-    if (!mInstrument)
+    if (!mConnectForAmbient())
         return 1;
-    if (!mInstrument->connected) {
-        mConnect();
-        if (!mInstrument->connected)
-            return 1;
-    }
     mInstrument->measurementType = kINSTFeature_measTypeAmbient;
     gState.iErr = 0;
     long failed = mSet("MeasurementMode", "AmbientLightSpot");
@@ -457,8 +398,5 @@ UUPlugin* create_eyeOne3() { return new UUPluginInstrument_EyeOne3; }
 
 long UUPluginImplementation_CreateObject_EyeOne3(UTPlugin_data* record)
 {
-    if (!record)
-        return kUUERR_nilPtr;
-    auto* object = new UUPluginInstrument_EyeOne3;
-    return object->mAdjustDataStorage(record);
+    return UUPluginInstrument_CreateObject<UUPluginInstrument_EyeOne3>(record);
 }

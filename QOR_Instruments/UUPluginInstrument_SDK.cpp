@@ -36,6 +36,15 @@ void sleepFor(long milliseconds)
 
 void (*instrumentWait)(long milliseconds) = sleepFor;
 
+bool UUPluginInstrument_SDK::mButtonWasPressed() { return false; }
+
+long UUPluginInstrument_SDK::mSetMeasurementType(long) { return mCheckConnected(); }
+
+long UUPluginInstrument_SDK::mGetMeasurement(XYZCol* xyz, SPECTRUM* spectrum)
+{
+    return mGetStoredMeasurement(xyz, spectrum, false);
+}
+
 long UUPluginInstrument_SDK::mPrompt(const char* title, const char* text, const char* firstButton,
                                      const char* secondButton)
 {
@@ -139,14 +148,76 @@ void UUPluginInstrument_SDK::mSetFeatures(std::initializer_list<long> features, 
         mDumpFeatures(0);
 }
 
-void UUPluginInstrument_SDK::mSetColorimeterInfo()
+long UUPluginInstrument_SDK::mGetColorimeterInfo(bool recordRequired)
 {
+    if (mAborted())
+        return kINST_aborted;
+    if (!mInstrument)
+        return recordRequired ? mError(kUUERR_nilPtr) : 0;
     constexpr size_t kInfoStart = offsetof(UTInstrument_data, serialNumber);
     constexpr size_t kInfoEnd = offsetof(UTInstrument_data, infoRest) + sizeof(UTInstrument_data::infoRest);
     static_assert(kInfoEnd - kInfoStart == 1536);
     std::memset(mInstrument->serialNumber, 0, kInfoEnd - kInfoStart);
     mSetText(mInstrument->date1, sizeof mInstrument->date1, "Feb 10, 2006");
     mSetText(mInstrument->date2, sizeof mInstrument->date2, "Feb 11, 2006");
+    return 0;
+}
+
+long UUPluginInstrument_SDK::mMarkTestValue()
+{
+    if (mInstrument)
+        mInstrument->testValue = 17.5;
+    return 0;
+}
+
+bool UUPluginInstrument_SDK::mKeepConnected(bool deviceOpen)
+{
+    if (!mInstrument)
+        return false;
+    if (mAborted())
+        return true;
+    mInstrument->connected = deviceOpen;
+    return mInstrument->connected;
+}
+
+bool UUPluginInstrument_SDK::mRecordUsable(long& answer)
+{
+    // Without a record the answer passes mError's filter, which may make it 0: the caller
+    // must still end here.
+    if (!mInstrument) {
+        answer = mError(kUUERR_nilPtr);
+        return false;
+    }
+    if (mAborted()) {
+        answer = kINST_aborted;
+        return false;
+    }
+    return true;
+}
+
+bool UUPluginInstrument_SDK::mOpenStart(long& answer)
+{
+    if (!mRecordUsable(answer))
+        return false;
+    mInstrument->ready = 0;
+    mPlaySound("measureStartSound", false, 0.0, 0.0);
+    return true;
+}
+
+long UUPluginInstrument_SDK::mMeasureWithAmbientHead(XYZCol* xyz, SPECTRUM* spectrum, long number, int& ambientFlag)
+{
+    if (mAborted())
+        return kINST_aborted;
+    if (const long result = mBeginMeasure(xyz, spectrum, number))
+        return result;
+    if (mPrompt("Ambient Light Mode", "Please put the ambient light head on the instrument.", "OK", "Cancel") != 2)
+        return mError(kUUERR_userCanceled);
+    ambientFlag = 1;
+    const long started = mStartMeasurement();
+    ambientFlag = 0;
+    if (started)
+        return started;
+    return mFinishMeasure(xyz, spectrum);
 }
 
 float UUPluginInstrument_SDK::mSettleDifference(const XYZCol& first, const XYZCol& second)
@@ -200,4 +271,100 @@ long UUPluginInstrument_SDK::mSettleReadings(XYZCol& current, long& result,
         previous = current;
     }
     return 0;
+}
+
+long UUPluginInstrument_SDK::mCheckSettledReading(const std::function<long(XYZCol&, bool)>& readOnce, const char* name)
+{
+    if (const long result = mCheckRunning())
+        return result;
+    XYZCol current{0.0f, 0.0f, 0.0f};
+    long result = readOnce(current, true);
+    if (const long aborted = mSettleReadings(
+            current, result, [&readOnce](XYZCol& next) { return readOnce(next, false); }, name))
+        return aborted;
+    mFinish(current);
+    return result;
+}
+
+long UUPluginInstrument_SDK::mReconnectForAmbient(double& lux, uint16_t& level)
+{
+    level = 0;
+    mDisconnect();
+    mConnect();
+    lux = level;
+    return level == 0 ? 1 : 0;
+}
+
+long UUPluginInstrument_SDK::mStartTriggered(bool ambientHead, const std::function<long()>& trigger)
+{
+    if (const long result = mResetForStart())
+        return result;
+    mPlaySound("measureStartSound", false, 0.0, 0.0);
+    const long type = ambientHead ? long(kINSTFeature_measTypeAmbient) : mInstrument->measurementType;
+    if (type == kINSTFeature_measTypeEmissive || type == kINSTFeature_measTypeAmbient ||
+        (type == kINSTFeature_measTypeReflective && !mInstrument->scanMode)) {
+        const long result = trigger();
+        mInstrument->measuring = 1;
+        return result;
+    }
+    return mError(type == kINSTFeature_measTypeReflective ? long(kUUERR_notImplemented) : long(kINST_invalidMeasType));
+}
+
+long UUPluginInstrument_SDK::mCheckTriggeredReady(const std::function<long()>& availableSamples)
+{
+    if (const long result = mCheckRunning())
+        return result;
+    if (availableSamples() <= 0)
+        return mError(kINST_measurementNotReady);
+    const long type = mInstrument->measurementType;
+    if (type == kINSTFeature_measTypeReflective)
+        return mError(kUUERR_notImplemented);
+    if (type != kINSTFeature_measTypeEmissive && type != kINSTFeature_measTypeAmbient)
+        return mError(kINST_invalidMeasType);
+    return 0;
+}
+
+long UUPluginInstrument_SDK::mFinishxyY(float x, float y, float Y)
+{
+    XYZCol xyz{0.0f, 0.0f, 0.0f};
+    xyY2XYZ(x, y, Y, &xyz.X, &xyz.Y, &xyz.Z);
+    if (mInstrument->measurementType == kINSTFeature_measTypeAmbient) {
+        // Two divisions, each rounded to a float, as the readings have always been scaled.
+        for (float* value : {&xyz.X, &xyz.Y, &xyz.Z}) {
+            *value = float(*value / 3.14);
+            *value = float(*value / 3.14);
+        }
+    }
+    mPlaySound("measureEndSound", false, 0.0, 0.0);
+    if (mRecord && mRecord->debug)
+        mDumpMeasurement(&xyz, nullptr, 0);
+    mFinish(xyz);
+    return 0;
+}
+
+bool UUPluginInstrument_SDK::mConnectForAmbient()
+{
+    if (!mInstrument)
+        return false;
+    if (!mInstrument->connected) {
+        mConnect();
+        if (!mInstrument->connected)
+            return false;
+    }
+    return true;
+}
+
+bool UUPluginInstrument_SDK::mConnectedWith(long feature, bool show, long& answer)
+{
+    if (!mRecordUsable(answer))
+        return false;
+    long failure = 0;
+    if (!mInstrument->connected)
+        failure = kINST_notConnected;
+    else if (!mHasFeature(feature))
+        failure = kINST_notSupported;
+    if (!failure)
+        return true;
+    answer = show ? mShowError(mError(failure)) : mError(failure);
+    return false;
 }

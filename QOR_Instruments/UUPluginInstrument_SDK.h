@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -24,6 +25,13 @@ extern void (*instrumentWait)(long milliseconds);
 
 class UUPluginInstrument_SDK : public UUPluginInstrument {
 public:
+    // The answers of the plug-ins that have no button to read, no measurement type to
+    // choose (only the mCheckConnected guard) and keep no spectrum (the stored colour
+    // alone, through mGetStoredMeasurement); the others answer their own.
+    bool mButtonWasPressed() override;
+    long mSetMeasurementType(long type) override;
+    long mGetMeasurement(XYZCol* xyz, SPECTRUM* spectrum) override;
+
     // Fills the message block with a two-button question (message kind 3), asks the host
     // (callback kind 1) and returns its answer: 2 means the first button. Without a
     // record, or without a host callback, the answer is 0.
@@ -57,10 +65,31 @@ public:
     // mInitFeatures of a plug-in: sets each feature; with listWhenDebugging, lists them
     // all when the record asks for debug output.
     void mSetFeatures(std::initializer_list<long> features, bool listWhenDebugging = true);
-    // mGetInfo of the colorimeters that read nothing from the device: clears the whole
-    // information area (serial number to the rest) and writes the two fixed dates
-    // "Feb 10, 2006" and "Feb 11, 2006". Needs the record.
-    void mSetColorimeterInfo();
+    // mGetInfo of the colorimeters that read nothing from the device: 8014 while aborting;
+    // without a record 7004 (through mError) when recordRequired, else 0; otherwise clears
+    // the whole information area (serial number to the rest), writes the two fixed dates
+    // "Feb 10, 2006" and "Feb 11, 2006" and answers 0.
+    long mGetColorimeterInfo(bool recordRequired);
+    // mInstrumentTest1 of the colorimeters the host's test reaches: sets the record's test
+    // value to 17.5 (when there is a record) and answers 0.
+    long mMarkTestValue();
+    // mIsConnected of the plug-ins that hold their device open: false without a record,
+    // true while aborting; otherwise the connected flag becomes deviceOpen, which is
+    // answered.
+    bool mKeepConnected(bool deviceOpen);
+    // False, with the answer in answer, without a record (7004 through mError) or while
+    // aborting (8014); true otherwise.
+    bool mRecordUsable(long& answer);
+    // The opening of mStartMeasurement of the plug-ins that read only when checked: false
+    // when the start ends here, with its answer in answer (7004 through mError without a
+    // record, 8014 while aborting); otherwise clears the ready flag, plays the start sound
+    // and answers true.
+    bool mOpenStart(long& answer);
+    // mMeasure of the plug-ins whose measure call is the ambient reading: 8014 while
+    // aborting (the outputs untouched), then the opening of every measuring loop; asks the
+    // user to put the ambient head on (7006 through mError unless confirmed), starts with
+    // ambientFlag set to 1 (0 again once started) and finishes the loop.
+    long mMeasureWithAmbientHead(XYZCol* xyz, SPECTRUM* spectrum, long number, int& ambientFlag);
 
     // The settling loop: takes up to maxRepeats further readings through readNext until
     // one differs from the one before by less than kSettleDeltaE; reading ends as the
@@ -76,6 +105,37 @@ public:
     // (prefixed with name). A failed reading's code goes to result and the loop goes on;
     // current ends as the last reading. Returns 8014 when the abort flag ended it, else 0.
     long mSettleReadings(XYZCol& current, long& result, const std::function<long(XYZCol&)>& readNext, const char* name);
+    // mCheckMeasurement of the Spyder plug-ins: the mCheckRunning guard, a first reading
+    // through readOnce(xyz, true), the mSettleReadings loop over readOnce(xyz, false),
+    // then the last reading stored as the result; answers the last failed reading's code
+    // (0 when none failed), or 8014 when the abort flag ended the loop.
+    long mCheckSettledReading(const std::function<long(XYZCol&, bool)>& readOnce, const char* name);
+    // measureAmbient of the colorimeters that read the ambient level while connecting:
+    // clears level, connects again, and gives the level read as lux; 1 when it is still 0.
+    long mReconnectForAmbient(double& lux, uint16_t& level);
+    // mStartMeasurement of the plug-ins that trigger one reading: the mResetForStart
+    // opening, the start sound, then for an emissive or ambient reading (ambient when
+    // ambientHead), or a single reflective one, calls trigger, marks the measurement as
+    // running and answers trigger's result; a reflective scan is 7091 and any other type
+    // 8005 (both through mError).
+    long mStartTriggered(bool ambientHead, const std::function<long()>& trigger);
+    // The opening of mCheckMeasurement of the plug-ins that read a triggered reading: the
+    // mCheckRunning guard, 8009 (through mError) while availableSamples() finds none, then
+    // 7091 for a reflective type and 8005 for any other than emissive and ambient (both
+    // through mError); 0 when the reading is to be fetched.
+    long mCheckTriggeredReady(const std::function<long()>& availableSamples);
+    // Ends the running measurement with a reading in x, y, Y: as a colour, divided twice by
+    // 3.14 for an ambient reading, after the end-of-measurement sound (listed when the
+    // record asks for debug output); answers 0.
+    long mFinishxyY(float x, float y, float Y);
+    // The guard of the operations that need the connected device to have a feature: false,
+    // with the answer in answer, without a record (7004 through mError), while aborting
+    // (8014), when not connected (8003) or without the feature (8001); the last two pass
+    // through mError and, with show, are shown.
+    bool mConnectedWith(long feature, bool show, long& answer);
+    // The opening of the ambient operations that connect first: false without a record or
+    // when connecting leaves the instrument unconnected.
+    bool mConnectForAmbient();
     // The colour difference the settling loop uses.
     static float mSettleDifference(const XYZCol& first, const XYZCol& second);
 };

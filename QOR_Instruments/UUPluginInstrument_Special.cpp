@@ -75,10 +75,8 @@ bool UUPluginInstrument_Special::mIsConnected()
 
 long UUPluginInstrument_Special::mSetAperture(long aperture)
 {
-    if (mAborted())
-        return kINST_aborted;
-    if (!mInstrument || !mInstrument->connected)
-        return mError(kINST_notConnected);
+    if (const long guard = mRequireConnection())
+        return guard;
     if (!mHasFeature(kINSTFeature_hasApertures))
         return 0;
     if (aperture >= 0 && aperture < 256 && mHasFeature(aperture)) {
@@ -173,17 +171,13 @@ UUPlugin* create_virtualSensor() { return new UUPluginInstrument_Virtual; }
 
 long UUPluginImplementation_CreateObject_Manual(UTPlugin_data* record)
 {
-    if (!record)
-        return kUUERR_nilPtr;
-    auto* object = new UUPluginInstrument_Manual;
-    UUPluginInstrument_Manual_InputMeasurement = XYZCol{0.0f, 0.0f, 0.0f};
-    return object->mAdjustDataStorage(record);
+    // Each new manual instrument starts from a black reading.
+    if (record)
+        UUPluginInstrument_Manual_InputMeasurement = XYZCol{0.0f, 0.0f, 0.0f};
+    return UUPluginInstrument_CreateObject<UUPluginInstrument_Manual>(record);
 }
 
 long UUPluginImplementation_CreateObject_Virtual(UTPlugin_data* record)
 {
-    if (!record)
-        return kUUERR_nilPtr;
-    auto* object = new UUPluginInstrument_Virtual;
-    return object->mAdjustDataStorage(record);
+    return UUPluginInstrument_CreateObject<UUPluginInstrument_Virtual>(record);
 }

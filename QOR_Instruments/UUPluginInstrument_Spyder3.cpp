@@ -121,21 +121,12 @@ long UUPluginInstrument_Spyder3_Common::mDisconnect()
 
 bool UUPluginInstrument_Spyder3_Common::mIsConnected() { return mProbeByConnecting(); }
 
-long UUPluginInstrument_Spyder3_Common::mSetAperture(long)
-{
-    if (mAborted())
-        return kINST_aborted;
-    if (!mInstrument || !mInstrument->connected)
-        return mError(kINST_notConnected);
-    return 0;
-}
+long UUPluginInstrument_Spyder3_Common::mSetAperture(long) { return mRequireConnection(); }
 
 long UUPluginInstrument_Spyder3_Common::mSetApertureText(const char* text)
 {
-    if (mAborted())
-        return kINST_aborted;
-    if (!mInstrument || !mInstrument->connected)
-        return mError(kINST_notConnected);
+    if (const long guard = mRequireConnection())
+        return guard;
     if (!mHasFeature(kINSTFeature_hasApertures) || !text || !*text)
         return 0;
     for (const NamedCalibration& row : kCalibrations)
@@ -148,7 +139,6 @@ long UUPluginInstrument_Spyder3_Common::mSetApertureText(const char* text)
     return 0;
 }
 
-long UUPluginInstrument_Spyder3_Common::mSetMeasurementType(long) { return mCheckConnected(); }
 
 long UUPluginInstrument_Spyder3_Common::mCalibrate(long, bool) { return mSetMeasurementType(0); }
 
@@ -179,16 +169,7 @@ long UUPluginInstrument_Spyder3_Common::mReadOnce(XYZCol& xyz)
 
 long UUPluginInstrument_Spyder3_Common::mCheckMeasurement()
 {
-    if (const long result = mCheckRunning())
-        return result;
-
-    XYZCol current{0.0f, 0.0f, 0.0f};
-    long result = mReadOnce(current);
-    if (const long aborted = mSettleReadings(
-            current, result, [this](XYZCol& next) { return mReadOnce(next); }, "Spyder"))
-        return aborted;
-    mFinish(current);
-    return result;
+    return mCheckSettledReading([this](XYZCol& xyz, bool) { return mReadOnce(xyz); }, "Spyder");
 }
 
 long UUPluginInstrument_Spyder3_Common::mGetMeasurement(XYZCol* xyz, SPECTRUM* spectrum)
@@ -201,26 +182,10 @@ long UUPluginInstrument_Spyder3_Common::mMeasure(XYZCol* xyz, SPECTRUM* spectrum
     return colorimeterMeasure(*this, xyz, spectrum, number);
 }
 
-long UUPluginInstrument_Spyder3_Common::mGetInfo()
-{
-    if (mAborted())
-        return kINST_aborted;
-    if (!mInstrument)
-        return 0;
-    mSetColorimeterInfo();
-    return 0;
-}
+long UUPluginInstrument_Spyder3_Common::mGetInfo() { return mGetColorimeterInfo(false); }
 
-long UUPluginInstrument_Spyder3_Common::mInstrumentTest1()
-{
-    if (mInstrument)
-        mInstrument->testValue = 17.5;
-    return 0;
-}
+long UUPluginInstrument_Spyder3_Common::mInstrumentTest1() { return mMarkTestValue(); }
 
-long UUPluginInstrument_Spyder3_Common::mInstrumentTest2() { return 0; }
-long UUPluginInstrument_Spyder3_Common::mInstrumentTest3() { return 0; }
-bool UUPluginInstrument_Spyder3_Common::mButtonWasPressed() { return false; }
 bool UUPluginInstrument_Spyder3_Common::mDeviceAttached() { return sdk().colordDeviceAttached(); }
 
 long UUPluginInstrument_Spyder3_Common::mSpyderError(long result)
@@ -230,14 +195,7 @@ long UUPluginInstrument_Spyder3_Common::mSpyderError(long result)
     return 0;
 }
 
-long UUPluginInstrument_Spyder3_Common::measureAmbient(double& lux)
-{
-    gLastAmbient = 0;
-    mDisconnect();
-    mConnect();
-    lux = gLastAmbient;
-    return gLastAmbient == 0 ? 1 : 0;
-}
+long UUPluginInstrument_Spyder3_Common::measureAmbient(double& lux) { return mReconnectForAmbient(lux, gLastAmbient); }
 
 UUPluginInstrument_Spyder3::UUPluginInstrument_Spyder3()
 {
@@ -256,8 +214,5 @@ UUPlugin* create_spyder() { return new UUPluginInstrument_Spyder3; }
 
 long UUPluginImplementation_CreateObject_Spyder3(UTPlugin_data* record)
 {
-    if (!record)
-        return kUUERR_nilPtr;
-    auto* object = new UUPluginInstrument_Spyder3;
-    return object->mAdjustDataStorage(record);
+    return UUPluginInstrument_CreateObject<UUPluginInstrument_Spyder3>(record);
 }

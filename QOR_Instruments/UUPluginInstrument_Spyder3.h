@@ -26,7 +26,6 @@ public:
     long mSetAperture(long aperture) override;
     // Picks the kit's display calibration by the first name the text contains.
     long mSetApertureText(const char* text);
-    long mSetMeasurementType(long type) override;
     long mCalibrate(long mode, bool flag) override;
     long mStartMeasurement() override;
     long mCheckMeasurement() override;
@@ -34,9 +33,6 @@ public:
     long mMeasure(XYZCol* xyz, SPECTRUM* spectrum, long number) override;
     long mGetInfo() override;
     long mInstrumentTest1() override;
-    long mInstrumentTest2() override;
-    long mInstrumentTest3() override;
-    bool mButtonWasPressed() override;
     bool mDeviceAttached() override;
     long measureAmbient(double& lux) override;
     virtual long mSpyderError(long result);

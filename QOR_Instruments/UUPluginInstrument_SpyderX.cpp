@@ -80,16 +80,8 @@ long UUPluginInstrument_SpyderX::mDisconnect()
 
 bool UUPluginInstrument_SpyderX::mIsConnected() { return mProbeByConnecting(); }
 
-long UUPluginInstrument_SpyderX::mSetAperture(long)
-{
-    if (mAborted())
-        return kINST_aborted;
-    if (!mInstrument || !mInstrument->connected)
-        return mError(kINST_notConnected);
-    return 0;
-}
+long UUPluginInstrument_SpyderX::mSetAperture(long) { return mRequireConnection(); }
 
-long UUPluginInstrument_SpyderX::mSetMeasurementType(long) { return mCheckConnected(); }
 
 long UUPluginInstrument_SpyderX::mCalibrate(long, bool) { return mSetMeasurementType(0); }
 
@@ -124,16 +116,7 @@ long UUPluginInstrument_SpyderX::mReadOnce(XYZCol& xyz, bool first)
 
 long UUPluginInstrument_SpyderX::mCheckMeasurement()
 {
-    if (const long result = mCheckRunning())
-        return result;
-
-    XYZCol current{0.0f, 0.0f, 0.0f};
-    long result = mReadOnce(current, true);
-    if (const long aborted = mSettleReadings(
-            current, result, [this](XYZCol& next) { return mReadOnce(next, false); }, "SpyderX"))
-        return aborted;
-    mFinish(current);
-    return result;
+    return mCheckSettledReading([this](XYZCol& xyz, bool first) { return mReadOnce(xyz, first); }, "SpyderX");
 }
 
 long UUPluginInstrument_SpyderX::mGetMeasurement(XYZCol* xyz, SPECTRUM* spectrum)
@@ -146,20 +129,8 @@ long UUPluginInstrument_SpyderX::mMeasure(XYZCol* xyz, SPECTRUM* spectrum, long 
     return colorimeterMeasure(*this, xyz, spectrum, number);
 }
 
-long UUPluginInstrument_SpyderX::mGetInfo()
-{
-    if (mAborted())
-        return kINST_aborted;
-    if (!mInstrument)
-        return 0;
-    mSetColorimeterInfo();
-    return 0;
-}
+long UUPluginInstrument_SpyderX::mGetInfo() { return mGetColorimeterInfo(false); }
 
-long UUPluginInstrument_SpyderX::mInstrumentTest1() { return 0; }
-long UUPluginInstrument_SpyderX::mInstrumentTest2() { return 0; }
-long UUPluginInstrument_SpyderX::mInstrumentTest3() { return 0; }
-bool UUPluginInstrument_SpyderX::mButtonWasPressed() { return false; }
 bool UUPluginInstrument_SpyderX::mDeviceAttached() { return sdk().colordDeviceAttached(); }
 float UUPluginInstrument_SpyderX::suspectedTimeout() { return 4.0f; }
 
@@ -173,21 +144,11 @@ long UUPluginInstrument_SpyderX::mSpyderError(long result)
     return code;
 }
 
-long UUPluginInstrument_SpyderX::measureAmbient(double& lux)
-{
-    gLastAmbient = 0;
-    mDisconnect();
-    mConnect();
-    lux = gLastAmbient;
-    return gLastAmbient == 0 ? 1 : 0;
-}
+long UUPluginInstrument_SpyderX::measureAmbient(double& lux) { return mReconnectForAmbient(lux, gLastAmbient); }
 
 UUPlugin* create_spyderx() { return new UUPluginInstrument_SpyderX; }
 
 long UUPluginImplementation_CreateObject_SpyderX(UTPlugin_data* record)
 {
-    if (!record)
-        return kUUERR_nilPtr;
-    auto* object = new UUPluginInstrument_SpyderX;
-    return object->mAdjustDataStorage(record);
+    return UUPluginInstrument_CreateObject<UUPluginInstrument_SpyderX>(record);
 }

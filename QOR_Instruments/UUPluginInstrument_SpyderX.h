@@ -20,17 +20,12 @@ public:
     long mDisconnect() override;
     bool mIsConnected() override;
     long mSetAperture(long aperture) override;
-    long mSetMeasurementType(long type) override;
     long mCalibrate(long mode, bool flag) override;
     long mStartMeasurement() override;
     long mCheckMeasurement() override;
     long mGetMeasurement(XYZCol* xyz, SPECTRUM* spectrum) override;
     long mMeasure(XYZCol* xyz, SPECTRUM* spectrum, long number) override;
     long mGetInfo() override;
-    long mInstrumentTest1() override;
-    long mInstrumentTest2() override;
-    long mInstrumentTest3() override;
-    bool mButtonWasPressed() override;
     bool mDeviceAttached() override;
     long measureAmbient(double& lux) override;
     float suspectedTimeout() override;

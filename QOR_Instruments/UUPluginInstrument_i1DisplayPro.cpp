@@ -191,22 +191,12 @@ long UUPluginInstrument_i1DisplayPro_Common::mDisconnect()
     return 0;
 }
 
-bool UUPluginInstrument_i1DisplayPro_Common::mIsConnected()
-{
-    if (!mInstrument)
-        return false;
-    if (mAborted())
-        return true;
-    mInstrument->connected = i1d3_devHdl != nullptr;
-    return mInstrument->connected;
-}
+bool UUPluginInstrument_i1DisplayPro_Common::mIsConnected() { return mKeepConnected(i1d3_devHdl != nullptr); }
 
 long UUPluginInstrument_i1DisplayPro_Common::mSetAperture(long aperture)
 {
-    if (mAborted())
-        return kINST_aborted;
-    if (!mInstrument || !mInstrument->connected)
-        return mError(kINST_notConnected);
+    if (const long guard = mRequireConnection())
+        return guard;
     if (!mHasFeature(kINSTFeature_hasApertures))
         return 0;
     long result = kINST_invalidAperture;
@@ -219,10 +209,8 @@ long UUPluginInstrument_i1DisplayPro_Common::mSetAperture(long aperture)
 
 long UUPluginInstrument_i1DisplayPro_Common::mSetApertureText(const char* path)
 {
-    if (mAborted())
-        return kINST_aborted;
-    if (!mInstrument || !mInstrument->connected)
-        return mError(kINST_notConnected);
+    if (const long guard = mRequireConnection())
+        return guard;
     if (!mHasFeature(kINSTFeature_hasApertures))
         return 0;
     mCalibrationFile = path ? path : "";
@@ -230,7 +218,6 @@ long UUPluginInstrument_i1DisplayPro_Common::mSetApertureText(const char* path)
     return mShowError(sdk().i1d3SetCalibrationFromFile(i1d3_devHdl, mCalibrationFile.c_str()));
 }
 
-long UUPluginInstrument_i1DisplayPro_Common::mSetMeasurementType(long) { return mCheckConnected(); }
 
 long UUPluginInstrument_i1DisplayPro_Common::mCalibrate(long, bool)
 {
@@ -256,12 +243,8 @@ long UUPluginInstrument_i1DisplayPro_Common::mCalibrate(long, bool)
 
 long UUPluginInstrument_i1DisplayPro_Common::mStartMeasurement()
 {
-    if (!mInstrument)
-        return mError(kUUERR_nilPtr);
-    if (mAborted())
-        return kINST_aborted;
-    mInstrument->ready = 0;
-    mPlaySound("measureStartSound", false, 0.0, 0.0);
+    if (long answer = 0; !mOpenStart(answer))
+        return answer;
     mInstrument->measuring = 1;
     return 0;
 }
@@ -317,11 +300,6 @@ long UUPluginInstrument_i1DisplayPro_Common::mCheckMeasurement()
     return mInstrument->measurementType == kINSTFeature_measTypeAmbient ? 0 : xyzResult;
 }
 
-long UUPluginInstrument_i1DisplayPro_Common::mGetMeasurement(XYZCol* xyz, SPECTRUM* spectrum)
-{
-    return mGetStoredMeasurement(xyz, spectrum, false);
-}
-
 long UUPluginInstrument_i1DisplayPro_Common::measureAmbient(double& lux)
 {
     lux = 0.0;
@@ -341,26 +319,10 @@ long UUPluginInstrument_i1DisplayPro_Common::measureAmbient(double& lux)
     return 0;
 }
 
-long UUPluginInstrument_i1DisplayPro_Common::mGetInfo()
-{
-    if (mAborted())
-        return kINST_aborted;
-    if (!mInstrument)
-        return 0;
-    mSetColorimeterInfo();
-    return 0;
-}
+long UUPluginInstrument_i1DisplayPro_Common::mGetInfo() { return mGetColorimeterInfo(false); }
 
-long UUPluginInstrument_i1DisplayPro_Common::mInstrumentTest1()
-{
-    if (mInstrument)
-        mInstrument->testValue = 17.5;
-    return 0;
-}
+long UUPluginInstrument_i1DisplayPro_Common::mInstrumentTest1() { return mMarkTestValue(); }
 
-long UUPluginInstrument_i1DisplayPro_Common::mInstrumentTest2() { return 0; }
-long UUPluginInstrument_i1DisplayPro_Common::mInstrumentTest3() { return 0; }
-bool UUPluginInstrument_i1DisplayPro_Common::mButtonWasPressed() { return false; }
 float UUPluginInstrument_i1DisplayPro_Common::suspectedTimeout() { return 3.0f; }
 bool UUPluginInstrument_i1DisplayPro_Common::mDeviceAttached() { return sdk().colordDeviceAttached(); }
 long UUPluginInstrument_i1DisplayPro_Common::mi1DisplayProError(long) { return 0; }
@@ -382,8 +344,5 @@ UUPlugin* create_i1DisplayPro() { return new UUPluginInstrument_i1DisplayPro; }
 
 long UUPluginImplementation_CreateObject_i1DisplayPro(UTPlugin_data* record)
 {
-    if (!record)
-        return kUUERR_nilPtr;
-    auto* object = new UUPluginInstrument_i1DisplayPro;
-    return object->mAdjustDataStorage(record);
+    return UUPluginInstrument_CreateObject<UUPluginInstrument_i1DisplayPro>(record);
 }

@@ -23,17 +23,12 @@ public:
     long mSetAperture(long aperture) override;
     // A display correction file to load in place of a mode.
     long mSetApertureText(const char* path);
-    long mSetMeasurementType(long type) override;
     // Checks the diffuser is off the sensor; 8003 without a device or with the diffuser on.
     long mCalibrate(long mode, bool flag) override;
     long mStartMeasurement() override;
     long mCheckMeasurement() override;
-    long mGetMeasurement(XYZCol* xyz, SPECTRUM* spectrum) override;
     long mGetInfo() override;
     long mInstrumentTest1() override;
-    long mInstrumentTest2() override;
-    long mInstrumentTest3() override;
-    bool mButtonWasPressed() override;
     long measureAmbient(double& lux) override;
     float suspectedTimeout() override;
     bool mDeviceAttached() override;

@@ -150,14 +150,7 @@ bool UUPluginInstrument_i1Studio::mIsConnected()
     return mInstrument->connected;
 }
 
-long UUPluginInstrument_i1Studio::mSetAperture(long)
-{
-    if (mAborted())
-        return kINST_aborted;
-    if (!mInstrument || !mInstrument->connected)
-        return mError(kINST_notConnected);
-    return 0;
-}
+long UUPluginInstrument_i1Studio::mSetAperture(long) { return mRequireConnection(); }
 
 long UUPluginInstrument_i1Studio::mSetMeasurementType(long)
 {
@@ -231,12 +224,8 @@ long UUPluginInstrument_i1Studio::mCalibrate(long, bool)
 
 long UUPluginInstrument_i1Studio::mStartMeasurement()
 {
-    if (!mInstrument)
-        return mError(kUUERR_nilPtr);
-    if (mAborted())
-        return kINST_aborted;
-    mInstrument->ready = 0;
-    mPlaySound("measureStartSound", false, 0.0, 0.0);
+    if (long answer = 0; !mOpenStart(answer))
+        return answer;
     mSetMeasurementType(kINSTFeature_measTypeEmissive);
     mInstrument->measuring = 1;
     return 0;
@@ -290,11 +279,6 @@ long UUPluginInstrument_i1Studio::mCheckMeasurement()
     return 0;
 }
 
-long UUPluginInstrument_i1Studio::mGetMeasurement(XYZCol* xyz, SPECTRUM* spectrum)
-{
-    return mGetStoredMeasurement(xyz, spectrum, false);
-}
-
 bool UUPluginInstrument_i1Studio::mIsCalibrationModeSelected()
 {
     if (sdk().GetOption("SensorPosition") == "WhiteTile") {
@@ -332,17 +316,11 @@ long UUPluginInstrument_i1Studio::mGetInfo()
     return 0;
 }
 
-long UUPluginInstrument_i1Studio::mInstrumentTest1() { return 0; }
-long UUPluginInstrument_i1Studio::mInstrumentTest2() { return 0; }
-long UUPluginInstrument_i1Studio::mInstrumentTest3() { return 0; }
 float UUPluginInstrument_i1Studio::suspectedTimeout() { return 8.5f; }
 
 UUPlugin* create_i1Studio() { return new UUPluginInstrument_i1Studio; }
 
 long UUPluginImplementation_CreateObject_i1Studio(UTPlugin_data* record)
 {
-    if (!record)
-        return kUUERR_nilPtr;
-    auto* object = new UUPluginInstrument_i1Studio;
-    return object->mAdjustDataStorage(record);
+    return UUPluginInstrument_CreateObject<UUPluginInstrument_i1Studio>(record);
 }

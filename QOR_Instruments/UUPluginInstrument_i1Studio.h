@@ -16,9 +16,6 @@ public:
     long mInit(short level) override;
     long mDispose(short level) override;
     long mInitFeatures() override;
-    long mInstrumentTest1() override;
-    long mInstrumentTest2() override;
-    long mInstrumentTest3() override;
     long mGetInfo() override;
     long mConnect() override;
     long mDisconnect() override;
@@ -28,7 +25,6 @@ public:
     long mCalibrate(long mode, bool flag) override;
     long mStartMeasurement() override;
     long mCheckMeasurement() override;
-    long mGetMeasurement(XYZCol* xyz, SPECTRUM* spectrum) override;
     bool mButtonWasPressed() override;
     bool mDeviceAttached() override;
     bool mIsCalibrationModeSelected() override;

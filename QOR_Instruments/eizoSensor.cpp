@@ -142,14 +142,7 @@ void eizoSensor::disconnect()
     mMonitor = mSensor = nullptr;
 }
 
-bool eizoSensor::connected()
-{
-    if (mConnected)
-        return true;
-    if (cancelled())
-        return false;
-    return connect();
-}
+bool eizoSensor::connected() { return connectOnDemand(); }
 
 bool eizoSensor::setAperture() { return true; }
 
@@ -255,28 +248,10 @@ bool eizoSensor::checkMeasurement()
     }
     if (result != 0)
         return false;
-    mXYZ = XYZCol{float(xyz[0]), float(xyz[1]), float(xyz[2])};
-    mMeasuring = false;
-    mReady = true;
-    return true;
+    return finishReading(XYZCol{float(xyz[0]), float(xyz[1]), float(xyz[2])});
 }
 
-bool eizoSensor::getMeasurement(XYZCol* xyz, SPECTRUM*)
-{
-    if (cancelled())
-        return false;
-    if (!mConnected) {
-        setError(kINST_notConnected);
-        return false;
-    }
-    if (!mReady) {
-        setError(kINST_measurementNotReady);
-        return false;
-    }
-    if (xyz)
-        *xyz = mXYZ;
-    return true;
-}
+bool eizoSensor::getMeasurement(XYZCol* xyz, SPECTRUM* spectrum) { return copyMeasurement(xyz, spectrum, false); }
 
 bool eizoSensor::measure(XYZCol* xyz, SPECTRUM* spectrum) { return measureLoop(xyz, spectrum); }
 float eizoSensor::suspectedTimeout() { return 4.0f; }

@@ -180,14 +180,7 @@ void i1DisplayPro::disconnect()
     mConnected = mMeasuring = mReady = false;
 }
 
-bool i1DisplayPro::connected()
-{
-    if (mConnected)
-        return true;
-    if (cancelled())
-        return false;
-    return connect();
-}
+bool i1DisplayPro::connected() { return connectOnDemand(); }
 
 bool i1DisplayPro::setAperture()
 {
@@ -305,28 +298,10 @@ bool i1DisplayPro::checkMeasurement()
         if (std::isnan(difference) || difference < kSettleDeltaE)
             break;
     }
-    mXYZ = current;
-    mMeasuring = false;
-    mReady = true;
-    return true;
+    return finishReading(current);
 }
 
-bool i1DisplayPro::getMeasurement(XYZCol* xyz, SPECTRUM*)
-{
-    if (cancelled())
-        return false;
-    if (!mConnected) {
-        setError(kINST_notConnected);
-        return false;
-    }
-    if (!mReady) {
-        setError(kINST_measurementNotReady);
-        return false;
-    }
-    if (xyz)
-        *xyz = mXYZ;
-    return true;
-}
+bool i1DisplayPro::getMeasurement(XYZCol* xyz, SPECTRUM* spectrum) { return copyMeasurement(xyz, spectrum, false); }
 
 bool i1DisplayPro::measure(XYZCol* xyz, SPECTRUM* spectrum) { return measureLoop(xyz, spectrum); }
 

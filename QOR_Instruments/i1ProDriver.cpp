@@ -204,14 +204,7 @@ void i1Pro::disconnect()
     mConnected = mMeasuring = mReady = false;
 }
 
-bool i1Pro::connected()
-{
-    if (mConnected)
-        return true;
-    if (cancelled())
-        return false;
-    return connect();
-}
+bool i1Pro::connected() { return connectOnDemand(); }
 
 bool i1Pro::setAperture() { return true; }
 
@@ -352,30 +345,10 @@ bool i1Pro::checkMeasurement()
     if (mType == kINSTFeature_measTypeAmbient)
         for (float* value : {&xyz.X, &xyz.Y, &xyz.Z})
             *value = float(float(*value / 3.14) / 3.14);
-    mXYZ = xyz;
-    mMeasuring = false;
-    mReady = true;
-    return true;
+    return finishReading(xyz);
 }
 
-bool i1Pro::getMeasurement(XYZCol* xyz, SPECTRUM* spectrum)
-{
-    if (cancelled())
-        return false;
-    if (!mConnected) {
-        setError(kINST_notConnected);
-        return false;
-    }
-    if (!mReady) {
-        setError(kINST_measurementNotReady);
-        return false;
-    }
-    if (xyz)
-        *xyz = mXYZ;
-    if (spectrum)
-        *spectrum = mSpectrum;
-    return true;
-}
+bool i1Pro::getMeasurement(XYZCol* xyz, SPECTRUM* spectrum) { return copyMeasurement(xyz, spectrum, true); }
 
 bool i1Pro::measure(XYZCol* xyz, SPECTRUM* spectrum)
 {

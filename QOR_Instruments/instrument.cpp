@@ -293,3 +293,39 @@ instrument* instrument::getByUIname(const std::string& uiname)
             return driver;
     return nullptr;
 }
+
+bool instrument::connectOnDemand()
+{
+    if (mConnected)
+        return true;
+    if (cancelled())
+        return false;
+    return connect();
+}
+
+bool instrument::finishReading(const XYZCol& xyz)
+{
+    mXYZ = xyz;
+    mMeasuring = false;
+    mReady = true;
+    return true;
+}
+
+bool instrument::copyMeasurement(XYZCol* xyz, SPECTRUM* spectrum, bool withSpectrum)
+{
+    if (cancelled())
+        return false;
+    if (!mConnected) {
+        setError(kINST_notConnected);
+        return false;
+    }
+    if (!mReady) {
+        setError(kINST_measurementNotReady);
+        return false;
+    }
+    if (xyz)
+        *xyz = mXYZ;
+    if (spectrum && withSpectrum)
+        *spectrum = mSpectrum;
+    return true;
+}

@@ -111,6 +111,15 @@ protected:
     bool cancelled();
     // False, with error 8003, when the vendor library is missing: there is no device.
     bool requireLibrary(const vendorLibrary& library);
+    // connected() of the drivers that connect on demand: true when connected, false when
+    // cancelled, otherwise whether connecting succeeds now.
+    bool connectOnDemand();
+    // Ends the running measurement with this reading, ready to be copied out; true.
+    bool finishReading(const XYZCol& xyz);
+    // getMeasurement of the drivers: false when cancelled (8014), not connected (8003) or
+    // with no reading ready (8009); otherwise copies the reading and, with withSpectrum,
+    // the spectrum into the outputs given.
+    bool copyMeasurement(XYZCol* xyz, SPECTRUM* spectrum, bool withSpectrum);
     // Set by the last connect that found neither the library nor a device in its place.
     bool mNoDeviceNorLibrary = false;
 

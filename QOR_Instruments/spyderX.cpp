@@ -192,30 +192,10 @@ bool spyderX::checkMeasurement()
         if (difference < kSettleDeltaE)
             break;
     }
-    mXYZ = current;
-    mMeasuring = false;
-    mReady = true;
-    return true;
+    return finishReading(current);
 }
 
-bool spyderX::getMeasurement(XYZCol* xyz, SPECTRUM* spectrum)
-{
-    if (cancelled())
-        return false;
-    if (!mConnected) {
-        setError(kINST_notConnected);
-        return false;
-    }
-    if (!mReady) {
-        setError(kINST_measurementNotReady);
-        return false;
-    }
-    if (xyz)
-        *xyz = mXYZ;
-    if (spectrum)
-        *spectrum = mSpectrum;
-    return true;
-}
+bool spyderX::getMeasurement(XYZCol* xyz, SPECTRUM* spectrum) { return copyMeasurement(xyz, spectrum, true); }
 
 bool spyderX::measure(XYZCol* xyz, SPECTRUM* spectrum)
 {

@@ -377,12 +377,8 @@ long PluginMainMonitor(UTPlugin_data* record, long selector)
 
 long UUPluginMonitor::mCalcVideoTableLUTs(Curves** channels, Curves* tone, VideoLUT** lut)
 {
-    if (!channels || !channels[0])
-        return kMON_rLUTisNil;
-    if (!channels[1])
-        return kMON_gLUTisNil;
-    if (!channels[2])
-        return kMON_bLUTisNil;
+    if (const long missing = UUPluginMonitor_MissingChannel(channels))
+        return missing;
     if (!tone)
         return kMON_calLUTisNil;
     if (!lut)
@@ -417,4 +413,39 @@ long UUPluginMonitor::mCalcVideoTableLUTs(Curves** channels, Curves* tone, Video
     }
     mSetVideoLUT(*lut);
     return 0;
+}
+
+long UUPluginMonitor_MissingChannel(Curves* const* channels)
+{
+    if (!channels || !channels[0])
+        return kMON_rLUTisNil;
+    if (!channels[1])
+        return kMON_gLUTisNil;
+    if (!channels[2])
+        return kMON_bLUTisNil;
+    return 0;
+}
+
+void UUPluginMonitor_KeepTonePoints(MonCal& record, const Curves& tone)
+{
+    const int count = std::clamp<int>(tone.mNumPoints, 0, kMonCalLumPoints);
+    record.lumCount = int16_t(count);
+    for (int i = 0; i < count; ++i) {
+        record.lumX[i] = tone.mPointX[i];
+        record.lumY[i] = tone.mPointY[i];
+    }
+}
+
+void UUPluginMonitor_KeepChannelPoints(MonCal& record, Curves* const* channels)
+{
+    int points = 0;
+    for (int c = 0; c < 3; ++c) {
+        record.gamma[c] = -1.0f;
+        points = std::clamp<int>(channels[c]->mNumPoints, 0, kMonCalCurvePoints);
+        for (int i = 0; i < points; ++i) {
+            record.curveX[c][i] = channels[c]->mPointX[i];
+            record.curveY[c][i] = channels[c]->mPointY[i] * channels[c]->mOutScaleMax / 100.0f;
+        }
+    }
+    record.curveCount = int16_t(points);
 }

@@ -262,3 +262,13 @@ VideoLUT* UUPluginMonitor_NewVideoLUT();
 void UUPluginMonitor_DisposeVideoLUT(VideoLUT* lut);
 
 const char* UUPluginMonitor_FeatureName(long feature);
+
+// The code of the first of the three channel curves missing (9003 red, 9004 green, 9005
+// blue), with channels itself counting as the red; 0 when all three are there.
+long UUPluginMonitor_MissingChannel(Curves* const* channels);
+// Keeps a tone curve's points in a calibration record, as many as the record holds.
+void UUPluginMonitor_KeepTonePoints(MonCal& record, const Curves& tone);
+// Keeps the three channel curves' points in a calibration record, as many as the record
+// holds: gammas of -1 and heights scaled by each curve's output maximum over 100; the
+// count is the blue curve's.
+void UUPluginMonitor_KeepChannelPoints(MonCal& record, Curves* const* channels);

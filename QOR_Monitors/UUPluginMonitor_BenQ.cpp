@@ -185,12 +185,8 @@ long UUPluginMonitor_BENQ_LCD::mSetLUTs(VideoLUT* lut, VideoLUT*)
 
 long UUPluginMonitor_BENQ_LCD::mCalcSetLUTs(Curves** channels, Curves* tone, VideoLUT** lut, VideoLUT**, short)
 {
-    if (!channels || !channels[0])
-        return mError(kMON_rLUTisNil);
-    if (!channels[1])
-        return mError(kMON_gLUTisNil);
-    if (!channels[2])
-        return mError(kMON_bLUTisNil);
+    if (const long missing = UUPluginMonitor_MissingChannel(channels))
+        return mError(missing);
     if (!tone)
         return mError(kMON_calLUTisNil);
     if (!lut)

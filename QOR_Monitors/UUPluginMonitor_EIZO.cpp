@@ -39,6 +39,16 @@ VideoLUT* newTable(int maximum)
     return lut;
 }
 
+// Replaces lut with a new table of this maximum; the new table, null (and lut too) when
+// there is no memory for it.
+VideoLUT* replaceTable(VideoLUT*& lut, int maximum)
+{
+    if (lut)
+        UUPluginMonitor_DisposeVideoLUT(lut);
+    lut = newTable(maximum);
+    return lut;
+}
+
 uint16_t* entries(VideoLUT* lut) { return static_cast<uint16_t*>(lut->data); }
 
 // The engine's callbacks, reaching the one plug-in object.
@@ -583,10 +593,7 @@ long UUPluginMonitor_Eizo_LCD::mGetLUTs(VideoLUT** lut)
 {
     if (!lut)
         return mError(kMON_nilMonitorLUT);
-    if (*lut)
-        UUPluginMonitor_DisposeVideoLUT(*lut);
-    *lut = newTable(mLUTMaximum);
-    if (!*lut)
+    if (!replaceTable(*lut, mLUTMaximum))
         return mError(kUUERR_memFull);
     long result = 0;
     if (mHasRGBLUTs) {
@@ -624,12 +631,8 @@ long UUPluginMonitor_Eizo_LCD::mSetLUTs(VideoLUT* lut, VideoLUT* second)
 
 long UUPluginMonitor_Eizo_LCD::mCalcSetLUTs(Curves** channels, Curves* tone, VideoLUT** lut, VideoLUT** second, short)
 {
-    if (!channels || !channels[0])
-        return mError(kMON_rLUTisNil);
-    if (!channels[1])
-        return mError(kMON_gLUTisNil);
-    if (!channels[2])
-        return mError(kMON_bLUTisNil);
+    if (const long missing = UUPluginMonitor_MissingChannel(channels))
+        return mError(missing);
     if (!tone)
         return mError(kMON_calLUTisNil);
     if (!lut)
@@ -637,10 +640,7 @@ long UUPluginMonitor_Eizo_LCD::mCalcSetLUTs(Curves** channels, Curves* tone, Vid
     const int32_t flags = mMonCal.monitorValues[kMonCalUseSpecialFeatures];
     gLog.printf("-------mCalcSetLUTs: usedDDC=%d has3Luts=%d use3Luts=%d dontUse3Lut=%d hasLut=%d dontUseLut=%d\n",
                 mUseDDCFlag, mHasRGBLUTs, flags & 8, flags & 0x1000, flags & 4, flags & 0x800);
-    if (*lut)
-        UUPluginMonitor_DisposeVideoLUT(*lut);
-    *lut = newTable(65535);
-    if (!*lut)
+    if (!replaceTable(*lut, 65535))
         return mError(kUUERR_memFull);
     uint16_t* video = entries(*lut);
     auto toneTable = [&] {
@@ -689,33 +689,13 @@ long UUPluginMonitor_Eizo_LCD::mSetMonitorLUTs(Curves** channels, Curves* tone, 
         return mError(kMON_dontHaveEIZO);
     if (!tone)
         return mError(kMON_calLUTisNil);
-    if (!channels || !channels[0])
-        return mError(kMON_rLUTisNil);
-    if (!channels[1])
-        return mError(kMON_gLUTisNil);
-    if (!channels[2])
-        return mError(kMON_bLUTisNil);
-    const int count = std::clamp<int>(tone->mNumPoints, 0, kMonCalLumPoints);
-    mMonCal.lumCount = int16_t(count);
-    for (int i = 0; i < count; ++i) {
-        mMonCal.lumX[i] = tone->mPointX[i];
-        mMonCal.lumY[i] = tone->mPointY[i];
-    }
-    for (int c = 0; c < 3; ++c) {
-        const int points = std::clamp<int>(channels[c]->mNumPoints, 0, kMonCalCurvePoints);
-        mMonCal.gamma[c] = -1.0f;
-        for (int i = 0; i < points; ++i) {
-            mMonCal.curveX[c][i] = channels[c]->mPointX[i];
-            mMonCal.curveY[c][i] = channels[c]->mPointY[i] * channels[c]->mOutScaleMax / 100.0f;
-        }
-        mMonCal.curveCount = int16_t(points);
-    }
+    if (const long missing = UUPluginMonitor_MissingChannel(channels))
+        return mError(missing);
+    UUPluginMonitor_KeepTonePoints(mMonCal, *tone);
+    UUPluginMonitor_KeepChannelPoints(mMonCal, channels);
     if (!lut)
         return mError(kMON_nilMonitorLUT);
-    if (*lut)
-        UUPluginMonitor_DisposeVideoLUT(*lut);
-    *lut = newTable(mLUTMaximum);
-    if (!*lut)
+    if (!replaceTable(*lut, mLUTMaximum))
         return mError(kUUERR_memFull);
     uint16_t* table = entries(*lut);
     for (int c = 0; c < 3; ++c)
@@ -736,18 +716,10 @@ long UUPluginMonitor_Eizo_LCD::mSetMonitorLUT(Curves* tone, VideoLUT** lut)
         return mError(kMON_dontHaveEIZO);
     if (!tone)
         return mError(kMON_calLUTisNil);
-    const int count = std::clamp<int>(tone->mNumPoints, 0, kMonCalLumPoints);
-    mMonCal.lumCount = int16_t(count);
-    for (int i = 0; i < count; ++i) {
-        mMonCal.lumX[i] = tone->mPointX[i];
-        mMonCal.lumY[i] = tone->mPointY[i];
-    }
+    UUPluginMonitor_KeepTonePoints(mMonCal, *tone);
     if (!lut)
         return mError(kMON_nilMonitorLUT);
-    if (*lut)
-        UUPluginMonitor_DisposeVideoLUT(*lut);
-    *lut = newTable(mLUTMaximum);
-    if (!*lut)
+    if (!replaceTable(*lut, mLUTMaximum))
         return mError(kUUERR_memFull);
     uint16_t* table = entries(*lut);
     for (int i = 0; i < 256; ++i) {

@@ -518,28 +518,10 @@ long UUPluginMonitor_NEC_LCD::mSetMonitorLUTs(Curves** channels, Curves* tone, V
         return kMON_dontHaveEIZO;
     if (!tone)
         return kMON_calLUTisNil;
-    if (!channels || !channels[0])
-        return kMON_rLUTisNil;
-    if (!channels[1])
-        return kMON_gLUTisNil;
-    if (!channels[2])
-        return kMON_bLUTisNil;
-    const int toneCount = std::clamp<int>(tone->mNumPoints, 0, kMonCalLumPoints);
-    mMonCal.lumCount = int16_t(toneCount);
-    for (int i = 0; i < toneCount; ++i) {
-        mMonCal.lumX[i] = tone->mPointX[i];
-        mMonCal.lumY[i] = tone->mPointY[i];
-    }
-    int points = 0;
-    for (int c = 0; c < 3; ++c) {
-        mMonCal.gamma[c] = -1.0f;
-        points = std::clamp<int>(channels[c]->mNumPoints, 0, kMonCalCurvePoints);
-        for (int i = 0; i < points; ++i) {
-            mMonCal.curveX[c][i] = channels[c]->mPointX[i];
-            mMonCal.curveY[c][i] = channels[c]->mPointY[i] * channels[c]->mOutScaleMax / 100.0f;
-        }
-    }
-    mMonCal.curveCount = int16_t(points);
+    if (const long missing = UUPluginMonitor_MissingChannel(channels))
+        return missing;
+    UUPluginMonitor_KeepTonePoints(mMonCal, *tone);
+    UUPluginMonitor_KeepChannelPoints(mMonCal, channels);
     gNecLog.printf("NEC create the 3 rgb curves\n");
     int16_t err = 0;
     Curves* newTone = curveFromPoints(1.0f, mMonCal.lumCount, mMonCal.lumX, mMonCal.lumY, err);
@@ -588,12 +570,7 @@ long UUPluginMonitor_NEC_LCD::mSetMonitorLUT(Curves* tone, VideoLUT** lut)
         delete mTone;
     mTone = tone;
     mOwnsTone = false;
-    const int toneCount = std::clamp<int>(tone->mNumPoints, 0, kMonCalLumPoints);
-    mMonCal.lumCount = int16_t(toneCount);
-    for (int i = 0; i < toneCount; ++i) {
-        mMonCal.lumX[i] = tone->mPointX[i];
-        mMonCal.lumY[i] = tone->mPointY[i];
-    }
+    UUPluginMonitor_KeepTonePoints(mMonCal, *tone);
     if (lut && *lut)
         return mSetLUT(*lut, 0);
     gNecLog.printf("mSetMonitorLUT with null monitorLUT\n");

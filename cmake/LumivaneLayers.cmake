@@ -114,8 +114,9 @@ set(LUMIVANE_SUBLAYER_EXCEPTIONS
 # - The page side of the browser (webExtensionLayer) carries the process messages whose
 #   types are inline in the browser layer's header; it must not link the browser side,
 #   which runs in the other process; both sides escape the fields of a page request the
-#   same way.
-set(LUMIVANE_INLINE_HEADERS platform/webkit/cefLayer.h platform/webkit/pageRequestFields.h)
+#   same way, and read the values of a process message the same way.
+set(LUMIVANE_INLINE_HEADERS platform/webkit/cefLayer.h platform/webkit/pageRequestFields.h
+    platform/webkit/processMessageValues.h)
 
 # Whether <folder> lies below <parent> (not <parent> itself; both relative to the source
 # root) into <out>.

@@ -14,6 +14,7 @@
 #include "foundation/Plugins/UUPluginMgr.h"
 
 #include <cstdio>
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -41,6 +42,17 @@ bool pluginConnected(UUPluginInstrument* sensor)
     return state && state->connected;
 }
 
+// A new manager of one kind of plug-in: this debug level, the kind's host callback and the
+// calibrator's application code.
+std::unique_ptr<UUPluginMgr> newPluginManager(long debug, UTPlugin_CallbackProc callback)
+{
+    auto manager = std::make_unique<UUPluginMgr>();
+    manager->mEnableDebug(debug);
+    manager->mSetPluginCallback(callback);
+    manager->mSetAppCode(kPluginAppCode);
+    return manager;
+}
+
 } // namespace
 
 bool QORCalibratorPrivate::enumerateMonitorPlugins()
@@ -49,10 +61,7 @@ bool QORCalibratorPrivate::enumerateMonitorPlugins()
         return true;
     mMonitorPluginNames.clear();
     mSpecificDefaultMonitorName.clear();
-    mMonitorPluginManager = std::make_unique<UUPluginMgr>();
-    mMonitorPluginManager->mEnableDebug(uiPrefReadNum("/Debugging/Monitors", 0));
-    mMonitorPluginManager->mSetPluginCallback(monitorsPluginCallback);
-    mMonitorPluginManager->mSetAppCode(kPluginAppCode);
+    mMonitorPluginManager = newPluginManager(uiPrefReadNum("/Debugging/Monitors", 0), monitorsPluginCallback);
     UUPluginMonitor prototype;
     const bool listed = mMonitorPluginManager->mListPlugins(mMonitorPluginFolder.path().c_str(), &prototype) == 0;
     if (listed) {
@@ -85,10 +94,7 @@ bool QORCalibratorPrivate::enumerateSensorPlugins()
         mtMeasure::sMEAS.setSensor(nullptr);
         mSensorRef = nullptr;
     }
-    mSensorPluginManager = std::make_unique<UUPluginMgr>();
-    mSensorPluginManager->mEnableDebug(uiPrefReadNum("/Debugging/Instruments", 0));
-    mSensorPluginManager->mSetPluginCallback(sensorsPluginCallback);
-    mSensorPluginManager->mSetAppCode(kPluginAppCode);
+    mSensorPluginManager = newPluginManager(uiPrefReadNum("/Debugging/Instruments", 0), sensorsPluginCallback);
     UUPluginInstrument prototype;
     const bool listed = mSensorPluginManager->mListPluginsSimple(mSensorPluginFolder.path().c_str(), &prototype) == 0;
     if (listed)

@@ -3,6 +3,7 @@
 #include "platform/webextension/cefRenderLayer.h"
 
 #include "platform/webkit/pageRequestFields.h"
+#include "platform/webkit/processMessageValues.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -81,38 +82,6 @@ JSCValue* toJS(JSCContext* ctx, const CefRefPtr<CefV8Value>& v)
     }
 }
 
-GVariant* toVariant(const CefValue& v)
-{
-    if (auto* b = std::get_if<bool>(&v))
-        return g_variant_new_boolean(*b);
-    if (auto* i = std::get_if<int>(&v))
-        return g_variant_new_int32(*i);
-    if (auto* d = std::get_if<double>(&v))
-        return g_variant_new_double(*d);
-    if (auto* s = std::get_if<std::string>(&v))
-        return g_variant_new_string(s->c_str());
-    return g_variant_new_string("");
-}
-
-CefValue fromVariant(GVariant* v)
-{
-    if (g_variant_is_of_type(v, G_VARIANT_TYPE_VARIANT)) {
-        GVariant* inner = g_variant_get_variant(v);
-        CefValue r = fromVariant(inner);
-        g_variant_unref(inner);
-        return r;
-    }
-    if (g_variant_is_of_type(v, G_VARIANT_TYPE_BOOLEAN))
-        return bool(g_variant_get_boolean(v));
-    if (g_variant_is_of_type(v, G_VARIANT_TYPE_INT32))
-        return int(g_variant_get_int32(v));
-    if (g_variant_is_of_type(v, G_VARIANT_TYPE_DOUBLE))
-        return g_variant_get_double(v);
-    if (g_variant_is_of_type(v, G_VARIANT_TYPE_STRING))
-        return std::string(g_variant_get_string(v, nullptr));
-    return std::monostate{};
-}
-
 // One bound function: the context it lives in and its handler.
 struct Binding {
     std::string name;
@@ -141,14 +110,7 @@ gboolean onPageMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer
     if (!gHandler)
         return FALSE;
     auto msg = CefProcessMessage::Create(webkit_user_message_get_name(message));
-    if (GVariant* params = webkit_user_message_get_parameters(message); params && g_variant_is_container(params)) {
-        GVariantIter iter;
-        g_variant_iter_init(&iter, params);
-        while (GVariant* child = g_variant_iter_next_value(&iter)) {
-            msg->GetArgumentList().push_back(fromVariant(child));
-            g_variant_unref(child);
-        }
-    }
+    cefArgumentsFromVariant(webkit_user_message_get_parameters(message), msg->GetArgumentList(), false);
     gHandler->OnProcessMessageReceived(std::make_shared<CefRenderPage>(page), msg);
     return FALSE;
 }
@@ -238,11 +200,9 @@ bool CefRenderPage::SendProcessMessage(const CefRefPtr<CefProcessMessage>& messa
 {
     if (!message)
         return false;
-    GVariantBuilder builder;
-    g_variant_builder_init(&builder, G_VARIANT_TYPE("av"));
-    for (const auto& v : message->GetArgumentList())
-        g_variant_builder_add(&builder, "v", toVariant(v));
-    WebKitUserMessage* msg = webkit_user_message_new(message->GetName().c_str(), g_variant_builder_end(&builder));
+    // The page side sends the empty value as an empty text.
+    GVariant* arguments = cefArgumentsToVariant(message->GetArgumentList(), [] { return g_variant_new_string(""); });
+    WebKitUserMessage* msg = webkit_user_message_new(message->GetName().c_str(), arguments);
     webkit_web_page_send_message_to_view(WEBKIT_WEB_PAGE(mPage), msg, nullptr, nullptr, nullptr);
     return true;
 }

@@ -2,6 +2,7 @@
 #include "platform/webkit/cefLayer.h"
 #include "platform/webkit/cefUrlRequest.h"
 #include "platform/webkit/pageRequestFields.h"
+#include "platform/webkit/processMessageValues.h"
 
 #include <X11/Xlib.h>
 #include <gio/gunixsocketaddress.h>
@@ -178,56 +179,13 @@ gboolean onLoadFailed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError* 
     return TRUE; // the client shows its own page; never WebKit's
 }
 
-CefValue fromVariant(GVariant* v)
-{
-    if (g_variant_is_of_type(v, G_VARIANT_TYPE_VARIANT)) {
-        GVariant* inner = g_variant_get_variant(v);
-        CefValue r = fromVariant(inner);
-        g_variant_unref(inner);
-        return r;
-    }
-    if (g_variant_is_of_type(v, G_VARIANT_TYPE_BOOLEAN))
-        return bool(g_variant_get_boolean(v));
-    if (g_variant_is_of_type(v, G_VARIANT_TYPE_INT32))
-        return int(g_variant_get_int32(v));
-    if (g_variant_is_of_type(v, G_VARIANT_TYPE_DOUBLE))
-        return g_variant_get_double(v);
-    if (g_variant_is_of_type(v, G_VARIANT_TYPE_STRING))
-        return std::string(g_variant_get_string(v, nullptr));
-    return std::monostate{};
-}
-
-GVariant* toVariant(const CefValue& v)
-{
-    if (auto* b = std::get_if<bool>(&v))
-        return g_variant_new_boolean(*b);
-    if (auto* i = std::get_if<int>(&v))
-        return g_variant_new_int32(*i);
-    if (auto* d = std::get_if<double>(&v))
-        return g_variant_new_double(*d);
-    if (auto* s = std::get_if<std::string>(&v))
-        return g_variant_new_string(s->c_str());
-    return g_variant_new_maybe(G_VARIANT_TYPE_STRING, nullptr);
-}
-
 gboolean onUserMessage(WebKitWebView* view, WebKitUserMessage* message, gpointer)
 {
     auto impl = implForView(view);
     if (!impl || !impl->client)
         return FALSE;
     auto msg = CefProcessMessage::Create(webkit_user_message_get_name(message));
-    if (GVariant* params = webkit_user_message_get_parameters(message)) {
-        if (g_variant_is_container(params)) {
-            GVariantIter iter;
-            g_variant_iter_init(&iter, params);
-            while (GVariant* child = g_variant_iter_next_value(&iter)) {
-                msg->GetArgumentList().push_back(fromVariant(child));
-                g_variant_unref(child);
-            }
-        } else {
-            msg->GetArgumentList().push_back(fromVariant(params));
-        }
-    }
+    cefArgumentsFromVariant(webkit_user_message_get_parameters(message), msg->GetArgumentList(), true);
     return impl->client->OnProcessMessageReceived(wrap(impl), wrap(impl)->GetMainFrame(), PID_RENDERER, msg);
 }
 
@@ -585,11 +543,10 @@ bool CefBrowser::SendProcessMessage(const CefRefPtr<CefProcessMessage>& message)
 {
     if (!mImpl || !mImpl->view || !message)
         return false;
-    GVariantBuilder builder;
-    g_variant_builder_init(&builder, G_VARIANT_TYPE("av"));
-    for (const auto& v : message->GetArgumentList())
-        g_variant_builder_add(&builder, "v", toVariant(v));
-    WebKitUserMessage* msg = webkit_user_message_new(message->GetName().c_str(), g_variant_builder_end(&builder));
+    // The browser side sends the empty value as a text that is not there.
+    GVariant* arguments = cefArgumentsToVariant(message->GetArgumentList(),
+                                                [] { return g_variant_new_maybe(G_VARIANT_TYPE_STRING, nullptr); });
+    WebKitUserMessage* msg = webkit_user_message_new(message->GetName().c_str(), arguments);
     webkit_web_view_send_message_to_page(mImpl->view, msg, nullptr, nullptr, nullptr);
     return true;
 }
