@@ -119,8 +119,9 @@ set(LUMIVANE_DISPLAY_TEST_ENVIRONMENT ${LUMIVANE_TEST_ENVIRONMENT}
 #                [OWN_X_SERVER <test names...>] [OWN_ENTRY <test name>:<Suite.Case>...])
 # One GoogleTest executable per tests/<folder>/*_test.cpp, and one CTest test per
 # executable. Files named *_display_test.cpp need an X display and carry the CTest label
-# "display". Those named in OWN_X_SERVER (file names without extension) start an X server
-# of their own for every X client they run, and so run alongside the other tests. A case
+# "display"; each runs on X servers of its own, alongside the other tests. Those named in
+# OWN_X_SERVER (file names without extension) start one for every program they test and
+# take one of the run's desktops; the others are run whole on one Xvfb of their own. A case
 # named in OWN_ENTRY is a CTest test of its own, named Suite.Case, so that the run's
 # summary shows it run (or skipped); its program's test runs the other cases.
 function(lumivane_tests folder)
@@ -164,24 +165,22 @@ function(lumivane_tests folder)
     if(base MATCHES "_display_test$")
       # A display test program is one CTest test: its cases share the browser, the
       # page server and the X connection it starts once, which costs more than most
-      # cases do. The test run's one X server has gamma ramps and root-window
-      # properties that every client shares, so the display test programs on it take
-      # turns; a program with X servers of its own runs alongside.
-      # They are the longest tests of a run and many take turns: started first (a high
-      # cost), they run beside the short tests instead of one after another at the end.
+      # cases do. Every display program has X servers of its own (gamma ramps and
+      # root-window properties are shared by all of a server's clients), so none waits
+      # for another's display.
+      # They are the longest tests of a run: started first (a high cost), they run beside
+      # the short tests instead of one after another at the end.
       add_test(NAME ${exe} COMMAND ${exe} --gtest_brief=1)
       set_tests_properties(${exe} PROPERTIES LABELS display TIMEOUT 900 COST 1000
                                              ENVIRONMENT "${LUMIVANE_DISPLAY_TEST_ENVIRONMENT}")
       if(NOT base IN_LIST ARG_OWN_X_SERVER)
-        set_tests_properties(${exe} PROPERTIES RESOURCE_LOCK x11display)
+        target_link_libraries(${exe} PRIVATE lumivane_own_x_server)
       else()
         # Such a test runs a whole desktop of its own (its X server, the program with its
         # browser and software GL, the test proof server), which keeps about one processor
         # busy and two at its peaks. Each takes one of the run's "desktops" (the test
-        # command gives CTest one for every two processors), so that a run never starts
-        # more of them than the machine can draw for in time, while shorter tests use the
-        # processor a desktop leaves; counted as two processors, a desktop kept a
-        # two-processor machine to itself for most of the run.
+        # command sets how many), so that a run never starts more of them than the machine
+        # can draw for in time, while shorter tests use the processor a desktop leaves.
         set_tests_properties(${exe} PROPERTIES RESOURCE_GROUPS desktops:1)
       endif()
     else()

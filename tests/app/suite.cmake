@@ -15,9 +15,8 @@ if(TARGET lumivane-client-plugin-list)
   list(APPEND SUITE_BUILD_DEPENDS lumivane-client lumivane-client-plugin-list)
 endif()
 # The end-to-end program tests start an Xvfb of their own for each program they run
-# (support/privateXvfb.h), so they need not take turns on the test run's X server. The shell's
-# start-up tests (client, session_program) also use a private server but still take their turn:
-# their start-up waits are the tightest, and they are short.
+# (support/privateXvfb.h) and take one of the run's desktops each. The other display programs
+# here run whole on an Xvfb of their own (support/ownXServer.cpp).
 set(SUITE_OWN_X_SERVER
   infoPanel_display_test
   noteMarkups_display_test

@@ -16,6 +16,13 @@ target_compile_definitions(lumivane_testsupport PRIVATE
   LUMIVANE_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
   LUMIVANE_BIN_DIR="${PROJECT_BINARY_DIR}/bin")
 
+# A display test program without X servers of its own for what it runs is run whole on an
+# Xvfb of its own (ownXServer.cpp); an object library, so that its test environment is
+# registered in every program it is linked into.
+add_library(lumivane_own_x_server OBJECT ${support_dir}/ownXServer.cpp)
+target_link_libraries(lumivane_own_x_server PRIVATE lumivane_testsupport GTest::gtest)
+target_compile_options(lumivane_own_x_server PRIVATE ${LUMIVANE_TEST_OPTIONS})
+
 # OpenGL and window suites: an offscreen EGL context with pixel read-back, and a private
 # Xorg on the dummy driver for tests that need several monitors. Suites link it through
 # their suite.cmake.
