@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -773,6 +774,9 @@ TEST_F(SpotLibraries, ApplyAndRevertThroughTheSetUpWithAnswerAndTimeOut)
     img->mChannelNames[4] = "Gold";
     img->restoreUnstoredChannelNames();
     EXPECT_EQ(img->mChannelNames[4], "Gold");
+    // A sent request is the set-up's no more: a second APPLY asks again.
+    EXPECT_FALSE(img->mApplyChannelNames);
+    img->mApplyChannelNames = true;
     ASSERT_TRUE(img->setupProviderAndImage_updateSpotsOnServer());
     EXPECT_FALSE(img->setupProviderAndImage_setup_waitSpotUpdatedReturn());
     viewer->spotsUpdatedReturn();
@@ -806,6 +810,90 @@ TEST_F(SpotLibraries, ApplyAndRevertThroughTheSetUpWithAnswerAndTimeOut)
     EXPECT_NE(againSent.find(Base64::encode("Sample Blue")), std::string::npos) << againSent;
     EXPECT_EQ(againSent.find(Base64::encode("Gold")), std::string::npos) << againSent;
     EXPECT_EQ(panel->getChannelItemByIndex(4)->mName, "Sample Blue");
+}
+
+// The buttons pressed while the image's set-up cannot send at once: the press is kept
+// and sent when it can be, never dropped. The steps before the names' step need the
+// image's files: each set-up is taken up at that step, frame by frame from there.
+TEST_F(SpotLibraries, APressWhileTheSetUpCannotSendItIsSentLater)
+{
+    withOverlay();
+    ASSERT_TRUE(openPanel());
+    img->mHasExtraChannels = true;
+    const auto press = [&](const char* button) {
+        viewer->addDelayedAction(std::string(button) + "()");
+        runQueue();
+        EXPECT_EQ(img->mSetupState, 0) << button << " starts the set-up over";
+    };
+    const auto frameFrom = [&](int32_t state) {
+        img->mSetupState = state;
+        img->checkSetupProviderAndImageDone();
+        return img->mSetupState;
+    };
+    const auto sent = [&](const char* call) {
+        return std::count_if(viewertest::gPageScripts.begin(), viewertest::gPageScripts.end(),
+                             [&](const std::string& script) { return script.rfind(call, 0) == 0; });
+    };
+
+    // APPLY while the page has not answered REVERT TO ORIGINAL: APPLY waits for that
+    // answer, then goes, and waits for its own answer (the earlier one does not end it).
+    press("revertChannelNameChanges");
+    EXPECT_EQ(frameFrom(3), 4);
+    ASSERT_EQ(sent("revertSpots4Image("), 1);
+    press("applyChannelNameChanges");
+    EXPECT_EQ(frameFrom(3), 3) << "held while the revert is not answered";
+    img->checkSetupProviderAndImageDone();
+    EXPECT_EQ(img->mSetupState, 3);
+    EXPECT_EQ(sent("revertSpots4Image("), 1) << "the revert is not sent again";
+    EXPECT_EQ(sent("updateSpots4Image("), 0);
+    viewer->spotsUpdatedReturn();
+    img->checkSetupProviderAndImageDone();
+    EXPECT_EQ(img->mSetupState, 4);
+    EXPECT_EQ(sent("updateSpots4Image("), 1) << "APPLY goes once the revert is answered";
+    img->checkSetupProviderAndImageDone();
+    EXPECT_EQ(img->mSetupState, 4) << "the revert's answer does not end APPLY's wait";
+    viewer->spotsUpdatedReturn();
+    img->checkSetupProviderAndImageDone();
+    EXPECT_EQ(img->mSetupState, 5);
+    EXPECT_FALSE(img->mApplyChannelNames || img->mRevertChannelNames);
+    // The set-up ends without another round.
+    EXPECT_EQ(frameFrom(13), qorImg::kSetupReady);
+
+    // APPLY while an earlier request's time-out has not come: it goes after the time-out.
+    qorViewer::sSpotsAnswerTimeoutMs = 5000;
+    press("applyChannelNameChanges");
+    EXPECT_EQ(frameFrom(3), 4);
+    press("applyChannelNameChanges");
+    EXPECT_EQ(frameFrom(3), 3);
+    now += 5000;
+    img->checkSetupProviderAndImageDone();
+    EXPECT_EQ(img->mSetupState, 4);
+    EXPECT_EQ(sent("updateSpots4Image("), 3) << "the second APPLY goes after the first's time-out";
+    viewer->spotsUpdatedReturn();
+
+    // APPLY while a set-up between making the renderer and setting the profile has not yet
+    // found the image's spot channels again: that set-up cannot send it, and once it has
+    // found them it starts over and sends it.
+    img->mHasExtraChannels = false;
+    press("applyChannelNameChanges");
+    EXPECT_EQ(frameFrom(3), 5);
+    EXPECT_EQ(sent("updateSpots4Image("), 3);
+    img->mHasExtraChannels = true;
+    EXPECT_EQ(frameFrom(13), 0) << "the set-up ends with the press not sent";
+    EXPECT_TRUE(img->mApplyChannelNames);
+    EXPECT_EQ(frameFrom(3), 4);
+    EXPECT_EQ(sent("updateSpots4Image("), 4);
+    viewer->spotsUpdatedReturn();
+    EXPECT_EQ(frameFrom(4), 5);
+    EXPECT_EQ(frameFrom(13), qorImg::kSetupReady);
+
+    // An image without spot channels has no names to send: the press ends with its set-up.
+    img->mHasExtraChannels = false;
+    press("applyChannelNameChanges");
+    EXPECT_EQ(frameFrom(3), 5);
+    EXPECT_EQ(frameFrom(13), qorImg::kSetupReady);
+    EXPECT_FALSE(img->mApplyChannelNames);
+    EXPECT_EQ(sent("updateSpots4Image("), 4);
 }
 
 } // namespace

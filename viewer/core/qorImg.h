@@ -169,6 +169,7 @@ public:
     bool createInitializeObject();
     void destroyInitializeObject();
     void setupUpdateProgressInfoThread(const std::string& text);
+    bool setupStepHoldsSpotNames();
     bool setupProviderAndImage_updateSpotsOnServer();
     bool setupProviderAndImage_setup_waitSpotUpdatedReturn();
     // Puts back the names sent to the page that it never confirmed, once a set-up has read
@@ -269,7 +270,10 @@ public:
     uint8_t mCellFlag = 0;
     QORImageProvider* mProvider = nullptr;
     std::string mResourcesPath;
+    // The user's APPLY and REVERT TO ORIGINAL, each kept until the set-up sends it to the page.
     bool mApplyChannelNames = false, mRevertChannelNames = false;
+    // The running set-up sent one of them: it ends without the selection's changes.
+    bool mSpotNamesSent = false;
     qorRect mRect;
     bool mPaperWhiteBackground = false;
     int64_t mWindowHandle = 0;

@@ -91,9 +91,20 @@ bool qorImg::checkSetupProviderAndImageDone()
     showSpotProblems();
     restoreUnstoredChannelNames();
     auto v = viewer();
-    if (mApplyChannelNames || mRevertChannelNames) {
-        mApplyChannelNames = false;
-        mRevertChannelNames = false;
+    // A request still here was not sent: pressed while the image did not yet know its
+    // channels again (a set-up between making its renderer and setting its profile). It
+    // goes now that they are known, unless the image has no spot channels to name.
+    const bool unsent = mApplyChannelNames || mRevertChannelNames;
+    if (unsent && mHasExtraChannels && v) {
+        mSpotNamesSent = false;
+        setNeedsSetup();
+        layout->setNeedsDisplay();
+        return true;
+    }
+    mApplyChannelNames = false;
+    mRevertChannelNames = false;
+    if (mSpotNamesSent || unsent) {
+        mSpotNamesSent = false;
     } else {
         if (isSelectedImage()) {
             const qorViewerConfig* config = layout->getConfig();
@@ -169,6 +180,8 @@ bool qorImg::setupProviderAndImage(const std::shared_ptr<qorImagesLayout>& layou
             setupUpdateProgressInfoThread("Loading Profiles...");
         return true;
     case 3:
+        if (setupStepHoldsSpotNames())
+            return true;
         if (setupProviderAndImage_updateSpotsOnServer()) {
             setupUpdateProgressInfoThread("Recalculating Spot Colors...");
             mSetupState = 4;
@@ -320,16 +333,32 @@ void qorImg::setupUpdateProgressInfoThread(const std::string& text)
 
 // ---- steps ----
 
+bool qorImg::setupStepHoldsSpotNames()
+{
+    // The page answers one request at a time: one pressed while it has not answered the one
+    // before (or that one's time-out has not come) waits here, keeping the frames coming
+    // until the answer or the time-out ends the earlier wait.
+    auto v = viewer();
+    if (!v || !mHasExtraChannels || !(mRevertChannelNames || mApplyChannelNames) || !v->spotsUpdatePending())
+        return false;
+    return !v->checkSpotsAnswerTimeout() && v->spotsUpdatePending();
+}
+
 bool qorImg::setupProviderAndImage_updateSpotsOnServer()
 {
-    // The revert request first; the step waits only when the page was asked.
+    // The revert request first (the other one stays for the next set-up); the step waits
+    // only when the page was asked.
     auto v = viewer();
     if (!v || !mHasExtraChannels || !(mRevertChannelNames || mApplyChannelNames))
         return false;
-    if (mRevertChannelNames)
+    mSpotNamesSent = true;
+    if (mRevertChannelNames) {
+        mRevertChannelNames = false;
         v->revertChannelNameChanges();
-    else
+    } else {
+        mApplyChannelNames = false;
         v->applyChannelNameChanges();
+    }
     return v->spotsUpdatePending();
 }
 

@@ -59,6 +59,8 @@ void spotsAnswerTimerFired(std::shared_ptr<qorViewer> viewer)
 void qorViewer::startSpotsAnswerWait()
 {
     mPanels->mSpotsUpdatePending = true;
+    // An answer to an earlier request does not end this wait.
+    mPanels->mSpotsUpdated = false;
     mPanels->mSpotsUpdateSentMs = sSpotsClock();
     mPanels->mSpotsAnswerTimer =
         std::make_unique<qorTimer>(0, sSpotsAnswerTimeoutMs + 100, &spotsAnswerTimerFired, self());
