@@ -31,6 +31,7 @@
 #include "qor_2D/Bitmap.h"
 #include "qor_tile/SpotColor.h"
 #include "qor_tile/TileRenderer_CPU.h"
+#include "support/sixInkProfile.h"
 
 namespace fs = std::filesystem;
 
@@ -339,23 +340,7 @@ int32_t sixColourSampler(const cmsUInt16Number in[], cmsUInt16Number out[], void
 
 std::string writeSixColourProfile(const fs::path& folder)
 {
-    cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
-    cmsSetProfileVersion(profile, 2.1);
-    cmsSetDeviceClass(profile, cmsSigOutputClass);
-    cmsSetColorSpace(profile, cmsSigMCH6Data);
-    cmsSetPCS(profile, cmsSigLabData);
-    cmsPipeline* a2b = cmsPipelineAlloc(nullptr, 6, 3);
-    cmsStage* clut = cmsStageAllocCLut16bit(nullptr, 10, 6, 3, nullptr);
-    cmsStageSampleCLut16bit(clut, sixColourSampler, nullptr, 0);
-    cmsPipelineInsertStage(a2b, cmsAT_END, clut);
-    cmsWriteTag(profile, cmsSigAToB1Tag, a2b);
-    cmsPipelineFree(a2b);
-    cmsCIEXYZ d50 = *cmsD50_XYZ();
-    cmsWriteTag(profile, cmsSigMediaWhitePointTag, &d50);
-    const std::string path = (folder / "six.icc").string();
-    cmsSaveProfileToFile(profile, path.c_str());
-    cmsCloseProfile(profile);
-    return path;
+    return lumivane_test::writeSixInkProfile(folder, 10, sixColourSampler, cmsSigAToB1Tag);
 }
 
 } // namespace

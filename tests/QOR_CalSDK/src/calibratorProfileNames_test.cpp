@@ -34,10 +34,8 @@ qorCalibrationParameters targets(int16_t illuminant, double luminance, double ga
 void twoScreens(const std::string& first = "SW2700", const std::string& second = "U2720Q")
 {
     DisplayServices::setSource([first, second] {
-        x11screens::ScreenInfo a, b;
-        a.outputId = 101, a.name = first, a.width = 2560, a.height = 1440, a.primary = true;
-        b.outputId = 102, b.name = second, b.x = 2560, b.width = 1920, b.height = 1080;
-        return std::vector<x11screens::ScreenInfo>{a, b};
+        return std::vector<x11screens::ScreenInfo>{lumivane_test::screenInfo(101, first, 0, 0, 2560, 1440, true),
+                                                   lumivane_test::screenInfo(102, second, 2560, 0, 1920, 1080)};
     });
 }
 
