@@ -4,6 +4,7 @@
 // spot must end with exactly the new line in place of its first old one.
 #include "foundation/ApplicationServices.h"
 #include "viewer/measurement/spotAdaptation.h"
+#include "scratchFolder.h"
 
 #include <unistd.h>
 
@@ -24,8 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (label.find('#') != std::string::npos || label.find('\r') != std::string::npos ||
         label.find('\0') != std::string::npos)
         return 0;
-    static const std::string path =
-        (std::filesystem::temp_directory_path() / ("adapted_lab_fuzz_" + std::to_string(getpid()) + ".txt")).string();
+    static const std::string path = fuzz_scratch::makeFile("/tmp/adapted_lab_fuzz_XXXXXX");
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         if (end != std::string::npos)

@@ -3,6 +3,7 @@
 #include "QOR_Display/booths/boothTransport.h"
 #include "QOR_Display/booths/viewBoothDevice.h"
 #include "foundation/ApplicationServices.h"
+#include "scratchFolder.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,9 +26,7 @@ public:
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const std::string folder = [] {
-        char name[] = "/tmp/lumivane_booth_fuzz_XXXXXX";
-        const char* made = mkdtemp(name);
-        std::string path = made ? made : "/tmp";
+        std::string path = fuzz_scratch::make("/tmp/lumivane_booth_fuzz_XXXXXX", "/tmp");
         viewBoothDevice::mResourcesPath = path;
         std::string lights = path + "/Lights";
         mkdir(lights.c_str(), 0700);

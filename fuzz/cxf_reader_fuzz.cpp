@@ -4,6 +4,7 @@
 #include "Profiling/CxF/CxF.h"
 #include "Profiling/CxF/qorCxF.h"
 #include "qor_2D/PixelAccess.h"
+#include "scratchFolder.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,11 +18,10 @@ namespace {
 const std::string& workFolder()
 {
     static const std::string folder = [] {
-        char name[] = "/tmp/cxf_fuzz_XXXXXX";
-        const char* made = mkdtemp(name);
-        if (!made)
+        const std::string made = fuzz_scratch::make("/tmp/cxf_fuzz_XXXXXX", "");
+        if (made.empty())
             std::abort();
-        return std::string(made);
+        return made;
     }();
     return folder;
 }

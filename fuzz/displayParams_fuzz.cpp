@@ -10,6 +10,7 @@
 #include "QOR_Display/displayParams.h"
 #include "QOR_Display/displayParamsLookup.h"
 #include "platform/x11screens/x11Screens.h"
+#include "scratchFolder.h"
 
 namespace {
 
@@ -31,9 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const std::filesystem::path folder = [] {
         DisplayServices::setSource([] { return std::vector<x11screens::ScreenInfo>{}; });
-        char name[] = "/tmp/lumivane_displayparams_fuzz_XXXXXX";
-        const char* made = mkdtemp(name);
-        const std::filesystem::path path = made ? made : "/tmp/lumivane_displayparams_fuzz";
+        const std::filesystem::path path =
+            fuzz_scratch::make("/tmp/lumivane_displayparams_fuzz_XXXXXX", "/tmp/lumivane_displayparams_fuzz");
         std::filesystem::create_directories(path / "Support");
         return path;
     }();

@@ -3,6 +3,8 @@
 // whose rasters the file's length does not bound.
 #pragma once
 
+#include "scratchFolder.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -21,11 +23,10 @@ constexpr uint64_t kMaxCallerBytes = uint64_t(512) << 20;
 inline const std::string& workFolder()
 {
     static const std::string folder = [] {
-        char name[] = "/tmp/image_fuzz_XXXXXX";
-        const char* made = mkdtemp(name);
-        if (!made)
+        const std::string made = fuzz_scratch::make("/tmp/image_fuzz_XXXXXX", "");
+        if (made.empty())
             std::abort();
-        return std::string(made);
+        return made;
     }();
     return folder;
 }

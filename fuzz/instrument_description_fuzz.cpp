@@ -9,6 +9,7 @@
 #include <string>
 
 #include "QOR_Instruments/instrument.h"
+#include "scratchFolder.h"
 
 namespace {
 
@@ -33,9 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const std::filesystem::path folder = [] {
         instrument::registerDrivers(kFuzzDriver);
-        char name[] = "/tmp/lumivane_def_fuzz_XXXXXX";
-        const char* made = mkdtemp(name);
-        const std::filesystem::path path = made ? made : "/tmp/lumivane_def_fuzz";
+        const std::filesystem::path path =
+            fuzz_scratch::make("/tmp/lumivane_def_fuzz_XXXXXX", "/tmp/lumivane_def_fuzz");
         std::filesystem::create_directories(path / "01Sensor.def");
         return path;
     }();

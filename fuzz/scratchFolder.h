@@ -1,5 +1,6 @@
 // A fuzz target's private scratch folder: made once a process and removed, with what was
-// written into it, when the process ends; and the one file a target writes its input into.
+// written into it, when the process ends; and the one file a target writes its input into,
+// removed at the end too (a run of every target must leave nothing behind in /tmp).
 #pragma once
 
 #include <cstdio>
@@ -38,14 +39,31 @@ inline std::string make(const char* pattern, const std::string& fallback)
     return made ? root() : fallback;
 }
 
+// The files made by makeFile, removed when the process ends.
+inline std::string& madeFile()
+{
+    static std::string path;
+    return path;
+}
+
+inline void removeMadeFile()
+{
+    if (!madeFile().empty())
+        std::remove(madeFile().c_str());
+}
+
 // A file of the process's own from a mkstemp pattern ("/tmp/nameXXXXXX"), made empty; its path
-// (the pattern as it was when it could not be made). The caller keeps it for the process.
+// (the pattern as it was when it could not be made). The caller keeps it for the process; it
+// is removed when the process ends. One a process.
 inline std::string makeFile(const char* pattern)
 {
     std::string name = pattern;
     const int fd = mkstemp(name.data());
-    if (fd >= 0)
+    if (fd >= 0) {
         close(fd);
+        madeFile() = name;
+        std::atexit(removeMadeFile);
+    }
     return name;
 }
 

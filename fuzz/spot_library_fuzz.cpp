@@ -23,9 +23,8 @@ namespace {
 const std::string& folder()
 {
     static const std::string made = [] {
-        char name[] = "/tmp/lumivane_spot_library_fuzz_XXXXXX";
-        const char* path = mkdtemp(name);
-        const std::string root = path ? std::string(path) + "/" : std::string("/tmp/");
+        const std::string path = fuzz_scratch::make("/tmp/lumivane_spot_library_fuzz_XXXXXX", "");
+        const std::string root = !path.empty() ? path + "/" : std::string("/tmp/");
         std::filesystem::create_directories(root + "Spots/7");
         return root;
     }();
