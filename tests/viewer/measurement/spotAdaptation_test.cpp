@@ -1,7 +1,8 @@
 // The spot adjustment: the adapted-Lab file's lines, the spot list and the choice of a
 // spot, the search in screen mode over a stubbed screen colour (phases, early ends, the
 // stored Lab, the progress and the number of steps), cancelling, measurement mode over the
-// simulated colorimeter, and the server steps that store and apply the adapted colour.
+// simulated colorimeter, the server steps that store and apply the adapted colour, and two
+// viewers each with its own choices and read-outs.
 #include "viewer/viewerImagesFixture.h"
 #include "measPanelSupport.h"
 
@@ -625,6 +626,59 @@ TEST_F(SpotAdaptation, TheHostLinkForwardsTheLibraryCallback)
     hosted.colorLibUpdatedReturn();
     ASSERT_EQ(sent().size(), 2u);
     EXPECT_EQ(sent()[1].rfind("S_APIAddLabColorToLibrary:", 0), 0u);
+}
+
+TEST_F(SpotAdaptation, EachViewerKeepsItsOwnChoicesAndARunWritesToThePanelItStartedFrom)
+{
+    auto panel = openPanel();
+    ASSERT_TRUE(panel);
+    choose("Ink 50 10 -20");
+    // A second viewer of the same proof, with its own measurement panel.
+    std::shared_ptr<qorViewerInstance> otherInstance;
+    auto other = viewertest::openViewer("otherViewer", otherInstance);
+    ASSERT_TRUE(other);
+    other->mViewerParams = params;
+    other->mCurrentProofImage = proof;
+    ASSERT_NO_FATAL_FAILURE(viewertest::enableOverlay(*other, &uiObjectAction4Viewer_Callback));
+    other->togglePanel("meas", true);
+    auto otherPanel = other->getMeasPanel();
+    ASSERT_TRUE(otherPanel);
+    qorMeasurementState& otherState = *other->mMeasurement;
+    // The other viewer's panel starts from its own defaults; this viewer's choices stay.
+    EXPECT_EQ(otherState.mCertificationSelected, 1);
+    EXPECT_EQ(otherState.mSpotSelection, "");
+    EXPECT_EQ(otherState.mSelectedSpotChannelIndex, -1);
+    EXPECT_EQ(measurement().mCertificationSelected, 0);
+    EXPECT_EQ(measurement().mSpotSelection, "Ink 50 10 -20");
+    EXPECT_EQ(measurement().mSelectedSpotChannelIndex, 4);
+
+    // Each read-out goes to the panel it names, in the boxes of its own viewer's mode.
+    measurement().mAdjustSpotByMeasurement = false;
+    otherState.mAdjustSpotByMeasurement = true;
+    adjustSpotColorCallback(otherPanel.get(), {40, 5, 5});
+    adjustSpotColorCallback(panel.get(), {50, 10, -20});
+    struct Case {
+        qorMeasPanel* panel;
+        const char* field;
+        const char* starts; // the text the field starts with; "" for an empty field
+    } cases[] = {
+        {otherPanel.get(), "measuredLAB", "L (40) A (5) B (5)"},
+        {otherPanel.get(), "adaptedLAB", ""},
+        {panel.get(), "adaptedLAB", "L (50) A (10) B (-20)"},
+        {panel.get(), "measuredLAB", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.panel == panel.get() ? "this viewer " : "other viewer ") + c.field);
+        const std::string text = field(*c.panel, c.field);
+        if (*c.starts)
+            EXPECT_EQ(text.rfind(c.starts, 0), 0u) << text;
+        else
+            EXPECT_EQ(text, "");
+    }
+
+    otherPanel.reset();
+    other->removeGroup("meas");
+    viewertest::closeViewer(other, otherInstance);
 }
 
 } // namespace
