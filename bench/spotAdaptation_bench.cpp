@@ -18,6 +18,7 @@
 #include "qor_tile/TileRenderer_CPU.h"
 #include "qor_viewer/QORImage.h"
 #include "qor_viewer/QORImageProvider.h"
+#include "viewer/measurement/qorMeasurementState.h"
 #include "viewer/measurement/spotAdaptation.h"
 
 #include <lcms2.h>
@@ -168,18 +169,18 @@ int main()
     // Whole runs through the viewer's loop: each pass paints, then runs the queued step.
     std::vector<double> runs;
     int steps = 0;
-    spotAdaptState::sScreenColour = [&](const updateSpotColorTmp&, qorImg&) {
+    qorMeasurementState::sScreenColour = [&](const updateSpotColorTmp&, qorImg&) {
         float out[3] = {0, 0, 0};
         cmsDoTransform(toLab, rgb, out, 1);
         return std::optional<qorVector3>(qorVector3{out[0], out[1], out[2]});
     };
     for (int r = 0; r < kWholeRuns; ++r) {
-        spotAdaptState::reset();
+        viewer->mMeasurement->resetSpotAdaptation();
         const double start = bench::nowMs();
         viewer->updateSpotColor(4);
         steps = 1;
-        if (!spotAdaptState::mUpdateColorObj || master->queuedActions().empty()) {
-            std::fprintf(stderr, "the run did not start (%d, %zu)\n", spotAdaptState::mUpdateColorObj ? 1 : 0,
+        if (!viewer->mMeasurement->mUpdateColorObj || master->queuedActions().empty()) {
+            std::fprintf(stderr, "the run did not start (%d, %zu)\n", viewer->mMeasurement->mUpdateColorObj ? 1 : 0,
                          master->queuedActions().size());
             return 1;
         }
@@ -190,7 +191,7 @@ int main()
         }
         runs.push_back(bench::nowMs() - start);
     }
-    const LABCol best = spotAdaptState::mAdapt_BestLAB;
+    const LABCol best = viewer->mMeasurement->mAdapt_BestLAB;
 
     const bench::Figures trial = bench::figuresOf(trials), run = bench::figuresOf(runs);
     std::printf("spot \"%s\", %dx%d view of %dx%d tiles\n", spot.c_str(), kViewWidth, kViewHeight,

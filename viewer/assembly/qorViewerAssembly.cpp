@@ -17,6 +17,7 @@
 #include "viewer/calibration/qorCalibrationState.h"
 #include "viewer/core/kxSplashLogo.h"
 #include "viewer/core/qorLayoutViewDesktop.h"
+#include "viewer/measurement/qorMeasurementState.h"
 #include "viewer/notes/qorNotesState.h"
 #include "viewer/panels/qorPanelsState.h"
 #include "viewer/patch/qorColorPatch.h"
@@ -32,7 +33,7 @@ qorViewer::qorViewer(std::shared_ptr<qorViewerInstance> instance)
     : qorImagesLayout(instance), mNotes(std::make_unique<qorNotesState>()),
       mSignoffs(std::make_unique<qorSignoffsState>()), mPrinting(std::make_unique<qorPrintingState>()),
       mCalibration(std::make_unique<qorCalibrationState>()), mPanels(std::make_unique<qorPanelsState>()),
-      mToolbar(std::make_unique<qorToolbarState>())
+      mToolbar(std::make_unique<qorToolbarState>()), mMeasurement(std::make_unique<qorMeasurementState>())
 {
     mNotes->mUserFilter = ApplicationServices::translate("All");
     mSignoffs->mUserFilter = ApplicationServices::translate("All");

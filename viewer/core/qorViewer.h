@@ -51,6 +51,7 @@ struct qorCalibrationState;
 struct qorCalibrationStatus;
 struct qorPanelsState;
 struct qorToolbarState;
+struct qorMeasurementState;
 
 // The user's measurement units.
 struct qorUserServerPrefs {
@@ -1138,4 +1139,5 @@ public:
     std::unique_ptr<qorCalibrationState> mCalibration; // calibration/qorCalibrationState.h
     std::unique_ptr<qorPanelsState> mPanels;           // panels/qorPanelsState.h
     std::unique_ptr<qorToolbarState> mToolbar;         // toolbar/qorToolbarState.h
+    std::unique_ptr<qorMeasurementState> mMeasurement; // measurement/qorMeasurementState.h
 };

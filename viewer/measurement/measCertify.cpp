@@ -19,13 +19,12 @@
 #include "viewer/core/qorViewer.h"
 #include "viewer/core/qorImg.h"
 #include "viewer/core/channelNames.h"
+#include "viewer/measurement/qorMeasurementState.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
-
-using namespace measState;
 
 namespace {
 
@@ -36,7 +35,7 @@ const char* const kFinishStep = "certifyMeasPanel(false, false, true)";
 const char* const kNextCorrelation = "correlateMeasPanel(false, false)";
 const char* const kFinishCorrelation = "correlateMeasPanel(false, true)";
 
-int32_t patchCount() { return static_cast<int32_t>(mMediaSet.mDisplayRGB.size()); }
+int32_t patchCount(const mediaWedgeDesc& set) { return static_cast<int32_t>(set.mDisplayRGB.size()); }
 
 void showRunButtons(qorMeasPanel& panel, bool running)
 {
@@ -98,7 +97,7 @@ void mediaWedgeDesc::calculateResults()
         mSpotsAverageDeltaE = meanOfReadings(mMeasuredDeltaE, firstSpot, m);
 }
 
-qorVector4 mediaWedgeDesc::calculateCorrelation(float& averageDeltaE) const
+qorVector4 mediaWedgeDesc::calculateCorrelation(const qorVector3& factors, float& averageDeltaE) const
 {
     const size_t n = static_cast<size_t>(std::max(mCorrelationCount, 0));
     if (mMeasuredXYZ.size() < n || mExpectedXYZ.size() < n || n == 0)
@@ -122,9 +121,9 @@ qorVector4 mediaWedgeDesc::calculateCorrelation(float& averageDeltaE) const
     if (used == 0)
         return {0, 0, 0, 0};
     const double count = static_cast<double>(used);
-    const float fx = static_cast<float>(x / count) * _XF;
-    const float fy = static_cast<float>(y / count) * _YF;
-    const float fz = static_cast<float>(z / count) * _ZF;
+    const float fx = static_cast<float>(x / count) * factors.x;
+    const float fy = static_cast<float>(y / count) * factors.y;
+    const float fz = static_cast<float>(z / count) * factors.z;
     averageDeltaE = static_cast<float>(delta / count);
     const float overall = (fx + fy + fz) / 3.0f;
     std::fprintf(stderr, "Correlation values = (%f,%f,%f)\n", fx, fy, fz);
@@ -170,13 +169,15 @@ void qorMeasPanel::scheduleMeasCheck(const LABCol& lab, const qorVector4& device
 
 void qorMeasPanel::scheduleNextMeasCheck()
 {
-    if (!viewer())
+    const auto state = measurement();
+    if (!state)
         return;
-    const size_t i = static_cast<size_t>(mMediaSet.mCurrentIndex);
-    if (mMediaSet.mCurrentIndex < 0 || i >= mMediaSet.mReferenceLab.size() || i >= mMediaSet.mDeviceValues.size() ||
-        i >= mMediaSet.mPatchNames.size())
+    const mediaWedgeDesc& set = state->mMediaSet;
+    const size_t i = static_cast<size_t>(set.mCurrentIndex);
+    if (set.mCurrentIndex < 0 || i >= set.mReferenceLab.size() || i >= set.mDeviceValues.size() ||
+        i >= set.mPatchNames.size())
         return;
-    scheduleMeasCheck(mMediaSet.mReferenceLab[i], mMediaSet.mDeviceValues[i], mMediaSet.mPatchNames[i]);
+    scheduleMeasCheck(set.mReferenceLab[i], set.mDeviceValues[i], set.mPatchNames[i]);
 }
 
 void qorMeasPanel::selectNextColorInMediaSet(int32_t index, bool secondCursor)
@@ -185,7 +186,8 @@ void qorMeasPanel::selectNextColorInMediaSet(int32_t index, bool secondCursor)
         strip->mCursorIndex = static_cast<uint32_t>(std::max(index, 0));
         strip->mUseSecondCursor = secondCursor;
     }
-    if (!mMediaSet.mStopped && mMediaSet.mRunning)
+    const auto state = measurement();
+    if (state && !state->mMediaSet.mStopped && state->mMediaSet.mRunning)
         scheduleNextMeasCheck();
 }
 
@@ -215,29 +217,29 @@ void qorMeasPanel::collectLastMeasCert()
     }
     XYZCol xyz{0, 0, 0};
     Lab2XYZ(lab, &xyz);
-    mMediaSet.mExpectedXYZ.push_back(xyz);
+    v->mMeasurement->mMediaSet.mExpectedXYZ.push_back(xyz);
 }
 
 namespace {
 
 // Measures the patch shown by the step before. A failed reading leaves a gap in its place,
 // so the readings stay on their patches.
-void measureShownPatch(qorMeasPanel& panel)
+void measureShownPatch(qorMeasPanel& panel, mediaWedgeDesc& set)
 {
-    const size_t before = mMediaSet.mMeasuredDeltaE.size();
-    const size_t patch = static_cast<size_t>(std::max(mMediaSet.mCurrentIndex - 1, 0));
-    if (!panel.measureColorMeas() || mMediaSet.mMeasuredDeltaE.size() == before) {
-        while (mMediaSet.mMeasuredDeltaE.size() < patch + 1) {
-            mMediaSet.mMeasuredXYZ.push_back({0, 0, 0});
-            mMediaSet.mMeasuredDeltaE.push_back(measGap());
+    const size_t before = set.mMeasuredDeltaE.size();
+    const size_t patch = static_cast<size_t>(std::max(set.mCurrentIndex - 1, 0));
+    if (!panel.measureColorMeas() || set.mMeasuredDeltaE.size() == before) {
+        while (set.mMeasuredDeltaE.size() < patch + 1) {
+            set.mMeasuredXYZ.push_back({0, 0, 0});
+            set.mMeasuredDeltaE.push_back(measGap());
         }
     }
     panel.collectLastMeasCert();
 }
 
-void promptForSensor(bool correlation)
+void promptForSensor(const qorMeasurementState& state, bool correlation)
 {
-    const bool automatic = mSensor && mSensor->isAutomatic();
+    const bool automatic = state.mSensor && state.mSensor->isAutomatic();
     const std::string title = correlation || !automatic ? "Position Sensor" : "Preparing Sensor";
     SystemWidgets::messageBox_Ok(tr(title),
                                  automatic ? tr("Click Ok to Continue") : tr("Place sensor on the measuring tile"));
@@ -249,7 +251,10 @@ void promptForSensor(bool correlation)
 
 void qorMeasPanel::certifyMeasPanel(bool /*unused*/, bool userClick, bool finish)
 {
-    mediaWedgeDesc& set = mMediaSet;
+    const auto state = measurement();
+    if (!state)
+        return;
+    mediaWedgeDesc& set = state->mMediaSet;
     if (userClick)
         setEnableMeasureButtons(false, false);
     if (finish) {
@@ -257,7 +262,7 @@ void qorMeasPanel::certifyMeasPanel(bool /*unused*/, bool userClick, bool finish
             queue(*this, kFinishStep);
             return;
         }
-        measureShownPatch(*this);
+        measureShownPatch(*this, set);
         stopCertify();
         set.calculateResults();
         if (auto v = viewer())
@@ -265,7 +270,7 @@ void qorMeasPanel::certifyMeasPanel(bool /*unused*/, bool userClick, bool finish
         set.writeReport();
         return;
     }
-    if (!userClick && (set.mStopped || set.mCurrentIndex >= patchCount())) {
+    if (!userClick && (set.mStopped || set.mCurrentIndex >= patchCount(set))) {
         stopCertify();
         return;
     }
@@ -280,8 +285,8 @@ void qorMeasPanel::certifyMeasPanel(bool /*unused*/, bool userClick, bool finish
             return;
         }
         if (!set.mSensorPrompted && set.mCurrentIndex == 1)
-            promptForSensor(false);
-        measureShownPatch(*this);
+            promptForSensor(*state, false);
+        measureShownPatch(*this, set);
     }
     if (set.mCurrentIndex == 4) {
         // Only the readings that exist count.
@@ -299,43 +304,50 @@ void qorMeasPanel::certifyMeasPanel(bool /*unused*/, bool userClick, bool finish
     }
     selectNextColorInMediaSet(set.mCurrentIndex, false);
     ++set.mCurrentIndex;
-    queue(*this, set.mStopped || set.mCurrentIndex >= patchCount() ? kFinishStep : kNextStep);
+    queue(*this, set.mStopped || set.mCurrentIndex >= patchCount(set) ? kFinishStep : kNextStep);
 }
 
 void qorMeasPanel::stopCertify()
 {
+    const auto state = measurement();
+    if (!state)
+        return;
+    mediaWedgeDesc& set = state->mMediaSet;
     showRunButtons(*this, false);
     setEnableMeasureButtons(true, false);
     if (auto patch = findUIObject("mediaSetPatch"))
         removeObjectRef(patch);
-    mMediaSet.mStopped = true;
-    mMediaSet.mRunning = false;
-    mMediaSet.mCorrelating = false;
+    set.mStopped = true;
+    set.mRunning = false;
+    set.mCorrelating = false;
     selectNextColorInMediaSet(0, true);
-    mMediaSet.mCurrentIndex = 0;
+    set.mCurrentIndex = 0;
     scheduleNextMeasCheck();
-    if (!mSensorSelection.empty() && mSensor && mSensor->isAutomatic())
-        mSensor->close();
+    if (!state->mSensorSelection.empty() && state->mSensor && state->mSensor->isAutomatic())
+        state->mSensor->close();
 }
 
 // ---- the correlation run ----
 
 void qorMeasPanel::correlateMeasPanel(bool startRequest, bool finish)
 {
-    mediaWedgeDesc& set = mMediaSet;
+    const auto state = measurement();
+    if (!state)
+        return;
+    mediaWedgeDesc& set = state->mMediaSet;
     if (finish) {
         if (!patchOnScreen()) {
             queue(*this, kFinishCorrelation);
             return;
         }
-        measureShownPatch(*this);
+        measureShownPatch(*this, set);
         stopCorrelate();
         float average = 0;
-        const qorVector4 factors = set.calculateCorrelation(average);
+        const qorVector4 factors = set.calculateCorrelation({state->_XF, state->_YF, state->_ZF}, average);
         if (factors.w > 0) {
-            _XF = _YF = _ZF = factors.w;
+            state->_XF = state->_YF = state->_ZF = factors.w;
             if (auto v = viewer()) {
-                float stored = (_XF + _YF) / 2;
+                float stored = (state->_XF + state->_YF) / 2;
                 if (stored < 0.2f)
                     stored = 0.6f;
                 v->mConfig.lastCorrelationFactor = stored;
@@ -362,7 +374,7 @@ void qorMeasPanel::correlateMeasPanel(bool startRequest, bool finish)
             if (factor == 0 || factor > 1)
                 factor = 0.6f;
         }
-        _XF = _YF = _ZF = factor;
+        state->_XF = state->_YF = state->_ZF = factor;
         set.start(true);
         showRunButtons(*this, true);
     } else {
@@ -371,10 +383,10 @@ void qorMeasPanel::correlateMeasPanel(bool startRequest, bool finish)
             return;
         }
         if (set.mCurrentIndex == 1) {
-            promptForSensor(true);
+            promptForSensor(*state, true);
             set.mSensorPrompted = true;
         }
-        measureShownPatch(*this);
+        measureShownPatch(*this, set);
     }
     selectNextColorInMediaSet(set.mCurrentIndex, true);
     ++set.mCurrentIndex;
@@ -387,12 +399,15 @@ void qorMeasPanel::stopCorrelate()
     showRunButtons(*this, false);
     if (auto patch = findUIObject("mediaSetPatch"))
         removeObjectRef(patch);
-    mMediaSet.mStopped = true;
-    mMediaSet.mRunning = false;
-    mMediaSet.mCorrelating = false;
-    if (auto v = viewer())
-        v->setLAB_PatchRenderValue({-1, -1, -1}, {-1, -1, -1, -1}, "");
     mPatchShownAtFrame = -1;
+    auto v = viewer();
+    if (!v)
+        return;
+    mediaWedgeDesc& set = v->mMeasurement->mMediaSet;
+    set.mStopped = true;
+    set.mRunning = false;
+    set.mCorrelating = false;
+    v->setLAB_PatchRenderValue({-1, -1, -1}, {-1, -1, -1, -1}, "");
 }
 
 // ---- the shown image's spot colours ----
@@ -403,7 +418,7 @@ void qorMeasPanel::appendSpotsToMediaset()
     auto img = v ? v->selectedImg() : nullptr;
     if (!img)
         return;
-    mediaWedgeDesc& set = mMediaSet;
+    mediaWedgeDesc& set = v->mMeasurement->mMediaSet;
     set.mFirstSpotIndex = static_cast<int32_t>(set.mReferenceLab.size());
     const auto& names = img->mChannelNames;
     const auto& colours = img->mChannelColors;

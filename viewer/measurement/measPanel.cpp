@@ -21,13 +21,12 @@
 #include "viewer/core/kxLocalFiles.h"
 #include "viewer/core/qorViewer.h"
 #include "viewer/core/qorImg.h"
+#include "viewer/measurement/qorMeasurementState.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <system_error>
-
-using namespace measState;
 
 namespace {
 
@@ -155,13 +154,14 @@ void qorViewer::createMeasPanel()
 {
     if (!mCurrentProofImage)
         return;
+    qorMeasurementState& state = *mMeasurement;
     const std::shared_ptr<qorProofImage> image = mCurrentProofImage;
     // Built before the image's colours have come, the panel is built again once they do.
     if (auto img = selectedImg())
         img->mPanelNeedsColors = img->mChannelColors.empty();
     if (const auto profile = proofImages::getProfileByID(mViewerParams.get(), image->srcProfID))
-        mMediaSet.mSourceProfileName = profile->name;
-    _XF = _YF = _ZF = mConfig.lastCorrelationFactor;
+        state.mMediaSet.mSourceProfileName = profile->name;
+    state._XF = state._YF = state._ZF = mConfig.lastCorrelationFactor;
     removeGroup("meas", true);
     if (mLayerMaster)
         if (auto layer = ui()) {
@@ -170,16 +170,16 @@ void qorViewer::createMeasPanel()
         }
 
     const auto certification = qorMeasPanel::buildVerificationWedgePopup("20", "325", "meas");
-    mMediaSet.mStripX = "20";
-    mMediaSet.mStripY = "385";
-    mMediaSet.mStripWidth = 410;
-    mMediaSet.mStripHeight = 205;
-    mMediaSet.mBelowStripY = std::to_string(385 + mMediaSet.mStripHeight + 5);
-    mMediaSet.mBelowStripHeight = "100%-5-" + mMediaSet.mBelowStripY;
+    state.mMediaSet.mStripX = "20";
+    state.mMediaSet.mStripY = "385";
+    state.mMediaSet.mStripWidth = 410;
+    state.mMediaSet.mStripHeight = 205;
+    state.mMediaSet.mBelowStripY = std::to_string(385 + state.mMediaSet.mStripHeight + 5);
+    state.mMediaSet.mBelowStripHeight = "100%-5-" + state.mMediaSet.mBelowStripY;
 
     uiBuilder radio;
     radio.addRadioGroup("MeasTypeRadio", true, true, "20", "132", "100%-40", 25, 0, "rgba(30%,30%,30%,80%)",
-                        "rgba(100%,100%,100%,100%)", "measTypeOption(?*)", mCertificationSelected ? 0 : 1,
+                        "rgba(100%,100%,100%,100%)", "measTypeOption(?*)", state.mCertificationSelected ? 0 : 1,
                         {tr("Certification"), tr("Spots Adjustment")}, {tr("Certification"), tr("Spots Adjustment")});
     const auto sensors = qorMeasPanel::buildSensorsPopup("20", "165", "meas");
     const auto spots = qorMeasPanel::buildSpotColorsPopup("100%-220", "165", selectedImg(), "meas");
@@ -224,7 +224,7 @@ void qorViewer::createMeasPanel()
     if (!panel)
         return;
     // The previous panel object goes here, and with it its pointer callback.
-    mMediaSet.mPanel = panel;
+    state.mMediaSet.mPanel = panel;
 
     auto header = createGroup(
         "<root>" + makePanelHeaderBase("measHeader", kPanelWidth, 78, image->name, "meas") + "</root>", false);
@@ -242,22 +242,23 @@ void qorViewer::createMeasPanel()
         }
     adjustOverlappingGroups();
 
-    panel->sensorSelectionChanged(mSensorSelection, true);
-    if (mCertificationSelected)
-        panel->mediaSetSelectionChanged(mMediaSet.mSetPath);
+    panel->sensorSelectionChanged(state.mSensorSelection, true);
+    if (state.mCertificationSelected)
+        panel->mediaSetSelectionChanged(state.mMediaSet.mSetPath);
     // The spot chosen before is drawn and shown in the tile again, in both modes.
-    panel->spotSelectionChanged(mSpotSelection);
-    if (auto combo = comboOf(*panel, "spotColorsCombo"); combo && !mSpotSelection.empty())
-        if (const std::string value = Base64::encode(mSpotSelection); combo->getItemIndexByData(value) >= 0) {
+    panel->spotSelectionChanged(state.mSpotSelection);
+    if (auto combo = comboOf(*panel, "spotColorsCombo"); combo && !state.mSpotSelection.empty())
+        if (const std::string value = Base64::encode(state.mSpotSelection); combo->getItemIndexByData(value) >= 0) {
             combo->selectItemByData(value, false);
-            combo->setLabel(mSpotSelection);
+            combo->setLabel(state.mSpotSelection);
         }
     panel->setEnablePixelDataCallback(true);
-    panel->updateMeasUI(mCertificationSelected != 0);
-    if (!mSensorSelection.empty())
-        if (auto combo = comboOf(*panel, "sensorsCombo"); combo && combo->getItemIndexByData(mSensorSelection) >= 0) {
-            combo->selectItemByData(mSensorSelection, false);
-            combo->setLabel(mSensorSelection);
+    panel->updateMeasUI(state.mCertificationSelected != 0);
+    if (!state.mSensorSelection.empty())
+        if (auto combo = comboOf(*panel, "sensorsCombo");
+            combo && combo->getItemIndexByData(state.mSensorSelection) >= 0) {
+            combo->selectItemByData(state.mSensorSelection, false);
+            combo->setLabel(state.mSensorSelection);
         }
 }
 
@@ -292,12 +293,14 @@ void qorMeasPanel::updateWedgesPopupList(const std::string& name, bool notify)
         types.push_back("");
     }
     auto combo = comboOf(*this, "mediaSetsCombo");
-    if (!combo)
+    const auto state = measurement();
+    if (!combo || !state)
         return;
     uiBuilder builder;
     combo->setData(builder.buildListItemsCollection(texts, values, types, "100%", 20, "rgb(35%,35%,35%)",
                                                     "rgb(25%,25%,25%)", "white", 12));
-    const std::string selected = Base64::encode(mMediaSet.mSetPath.empty() ? tr("None") : mMediaSet.mSetPath);
+    const std::string selected =
+        Base64::encode(state->mMediaSet.mSetPath.empty() ? tr("None") : state->mMediaSet.mSetPath);
     if (combo->getItemIndexByData(selected) >= 0) {
         combo->selectItemByData(selected, notify);
         if (auto item = combo->getSelectedItem())
@@ -310,7 +313,7 @@ void qorMeasPanel::mediaSetSelectionChanged(const std::string& value)
     auto v = viewer();
     if (!v || !v->selectedImg())
         return;
-    mediaWedgeDesc& set = mMediaSet;
+    mediaWedgeDesc& set = v->mMeasurement->mMediaSet;
     auto combo = comboOf(*this, "mediaSetsCombo");
     const auto reselect = [&] {
         const std::string current = Base64::encode(set.mSetPath.empty() ? tr("None") : set.mSetPath);
@@ -374,20 +377,25 @@ void qorMeasPanel::mediaSetSelectionChanged(const std::string& value)
 void qorMeasPanel::updateCertifyButton(bool setLoaded)
 {
     auto button = findButton("certifyButton");
-    if (!button)
+    const auto state = measurement();
+    if (!button || !state)
         return;
-    const bool sensorReady = !mSensorSelection.empty() && mSensor && mSensor->connected() && !requiresCalibration();
+    const bool sensorReady =
+        !state->mSensorSelection.empty() && state->mSensor && state->mSensor->connected() && !requiresCalibration();
     button->setEnable(setLoaded && sensorReady);
 }
 
 bool qorMeasPanel::loadMediaSet(const std::string& path)
 {
+    const auto state = measurement();
+    if (!state)
+        return false;
     CollectData* data = nullptr;
     const int16_t result = CollectTheData(path.c_str(), &data);
     std::unique_ptr<CollectData> owned(data);
     if (result != 0 || !owned)
         return false;
-    mediaWedgeDesc& set = mMediaSet;
+    mediaWedgeDesc& set = state->mMediaSet;
     set.mReferenceLab.clear();
     set.mDeviceValues.clear();
     set.mDisplayRGB.clear();
@@ -429,14 +437,17 @@ bool qorMeasPanel::loadMediaSet(const std::string& path)
     return true;
 }
 
-void qorMeasPanel::mediaSetToleranceSelectionChanged(const std::string& text)
+void qorMeasPanel::mediaSetToleranceSelectionChanged(qorMeasurementState& state, const std::string& text)
 {
-    mMediaSet.mTolerance = uiUtils::string2Float(text);
+    state.mMediaSet.mTolerance = uiUtils::string2Float(text);
 }
 
 void qorMeasPanel::updateMeasUI(bool certification)
 {
-    mCertificationSelected = certification ? 1 : 0;
+    const auto state = measurement();
+    if (!state)
+        return;
+    state->mCertificationSelected = certification ? 1 : 0;
     const auto show = [&](std::initializer_list<const char*> ids, bool visible) {
         for (const char* id : ids)
             if (auto object = findUIObject(id))
@@ -451,7 +462,7 @@ void qorMeasPanel::updateMeasUI(bool certification)
     if (certification) {
         updateWedgesPopupList("", true);
         if (auto combo = comboOf(*this, "mediaSetsToleranceCombo")) {
-            const std::string value = uiUtils::float2String(mMediaSet.mTolerance, -1) + ".0";
+            const std::string value = uiUtils::float2String(state->mMediaSet.mTolerance, -1) + ".0";
             if (combo->getItemIndexByData(value) >= 0) {
                 combo->selectItemByData(value, false);
                 combo->setLabel(value);

@@ -17,13 +17,12 @@
 #include "viewer/calibration/qorCalibrationDialogs.h"
 #include "viewer/core/qorAlertDialog.h"
 #include "viewer/core/qorViewer.h"
+#include "viewer/measurement/qorMeasurementState.h"
 #include "viewer/printing/printRules.h"
 
 #include <cmath>
 #include <filesystem>
 #include <sstream>
-
-using namespace measState;
 
 namespace {
 
@@ -236,7 +235,7 @@ void qorViewer::createCertificationReportPane()
         layer->addCreateCustomGroupElement("validationReport", &createCertificationReportDialog);
         layer->addCreateCustomGroupElement("alertDialog", &createAlertDialog);
     }
-    const mediaWedgeDesc& set = mMediaSet;
+    const mediaWedgeDesc& set = mMeasurement->mMediaSet;
     const std::string X = mConfig.displays.size() > 1 ? "25%" : "50%";
     const bool passed = set.passed();
 

@@ -25,14 +25,13 @@
 #include "viewer/core/qorViewer.h"
 #include "viewer/core/qorImg.h"
 #include "viewer/core/qorImgCallbacks.h"
+#include "viewer/measurement/qorMeasurementState.h"
 #include "viewer/panels/channelReadouts.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
-
-using namespace measState;
 
 namespace {
 
@@ -206,12 +205,15 @@ std::vector<std::string> qorMeasPanel::buildSensorsPopup(const std::string& x, c
 
 void qorMeasPanel::sensorSelectionChanged(const std::string& chosen, bool keepConnection)
 {
-    if (chosen != mSensorSelection && !keepConnection && mSensor)
-        mSensor->disconnect();
+    const auto state = measurement();
+    if (!state)
+        return;
+    if (chosen != state->mSensorSelection && !keepConnection && state->mSensor)
+        state->mSensor->disconnect();
     mtMeasure::sMEAS.setCancel(false);
     const std::string name = chosen == tr("None") ? std::string() : chosen;
-    mSensorSelection = name;
-    mMediaSet.mSensorName = name;
+    state->mSensorSelection = name;
+    state->mMediaSet.mSensorName = name;
     bool valid = !name.empty();
     if (!name.empty() && !keepConnection && !initSelectedSensor()) {
         SystemWidgets::messageBox_Ok(tr("Sensor connection error"),
@@ -223,29 +225,36 @@ void qorMeasPanel::sensorSelectionChanged(const std::string& chosen, bool keepCo
 
 bool qorMeasPanel::initSelectedSensor()
 {
-    if (mSensor)
-        mSensor->disconnect();
+    const auto state = measurement();
+    if (!state)
+        return false;
+    if (state->mSensor)
+        state->mSensor->disconnect();
     std::string picture;
-    auto driver = measMakeSensorDriver(mSensorSelection, &picture);
+    auto driver = measMakeSensorDriver(state->mSensorSelection, &picture);
     if (!driver)
         return false;
-    mSensor = driver;
-    mSensor->init(mSensorSelection, mSensorSelection, {250.0f, 250.0f},
-                  commonFolders::customCalibratorResourcesPath + picture);
+    state->mSensor = driver;
+    state->mSensor->init(state->mSensorSelection, state->mSensorSelection, {250.0f, 250.0f},
+                         commonFolders::customCalibratorResourcesPath + picture);
     // No pause after connecting: a reading waits for the device by its own check limit.
-    return mSensor->connect();
+    return state->mSensor->connect();
 }
 
 bool qorMeasPanel::requiresCalibration()
 {
-    if (!mSensor || mSensor->isCalibrated())
+    const auto state = measurement();
+    if (!state || !state->mSensor || state->mSensor->isCalibrated())
         return false;
-    return mSensor->blackCalibrationRequired() || mSensor->whiteCalibrationRequired();
+    return state->mSensor->blackCalibrationRequired() || state->mSensor->whiteCalibrationRequired();
 }
 
 void qorMeasPanel::setEnableMeasureButtons(bool enable, bool cancelShown)
 {
-    if (mSensorSelection.empty())
+    const auto state = measurement();
+    if (!state)
+        return;
+    if (state->mSensorSelection.empty())
         enable = cancelShown = false;
     const bool calibration = requiresCalibration();
     if (auto measure = findButton("measureButton")) {
@@ -255,14 +264,14 @@ void qorMeasPanel::setEnableMeasureButtons(bool enable, bool cancelShown)
             if (label)
                 label->setText(tr("CALIBRATE"));
             measure->setVisible(true);
-        } else if (mCertificationSelected) {
+        } else if (state->mCertificationSelected) {
             measure->setVisible(false);
         } else if (label) {
             label->setText(tr("MEASURE"));
         }
     }
     if (auto certify = findButton("certifyButton"))
-        certify->setEnable(enable && mMediaSet.hasSet() && mMediaSet.mFirstSpotIndex > 0 && !calibration);
+        certify->setEnable(enable && state->mMediaSet.hasSet() && state->mMediaSet.mFirstSpotIndex > 0 && !calibration);
     if (auto adapt = findButton("measureAdaptButton"))
         adapt->setEnable(false);
     if (auto cancel = findButton("cancelMeasureButton")) {
@@ -275,38 +284,40 @@ void qorMeasPanel::setEnableMeasureButtons(bool enable, bool cancelShown)
 
 void qorMeasPanel::measureColorMeasPanel(bool /*unused*/)
 {
-    if (!mSensor)
+    const auto state = measurement();
+    if (!state || !state->mSensor)
         return;
-    if (!mSensor->isCalibrated() && (mSensor->blackCalibrationRequired() || mSensor->whiteCalibrationRequired())) {
+    if (!state->mSensor->isCalibrated() &&
+        (state->mSensor->blackCalibrationRequired() || state->mSensor->whiteCalibrationRequired())) {
         // A calibration under way finishes by itself; this click measures nothing.
-        if (mSensor->calibrating())
+        if (state->mSensor->calibrating())
             return;
-        SystemWidgets::messageBox_Ok(tr("Calibrate Sensor"), mSensor->isAutomatic()
+        SystemWidgets::messageBox_Ok(tr("Calibrate Sensor"), state->mSensor->isAutomatic()
                                                                  ? tr("Click Ok to Continue")
                                                                  : tr("Place sensor on Calibration tile"));
-        if (mSensor->calibrate())
+        if (state->mSensor->calibrate())
             setEnableMeasureButtons(true, false);
         return;
     }
     setEnableMeasureButtons(false, true);
     if (!measureColorMeas()) {
         // A failed reading is told, and the buttons are idle again: nothing is measuring.
-        std::string reason = mSensor->error();
+        std::string reason = state->mSensor->error();
         SystemWidgets::messageBox_Ok(tr("Measurement failed"),
                                      reason.empty() ? tr("The sensor gave no reading.") : reason);
         setEnableMeasureButtons(true, false);
         return;
     }
     setEnableMeasureButtons(true, false);
-    if (mSensor->isAutomatic())
-        mSensor->close();
+    if (state->mSensor->isAutomatic())
+        state->mSensor->close();
 }
 
 void qorMeasPanel::cancelMeasureColorMeasPanel()
 {
     setEnableMeasureButtons(true, false);
-    if (viewer())
-        spotAdaptCancelRun();
+    if (const auto state = measurement())
+        spotAdaptCancelRun(*state);
 }
 
 void qorMeasPanel::setLiveLAB(const std::string& text)
@@ -318,12 +329,13 @@ void qorMeasPanel::setLiveLAB(const std::string& text)
 void qorMeasPanel::calculateCorrelationFromProfile()
 {
     auto v = viewer();
-    if (v) {
-        const auto& self = v->getConfig()->eizoSelfCalibration;
-        if (const auto factor = measFactorFromSelfCalibration(self.enabled, self.luminance)) {
-            _XF = _YF = _ZF = *factor;
-            return;
-        }
+    if (!v)
+        return;
+    qorMeasurementState& state = *v->mMeasurement;
+    const auto& self = v->getConfig()->eizoSelfCalibration;
+    if (const auto factor = measFactorFromSelfCalibration(self.enabled, self.luminance)) {
+        state._XF = state._YF = state._ZF = *factor;
+        return;
     }
     if (!qorSDK)
         return;
@@ -334,47 +346,48 @@ void qorMeasPanel::calculateCorrelationFromProfile()
     if (found)
         XYZ2xyY(data.whiteAfterCalibX, data.whiteAfterCalibY, data.whiteAfterCalibZ, &x, &y, &Y);
     if (const auto factor = measFactorFromCalibratedWhite(found, Y))
-        _XF = _YF = _ZF = *factor;
+        state._XF = state._YF = state._ZF = *factor;
 }
 
 bool qorMeasPanel::measureColorMeas()
 {
     mHasMeasurement = false;
-    if (!mSensor)
+    const auto state = measurement();
+    if (!state || !state->mSensor)
         return false;
+    mediaWedgeDesc& set = state->mMediaSet;
     XYZCol xyz{0, 0, 0};
-    if (!mSensor->measure(&xyz, nullptr))
+    if (!state->mSensor->measure(&xyz, nullptr))
         return false;
     mSensorXYZ = xyz;
     auto xyzField = findTextField("measuredXYZ");
     auto labField = findTextField("measuredLAB");
     auto deltaField = findTextField("measuredDeltaE");
-    const bool running = !mMediaSet.mStopped && mMediaSet.mRunning;
+    const bool running = !set.mStopped && set.mRunning;
     // During a run the reading is recorded even without the read-outs: every patch keeps
     // its place in the lists.
     if (xyzField || running) {
         calculateCorrelationFromProfile();
-        if (_XF == 1.0f && _YF == 1.0f && _ZF == 1.0f) {
-            const float f = measFixedSensorFactor(mSensorSelection);
+        if (state->_XF == 1.0f && state->_YF == 1.0f && state->_ZF == 1.0f) {
+            const float f = measFixedSensorFactor(state->mSensorSelection);
             mSensorXYZ = {xyz.X * f, xyz.Y * f, xyz.Z * f};
         } else {
-            mSensorXYZ = {xyz.X * _XF, xyz.Y * _YF, xyz.Z * _ZF};
+            mSensorXYZ = {xyz.X * state->_XF, xyz.Y * state->_YF, xyz.Z * state->_ZF};
         }
         if (xyzField)
             xyzField->setText(measXYZText(mSensorXYZ));
         XYZ2Lab(mSensorXYZ, &mMeasuredLAB);
         if (labField)
             labField->setText(measLabText(mMeasuredLAB));
-        const int32_t patch = mMediaSet.mCurrentIndex - 1;
+        const int32_t patch = set.mCurrentIndex - 1;
         if (running) {
             // The patch shown by the step before this one.
-            const bool known = patch >= 0 && patch < static_cast<int32_t>(mMediaSet.mReferenceLab.size());
-            mDeltaE =
-                known ? DeltaE2000(mMeasuredLAB, mMediaSet.mReferenceLab[static_cast<size_t>(patch)], nullptr) : 0.0f;
+            const bool known = patch >= 0 && patch < static_cast<int32_t>(set.mReferenceLab.size());
+            mDeltaE = known ? DeltaE2000(mMeasuredLAB, set.mReferenceLab[static_cast<size_t>(patch)], nullptr) : 0.0f;
             if (deltaField)
                 deltaField->setText(measDeltaEText(mDeltaE));
-            mMediaSet.mMeasuredXYZ.push_back(mSensorXYZ);
-            mMediaSet.mMeasuredDeltaE.push_back(mDeltaE);
+            set.mMeasuredXYZ.push_back(mSensorXYZ);
+            set.mMeasuredDeltaE.push_back(mDeltaE);
             std::fprintf(stderr, "Measured patch %d: Lab (%.2f, %.2f, %.2f), dE %.2f\n", patch, mMeasuredLAB.L,
                          mMeasuredLAB.a, mMeasuredLAB.b, mDeltaE);
         } else if (mTargetLAB.L == 100 && mTargetLAB.a == 0 && mTargetLAB.b == 0) {

@@ -8,11 +8,10 @@
 #include "foundation/OSXServices.h"
 #include "foundation/utils.h"
 #include "viewer/measurement/qorMeasPanel.h"
+#include "viewer/measurement/qorMeasurementState.h"
 
 #include <filesystem>
 #include <system_error>
-
-using namespace measState;
 
 namespace {
 
@@ -51,11 +50,13 @@ qorViewerCommands qorViewer::measPanelCommands()
         // The set's value travels Base64-encoded: a path may hold commas and parentheses.
         onPanel("mediaSetCombo.changedTo", 1,
                 [](qorMeasPanel& panel, const Args& args) {
-                    if (mCertificationSelected)
+                    if (const auto state = panel.measurement(); state && state->mCertificationSelected)
                         panel.mediaSetSelectionChanged(Base64::decode(args[0]));
                 }),
         C::simple("mediaSetToleranceCombo.changedTo", 1,
-                  [](qorViewer&, const Args& args) { qorMeasPanel::mediaSetToleranceSelectionChanged(args[0]); }),
+                  [](qorViewer& viewer, const Args& args) {
+                      qorMeasPanel::mediaSetToleranceSelectionChanged(*viewer.mMeasurement, args[0]);
+                  }),
         onPanel("sensorsCombo.changedTo", 1,
                 [](qorMeasPanel& panel, const Args& args) { panel.sensorSelectionChanged(args[0], false); }),
         onPanel("measureColorMeasPanel", 1,
@@ -73,11 +74,14 @@ qorViewerCommands qorViewer::measPanelCommands()
         onPanel("cancelCertifyMeasPanel", 0,
                 [](qorMeasPanel& panel, const Args&) {
                     panel.stopCertify();
-                    mMediaSet.mStopped = true;
-                    mMediaSet.mRunning = false;
-                    mMediaSet.mCorrelating = false;
+                    if (const auto state = panel.measurement()) {
+                        state->mMediaSet.mStopped = true;
+                        state->mMediaSet.mRunning = false;
+                        state->mMediaSet.mCorrelating = false;
+                    }
                 }),
-        C::simple("showCertificationDetails", 0, [](qorViewer&, const Args&) { mMediaSet.showReport(); }),
+        C::simple("showCertificationDetails", 0,
+                  [](qorViewer& viewer, const Args&) { viewer.mMeasurement->mMediaSet.showReport(); }),
         // Spot names come from the server: the spot list carries its values Base64-encoded.
         onPanel("spotColorsCombo.changedTo", 1,
                 [](qorMeasPanel& panel, const Args& args) { panel.spotSelectionChanged(Base64::decode(args[0])); }),

@@ -1,6 +1,6 @@
 // The measurement panel object and its header: lookup, painting, layout, the mouse, the
-// wedge strip of the chosen set, the pointer callback it installs and its teardown; and the
-// process-wide state that a panel built again restores.
+// wedge strip of the chosen set, the pointer callback it installs and its teardown, and its
+// way to the viewer's measurement state, which a panel built again restores.
 #include "viewer/measurement/qorMeasPanel.h"
 
 #include "foundation/ApplicationServices.h"
@@ -11,22 +11,11 @@
 #include "qor_overdraw/uiBuilder.h"
 #include "server/qorProofImage.h"
 #include "viewer/core/qorViewer.h"
+#include "viewer/measurement/qorMeasurementState.h"
 
 #include "QOR_Instruments/instrument.h"
 
 #include <cmath>
-
-namespace measState {
-int mCertificationSelected = 1;
-int mSelectedSpotChannelIndex = -1;
-std::shared_ptr<instrument> mSensor;
-std::string mSensorSelection;
-std::string mSpotSelection;
-mediaWedgeDesc mMediaSet;
-float _XF = 1.0f, _YF = 1.0f, _ZF = 1.0f;
-} // namespace measState
-
-using namespace measState;
 
 // ---- the wedge strip's squares ----
 
@@ -69,12 +58,19 @@ float measBackgroundAlpha(bool locked, int opacity, float colourAlpha)
 qorMeasPanel::qorMeasPanel(const std::shared_ptr<qorLayerMaster>& master) : qorPanel(master)
 {
     mExtraScrollLength = 100;
-    mSelectedSpotChannelIndex = -1;
+    if (auto v = viewerOf(master))
+        v->mMeasurement->mSelectedSpotChannelIndex = -1;
     mLook.alignContent = true;
     mLook.alignHeader = true;
 }
 
 qorMeasPanel::~qorMeasPanel() { setEnablePixelDataCallback(false); }
+
+std::shared_ptr<qorMeasurementState> qorMeasPanel::measurement() const
+{
+    auto v = viewer();
+    return v ? std::shared_ptr<qorMeasurementState>(v, v->mMeasurement.get()) : nullptr;
+}
 
 std::shared_ptr<qorUIObjectRect> qorMeasPanel::findButton(const std::string& id)
 {
@@ -97,7 +93,10 @@ std::shared_ptr<qorUITextField> qorMeasPanel::findTextField(const std::string& i
 
 std::string qorMeasPanel::buildWedgeStrip()
 {
-    const mediaWedgeDesc& set = mMediaSet;
+    const auto state = measurement();
+    if (!state)
+        return {};
+    const mediaWedgeDesc& set = state->mMediaSet;
     if (set.mSetPath.empty())
         return {};
     const int32_t all = static_cast<int32_t>(set.mDisplayRGB.size());

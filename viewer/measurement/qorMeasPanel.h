@@ -1,7 +1,7 @@
 // The measurement panel: the side panel "meas" with its header, the verification set it
-// certifies against (its patches, the strip that shows them and the state of a run), the
-// sensor it measures with, and the process-wide choices that outlive the panel, so that a
-// panel built again shows the previous mode, set, sensor and spot.
+// certifies against (its patches, the strip that shows them and the state of a run) and the
+// sensor it measures with. What outlives the panel is its viewer's measurement state
+// (qorMeasurementState.h).
 #pragma once
 
 #include "Profiling/xyz.h"
@@ -21,6 +21,7 @@ class qorUITextField;
 class qorViewer;
 class qorViewerConfig;
 class qorMeasPanel;
+struct qorMeasurementState;
 
 // One verification set, its patches and the state of a run over it.
 struct mediaWedgeDesc {
@@ -60,8 +61,8 @@ struct mediaWedgeDesc {
     // A run passes when its average stays below the tolerance.
     bool passed() const { return mTolerance > mAverageDeltaE; }
     // The mean ratios expected / measured over the correlation patches, times the factors in
-    // force, and their mean; zeros when too few readings exist.
-    qorVector4 calculateCorrelation(float& averageDeltaE) const;
+    // force (X, Y, Z), and their mean; zeros when too few readings exist.
+    qorVector4 calculateCorrelation(const qorVector3& factors, float& averageDeltaE) const;
 
     // The HTML report: written to the report folder and remembered in mReportPath; false
     // (with the user told and mReportPath kept) when it cannot be written.
@@ -87,18 +88,6 @@ std::string measReportFileName(const std::string& utc);
 std::string measHtmlText(const std::string& text);
 // The UTC time the report is stamped with; tests may fix it.
 extern std::string (*measReportClock)();
-
-// ---- the process-wide state ----
-namespace measState {
-extern int mCertificationSelected;
-extern int mSelectedSpotChannelIndex;
-extern std::shared_ptr<instrument> mSensor;
-extern std::string mSensorSelection;
-extern std::string mSpotSelection;
-extern mediaWedgeDesc mMediaSet;
-// The factors every sensor reading is multiplied by.
-extern float _XF, _YF, _ZF;
-} // namespace measState
 
 // ---- rules the panel follows, apart from its objects ----
 
@@ -159,6 +148,9 @@ public:
     // panel again at once; the background covers the content below the header. Its layout
     // asks for no frame of its own.
     void onAlignObjects() override { layOutContent(); }
+    // The viewer's measurement state, sharing the viewer's ownership while it is held; null
+    // once the panel has no viewer.
+    std::shared_ptr<qorMeasurementState> measurement() const;
     std::shared_ptr<qorUIObjectRect> findButton(const std::string& id);
     std::shared_ptr<qorUITextField> findTextField(const std::string& id);
 
@@ -172,7 +164,7 @@ public:
                                                                 const std::string& group);
     void updateWedgesPopupList(const std::string& name, bool notify);
     void mediaSetSelectionChanged(const std::string& value);
-    static void mediaSetToleranceSelectionChanged(const std::string& text);
+    static void mediaSetToleranceSelectionChanged(qorMeasurementState& state, const std::string& text);
     void updateMeasUI(bool certification);
     // Reads the set file into the record; false when it cannot be read.
     bool loadMediaSet(const std::string& path);

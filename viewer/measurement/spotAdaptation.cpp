@@ -4,6 +4,7 @@
 // queued "updateSpotColor(i)" so that the viewer draws between the trials.
 #include "viewer/measurement/spotAdaptation.h"
 
+#include "app/qorViewerInstance.h"
 #include "Profiling/DisplayServices.h"
 #include "Profiling/SpFromP.h"
 #include "Profiling/SpotServices.h"
@@ -28,6 +29,7 @@
 #include "viewer/core/qorImg.h"
 #include "viewer/core/channelNames.h"
 #include "viewer/measurement/qorMeasPanel.h"
+#include "viewer/measurement/qorMeasurementState.h"
 
 #include <cmath>
 #include <cstdio>
@@ -35,27 +37,30 @@
 #include <filesystem>
 #include <system_error>
 
-using namespace measState;
-using namespace spotAdaptState;
-
 namespace {
 
 std::string tr(const std::string& text) { return ApplicationServices::translate(text); }
 
 bool noTarget(const LABCol& lab) { return lab.L == 100 && lab.a == 0 && lab.b == 0; }
 
-// The panel a run reports to: only the open panel it was started from. A panel closed or
-// built again since is never written to.
-qorMeasPanel* openPanelFor(void* data)
+// The viewer whose panel a run reports to: only the open panel it was started from, the
+// one its viewer built last. A panel closed or built again since is never written to; the
+// pointer is only compared with the viewers' panels, never followed before it matches one.
+std::shared_ptr<qorViewer> viewerWithOpenPanel(void* data)
 {
-    qorMeasPanel* open = mMediaSet.mPanel.get();
-    return data && data == open ? open : nullptr;
+    if (!data)
+        return nullptr;
+    for (const auto& instance : qorViewerInstance::instances())
+        if (auto viewer = instance ? instance->KXGetViewer() : nullptr)
+            if (viewer->mMeasurement->mMediaSet.mPanel.get() == data)
+                return viewer;
+    return nullptr;
 }
 
 // The run is over: its state goes and the panel's buttons are idle again.
 void endRun(qorViewer& viewer)
 {
-    mUpdateColorObj.reset();
+    viewer.mMeasurement->mUpdateColorObj.reset();
     if (auto panel = viewer.getMeasPanel()) {
         panel->setEnableSpotButtons(true, false);
         panel->setEnableMeasureButtons(true, false);
@@ -77,17 +82,7 @@ std::string proofImageLocation(const qorViewer& viewer)
 
 } // namespace
 
-// ---- the process-wide state ----
-
-namespace spotAdaptState {
-bool mAdjustSpotByMeasurement = false;
-bool mApplySpotAfterAdaptation = false;
-std::unique_ptr<updateSpotColorTmp> mUpdateColorObj;
-bool mAdapt_IsAddingSpotColor = false, mAdapt_DoneAddingSpotColor = false, mAdapt_ApplyingSpotColor = false;
-std::string mAdapt_sourceProfileName, mAdapt_SpotName, mAdapt_CompanyId, mAdapt_AdaptedSpotName;
-LABCol mAdapt_BestLAB{0, 0, 0};
-std::function<std::optional<qorVector3>(const updateSpotColorTmp&, qorImg&)> sScreenColour;
-} // namespace spotAdaptState
+std::function<std::optional<qorVector3>(const updateSpotColorTmp&, qorImg&)> qorMeasurementState::sScreenColour;
 
 // ---- the search ----
 
@@ -245,8 +240,8 @@ bool updateSpotColorTmp::evaluateColorDelta(qorImg& img, qorViewer& viewer)
         }
     } else {
         std::optional<qorVector3> lab;
-        if (sScreenColour) {
-            lab = sScreenColour(*this, img);
+        if (qorMeasurementState::sScreenColour) {
+            lab = qorMeasurementState::sScreenColour(*this, img);
         } else if (channelIndex >= 0 && static_cast<size_t>(channelIndex) < img.mChannelColors.size()) {
             const auto& colour = img.mChannelColors[static_cast<size_t>(channelIndex)];
             const auto part = [&](const char* key) {
@@ -316,13 +311,14 @@ void qorViewer::updateSpotColor(int32_t index) { updateSpotColor(index, nullptr,
 
 void qorViewer::updateSpotColor(int32_t index, void (*callback)(void*, const qorVector3&), void* data)
 {
+    qorMeasurementState& measurement = *mMeasurement;
     auto img = selectedImg();
     const auto queueNext = [&] {
         if (mLayerMaster)
             mLayerMaster->addDelayedAction("updateSpotColor(" + std::to_string(index) + ")");
     };
-    if (!mUpdateColorObj) {
-        auto state = std::make_unique<updateSpotColorTmp>(mAdjustSpotByMeasurement);
+    if (!measurement.mUpdateColorObj) {
+        auto state = std::make_unique<updateSpotColorTmp>(measurement.mAdjustSpotByMeasurement);
         state->callback = callback;
         state->callbackData = data;
         if (img)
@@ -339,11 +335,11 @@ void qorViewer::updateSpotColor(int32_t index, void (*callback)(void*, const qor
         state->targetLab = {lab[0], lab[1], lab[2]};
         img->createSpotProgress();
         img->updateSpotProgress(0, true, false);
-        mUpdateColorObj = std::move(state);
+        measurement.mUpdateColorObj = std::move(state);
         queueNext();
         return;
     }
-    updateSpotColorTmp& s = *mUpdateColorObj;
+    updateSpotColorTmp& s = *measurement.mUpdateColorObj;
     if (!img) {
         // The image went away under the run: there is nothing left to adapt.
         endRun(*this);
@@ -400,10 +396,12 @@ void qorViewer::updateSpotColor(int32_t index, void (*callback)(void*, const qor
 
 void adjustSpotColorCallback(void* data, const qorVector3& lab)
 {
-    qorMeasPanel* panel = openPanelFor(data);
-    if (!panel)
+    const auto viewer = viewerWithOpenPanel(data);
+    if (!viewer)
         return;
-    const std::string prefix = mAdjustSpotByMeasurement ? "measured" : "adapted";
+    const qorMeasurementState& state = *viewer->mMeasurement;
+    qorMeasPanel* panel = state.mMediaSet.mPanel.get();
+    const std::string prefix = state.mAdjustSpotByMeasurement ? "measured" : "adapted";
     const LABCol value{lab.x, lab.y, lab.z};
     if (auto xyzField = panel->findTextField(prefix + "XYZ")) {
         XYZCol xyz{};
@@ -473,7 +471,8 @@ void qorMeasPanel::spotSelectionChanged(const std::string& name)
     auto v = viewer();
     if (!master || !v)
         return;
-    mSpotSelection = name;
+    qorMeasurementState& state = *v->mMeasurement;
+    state.mSpotSelection = name;
     setEnableSpotButtons(true, false);
     v->setLAB_PatchRenderValue({-1, -1, -1}, {-1, -1, -1, -1}, "");
     auto img = v->selectedImg();
@@ -492,11 +491,11 @@ void qorMeasPanel::spotSelectionChanged(const std::string& name)
         return;
     img->clearImageCacheOnlyRendered(proofImageLocation(*v));
     if (showProof) {
-        mSelectedSpotChannelIndex = -1;
+        state.mSelectedSpotChannelIndex = -1;
         img->setSolidChannel(-1);
         mTargetLAB = {100, 0, 0};
     } else {
-        mSelectedSpotChannelIndex = match;
+        state.mSelectedSpotChannelIndex = match;
         img->setSolidChannel(match);
         float lab[3] = {0, 0, 0};
         float device[4] = {-1, -1, -1, -1};
@@ -510,7 +509,11 @@ void qorMeasPanel::spotSelectionChanged(const std::string& name)
 
 void qorMeasPanel::setEnableSpotButtons(bool enable, bool cancelShown)
 {
-    const bool valid = !mSpotSelection.empty() && mSpotSelection != tr("SHOW PROOF") && mSpotSelection != tr("None");
+    const auto state = measurement();
+    if (!state)
+        return;
+    const bool valid = !state->mSpotSelection.empty() && state->mSpotSelection != tr("SHOW PROOF") &&
+                       state->mSpotSelection != tr("None");
     for (const char* id : {"checkButton", "adaptAndApplyButton"})
         if (auto button = findButton(id))
             button->setEnable(enable && valid);
@@ -522,39 +525,42 @@ void qorMeasPanel::setEnableSpotButtons(bool enable, bool cancelShown)
 
 void qorMeasPanel::adaptColorMeasPanel(bool apply)
 {
-    mApplySpotAfterAdaptation = apply;
     auto v = viewer();
     if (!v)
         return;
-    mAdjustSpotByMeasurement = false;
+    qorMeasurementState& state = *v->mMeasurement;
+    state.mApplySpotAfterAdaptation = apply;
+    state.mAdjustSpotByMeasurement = false;
     setEnableSpotButtons(false, true);
-    v->updateSpotColor(mSelectedSpotChannelIndex, &adjustSpotColorCallback, this);
+    v->updateSpotColor(state.mSelectedSpotChannelIndex, &adjustSpotColorCallback, this);
 }
 
 void qorMeasPanel::measureAdaptColorMeasPanel()
 {
-    mApplySpotAfterAdaptation = false;
     auto v = viewer();
     if (!v)
         return;
-    mAdjustSpotByMeasurement = true;
+    qorMeasurementState& state = *v->mMeasurement;
+    state.mApplySpotAfterAdaptation = false;
+    state.mAdjustSpotByMeasurement = true;
     setEnableMeasureButtons(false, true);
-    v->updateSpotColor(mSelectedSpotChannelIndex, &adjustSpotColorCallback, this);
+    v->updateSpotColor(state.mSelectedSpotChannelIndex, &adjustSpotColorCallback, this);
 }
 
-void spotAdaptCancelRun()
+void spotAdaptCancelRun(qorMeasurementState& state)
 {
-    if (!mUpdateColorObj)
+    if (!state.mUpdateColorObj)
         return;
-    mUpdateColorObj->phase = 7;
-    mUpdateColorObj->evaluationPending = false;
-    mUpdateColorObj->bestDeltaE = 100;
+    state.mUpdateColorObj->phase = 7;
+    state.mUpdateColorObj->evaluationPending = false;
+    state.mUpdateColorObj->bestDeltaE = 100;
 }
 
 void qorMeasPanel::cancelAdaptColorMeasPanel()
 {
     setEnableSpotButtons(true, false);
-    mApplySpotAfterAdaptation = false;
-    if (viewer())
-        spotAdaptCancelRun();
+    if (const auto state = measurement()) {
+        state->mApplySpotAfterAdaptation = false;
+        spotAdaptCancelRun(*state);
+    }
 }

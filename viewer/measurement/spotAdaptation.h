@@ -11,16 +11,14 @@
 #include "qor_tile/liveLABs.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 class qorImg;
 class qorMeasPanel;
-class qorTimer;
 class qorViewer;
+struct qorMeasurementState;
 
 // Told every judged colour and, at the end, the adapted Lab.
 using spotAdaptCallback = void (*)(void* data, const qorVector3& lab);
@@ -99,31 +97,8 @@ std::string spotAdaptHostOf(const std::string& profileAddress);
 // The colour as the server's library takes it: name "[" L "," a "," b "]".
 std::string spotAdaptColorDefinition(const std::string& name, const LABCol& lab);
 
-// ---- the process-wide state ----
-namespace spotAdaptState {
-extern bool mAdjustSpotByMeasurement;
-extern bool mApplySpotAfterAdaptation;
-extern std::unique_ptr<updateSpotColorTmp> mUpdateColorObj;
-extern bool mAdapt_IsAddingSpotColor, mAdapt_DoneAddingSpotColor, mAdapt_ApplyingSpotColor;
-extern std::string mAdapt_sourceProfileName, mAdapt_SpotName, mAdapt_CompanyId, mAdapt_AdaptedSpotName;
-extern LABCol mAdapt_BestLAB;
-// When the last server step was sent; the steps go back to idle once the page has not
-// called back for sServerStepTimeoutMs.
-extern int64_t mServerStepSentMs;
-extern int64_t sServerStepTimeoutMs;
-extern std::function<int64_t()> sClock;
-extern std::unique_ptr<qorTimer> mServerStepTimer;
-// What the screen shows of the adapted channel, in Lab; unset: the image's channel colour
-// through the display's profile. Tests give their own.
-extern std::function<std::optional<qorVector3>(const updateSpotColorTmp&, qorImg&)> sScreenColour;
-// Back to no run and idle server steps.
-void reset();
-// Whether server steps are under way.
-bool serverStepsBusy();
-} // namespace spotAdaptState
-
 // Marks a running adaptation cancelled: its next step ends it.
-void spotAdaptCancelRun();
+void spotAdaptCancelRun(qorMeasurementState& state);
 
 // Writes a Lab into the panel's Measured or Adapted read-outs (of the open panel only).
 void adjustSpotColorCallback(void* panel, const qorVector3& lab);

@@ -16,10 +16,9 @@
 #include "viewer/core/qorViewer.h"
 #include "viewer/core/qorImg.h"
 #include "viewer/measurement/qorMeasPanel.h"
+#include "viewer/measurement/qorMeasurementState.h"
 
 #include <chrono>
-
-using namespace spotAdaptState;
 
 namespace {
 
@@ -39,25 +38,27 @@ void sendStep(qorViewer& viewer, webServiceCall& call)
 {
     call.addTicketArgument();
     call.executeWebService();
-    mServerStepSentMs = sClock();
-    mServerStepTimer = std::make_unique<qorTimer>(0, sServerStepTimeoutMs + 100, &serverStepTimerFired, viewer.self());
-    mServerStepTimer->start();
+    qorMeasurementState& state = *viewer.mMeasurement;
+    state.mServerStepSentMs = qorMeasurementState::sClock();
+    state.mServerStepTimer = std::make_unique<qorTimer>(0, qorMeasurementState::sServerStepTimeoutMs + 100,
+                                                        &serverStepTimerFired, viewer.self());
+    state.mServerStepTimer->start();
 }
 
 } // namespace
 
-namespace spotAdaptState {
-int64_t mServerStepSentMs = 0;
-int64_t sServerStepTimeoutMs = 60000;
-std::function<int64_t()> sClock = [] {
+int64_t qorMeasurementState::sServerStepTimeoutMs = 60000;
+std::function<int64_t()> qorMeasurementState::sClock = [] {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 };
-std::unique_ptr<qorTimer> mServerStepTimer;
 
-bool serverStepsBusy() { return mAdapt_IsAddingSpotColor || mAdapt_DoneAddingSpotColor || mAdapt_ApplyingSpotColor; }
+bool qorMeasurementState::serverStepsBusy() const
+{
+    return mAdapt_IsAddingSpotColor || mAdapt_DoneAddingSpotColor || mAdapt_ApplyingSpotColor;
+}
 
-void reset()
+void qorMeasurementState::resetSpotAdaptation()
 {
     mUpdateColorObj.reset();
     mAdjustSpotByMeasurement = mApplySpotAfterAdaptation = false;
@@ -70,7 +71,6 @@ void reset()
     mServerStepSentMs = 0;
     mServerStepTimer.reset();
 }
-} // namespace spotAdaptState
 
 // ---- the adapted-Lab file ----
 
@@ -142,24 +142,27 @@ void qorViewer::storeAdaptedLAB(const std::string& spotLabel, const std::string&
         SystemWidgets::messageBox_Ok(tr("Adapted Colour Not Saved"),
                                      tr("The adapted Lab of the spot could not be written to") + " " + path);
 
-    mAdapt_sourceProfileName = kAdaptedProfileTag;
+    qorMeasurementState& state = *mMeasurement;
+    state.mAdapt_sourceProfileName = kAdaptedProfileTag;
     const size_t separator = ADAPT_SEPARATOR.empty() ? std::string::npos : spotLabel.find(ADAPT_SEPARATOR);
-    mAdapt_SpotName = separator == std::string::npos ? spotLabel : spotLabel.substr(0, separator);
-    mAdapt_CompanyId = mViewerParams ? mViewerParams->companyId : std::string();
-    mAdapt_BestLAB = lab;
+    state.mAdapt_SpotName = separator == std::string::npos ? spotLabel : spotLabel.substr(0, separator);
+    state.mAdapt_CompanyId = mViewerParams ? mViewerParams->companyId : std::string();
+    state.mAdapt_BestLAB = lab;
     // A new store starts from the first step, whatever an unanswered one left behind.
-    mAdapt_IsAddingSpotColor = true;
-    mAdapt_DoneAddingSpotColor = mAdapt_ApplyingSpotColor = false;
-    mServerStepSentMs = sClock();
+    state.mAdapt_IsAddingSpotColor = true;
+    state.mAdapt_DoneAddingSpotColor = state.mAdapt_ApplyingSpotColor = false;
+    state.mServerStepSentMs = qorMeasurementState::sClock();
     colorLibUpdatedReturn();
 }
 
 bool qorViewer::checkAdaptServerStepsTimeout()
 {
-    if (!serverStepsBusy() || sClock() - mServerStepSentMs < sServerStepTimeoutMs)
+    qorMeasurementState& state = *mMeasurement;
+    if (!state.serverStepsBusy() ||
+        qorMeasurementState::sClock() - state.mServerStepSentMs < qorMeasurementState::sServerStepTimeoutMs)
         return false;
-    mAdapt_IsAddingSpotColor = mAdapt_DoneAddingSpotColor = mAdapt_ApplyingSpotColor = false;
-    mServerStepTimer.reset();
+    state.mAdapt_IsAddingSpotColor = state.mAdapt_DoneAddingSpotColor = state.mAdapt_ApplyingSpotColor = false;
+    state.mServerStepTimer.reset();
     SystemWidgets::messageBox_Ok(tr("Adapted Colour Not Stored"),
                                  tr("The proof server did not answer while the adapted colour was stored; it is kept "
                                     "in the local file of adapted colours only."));
@@ -168,44 +171,46 @@ bool qorViewer::checkAdaptServerStepsTimeout()
 
 void qorViewer::colorLibUpdatedReturn()
 {
+    qorMeasurementState& state = *mMeasurement;
     // A callback that comes after the time-out belongs to steps already given up.
     if (checkAdaptServerStepsTimeout())
         return;
-    const std::string library = mAdapt_CompanyId + "/" + kAdaptedLibrary;
-    if (mAdapt_IsAddingSpotColor) {
+    const std::string library = state.mAdapt_CompanyId + "/" + kAdaptedLibrary;
+    if (state.mAdapt_IsAddingSpotColor) {
         // The library is made first: adding to one that does not exist fails. A library
         // that exists already is fine, so the add follows also when the create fails.
-        mAdapt_IsAddingSpotColor = false;
-        mAdapt_DoneAddingSpotColor = true;
-        mAdapt_AdaptedSpotName = mAdapt_SpotName + ADAPT_SEPARATOR + mAdapt_sourceProfileName;
+        state.mAdapt_IsAddingSpotColor = false;
+        state.mAdapt_DoneAddingSpotColor = true;
+        state.mAdapt_AdaptedSpotName = state.mAdapt_SpotName + ADAPT_SEPARATOR + state.mAdapt_sourceProfileName;
         webServiceCall call(DODizIdivaviv::vi, "S_CreateColorLibrary", kCallBack, kCallBack, true);
         call.addArgument("libraryName", library, true);
         call.addBooleanArgument("isPaper", false);
         sendStep(*this, call);
         return;
     }
-    if (mAdapt_DoneAddingSpotColor) {
-        mAdapt_DoneAddingSpotColor = false;
-        mAdapt_ApplyingSpotColor = true;
+    if (state.mAdapt_DoneAddingSpotColor) {
+        state.mAdapt_DoneAddingSpotColor = false;
+        state.mAdapt_ApplyingSpotColor = true;
         webServiceCall call(DODizIdivaviv::vi, "S_APIAddLabColorToLibrary", kCallBack,
                             "alert('S_APIAddLabColorToLibrary has failed')", true);
         call.addArgument("libraryPath", library, true);
-        call.addArgument("colorDef", spotAdaptColorDefinition(mAdapt_AdaptedSpotName, mAdapt_BestLAB), true);
+        call.addArgument("colorDef", spotAdaptColorDefinition(state.mAdapt_AdaptedSpotName, state.mAdapt_BestLAB),
+                         true);
         sendStep(*this, call);
         return;
     }
-    if (mAdapt_ApplyingSpotColor) {
-        mAdapt_ApplyingSpotColor = false;
-        mServerStepTimer.reset();
-        if (!mApplySpotAfterAdaptation)
+    if (state.mAdapt_ApplyingSpotColor) {
+        state.mAdapt_ApplyingSpotColor = false;
+        state.mServerStepTimer.reset();
+        if (!state.mApplySpotAfterAdaptation)
             return;
         qorVector3 rgb{0, 0, 0};
-        Utils_LAB2RGB({mAdapt_BestLAB.L, mAdapt_BestLAB.a, mAdapt_BestLAB.b}, rgb);
-        const std::string name = ApplicationServices::correctCIELabelRead(mAdapt_AdaptedSpotName);
-        const int32_t channel = measState::mSelectedSpotChannelIndex;
+        Utils_LAB2RGB({state.mAdapt_BestLAB.L, state.mAdapt_BestLAB.a, state.mAdapt_BestLAB.b}, rgb);
+        const std::string name = ApplicationServices::correctCIELabelRead(state.mAdapt_AdaptedSpotName);
+        const int32_t channel = state.mSelectedSpotChannelIndex;
         auto img = selectedImg();
         const bool chosen = img && channel >= 0 && static_cast<size_t>(channel) < img->mChannelNames.size() &&
-                            img->mChannelNames[static_cast<size_t>(channel)] == measState::mSpotSelection;
+                            img->mChannelNames[static_cast<size_t>(channel)] == state.mSpotSelection;
         // The swatch takes the display colour from 0 to 1, as a colour dropped from a library.
         validateFloatingColor(channel, name, rgb.x, rgb.y, rgb.z);
         // The panel's choice follows the channel to its new name: the measuring tile finds
@@ -213,7 +218,7 @@ void qorViewer::colorLibUpdatedReturn()
         // they carry only the new one (the old choice drew nothing, a black picture). The
         // open panel is built again, so its spot list and tile show the renamed spot.
         if (chosen) {
-            measState::mSpotSelection = name;
+            state.mSpotSelection = name;
             if (getMeasPanel())
                 togglePanel("meas", true);
         }

@@ -22,6 +22,7 @@
 #include "support/waitUntil.h"
 #include "viewer/calibration/qorCalibrationDialogs.h"
 #include "viewer/measurement/qorMeasPanel.h"
+#include "viewer/measurement/qorMeasurementState.h"
 
 #include <gtest/gtest.h>
 
@@ -281,12 +282,15 @@ protected:
         commonFolders::customViewerResourcesPath = savedResources;
         ViewerImages::TearDown();
     }
-    static void reset()
+    // The viewer's measurement state, which the panel and the runs work on.
+    qorMeasurementState& measurement() { return *viewer->mMeasurement; }
+    void reset()
     {
-        measState::mMediaSet = mediaWedgeDesc{};
-        measState::mSensor.reset();
-        measState::mSensorSelection.clear();
-        measState::_XF = measState::_YF = measState::_ZF = 1.0f;
+        qorMeasurementState& state = measurement();
+        state.mMediaSet = mediaWedgeDesc{};
+        state.mSensor.reset();
+        state.mSensorSelection.clear();
+        state._XF = state._YF = state._ZF = 1.0f;
     }
     // The panel with a set of n patches and the tile sensor chosen.
     std::shared_ptr<qorMeasPanel> panelWithSet(int patches)
@@ -309,10 +313,10 @@ protected:
         master->performDelayedActionsMainThread();
         uiObjectAction4Viewer_Callback(viewer, "mediaSetCombo.changedTo(" + Base64::encode(set.string()) + ")", nullptr,
                                        0);
-        EXPECT_EQ(measState::mMediaSet.mFirstSpotIndex, patches);
+        EXPECT_EQ(measurement().mMediaSet.mFirstSpotIndex, patches);
         sensor = std::make_shared<tileSensor>(*viewer);
-        measState::mSensor = sensor;
-        measState::mSensorSelection = "Tile";
+        measurement().mSensor = sensor;
+        measurement().mSensorSelection = "Tile";
         alerts.clear();
         return panel;
     }
@@ -352,7 +356,7 @@ TEST_F(Certify, ARunOfThreePatchesThroughTheQueue)
 {
     auto panel = panelWithSet(3);
     ASSERT_TRUE(panel);
-    const auto& set = measState::mMediaSet;
+    const auto& set = measurement().mMediaSet;
     uiObjectAction4Viewer_Callback(viewer, "certifyMeasPanel(true, true, false)", nullptr, 0);
     // The start step shows patch 0 and reads nothing.
     EXPECT_TRUE(sensor->read.empty());
@@ -417,7 +421,7 @@ TEST_F(Certify, TheCalibrationWarning)
         EXPECT_EQ(warnings, c.warned ? 1 : 0);
         EXPECT_EQ(reports().size(), c.report ? 1u : 0u);
         EXPECT_EQ(sensor->read.size(), c.report ? static_cast<size_t>(c.patches) : 4u);
-        EXPECT_FALSE(measState::mMediaSet.mRunning);
+        EXPECT_FALSE(measurement().mMediaSet.mRunning);
         viewer->removeGroup("showValidationReport");
     }
 }
@@ -444,10 +448,10 @@ TEST_F(Certify, CancelEmptiesTheQueueAndReturnsToPatchZero)
     for (int i = 0; i < 3; ++i)
         pass();
     EXPECT_EQ(sensor->read.size(), 2u) << "no step after the cancel";
-    EXPECT_TRUE(measState::mMediaSet.mStopped);
-    EXPECT_FALSE(measState::mMediaSet.mRunning);
+    EXPECT_TRUE(measurement().mMediaSet.mStopped);
+    EXPECT_FALSE(measurement().mMediaSet.mRunning);
     EXPECT_EQ(strip->mCursorIndex, 0u);
-    EXPECT_TRUE(same(tile(), measState::mMediaSet.mReferenceLab[0]));
+    EXPECT_TRUE(same(tile(), measurement().mMediaSet.mReferenceLab[0]));
     EXPECT_TRUE(reports().empty());
 }
 
@@ -459,7 +463,7 @@ TEST_F(Certify, AFailedReadingLeavesAGapOnItsPatch)
     sensor->shift = 1; // every reading differs a little from its patch
     uiObjectAction4Viewer_Callback(viewer, "certifyMeasPanel(true, true, false)", nullptr, 0);
     runToEnd();
-    const auto& set = measState::mMediaSet;
+    const auto& set = measurement().mMediaSet;
     ASSERT_EQ(set.mMeasuredDeltaE.size(), 5u);
     ASSERT_EQ(set.mMeasuredXYZ.size(), 5u);
     ASSERT_EQ(set.mExpectedXYZ.size(), 5u);
@@ -497,19 +501,19 @@ TEST_F(Certify, CorrelationFactorPromptsAndTooSmallASet)
         reset();
         auto panel = panelWithSet(22);
         ASSERT_TRUE(panel);
-        ASSERT_EQ(measState::mMediaSet.mCorrelationCount, 21);
+        ASSERT_EQ(measurement().mMediaSet.mCorrelationCount, 21);
         viewer->mConfig.lastCorrelationFactor = c.stored;
         sensor->scale = c.scale;
         uiObjectAction4Viewer_Callback(viewer, "correlateMeasPanel(true, false)", nullptr, 0);
-        EXPECT_FLOAT_EQ(measState::_XF, 0.6f);
-        EXPECT_TRUE(measState::mMediaSet.mCorrelating);
+        EXPECT_FLOAT_EQ(measurement()._XF, 0.6f);
+        EXPECT_TRUE(measurement().mMediaSet.mCorrelating);
         // The correlation's 21 readings, then the whole set certified.
         runToEnd();
         EXPECT_EQ(sensor->read.size(), 21u + 22u);
-        EXPECT_NEAR(measState::_XF, c.factor, 1e-3);
+        EXPECT_NEAR(measurement()._XF, c.factor, 1e-3);
         EXPECT_NEAR(viewer->mConfig.lastCorrelationFactor, c.storedAfter, 1e-3);
         EXPECT_EQ(prompts(), 1) << "the correlation asks; the certification after it does not";
-        EXPECT_EQ(measState::mMediaSet.mMeasuredDeltaE.size(), 22u);
+        EXPECT_EQ(measurement().mMediaSet.mMeasuredDeltaE.size(), 22u);
         // A later certification does not ask either.
         uiObjectAction4Viewer_Callback(viewer, "certifyMeasPanel(true, true, false)", nullptr, 0);
         runToEnd();
@@ -522,7 +526,7 @@ TEST_F(Certify, CorrelationFactorPromptsAndTooSmallASet)
         master->addDelayedAction("~flushDelayedActions~cancelCertifyMeasPanel()");
         pass();
         pass();
-        EXPECT_FALSE(measState::mMediaSet.mRunning);
+        EXPECT_FALSE(measurement().mMediaSet.mRunning);
         EXPECT_TRUE(master->queuedActions().empty());
         viewer->removeGroup("showValidationReport");
     }
@@ -532,18 +536,18 @@ TEST_F(Certify, CorrelationFactorPromptsAndTooSmallASet)
     reset();
     auto panel = panelWithSet(21);
     ASSERT_TRUE(panel);
-    EXPECT_EQ(measState::mMediaSet.mCorrelationCount, 0);
+    EXPECT_EQ(measurement().mMediaSet.mCorrelationCount, 0);
     viewer->mConfig.lastCorrelationFactor = 0.9f;
     uiObjectAction4Viewer_Callback(viewer, "correlateMeasPanel(true, false)", nullptr, 0);
     runToEnd();
-    EXPECT_FLOAT_EQ(measState::_XF, 0.9f);
+    EXPECT_FLOAT_EQ(measurement()._XF, 0.9f);
     EXPECT_FLOAT_EQ(viewer->mConfig.lastCorrelationFactor, 0.9f);
     int refusals = 0;
     for (const auto& a : alerts)
         refusals += a.find("more than 21 patches") != std::string::npos;
     EXPECT_EQ(refusals, 1);
-    EXPECT_EQ(measState::mMediaSet.mMeasuredDeltaE.size(), 21u);
-    for (float d : measState::mMediaSet.mMeasuredDeltaE)
+    EXPECT_EQ(measurement().mMediaSet.mMeasuredDeltaE.size(), 21u);
+    for (float d : measurement().mMediaSet.mMeasuredDeltaE)
         EXPECT_FALSE(std::isnan(d));
 }
 
@@ -556,7 +560,7 @@ TEST_F(Certify, SpotsOfTheImageAreAppendedAfterTheSet)
     img->mChannelColors[4] = {{"R", "1"}, {"G", "0.5"}, {"B", "0.2"}};
     auto panel = panelWithSet(24);
     ASSERT_TRUE(panel);
-    const auto& set = measState::mMediaSet;
+    const auto& set = measurement().mMediaSet;
     ASSERT_EQ(set.mDisplayRGB.size(), 25u) << "the named Lab only; a name without one is skipped";
     EXPECT_EQ(set.mPatchNames[24], "Ink 50 10 -20");
     EXPECT_FLOAT_EQ(set.mDisplayRGB[24].x, 255);
@@ -595,7 +599,7 @@ TEST_F(Certify, ThePaneItsPlaceAndItsButtons)
     // Before any report nothing is opened.
     uiObjectAction4Viewer_Callback(viewer, "showCertificationDetails()", nullptr, 0);
 
-    auto& set = measState::mMediaSet;
+    auto& set = measurement().mMediaSet;
     set = record(3, {1.0f, 2.0f, 3.0f});
     set.mTolerance = 2.0f;
     set.mSourceProfileName = "<Profile>";

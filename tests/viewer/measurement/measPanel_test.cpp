@@ -24,6 +24,7 @@
 #include "server/qorPermissions.h"
 #include "support/testSupport.h"
 #include "viewer/measurement/qorMeasPanel.h"
+#include "viewer/measurement/qorMeasurementState.h"
 
 #include <gtest/gtest.h>
 
@@ -213,13 +214,16 @@ protected:
         commonFolders::customViewerResourcesPath = savedResources;
         ViewerImages::TearDown();
     }
-    static void resetState()
+    // The viewer's measurement state, which the panel and the runs work on.
+    qorMeasurementState& measurement() { return *viewer->mMeasurement; }
+    void resetState()
     {
-        measState::mMediaSet = mediaWedgeDesc{};
-        measState::mCertificationSelected = 1;
-        measState::mSensor.reset();
-        measState::mSensorSelection.clear();
-        measState::_XF = measState::_YF = measState::_ZF = 1.0f;
+        qorMeasurementState& state = measurement();
+        state.mMediaSet = mediaWedgeDesc{};
+        state.mCertificationSelected = 1;
+        state.mSensor.reset();
+        state.mSensorSelection.clear();
+        state._XF = state._YF = state._ZF = 1.0f;
     }
     std::shared_ptr<qorMeasPanel> openPanel()
     {
@@ -281,7 +285,7 @@ TEST_F(MeasPanel, OpensFromTheToggleWithItsHeaderAndBothModesShowTheirObjects)
     ASSERT_TRUE(panel->getToolbar());
     EXPECT_TRUE(std::dynamic_pointer_cast<qorMeasHeader>(panel->getToolbar()));
     EXPECT_TRUE(panel->getToolbar()->findUIObject("channels"));
-    EXPECT_EQ(measState::mMediaSet.mPanel, panel);
+    EXPECT_EQ(measurement().mMediaSet.mPanel, panel);
     EXPECT_EQ(viewer->mImgMouseMovedCallback, &imgMouseMoved4Meas_Callback);
 
     const std::vector<std::string> certificationOnly = {"certifyLabel", "certifyButton", "mediaSetsCombo",
@@ -292,7 +296,7 @@ TEST_F(MeasPanel, OpensFromTheToggleWithItsHeaderAndBothModesShowTheirObjects)
     for (bool certification : {false, true, false}) {
         SCOPED_TRACE(certification ? "Certification" : "Spots Adjustment");
         act(std::string("measTypeOption(") + (certification ? "Certification" : "Spots Adjustment") + ")");
-        EXPECT_EQ(measState::mCertificationSelected, certification ? 1 : 0);
+        EXPECT_EQ(measurement().mCertificationSelected, certification ? 1 : 0);
         for (const auto& id : certificationOnly)
             EXPECT_EQ(visible(*panel, id), certification) << id;
         for (const auto& id : spotsOnly)
@@ -329,12 +333,12 @@ TEST_F(MeasPanel, SetListsAddAndRemove)
     // A user's set, whose path holds commas and parentheses, is chosen whole and offers
     // "Remove Set..."; a built-in one does not.
     act(setValue(mine));
-    EXPECT_EQ(measState::mMediaSet.mSetPath, mine);
-    EXPECT_EQ(measState::mMediaSet.mFirstSpotIndex, 9);
+    EXPECT_EQ(measurement().mMediaSet.mSetPath, mine);
+    EXPECT_EQ(measurement().mMediaSet.mFirstSpotIndex, 9);
     EXPECT_TRUE(panel->findUIObject("mediaSetStrip"));
     EXPECT_EQ(setList(*panel).back(), "Remove Set...=Remove Set...");
     act(setValue(fogra));
-    EXPECT_EQ(measState::mMediaSet.mFirstSpotIndex, 8);
+    EXPECT_EQ(measurement().mMediaSet.mFirstSpotIndex, 8);
     EXPECT_EQ(setList(*panel).back(), "Add Set...=Add Set...");
 
     // "Remove Set..." on a built-in set (or any path outside the user's folder) deletes nothing.
@@ -342,10 +346,10 @@ TEST_F(MeasPanel, SetListsAddAndRemove)
     EXPECT_TRUE(fs::exists(fogra));
     const fs::path outside = elsewhere.path() / "Stray.cie";
     writeSet(outside, 3);
-    measState::mMediaSet.mSetPath = outside.string();
+    measurement().mMediaSet.mSetPath = outside.string();
     act(setValue("Remove Set..."));
     EXPECT_TRUE(fs::exists(outside));
-    measState::mMediaSet.mSetPath =
+    measurement().mMediaSet.mSetPath =
         (fs::path(measUserSetsFolder()) / ".." / "Verification" / "Mine, (one).cie").string();
     act(setValue(mine));
     act(setValue("Remove Set..."));
@@ -389,10 +393,10 @@ TEST_F(MeasPanel, TheShippedSetIsListedAndLoads)
     const auto list = setList(*panel);
     EXPECT_NE(std::find(list.begin(), list.end(), "KXS Proof Check=" + path), list.end());
     act(setValue(path));
-    EXPECT_EQ(measState::mMediaSet.mSetName, "KXS Proof Check");
-    ASSERT_EQ(measState::mMediaSet.mFirstSpotIndex, 30);
+    EXPECT_EQ(measurement().mMediaSet.mSetName, "KXS Proof Check");
+    ASSERT_EQ(measurement().mMediaSet.mFirstSpotIndex, 30);
     // Paper first, near the profile's white.
-    EXPECT_NEAR(measState::mMediaSet.mReferenceLab[0].L, 95, 2);
+    EXPECT_NEAR(measurement().mMediaSet.mReferenceLab[0].L, 95, 2);
     EXPECT_TRUE(panel->findUIObject("mediaSetStrip"));
     // Built-in sets are never offered for removal, and never deleted.
     EXPECT_NE(list.back(), "Remove Set...=Remove Set...");
@@ -410,7 +414,7 @@ TEST_F(MeasPanel, NoneAndASetWithoutPatchesLeaveNoStripAndNoCertify)
     auto panel = openPanel();
     ASSERT_TRUE(panel);
     act("sensorsCombo.changedTo(SpyderX)");
-    ASSERT_TRUE(measState::mSensor && measState::mSensor->connected()) << (alerts.empty() ? "" : alerts.back());
+    ASSERT_TRUE(measurement().mSensor && measurement().mSensor->connected()) << (alerts.empty() ? "" : alerts.back());
     act(setValue(builtIn("Full").string()));
     EXPECT_TRUE(panel->findUIObject("mediaSetStrip"));
     EXPECT_TRUE(enabled(*panel, "certifyButton"));
@@ -418,7 +422,7 @@ TEST_F(MeasPanel, NoneAndASetWithoutPatchesLeaveNoStripAndNoCertify)
     act(setValue("None"));
     EXPECT_FALSE(panel->findUIObject("mediaSetStrip"));
     EXPECT_FALSE(enabled(*panel, "certifyButton"));
-    EXPECT_EQ(measState::mMediaSet.mReferenceLab.size(), 9u) << "the patches of the previous set stay";
+    EXPECT_EQ(measurement().mMediaSet.mReferenceLab.size(), 9u) << "the patches of the previous set stay";
 
     act(setValue(builtIn("Empty").string()));
     EXPECT_FALSE(panel->findUIObject("mediaSetStrip"));
@@ -432,7 +436,7 @@ TEST_F(MeasPanel, ToleranceSurvivesModesAndReopening)
     auto panel = openPanel();
     ASSERT_TRUE(panel);
     act("mediaSetToleranceCombo.changedTo(1.0)");
-    EXPECT_FLOAT_EQ(measState::mMediaSet.mTolerance, 1.0f);
+    EXPECT_FLOAT_EQ(measurement().mMediaSet.mTolerance, 1.0f);
     act("measTypeOption(Spots Adjustment)");
     act("measTypeOption(Certification)");
     auto selected = [&](qorMeasPanel& p) {
@@ -444,7 +448,7 @@ TEST_F(MeasPanel, ToleranceSurvivesModesAndReopening)
     viewer->togglePanel("infos", true);
     // With the panel closed the tolerance still acts.
     act("mediaSetToleranceCombo.changedTo(2.0)");
-    EXPECT_FLOAT_EQ(measState::mMediaSet.mTolerance, 2.0f);
+    EXPECT_FLOAT_EQ(measurement().mMediaSet.mTolerance, 2.0f);
     act("mediaSetToleranceCombo.changedTo(1.0)");
     panel = openPanel();
     ASSERT_TRUE(panel);
@@ -461,9 +465,9 @@ TEST_F(MeasPanel, CommandsAndTheirAnswers)
                   {"sensorsCombo.changedTo(SpyderX)"}};
     for (const Closed& c : closed)
         act(c.action);
-    EXPECT_EQ(measState::mCertificationSelected, 1);
+    EXPECT_EQ(measurement().mCertificationSelected, 1);
     EXPECT_FALSE(viewer->hasLabPatchValue());
-    EXPECT_EQ(measState::mSensorSelection, "");
+    EXPECT_EQ(measurement().mSensorSelection, "");
 
     auto panel = openPanel();
     ASSERT_TRUE(panel);
@@ -512,8 +516,8 @@ TEST_F(MeasPanel, CommandsAndTheirAnswers)
     act("mediaSetToleranceCombo.changedTo()");
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("missing arguments"), std::string::npos) << err;
-    EXPECT_EQ(measState::mCertificationSelected, 1);
-    EXPECT_FLOAT_EQ(measState::mMediaSet.mTolerance, 4.0f);
+    EXPECT_EQ(measurement().mCertificationSelected, 1);
+    EXPECT_FLOAT_EQ(measurement().mMediaSet.mTolerance, 4.0f);
 }
 
 TEST_F(MeasPanel, MousePressOnEmptyAreaIsTakenAndALockedImageSaysSo)
@@ -597,7 +601,7 @@ TEST_F(MeasPanel, SensorChoiceCalibrationAndReopening)
     ASSERT_TRUE(panel);
     EXPECT_EQ(sim->count("i1d3DeviceOpen"), connects);
     EXPECT_TRUE(enabled(*panel, "measureButton"));
-    EXPECT_EQ(measState::mSensorSelection, "i1Display Pro");
+    EXPECT_EQ(measurement().mSensorSelection, "i1Display Pro");
     auto sensors = combo(*panel, "sensorsCombo");
     ASSERT_TRUE(sensors && sensors->getSelectedItem());
     EXPECT_EQ(sensors->getSelectedItem()->mData, "i1Display Pro");
@@ -605,7 +609,7 @@ TEST_F(MeasPanel, SensorChoiceCalibrationAndReopening)
     // "None" disconnects and disables everything.
     act("sensorsCombo.changedTo(None)");
     EXPECT_FALSE(sim->open);
-    EXPECT_EQ(measState::mSensorSelection, "");
+    EXPECT_EQ(measurement().mSensorSelection, "");
     for (const char* id : {"measureButton", "certifyButton", "cancelMeasureButton"})
         EXPECT_FALSE(enabled(*panel, id)) << id;
     // The tool bar's unselect does the same, and nothing with the panel closed.
@@ -616,7 +620,7 @@ TEST_F(MeasPanel, SensorChoiceCalibrationAndReopening)
     act("sensorsCombo.changedTo(i1Display Pro)");
     viewer->togglePanel("infos", true);
     viewer->unselectSensorInMeasPanel();
-    EXPECT_EQ(measState::mSensorSelection, "i1Display Pro");
+    EXPECT_EQ(measurement().mSensorSelection, "i1Display Pro");
 }
 
 TEST_F(MeasPanel, MeasuringShowsReadoutsAndFailuresReturnToIdle)
@@ -633,7 +637,7 @@ TEST_F(MeasPanel, MeasuringShowsReadoutsAndFailuresReturnToIdle)
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0], "Sensor connection error|Connect the sensor properly\nand select it again.");
     EXPECT_FALSE(enabled(*panel, "measureButton"));
-    EXPECT_EQ(measState::mSensorSelection, "i1Display Pro");
+    EXPECT_EQ(measurement().mSensorSelection, "i1Display Pro");
 
     sim->devices = 1;
     alerts.clear();
@@ -652,7 +656,7 @@ TEST_F(MeasPanel, MeasuringShowsReadoutsAndFailuresReturnToIdle)
     EXPECT_NEAR(panel->mSensorXYZ.Y, 29.5, 1e-3);
     // Other factors apply as they are; the read-outs are cut to hundredths.
     sim->xyz = {{0, 100, 50, 20.2}};
-    measState::_XF = measState::_YF = measState::_ZF = 0.5f;
+    measurement()._XF = measurement()._YF = measurement()._ZF = 0.5f;
     act("measureColorMeasPanel(true)");
     EXPECT_EQ(panel->findTextField("measuredXYZ")->text(), "X (50) Y (25) Z (10.1)");
     EXPECT_EQ(panel->findTextField("measuredLAB")->text().rfind("L (", 0), 0u);
@@ -667,12 +671,12 @@ TEST_F(MeasPanel, MeasuringShowsReadoutsAndFailuresReturnToIdle)
 
     // The display's self-calibration gives the factors, over those set before: at 200 cd/m2
     // a reading is taken at 0.5.
-    measState::_XF = measState::_YF = measState::_ZF = 1.0f;
+    measurement()._XF = measurement()._YF = measurement()._ZF = 1.0f;
     viewer->mConfig.eizoSelfCalibration.enabled = true;
     viewer->mConfig.eizoSelfCalibration.luminance = 200;
     sim->xyz = {{0, 100, 50, 20}};
     act("measureColorMeasPanel(true)");
-    EXPECT_FLOAT_EQ(measState::_XF, 0.5f);
+    EXPECT_FLOAT_EQ(measurement()._XF, 0.5f);
     EXPECT_EQ(panel->findTextField("measuredXYZ")->text(), "X (50) Y (25) Z (10)");
     viewer->mConfig.eizoSelfCalibration.enabled = false;
 

@@ -1,7 +1,8 @@
 // The spot adjustment: the adapted-Lab file's lines, the spot list and the choice of a
 // spot, the search in screen mode over a stubbed screen colour (phases, early ends, the
 // stored Lab, the progress and the number of steps), cancelling, measurement mode over the
-// simulated colorimeter, and the server steps that store and apply the adapted colour.
+// simulated colorimeter, the server steps that store and apply the adapted colour, and two
+// viewers each with its own choices and read-outs.
 #include "viewer/viewerImagesFixture.h"
 #include "measPanelSupport.h"
 
@@ -25,6 +26,7 @@
 #include "support/testSupport.h"
 #include "viewer/core/qorSetupObjects.h"
 #include "viewer/measurement/qorMeasPanel.h"
+#include "viewer/measurement/qorMeasurementState.h"
 #include "viewer/measurement/spotAdaptation.h"
 #include "viewer/panels/qorChannelsPanel.h"
 
@@ -160,18 +162,21 @@ protected:
         commonFolders::customCalibratorResourcesPath = savedCalibratorResources;
         ViewerImages::TearDown();
     }
-    static void resetState()
+    // The viewer's measurement state, which the panel and the runs work on.
+    qorMeasurementState& measurement() { return *viewer->mMeasurement; }
+    void resetState()
     {
-        spotAdaptState::reset();
-        spotAdaptState::sScreenColour = nullptr;
-        spotAdaptState::sClock = [] { return int64_t(0); };
-        measState::mMediaSet = mediaWedgeDesc{};
-        measState::mCertificationSelected = 0;
-        measState::mSensor.reset();
-        measState::mSensorSelection.clear();
-        measState::mSpotSelection.clear();
-        measState::mSelectedSpotChannelIndex = -1;
-        measState::_XF = measState::_YF = measState::_ZF = 1.0f;
+        qorMeasurementState& state = measurement();
+        state.resetSpotAdaptation();
+        qorMeasurementState::sScreenColour = nullptr;
+        qorMeasurementState::sClock = [] { return int64_t(0); };
+        state.mMediaSet = mediaWedgeDesc{};
+        state.mCertificationSelected = 0;
+        state.mSensor.reset();
+        state.mSensorSelection.clear();
+        state.mSpotSelection.clear();
+        state.mSelectedSpotChannelIndex = -1;
+        state._XF = state._YF = state._ZF = 1.0f;
     }
     std::shared_ptr<qorMeasPanel> openPanel()
     {
@@ -281,9 +286,9 @@ TEST_F(SpotAdaptation, TheSpotListAndTheChoiceOfASpot)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         choose(c.name);
-        EXPECT_EQ(measState::mSpotSelection, c.name);
+        EXPECT_EQ(measurement().mSpotSelection, c.name);
         EXPECT_EQ(img->solidChannel(), c.solid);
-        EXPECT_EQ(measState::mSelectedSpotChannelIndex, c.solid);
+        EXPECT_EQ(measurement().mSelectedSpotChannelIndex, c.solid);
         EXPECT_TRUE(same(panel->mTargetLAB, c.target));
         EXPECT_EQ(viewer->hasLabPatchValue(), c.inTile);
         if (c.inTile)
@@ -309,7 +314,7 @@ TEST_F(SpotAdaptation, TheSpotListAndTheChoiceOfASpot)
         ASSERT_EQ(alerts.size(), 1u);
         EXPECT_EQ(alerts[0], "Invalid Target|Select a channel that contains the expected LAB values in its name");
         EXPECT_TRUE(master->queuedActions().empty());
-        EXPECT_FALSE(spotAdaptState::mUpdateColorObj);
+        EXPECT_FALSE(measurement().mUpdateColorObj);
         EXPECT_FALSE(visible(*panel, "cancelAdaptButton"));
     }
 
@@ -360,12 +365,12 @@ TEST_F(SpotAdaptation, ScreenModeSearchesThePhasesAndStoresTheBestLab)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         // The file is kept from case to case: the spot keeps one line.
-        spotAdaptState::reset();
+        measurement().resetSpotAdaptation();
         choose("Ink 50 10 -20");
         page->scripts.clear();
         int judged[8] = {};
         std::vector<int32_t> progress;
-        spotAdaptState::sScreenColour = [&](const updateSpotColorTmp& state, qorImg& image) {
+        qorMeasurementState::sScreenColour = [&](const updateSpotColorTmp& state, qorImg& image) {
             ++judged[state.phase];
             if (image.mSpotProgress)
                 progress.push_back(image.mSpotProgress->mValue);
@@ -375,7 +380,7 @@ TEST_F(SpotAdaptation, ScreenModeSearchesThePhasesAndStoresTheBestLab)
         act("adaptColorMeasPanel(false)");
         EXPECT_TRUE(visible(*panel, "cancelAdaptButton"));
         EXPECT_FALSE(enabled(*panel, "adaptAndApplyButton"));
-        ASSERT_TRUE(spotAdaptState::mUpdateColorObj);
+        ASSERT_TRUE(measurement().mUpdateColorObj);
         const int steps = 1 + runToEnd();
         int trials = 0;
         for (int p = 0; p < 6; ++p) {
@@ -386,8 +391,8 @@ TEST_F(SpotAdaptation, ScreenModeSearchesThePhasesAndStoresTheBestLab)
         // finish's own trial is not judged.
         EXPECT_EQ(steps, 1 + trials + 6 + 1);
         EXPECT_LE(steps, 1 + 15 + 29 + 29 + 11 + 11 + 11 + 6 + 1);
-        EXPECT_FALSE(spotAdaptState::mUpdateColorObj);
-        EXPECT_TRUE(same(spotAdaptState::mAdapt_BestLAB, c.stored, 1e-3f));
+        EXPECT_FALSE(measurement().mUpdateColorObj);
+        EXPECT_TRUE(same(measurement().mAdapt_BestLAB, c.stored, 1e-3f));
         // The progress is shown in percent up to the last phase, and the bar is gone at the end.
         ASSERT_FALSE(progress.empty());
         EXPECT_GE(*std::min_element(progress.begin(), progress.end()), 0);
@@ -412,7 +417,7 @@ TEST_F(SpotAdaptation, CancelEndsTheRunAndTheNextCommandStartsAfresh)
     auto panel = openPanel();
     ASSERT_TRUE(panel);
     choose("Ink 50 10 -20");
-    spotAdaptState::sScreenColour = [](const updateSpotColorTmp& state, qorImg&) {
+    qorMeasurementState::sScreenColour = [](const updateSpotColorTmp& state, qorImg&) {
         return std::optional<qorVector3>(qorVector3{state.trialLab.L, state.trialLab.a, state.trialLab.b});
     };
     for (const char* cancel : {"cancelAdaptColorMeasPanel()", "cancelMeasureColorMeasPanel()"}) {
@@ -420,21 +425,21 @@ TEST_F(SpotAdaptation, CancelEndsTheRunAndTheNextCommandStartsAfresh)
         act("adaptColorMeasPanel(true)");
         for (int i = 0; i < 12; ++i)
             pass();
-        ASSERT_TRUE(spotAdaptState::mUpdateColorObj);
-        EXPECT_EQ(spotAdaptState::mUpdateColorObj->phase, 1);
+        ASSERT_TRUE(measurement().mUpdateColorObj);
+        EXPECT_EQ(measurement().mUpdateColorObj->phase, 1);
         act(cancel);
-        EXPECT_EQ(spotAdaptState::mUpdateColorObj->phase, 7);
+        EXPECT_EQ(measurement().mUpdateColorObj->phase, 7);
         EXPECT_EQ(runToEnd(), 1) << "the next step releases the state";
-        EXPECT_FALSE(spotAdaptState::mUpdateColorObj);
+        EXPECT_FALSE(measurement().mUpdateColorObj);
         EXPECT_TRUE(sent().empty()) << "nothing is stored";
         EXPECT_TRUE(enabled(*panel, "adaptAndApplyButton"));
         EXPECT_FALSE(visible(*panel, "cancelAdaptButton"));
     }
     // The next command starts a new run from its first phase.
     act("adaptColorMeasPanel(false)");
-    ASSERT_TRUE(spotAdaptState::mUpdateColorObj);
-    EXPECT_EQ(spotAdaptState::mUpdateColorObj->phase, 0);
-    EXPECT_FLOAT_EQ(spotAdaptState::mUpdateColorObj->stepL, -4);
+    ASSERT_TRUE(measurement().mUpdateColorObj);
+    EXPECT_EQ(measurement().mUpdateColorObj->phase, 0);
+    EXPECT_FLOAT_EQ(measurement().mUpdateColorObj->stepL, -4);
     EXPECT_EQ(master->queuedActions(), std::vector<std::string>{"updateSpotColor(4)"});
 }
 
@@ -451,8 +456,8 @@ TEST_F(SpotAdaptation, MeasurementModeWaitsForTheReadingAndAFailedReadingEndsThe
     sim->xyz = {{0, 20, 18, 5}};
 
     act("measureAdaptColorMeasPanel()");
-    ASSERT_TRUE(spotAdaptState::mUpdateColorObj);
-    EXPECT_TRUE(spotAdaptState::mUpdateColorObj->byMeasurement);
+    ASSERT_TRUE(measurement().mUpdateColorObj);
+    EXPECT_TRUE(measurement().mUpdateColorObj->byMeasurement);
     EXPECT_TRUE(visible(*panel, "cancelMeasureButton"));
     pass(); // the first trial is written
     const int readings = sim->count("i1d3MeasureXYZ");
@@ -469,7 +474,7 @@ TEST_F(SpotAdaptation, MeasurementModeWaitsForTheReadingAndAFailedReadingEndsThe
     // A reading that fails ends the run with a message; the buttons are idle again.
     sim->xyz.assign(40, simColorimeter::Reading{7, 0, 0, 0});
     runToEnd();
-    EXPECT_FALSE(spotAdaptState::mUpdateColorObj);
+    EXPECT_FALSE(measurement().mUpdateColorObj);
     ASSERT_FALSE(alerts.empty());
     EXPECT_EQ(alerts.back().rfind("Spot Adaptation Stopped|", 0), 0u) << alerts.back();
     EXPECT_TRUE(enabled(*panel, "measureButton"));
@@ -484,8 +489,8 @@ TEST_F(SpotAdaptation, ServerStepsCreateAddAndApply)
     viewer->togglePanel("channels", true);
     auto channels = viewer->getChannelsPanel();
     ASSERT_TRUE(channels);
-    measState::mSelectedSpotChannelIndex = 4;
-    spotAdaptState::mApplySpotAfterAdaptation = true;
+    measurement().mSelectedSpotChannelIndex = 4;
+    measurement().mApplySpotAfterAdaptation = true;
     const LABCol lab{48.5f, 12.25f, -21};
     // A channel adapted before is stored under its first name again.
     viewer->storeAdaptedLAB("Ink^50^10^-20_++_(adapted)", img->mSourceProfileURL, lab);
@@ -499,7 +504,7 @@ TEST_F(SpotAdaptation, ServerStepsCreateAddAndApply)
     EXPECT_NE(page->scripts[1].find("window.viewer_colorLibUpdatedReturn()"), std::string::npos);
     viewer->colorLibUpdatedReturn();
     EXPECT_EQ(sent().size(), 2u);
-    EXPECT_FALSE(spotAdaptState::serverStepsBusy());
+    EXPECT_FALSE(measurement().serverStepsBusy());
     // Applied: the adapted name in display form, the swatch from 0 to 1, the names sent.
     EXPECT_EQ(img->mChannelNames[4], "Ink 50 10 -20_++_(adapted)");
     qorVector3 rgb{0, 0, 0};
@@ -542,12 +547,12 @@ TEST_F(SpotAdaptation, TheChosenSpotFollowsItsChannelToTheAdaptedName)
         ASSERT_TRUE(panel);
         if (!c.panelOpen)
             viewer->togglePanel("channels", true);
-        spotAdaptState::mApplySpotAfterAdaptation = c.apply;
+        measurement().mApplySpotAfterAdaptation = c.apply;
         viewer->storeAdaptedLAB("Ink^50^10^-20", img->mSourceProfileURL, {48.5f, 12.25f, -21});
         viewer->colorLibUpdatedReturn();
         viewer->colorLibUpdatedReturn();
-        ASSERT_FALSE(spotAdaptState::serverStepsBusy());
-        EXPECT_EQ(measState::mSpotSelection, c.chosen);
+        ASSERT_FALSE(measurement().serverStepsBusy());
+        EXPECT_EQ(measurement().mSpotSelection, c.chosen);
 
         // The panel as the user sees it: the one left open, or the one shown afterwards.
         if (!c.panelOpen)
@@ -561,7 +566,7 @@ TEST_F(SpotAdaptation, TheChosenSpotFollowsItsChannelToTheAdaptedName)
         // The measuring tile draws the spot under the name its channel now has.
         EXPECT_EQ(viewer->mPatchSpot, c.chosen);
         EXPECT_TRUE(same({viewer->mPatchLab.x, viewer->mPatchLab.y, viewer->mPatchLab.z}, {50, 10, -20}));
-        EXPECT_EQ(measState::mSelectedSpotChannelIndex, 4);
+        EXPECT_EQ(measurement().mSelectedSpotChannelIndex, 4);
         EXPECT_EQ(img->solidChannel(), 4);
         master->clearDelayedActions();
         choose("SHOW PROOF");
@@ -571,17 +576,17 @@ TEST_F(SpotAdaptation, TheChosenSpotFollowsItsChannelToTheAdaptedName)
 TEST_F(SpotAdaptation, UnansweredStepsTimeOutAndBadAddressesOrFilesAreTold)
 {
     int64_t now = 0;
-    spotAdaptState::sClock = [&] { return now; };
+    qorMeasurementState::sClock = [&] { return now; };
     // The add fails in the page: no callback comes, the steps stay until the time-out.
     viewer->storeAdaptedLAB("Ink^50^10^-20", img->mSourceProfileURL, {50, 10, -20});
     viewer->colorLibUpdatedReturn();
-    EXPECT_TRUE(spotAdaptState::serverStepsBusy());
+    EXPECT_TRUE(measurement().serverStepsBusy());
     now += 59000;
     EXPECT_FALSE(viewer->checkAdaptServerStepsTimeout());
     now += 2000;
     alerts.clear();
     EXPECT_TRUE(viewer->checkAdaptServerStepsTimeout());
-    EXPECT_FALSE(spotAdaptState::serverStepsBusy());
+    EXPECT_FALSE(measurement().serverStepsBusy());
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].rfind("Adapted Colour Not Stored|", 0), 0u);
     // A late callback then runs no stale step; a new store starts with the create.
@@ -593,8 +598,8 @@ TEST_F(SpotAdaptation, UnansweredStepsTimeOutAndBadAddressesOrFilesAreTold)
     EXPECT_EQ(sent()[0].rfind("S_CreateColorLibrary:", 0), 0u);
 
     // A profile address without "/": nothing stored, nothing sent.
-    spotAdaptState::reset();
-    spotAdaptState::sClock = [&] { return now; };
+    measurement().resetSpotAdaptation();
+    qorMeasurementState::sClock = [&] { return now; };
     page->scripts.clear();
     fs::remove_all(fs::path(spotAdaptFilePath("proofs.example.test")).parent_path());
     viewer->storeAdaptedLAB("Ink", "https://proofs.example.test", {50, 10, -20});
@@ -621,6 +626,59 @@ TEST_F(SpotAdaptation, TheHostLinkForwardsTheLibraryCallback)
     hosted.colorLibUpdatedReturn();
     ASSERT_EQ(sent().size(), 2u);
     EXPECT_EQ(sent()[1].rfind("S_APIAddLabColorToLibrary:", 0), 0u);
+}
+
+TEST_F(SpotAdaptation, EachViewerKeepsItsOwnChoicesAndARunWritesToThePanelItStartedFrom)
+{
+    auto panel = openPanel();
+    ASSERT_TRUE(panel);
+    choose("Ink 50 10 -20");
+    // A second viewer of the same proof, with its own measurement panel.
+    std::shared_ptr<qorViewerInstance> otherInstance;
+    auto other = viewertest::openViewer("otherViewer", otherInstance);
+    ASSERT_TRUE(other);
+    other->mViewerParams = params;
+    other->mCurrentProofImage = proof;
+    ASSERT_NO_FATAL_FAILURE(viewertest::enableOverlay(*other, &uiObjectAction4Viewer_Callback));
+    other->togglePanel("meas", true);
+    auto otherPanel = other->getMeasPanel();
+    ASSERT_TRUE(otherPanel);
+    qorMeasurementState& otherState = *other->mMeasurement;
+    // The other viewer's panel starts from its own defaults; this viewer's choices stay.
+    EXPECT_EQ(otherState.mCertificationSelected, 1);
+    EXPECT_EQ(otherState.mSpotSelection, "");
+    EXPECT_EQ(otherState.mSelectedSpotChannelIndex, -1);
+    EXPECT_EQ(measurement().mCertificationSelected, 0);
+    EXPECT_EQ(measurement().mSpotSelection, "Ink 50 10 -20");
+    EXPECT_EQ(measurement().mSelectedSpotChannelIndex, 4);
+
+    // Each read-out goes to the panel it names, in the boxes of its own viewer's mode.
+    measurement().mAdjustSpotByMeasurement = false;
+    otherState.mAdjustSpotByMeasurement = true;
+    adjustSpotColorCallback(otherPanel.get(), {40, 5, 5});
+    adjustSpotColorCallback(panel.get(), {50, 10, -20});
+    struct Case {
+        qorMeasPanel* panel;
+        const char* field;
+        const char* starts; // the text the field starts with; "" for an empty field
+    } cases[] = {
+        {otherPanel.get(), "measuredLAB", "L (40) A (5) B (5)"},
+        {otherPanel.get(), "adaptedLAB", ""},
+        {panel.get(), "adaptedLAB", "L (50) A (10) B (-20)"},
+        {panel.get(), "measuredLAB", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.panel == panel.get() ? "this viewer " : "other viewer ") + c.field);
+        const std::string text = field(*c.panel, c.field);
+        if (*c.starts)
+            EXPECT_EQ(text.rfind(c.starts, 0), 0u) << text;
+        else
+            EXPECT_EQ(text, "");
+    }
+
+    otherPanel.reset();
+    other->removeGroup("meas");
+    viewertest::closeViewer(other, otherInstance);
 }
 
 } // namespace
