@@ -182,10 +182,8 @@ struct calibrationReportValues {
     int32_t mTargetLuminance = 0; // -1: the display's maximum
     float mAchievedLuminance = 0;
     std::string mAchievedTemperature = "[Achieved Temperature]";
-    float mAverageDelta = 0;
-    float mMaximumDelta = 0;
-    float mAverageDeltaTolerance = 1.0f;
-    float mMaximumDeltaTolerance = 2.0f;
+    float mAverageDelta = 0, mMaximumDelta = 0;
+    float mAverageDeltaTolerance = 1.0f, mMaximumDeltaTolerance = 2.0f;
     bool makeKXValidationReport_includeRGB = true;
     std::string mSensorStr;
     // Patches the last results table counted in its statistics: without any, nothing passed.
