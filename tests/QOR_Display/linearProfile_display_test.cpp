@@ -23,13 +23,7 @@ const std::vector<lumivane_test::DummyXorg::Output> kMonitors = {{0, 0, 640, 480
 class SelfCalibrated : public lumivane_test::KeptXorgSuite {
 protected:
     static void SetUpTestSuite() { startXorg(kMonitors); }
-    void SetUp() override
-    {
-        KeptXorgSuite::SetUp();
-        if (serverMissing())
-            return;
-        DisplayServices::queryDisplays(true);
-    }
+    void setUpOnServer() override { DisplayServices::queryDisplays(true); }
 };
 
 } // namespace

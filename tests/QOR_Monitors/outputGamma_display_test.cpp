@@ -24,11 +24,8 @@ const std::vector<lumivane_test::DummyXorg::Output> kMonitors = {{0, 0, 640, 480
 class TwoOutputs : public lumivane_test::KeptXorgSuite {
 protected:
     static void SetUpTestSuite() { startXorg(kMonitors); }
-    void SetUp() override
+    void setUpOnServer() override
     {
-        KeptXorgSuite::SetUp();
-        if (serverMissing())
-            return;
         screens = x11screens::listScreens();
         ASSERT_EQ(screens.size(), 2u);
         for (const auto& s : screens) {

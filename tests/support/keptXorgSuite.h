@@ -31,14 +31,15 @@ protected:
         sKeeper = nullptr;
         sXorg.reset();
     }
-    // Without its server a test is skipped, and fails under CI. A suite's own SetUp calls
-    // this first and goes on only while `IsSkipped()` and `HasFatalFailure()` are false.
-    void SetUp() override
+    // Without its server a test is skipped, and fails under CI; with it, the suite's own
+    // preparation runs.
+    void SetUp() final
     {
         if (!sXorg->ok())
             LUMIVANE_SKIP_UNLESS_CI() << "Xorg with the dummy driver could not be started: " << sXorg->error();
+        setUpOnServer();
     }
-    bool serverMissing() const { return IsSkipped() || HasFatalFailure(); }
+    virtual void setUpOnServer() {}
 
     static inline std::unique_ptr<DummyXorg> sXorg;
     static inline Display* sKeeper = nullptr;

@@ -30,11 +30,8 @@ protected:
         KeptXorgSuite::TearDownTestSuite();
         DisplayServices::queryDisplays(true);
     }
-    void SetUp() override
+    void setUpOnServer() override
     {
-        KeptXorgSuite::SetUp();
-        if (serverMissing())
-            return;
         DisplayServices::queryDisplays(true);
         ASSERT_EQ(DisplayServices::getDisplayIDFromIndex(1) != 0, true);
         saved = {gCMS.mValidationAssignsProfile, gCMS.mPrimariesAssignProfile, gCMS.mIgnoreSystemProfile};
