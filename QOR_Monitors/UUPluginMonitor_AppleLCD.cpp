@@ -89,22 +89,10 @@ long UUPluginMonitor_AppleLCD_Common::mGetInfo()
 
 long UUPluginMonitor_AppleLCD_Common::mSetCurrentValues(MonCal* values, VideoLUT**)
 {
-    if (values) {
-        mMonCal = *values;
-        mSetBrightness(float(uint32_t(mMonCal.monitorValues[kMonCalBrightness])) / 65535.0f);
-    }
-    return 0;
+    return keepValuesAndSetBrightness(values);
 }
 
-long UUPluginMonitor_AppleLCD_Common::mGetCurrentValues(MonCal* values)
-{
-    float brightness = 0.0f;
-    mGetBrightness(&brightness);
-    mMonCal.monitorValues[kMonCalBrightness] = int32_t(uint32_t(brightness * 65535.0f));
-    if (values)
-        *values = mMonCal;
-    return 0;
-}
+long UUPluginMonitor_AppleLCD_Common::mGetCurrentValues(MonCal* values) { return currentValuesWithBrightness(values); }
 
 long UUPluginMonitor_AppleLCD_Common::mGetCurrentNormValues(RGBCol* gains, float* brightness, float* third)
 {

@@ -144,7 +144,7 @@ long UUPluginMonitor_GenericLCD::mGetInfo()
     return 0;
 }
 
-long UUPluginMonitor_GenericLCD::mSetCurrentValues(MonCal* values, VideoLUT**)
+long UUPluginMonitor_GenericLCD_Common::keepValuesAndSetBrightness(MonCal* values)
 {
     if (values) {
         mMonCal = *values;
@@ -153,7 +153,7 @@ long UUPluginMonitor_GenericLCD::mSetCurrentValues(MonCal* values, VideoLUT**)
     return 0;
 }
 
-long UUPluginMonitor_GenericLCD::mGetCurrentValues(MonCal* values)
+long UUPluginMonitor_GenericLCD_Common::currentValuesWithBrightness(MonCal* values)
 {
     float brightness = 0.0f;
     mGetBrightness(&brightness);
@@ -162,6 +162,13 @@ long UUPluginMonitor_GenericLCD::mGetCurrentValues(MonCal* values)
         *values = mMonCal;
     return 0;
 }
+
+long UUPluginMonitor_GenericLCD::mSetCurrentValues(MonCal* values, VideoLUT**)
+{
+    return keepValuesAndSetBrightness(values);
+}
+
+long UUPluginMonitor_GenericLCD::mGetCurrentValues(MonCal* values) { return currentValuesWithBrightness(values); }
 
 long UUPluginMonitor_GenericLCD::mSetBrightness(float) { return mError(kMON_notSupported); }
 

@@ -43,6 +43,12 @@ public:
     virtual long mMonitorError(int error);
 
 protected:
+    // For the plug-ins that control the brightness alone: the record kept and the monitor
+    // set to its brightness (a 16-bit fraction of full); and the kept record handed out
+    // with the monitor's brightness as it is now.
+    long keepValuesAndSetBrightness(MonCal* values);
+    long currentValuesWithBrightness(MonCal* values);
+
     MonCal mMonCal;    // the last record handed in
     uint8_t mFlags[2]; // the second: a connection is being made
 };

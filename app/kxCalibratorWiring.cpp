@@ -60,7 +60,7 @@ public:
     std::string loadedProfileStatus() override { return sdk().loadedProfileStatus(); }
     std::string exportReport(bool first, bool validation, const std::string& profileName) override
     {
-        return ::exportReport(first, validation, profileName);
+        return ::exportReport(sdk().reportValues(), first, validation, profileName);
     }
     std::vector<std::string> displays(bool flag) override { return sdk().displays(flag); }
     std::vector<std::string> displayPlugins() override { return sdk().displayPlugins(); }

@@ -41,8 +41,9 @@ std::string reportWith(const std::string& display, const std::string& sensor, co
 {
     gDisplay->mUIName = display;
     qorSDKPrivate->mSensorParameters.mPluginName = sensor;
-    mCustomProfileName = profile;
-    return makeKXValidationReport();
+    calibrationReportValues& values = qorSDKPrivate->reportValues();
+    values.mCustomProfileName = profile;
+    return makeKXValidationReport(values);
 }
 
 } // namespace

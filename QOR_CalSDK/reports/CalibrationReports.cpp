@@ -21,19 +21,6 @@
 #include <cstdlib>
 #include <cstring>
 
-std::string mCustomProfileName = "[Profile Name here]";
-std::string mTarget = "[Target]";
-int32_t mTargetLuminance = 0;
-float mAchievedLuminance = 0;
-std::string mAchievedTemperature = "[Achieved Temperature]";
-float mAverageDelta = 0;
-float mMaximumDelta = 0;
-float mAverageDeltaTolerance = 1.0f;
-float mMaximumDeltaTolerance = 2.0f;
-bool makeKXValidationReport_includeRGB = true;
-std::string mSensorStr;
-int32_t mCountedPatches = 0;
-
 namespace {
 
 logz gReportLogs("calibrationReports", "", true, "blue", 0);
@@ -169,7 +156,10 @@ bool isPurePrimary(int32_t r, int32_t g, int32_t b)
 }
 
 // A test passes only on counted patches: a report without any proves nothing.
-bool passes(float value, float tolerance) { return mCountedPatches > 0 && value < tolerance; }
+bool passes(const calibrationReportValues& values, float value, float tolerance)
+{
+    return values.mCountedPatches > 0 && value < tolerance;
+}
 
 // A failed report file: on the report channel and in the calibrator's error table.
 void recordWriteFailure(const std::string& path)
@@ -285,7 +275,7 @@ std::string n2s(double value, int decimals)
 
 std::string xy2CCT2(double x, double y) { return xy2CCT(x, y); }
 
-std::string makeResultsTable(bool, bool skipPrimaries, bool primariesOutsideStatistics)
+std::string makeResultsTable(calibrationReportValues& values, bool, bool skipPrimaries, bool primariesOutsideStatistics)
 {
     const char* heading = "<td style='border:1px solid; color:white; background-color:rgb(90,90,90)' ";
     std::string html = reportStyleSheet();
@@ -307,8 +297,8 @@ std::string makeResultsTable(bool, bool skipPrimaries, bool primariesOutsideStat
     html += "</thead><tbody>";
 
     const std::vector<std::string> items = getValidationReport(8);
-    mMaximumDelta = 0;
-    mCountedPatches = 0;
+    values.mMaximumDelta = 0;
+    values.mCountedPatches = 0;
     double sum = 0;
     int32_t index = 0, r = 0, g = 0, b = 0;
     float targetL = 0, targeta = 0, targetb = 0, measuredL = 0, measureda = 0, measuredb = 0, x = 0, y = 0, Y = 0;
@@ -336,8 +326,8 @@ std::string makeResultsTable(bool, bool skipPrimaries, bool primariesOutsideStat
                 *f.field = toFloat(value);
         if (key == "MeasuredY" && firstY) {
             firstY = false;
-            mAchievedLuminance = Y;
-            mAchievedTemperature = xy2CCT2(x, y);
+            values.mAchievedLuminance = Y;
+            values.mAchievedTemperature = xy2CCT2(x, y);
         }
         if (key != "Delta")
             continue;
@@ -349,9 +339,9 @@ std::string makeResultsTable(bool, bool skipPrimaries, bool primariesOutsideStat
             continue;
         const float deltaE = toFloat(value);
         if (!(primariesOutsideStatistics && primary)) {
-            mMaximumDelta = std::max(mMaximumDelta, deltaE);
+            values.mMaximumDelta = std::max(values.mMaximumDelta, deltaE);
             sum += deltaE;
-            ++mCountedPatches;
+            ++values.mCountedPatches;
         }
         const std::string rs = std::to_string(r), gs = std::to_string(g), bs = std::to_string(b);
         html += "<tr>";
@@ -368,19 +358,19 @@ std::string makeResultsTable(bool, bool skipPrimaries, bool primariesOutsideStat
         html += "<td width='45' style='font-size:12px; border:1px solid; background-color: rgb(240,240,240);'>" +
                 n2s(deltaE, 2) + "</tr>";
     }
-    mAverageDelta = mCountedPatches > 0 ? static_cast<float>(sum / mCountedPatches) : 0.0f;
+    values.mAverageDelta = values.mCountedPatches > 0 ? static_cast<float>(sum / values.mCountedPatches) : 0.0f;
     html += "</tbody></table>";
     return html;
 }
 
-std::string makeKXValidationResultsHeader()
+std::string makeKXValidationResultsHeader(calibrationReportValues& values)
 {
     const qorCalibrationReport2 targets = parseCalibrationItems(getCalibrationReport());
-    mTarget = targets.targetTemperature;
-    mTargetLuminance = truncated(targets.targetLuminance);
+    values.mTarget = targets.targetTemperature;
+    values.mTargetLuminance = truncated(targets.targetLuminance);
     const std::string targetLuminance =
-        mTargetLuminance == -1 ? translate("Maximum") : std::to_string(mTargetLuminance);
-    const std::string achievedLuminance = general(mAchievedLuminance, 6);
+        values.mTargetLuminance == -1 ? translate("Maximum") : std::to_string(values.mTargetLuminance);
+    const std::string achievedLuminance = general(values.mAchievedLuminance, 6);
 
     std::string html = headerStyleSheet();
     html += "<div><table width='750'><tr><td style='font-size:140%; font-weight: bold; color: black;'>Lumivane "
@@ -391,7 +381,7 @@ std::string makeKXValidationResultsHeader()
             translate("General Results") + "</td></tr></table></div>";
     html += "<div><table width='750'><tr><td style='font-size:100%; font-weight: bold; color: black;' width='200'>" +
             translate("Report Summary") + "</td>";
-    if (passes(mAverageDelta, mAverageDeltaTolerance))
+    if (passes(values, values.mAverageDelta, values.mAverageDeltaTolerance))
         html += "<td style='font-size:100%; font-weight: bold; color: green;'>" + translate("Passed") + "</td>";
     else
         html += "<td style='font-size:100%; font-weight: bold; color: red;'>" + translate("Failed") + "</td>";
@@ -403,16 +393,16 @@ std::string makeKXValidationResultsHeader()
         const int index = qorSDK->currentDisplayIndex();
         if (index >= 0 && static_cast<size_t>(index) < names.size())
             displayName = names[static_cast<size_t>(index)];
-        mSensorStr = qorSDK->getConnectedSensorName();
+        values.mSensorStr = qorSDK->getConnectedSensorName();
     }
     const std::pair<const char*, std::string> rows[] = {
-        {"Target Temperature", mTarget},
-        {"Achieved Temperature", mAchievedTemperature},
+        {"Target Temperature", values.mTarget},
+        {"Achieved Temperature", values.mAchievedTemperature},
         {"Target Luminance", targetLuminance},
         {"Achieved Luminance", achievedLuminance},
         {"Display:", displayName},
-        {"Measuring device:", mSensorStr},
-        {"Profile Name:", mCustomProfileName},
+        {"Measuring device:", values.mSensorStr},
+        {"Profile Name:", values.mCustomProfileName},
     };
     for (const auto& [label, value] : rows)
         html += "<div><table width='750'><tr><td style='font-size:100%; color: black;' width='200'>" +
@@ -421,7 +411,7 @@ std::string makeKXValidationResultsHeader()
     return html;
 }
 
-std::string makeValidationTest()
+std::string makeValidationTest(const calibrationReportValues& values)
 {
     std::string html = testStyleSheet();
     html += "<table class='test' style='font-size:100%; font-weight: bold;'><thead>";
@@ -436,10 +426,10 @@ std::string makeValidationTest()
         const char* label;
         float value, tolerance;
         const char* width;
-    } tests[] = {{"Average dE", mAverageDelta, mAverageDeltaTolerance, "148"},
-                 {"Maximum dE", mMaximumDelta, mMaximumDeltaTolerance, "150"}};
+    } tests[] = {{"Average dE", values.mAverageDelta, values.mAverageDeltaTolerance, "148"},
+                 {"Maximum dE", values.mMaximumDelta, values.mMaximumDeltaTolerance, "150"}};
     for (const auto& t : tests) {
-        const bool passed = passes(t.value, t.tolerance);
+        const bool passed = passes(values, t.value, t.tolerance);
         html +=
             "<tr><td style='border:0px;font-size:11px; font-weight: bold;' width='448'>" + translate(t.label) + "</td>";
         html += "<td style='border:0px;font-size:11px; font-weight: bold;' width='150'>" + n2s(t.value, 2) + "</td>";
@@ -451,35 +441,36 @@ std::string makeValidationTest()
     return html;
 }
 
-std::string makeKXValidationReport()
+std::string makeKXValidationReport(calibrationReportValues& values)
 {
     // The table first: the header and the test show the figures it has just counted.
-    const std::string table = makeResultsTable(false, !makeKXValidationReport_includeRGB, true);
-    const std::string header = makeKXValidationResultsHeader();
-    const std::string test = makeValidationTest();
+    const std::string table = makeResultsTable(values, false, !values.makeKXValidationReport_includeRGB, true);
+    const std::string header = makeKXValidationResultsHeader(values);
+    const std::string test = makeValidationTest(values);
     return "<div align='left'>" + header + test + table + "</div>";
 }
 
-std::string makeQuickKXValidationReport()
+std::string makeQuickKXValidationReport(const calibrationReportValues& values)
 {
-    return general(mAverageDelta, 6) + "\n" + general(mMaximumDelta, 6) + "\n" + general(mAchievedLuminance, 6);
+    return general(values.mAverageDelta, 6) + "\n" + general(values.mMaximumDelta, 6) + "\n" +
+           general(values.mAchievedLuminance, 6);
 }
 
-std::string exportReport(bool, bool validation, const std::string& profileName)
+std::string exportReport(calibrationReportValues& values, bool, bool validation, const std::string& profileName)
 {
     const std::string folder = commonFolders::getSharedSupportPath4Sure(kReportFolder);
     std::string date = MiscServices::getCurrentDateTime();
     std::replace(date.begin(), date.end(), ':', '.');
     const std::string path = folder + (validation ? "KX_Validation_Report_" : "KX_Calibration_Report_") + date + ".htm";
 
-    makeKXValidationReport_includeRGB = profileName != ApplicationServices::translate(kSelfCalibratedProfile);
-    mCustomProfileName = profileName;
+    values.makeKXValidationReport_includeRGB = profileName != ApplicationServices::translate(kSelfCalibratedProfile);
+    values.mCustomProfileName = profileName;
 
-    bool written = ApplicationServices::writeTextFile(path.c_str(), makeKXValidationReport());
+    bool written = ApplicationServices::writeTextFile(path.c_str(), makeKXValidationReport(values));
     if (!written)
         recordWriteFailure(path);
     const std::string quickPath = folder + kQuickReportName;
-    if (!ApplicationServices::writeTextFile(quickPath.c_str(), makeQuickKXValidationReport())) {
+    if (!ApplicationServices::writeTextFile(quickPath.c_str(), makeQuickKXValidationReport(values))) {
         recordWriteFailure(quickPath);
         written = false;
     }

@@ -1,6 +1,7 @@
 // The display calibrator as the rest of the program sees it: one abstract interface of
-// 148 operations, reached through the process-wide pointer `qorSDK`, with its creation
-// and destruction functions. The one implementation is QORCalibratorPrivate.
+// 148 operations and the figures of its last report, reached through the process-wide
+// pointer `qorSDK`, with its creation and destruction functions. The one implementation
+// is QORCalibratorPrivate.
 #pragma once
 
 #include "QOR_CalSDK/src/calibratorLiveState.h"
@@ -202,9 +203,15 @@ public:
                                           const std::string& filter) = 0; // 146
     virtual void clearLastDateProfileString() = 0;                        // 147
 
+    // ---- the last report's figures, kept with the calibrator whose run they describe ----
+    calibrationReportValues& reportValues() { return mReportValues; }
+
 protected:
     // The calibrator is destroyed by QORDestroyCalibrator, never through this interface.
     ~QORCalibrator() = default;
+
+private:
+    calibrationReportValues mReportValues;
 };
 
 // The one calibrator of the process, or null.

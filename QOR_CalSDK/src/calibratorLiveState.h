@@ -172,6 +172,24 @@ struct qorCalibrationReport {
     float achievedx = 0, achievedy = 0;
 };
 
+// The figures of the last HTML report made over a calibrator: the results table counts
+// them, the header and the verdicts read them, and the viewer's report pane and
+// calibration status copy them. The calibrator holds one (`reportValues()`); a report
+// made without a calibrator fills a record of its caller's.
+struct calibrationReportValues {
+    std::string mCustomProfileName = "[Profile Name here]";
+    std::string mTarget = "[Target]";
+    int32_t mTargetLuminance = 0; // -1: the display's maximum
+    float mAchievedLuminance = 0;
+    std::string mAchievedTemperature = "[Achieved Temperature]";
+    float mAverageDelta = 0, mMaximumDelta = 0;
+    float mAverageDeltaTolerance = 1.0f, mMaximumDeltaTolerance = 2.0f;
+    bool makeKXValidationReport_includeRGB = true;
+    std::string mSensorStr;
+    // Patches the last results table counted in its statistics: without any, nothing passed.
+    int32_t mCountedPatches = 0;
+};
+
 // Handed to the viewer, which calls it when a proof is closed; there is nothing to restore.
 struct AppleMainDisplayCheck {
     void checkRestoreProfile() {}

@@ -194,7 +194,7 @@ TEST(ReportWithoutCalibrator, ItemListsAreEmptyAndNothingIsLogged)
 
 TEST_F(CalibrationReports, TableRowsAndStatisticsLeavePrimariesAndBlackOut)
 {
-    withDisplay();
+    calibrationReportValues& values = withDisplay().reportValues();
     setPatches(kFivePatches);
     const struct {
         const char* what;
@@ -209,19 +209,19 @@ TEST_F(CalibrationReports, TableRowsAndStatisticsLeavePrimariesAndBlackOut)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        mAchievedLuminance = 0;
-        const std::string table = makeResultsTable(false, c.skipPrimaries, c.primariesOutsideStatistics);
+        values.mAchievedLuminance = 0;
+        const std::string table = makeResultsTable(values, false, c.skipPrimaries, c.primariesOutsideStatistics);
         EXPECT_EQ(occurrences(table, "<tr>"), c.rows);
         EXPECT_EQ(occurrences(table, "rgb(0,0,0)"), 0u) << "black is never in the table";
-        EXPECT_FLOAT_EQ(mAverageDelta, c.average);
-        EXPECT_FLOAT_EQ(mMaximumDelta, c.maximum);
-        EXPECT_EQ(mCountedPatches, c.counted);
-        EXPECT_FLOAT_EQ(mAchievedLuminance, 123.45678f) << "the first patch's luminance";
-        EXPECT_EQ(mAchievedTemperature, "7180K");
+        EXPECT_FLOAT_EQ(values.mAverageDelta, c.average);
+        EXPECT_FLOAT_EQ(values.mMaximumDelta, c.maximum);
+        EXPECT_EQ(values.mCountedPatches, c.counted);
+        EXPECT_FLOAT_EQ(values.mAchievedLuminance, 123.45678f) << "the first patch's luminance";
+        EXPECT_EQ(values.mAchievedTemperature, "7180K");
     }
 
     // The white row in full.
-    const std::string table = makeResultsTable(false, true, true);
+    const std::string table = makeResultsTable(values, false, true, true);
     EXPECT_NE(table.find("<tr><td style='border:1px solid; color: white; background-color: rgb(255,255,255);' "
                          "height='10' width='58'>     </td><td width='68' style='font-size:12px; border:1px "
                          "solid;'>0</td><td width='108' style='font-size:12px; border:1px solid;'>255 "
@@ -239,7 +239,7 @@ TEST_F(CalibrationReports, TableRowsAndStatisticsLeavePrimariesAndBlackOut)
 
 TEST_F(CalibrationReports, VerdictAndTestsPassOnlyOnCountedPatchesBelowTheTolerances)
 {
-    withDisplay();
+    calibrationReportValues& values = withDisplay().reportValues();
     const struct {
         const char* what;
         std::vector<ReportPatch> patches;
@@ -274,9 +274,9 @@ TEST_F(CalibrationReports, VerdictAndTestsPassOnlyOnCountedPatchesBelowTheTolera
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         setPatches(c.patches);
-        makeResultsTable(false, false, true);
-        const std::string header = makeKXValidationResultsHeader();
-        const std::string test = makeValidationTest();
+        makeResultsTable(values, false, false, true);
+        const std::string header = makeKXValidationResultsHeader(values);
+        const std::string test = makeValidationTest(values);
         const std::string verdictColour = std::string(c.verdict) == "Passed" ? "green" : "red";
         EXPECT_NE(header.find("Report Summary</td><td style='font-size:100%; font-weight: bold; color: " +
                               verdictColour + ";'>" + c.verdict + "</td><td align='right'>"),
@@ -289,12 +289,12 @@ TEST_F(CalibrationReports, VerdictAndTestsPassOnlyOnCountedPatchesBelowTheTolera
         };
         EXPECT_NE(test.find("Average dE</td><td style='border:0px;font-size:11px; font-weight: bold;' "
                             "width='150'>" +
-                            n2s(mAverageDelta, 2) + "</td>" + status(c.averageTest, "148")),
+                            n2s(values.mAverageDelta, 2) + "</td>" + status(c.averageTest, "148")),
                   std::string::npos)
             << test;
         EXPECT_NE(test.find("Maximum dE</td><td style='border:0px;font-size:11px; font-weight: bold;' "
                             "width='150'>" +
-                            n2s(mMaximumDelta, 2) + "</td>" + status(c.maximumTest, "150")),
+                            n2s(values.mMaximumDelta, 2) + "</td>" + status(c.maximumTest, "150")),
                   std::string::npos)
             << test;
     }
@@ -304,7 +304,8 @@ TEST_F(CalibrationReports, HeaderRowsShowTargetsAndEscapedNames)
 {
     QORCalibratorPrivate& calibrator = withDisplay("<b>Acme</b>", "View's \"27\" & more");
     calibrator.mSensorParameters.mPluginName = "i1<script>alert(1)</script>";
-    mCustomProfileName = "</td><td>x.icc";
+    calibrationReportValues& values = calibrator.reportValues();
+    values.mCustomProfileName = "</td><td>x.icc";
     const struct {
         const char* what;
         float targetY;
@@ -314,15 +315,15 @@ TEST_F(CalibrationReports, HeaderRowsShowTargetsAndEscapedNames)
         SCOPED_TRACE(c.what);
         setCalibration("2026-03-01T14:05:09Z", 0.3127f, 0.329f, c.targetY, XYZCol{95, 100, 109});
         calibrator.mCalibrationParameters.illuminant()->setD65();
-        mAchievedLuminance = 118.456f;
-        const std::string header = makeKXValidationResultsHeader();
-        EXPECT_EQ(mTarget, "6505K");
+        values.mAchievedLuminance = 118.456f;
+        const std::string header = makeKXValidationResultsHeader(values);
+        EXPECT_EQ(values.mTarget, "6505K");
         const auto row = [](const std::string& label, const std::string& value) {
             return "<div><table width='750'><tr><td style='font-size:100%; color: black;' width='200'>" + label +
                    "</td><td style='font-size:100%; color: black;'>" + value + "</td></tr></table></div>";
         };
         const std::string rows = row("Target Temperature", "6505K") +
-                                 row("Achieved Temperature", mAchievedTemperature) +
+                                 row("Achieved Temperature", values.mAchievedTemperature) +
                                  row("Target Luminance", c.luminanceText) + row("Achieved Luminance", "118.456") +
                                  row("Display:", "&lt;b&gt;Acme&lt;/b&gt; View&apos;s &quot;27&quot; &amp; more") +
                                  row("Measuring device:", "i1&lt;script&gt;alert(1)&lt;/script&gt;") +
@@ -336,7 +337,7 @@ TEST_F(CalibrationReports, HeaderRowsShowTargetsAndEscapedNames)
 
 TEST_F(CalibrationReports, ExportWritesTheReportAndTheQuickReport)
 {
-    withDisplay();
+    calibrationReportValues& values = withDisplay().reportValues();
     const std::string folder = std::string(std::getenv("LUMIVANE_SHARED_DIR")) + "/KX Report/";
     const struct {
         const char* what;
@@ -356,7 +357,7 @@ TEST_F(CalibrationReports, ExportWritesTheReportAndTheQuickReport)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         setPatches(c.patches);
-        const std::string path = exportReport(false, c.validation, c.profile);
+        const std::string path = exportReport(values, false, c.validation, c.profile);
         ASSERT_FALSE(path.empty());
         const std::filesystem::path written(path);
         EXPECT_EQ(std::filesystem::weakly_canonical(written.parent_path()), std::filesystem::weakly_canonical(folder));
@@ -386,7 +387,7 @@ TEST_F(CalibrationReports, AFailedExportGivesNoPathAndRecordsTheError)
     std::filesystem::copy_file(scratch.write("x", "not a folder"), folder);
     calibrator.lastErrorOrWarning();
 
-    EXPECT_EQ(exportReport(false, true, "p.icc"), "");
+    EXPECT_EQ(exportReport(calibrator.reportValues(), false, true, "p.icc"), "");
     EXPECT_EQ(calibrator.lastErrorCode(), 23);
     EXPECT_NE(calibrator.lastErrorOrWarning().find("Error writting result file"), std::string::npos);
 }

@@ -89,6 +89,23 @@ void readyToProfile(MonCalib& engine, calbench::Bench& bench, bool relativeBlack
     engine.fProfileReady = true;
 }
 
+// An engine with the bench's display measured, ready to build its profiles into a folder
+// of its own, quietly.
+struct ReadyEngine {
+    explicit ReadyEngine(bool relativeBlack) { readyToProfile(engine, bench, relativeBlack); }
+    std::string path(const char* name) const { return (dir.path() / name).string(); }
+    // The engine's answer to building the profile at path with the options.
+    int create(const std::string& at, uint16_t options)
+    {
+        return engine.mCreateProfile(at.c_str(), 0x4C554D56, "(c) test", nullptr, nullptr, options, "Test");
+    }
+
+    TempDir dir;
+    calbench::Bench bench;
+    calbench::QuietOutput quiet;
+    MonCalib engine{"display", nullptr, nullptr, nullptr};
+};
+
 } // namespace
 
 TEST(MonCalibProfile, ProfileDetailsFile)
@@ -418,22 +435,15 @@ TEST(MonCalibProfile, TablesPredictTheDisplayAsTheMatrixDoes)
             for (float b : {5.0f, 190.0f})
                 patches.push_back({r, g, b});
     for (const Case& c : cases) {
-        TempDir dir;
-        calbench::Bench bench;
-        calbench::QuietOutput quiet;
-        MonCalib engine("display", nullptr, nullptr, nullptr);
-        readyToProfile(engine, bench, c.relativeBlack);
+        ReadyEngine ready(c.relativeBlack);
         // The black's share of the white, as measured.
-        const double blackY = double(engine.fBlackXYZ.Y) / double(engine.fWhiteForConv.Y);
-        const std::string path = (dir.path() / "display.icc").string();
-        ASSERT_EQ(engine.mCreateProfile(path.c_str(), 0x4C554D56, "(c) test", nullptr, nullptr, c.options, "Test"), 0)
-            << c.what;
+        const double blackY = double(ready.engine.fBlackXYZ.Y) / double(ready.engine.fWhiteForConv.Y);
+        const std::string path = ready.path("display.icc");
+        ASSERT_EQ(ready.create(path, c.options), 0) << c.what;
         // The same readings without the black: the display's colours before the lift.
-        engine.fRelativeBlack = false;
-        const std::string barePath = (dir.path() / "bare.icc").string();
-        ASSERT_EQ(engine.mCreateProfile(barePath.c_str(), 0x4C554D56, "(c) test", nullptr, nullptr, c.options, "Test"),
-                  0)
-            << c.what;
+        ready.engine.fRelativeBlack = false;
+        const std::string barePath = ready.path("bare.icc");
+        ASSERT_EQ(ready.create(barePath, c.options), 0) << c.what;
         cmsHPROFILE tables = cmsOpenProfileFromFile(path.c_str(), "r");
         cmsHPROFILE matrix = cmsOpenProfileFromFile(path.c_str(), "r");
         cmsHPROFILE bare = cmsOpenProfileFromFile(barePath.c_str(), "r");
@@ -498,16 +508,9 @@ TEST(MonCalibProfile, LabTablesKeepTheLightnessScale)
         {"relative black", true, 0.05},
     };
     for (const Case& c : cases) {
-        TempDir dir;
-        calbench::Bench bench;
-        calbench::QuietOutput quiet;
-        MonCalib engine("display", nullptr, nullptr, nullptr);
-        readyToProfile(engine, bench, c.relativeBlack);
-        const std::string path = (dir.path() / "display.icc").string();
-        ASSERT_EQ(engine.mCreateProfile(path.c_str(), 0x4C554D56, "(c) test", nullptr, nullptr,
-                                        kProfOptChromaticAdapt | kProfOptLabPCS, "Test"),
-                  0)
-            << c.what;
+        ReadyEngine ready(c.relativeBlack);
+        const std::string path = ready.path("display.icc");
+        ASSERT_EQ(ready.create(path, kProfOptChromaticAdapt | kProfOptLabPCS), 0) << c.what;
         cmsHPROFILE tables = cmsOpenProfileFromFile(path.c_str(), "r");
         cmsHPROFILE matrix = cmsOpenProfileFromFile(path.c_str(), "r");
         ASSERT_TRUE(tables && matrix) << c.what;

@@ -248,6 +248,22 @@ int startCalibration(SimulatedRig& rig, OpenedCalibrator& cal, const lumivane_te
                                 0, false, false, false, false, false, false, false);
 }
 
+// A case's display: the simulated display's parameters as the case changes them.
+struct DisplayCase {
+    const char* what;
+    void (*change)(lumivane_test::SimulatedDisplay::Params&);
+};
+
+// Calibrates the case's display through its whole patch sequence, the profile named `name`
+// and the black luminance `black` asked for; `params` ends as the case made them.
+void calibrateCase(SimulatedRig& rig, OpenedCalibrator& cal, lumivane_test::SimulatedDisplay::Params& params,
+                   const DisplayCase& c, const char* name, float black)
+{
+    c.change(params);
+    ASSERT_EQ(startCalibration(rig, cal, params, name, black), 0) << c.what;
+    ASSERT_EQ(runPatchSequence(*cal, false), 0) << c.what;
+}
+
 } // namespace
 
 // A calibration with a relative black and no black luminance asked for (0, or the
@@ -313,20 +329,15 @@ TEST(DeviceLayerCalibration, ShadowsFollowTheRelativeBlackTarget)
 // the dark greys up to 1.8 L* too light and missed saturated colours with dark channels.
 TEST(DeviceLayerCalibration, ProfileFollowsTheShadowsWhenTheBlackIsRaised)
 {
-    struct Case {
-        const char* what;
-        void (*change)(lumivane_test::SimulatedDisplay::Params&);
-    } const cases[] = {
+    const DisplayCase cases[] = {
         {"dim 9300 K P3, bright bluish black", lumivane_test::displays::dimP3At9300},
         {"sRGB 6500 K", lumivane_test::displays::srgb},
     };
-    for (const Case& c : cases) {
+    for (const DisplayCase& c : cases) {
         SimulatedRig rig;
         lumivane_test::SimulatedDisplay::Params params;
-        c.change(params);
         OpenedCalibrator cal;
-        ASSERT_EQ(startCalibration(rig, cal, params, "Raised", -1.0f), 0) << c.what;
-        ASSERT_EQ(runPatchSequence(*cal, false), 0) << c.what;
+        ASSERT_NO_FATAL_FAILURE(calibrateCase(rig, cal, params, c, "Raised", -1.0f));
         lumivane_test::TempDir dir;
         ASSERT_EQ(cal->DoBuildProfile(false, true, dir.str() + "/", false), 0) << c.what;
         const TablesAndMatrix built(dir.str() + "/Raised.icc");
@@ -359,10 +370,7 @@ TEST(DeviceLayerCalibration, ProfileFollowsTheShadowsWhenTheBlackIsRaised)
 // running out all their passes; the calibrated greys still follow the target.
 TEST(DeviceLayerCalibration, NoisyReadingsEndTheLoopsOnTheirBest)
 {
-    struct Case {
-        const char* what;
-        void (*change)(lumivane_test::SimulatedDisplay::Params&);
-    } const cases[] = {
+    const DisplayCase cases[] = {
         {"1% noise", [](lumivane_test::SimulatedDisplay::Params& p) { p.noise = 0.01; }},
         {"dim, bright black, 0.5% noise",
          [](lumivane_test::SimulatedDisplay::Params& p) {
@@ -371,7 +379,7 @@ TEST(DeviceLayerCalibration, NoisyReadingsEndTheLoopsOnTheirBest)
              p.noise = 0.005;
          }},
     };
-    for (const Case& c : cases) {
+    for (const DisplayCase& c : cases) {
         SimulatedRig rig;
         lumivane_test::SimulatedDisplay::Params params;
         c.change(params);
@@ -407,10 +415,7 @@ TEST(DeviceLayerCalibration, NoisyReadingsEndTheLoopsOnTheirBest)
 // the black in it and mispredicted the reds with dark green and blue by 2.5.
 TEST(DeviceLayerCalibration, NoisyCalibrationProfilesTheDisplayAsItShows)
 {
-    struct Case {
-        const char* what;
-        void (*change)(lumivane_test::SimulatedDisplay::Params&);
-    } const cases[] = {
+    const DisplayCase cases[] = {
         {"wide gamut, own gammas, 1% noise", [](lumivane_test::SimulatedDisplay::Params& p) { p.noise = 0.01; }},
         {"dim 9300 K P3, bright bluish black, 0.5% noise",
          [](lumivane_test::SimulatedDisplay::Params& p) {
@@ -418,13 +423,11 @@ TEST(DeviceLayerCalibration, NoisyCalibrationProfilesTheDisplayAsItShows)
              p.noise = 0.005;
          }},
     };
-    for (const Case& c : cases) {
+    for (const DisplayCase& c : cases) {
         SimulatedRig rig;
         lumivane_test::SimulatedDisplay::Params params;
-        c.change(params);
         OpenedCalibrator cal;
-        ASSERT_EQ(startCalibration(rig, cal, params, "NoisyProfile", 0.0f), 0) << c.what;
-        ASSERT_EQ(runPatchSequence(*cal, false), 0) << c.what;
+        ASSERT_NO_FATAL_FAILURE(calibrateCase(rig, cal, params, c, "NoisyProfile", 0.0f));
         lumivane_test::TempDir dir;
         ASSERT_EQ(cal->DoBuildProfile(false, true, dir.str() + "/", false), 0) << c.what;
         // The display as it is, without the noise of its readings, through its last table.
@@ -451,20 +454,15 @@ TEST(DeviceLayerCalibration, NoisyCalibrationProfilesTheDisplayAsItShows)
 // colours up to 0.6 ΔE2000 off where the curves alone gave 0.3.
 TEST(DeviceLayerCalibration, LabTablesOfACalibratedDisplayFollowItsDarkColours)
 {
-    struct Case {
-        const char* what;
-        void (*change)(lumivane_test::SimulatedDisplay::Params&);
-    } const cases[] = {
+    const DisplayCase cases[] = {
         {"P3 5500 K, gamma 2.6", lumivane_test::displays::p3At5500},
         {"sRGB 6500 K, uneven gammas", lumivane_test::displays::srgbUneven},
     };
-    for (const Case& c : cases) {
+    for (const DisplayCase& c : cases) {
         SimulatedRig rig;
         lumivane_test::SimulatedDisplay::Params params;
-        c.change(params);
         OpenedCalibrator cal;
-        ASSERT_EQ(startCalibration(rig, cal, params, "LabTables", 0.0f), 0) << c.what;
-        ASSERT_EQ(runPatchSequence(*cal, false), 0) << c.what;
+        ASSERT_NO_FATAL_FAILURE(calibrateCase(rig, cal, params, c, "LabTables", 0.0f));
         lumivane_test::TempDir dir;
         cal->fProfileOptions[0] = 1; // 16-bit tables
         cal->fProfileOptions[2] = 1; // Lab connection space

@@ -19,23 +19,49 @@
 
 using namespace devlayer_test;
 
-TEST(HeadlessCalibrationXorg, CalibratesThroughTheOutputRamp)
-{
-    lumivane_test::DummyXorg xorg({{0, 0, 640, 480}});
-    if (!xorg.ok())
-        LUMIVANE_SKIP_UNLESS_CI() << "Xorg with the dummy driver could not be started: " << xorg.error();
-    // The server resets its ramps when its last client goes: keep one.
-    Display* keeper = XOpenDisplay(nullptr);
-    ASSERT_NE(keeper, nullptr);
-    const auto screens = x11screens::listScreens();
-    ASSERT_EQ(screens.size(), 1u);
-    const uint32_t output = screens[0].outputId;
-    x11screens::GammaRamp ramp;
-    ASSERT_EQ(x11screens::getOutputGamma(output, ramp), x11screens::kGammaOk);
-    if (ramp.red.size() != 256) {
-        XCloseDisplay(keeper);
-        LUMIVANE_SKIP_UNLESS_CI() << "the output's ramp is not 256 entries long";
+namespace {
+
+// A private Xorg server with one output whose 256-entry gamma ramp the test drives; a
+// client stays connected for the whole test, since the server resets its ramps when its
+// last client goes.
+class XorgOutput : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mXorg =
+            std::make_unique<lumivane_test::DummyXorg>(std::vector<lumivane_test::DummyXorg::Output>{{0, 0, 640, 480}});
+        if (!mXorg->ok())
+            LUMIVANE_SKIP_UNLESS_CI() << "Xorg with the dummy driver could not be started: " << mXorg->error();
+        mKeeper = XOpenDisplay(nullptr);
+        ASSERT_NE(mKeeper, nullptr);
+        const auto screens = x11screens::listScreens();
+        ASSERT_EQ(screens.size(), 1u);
+        output = screens[0].outputId;
+        ASSERT_EQ(x11screens::getOutputGamma(output, ramp), x11screens::kGammaOk);
+        if (ramp.red.size() != 256)
+            LUMIVANE_SKIP_UNLESS_CI() << "the output's ramp is not 256 entries long";
     }
+    void TearDown() override
+    {
+        if (mKeeper)
+            XCloseDisplay(mKeeper);
+    }
+
+    uint32_t output = 0;
+    x11screens::GammaRamp ramp;
+
+private:
+    std::unique_ptr<lumivane_test::DummyXorg> mXorg;
+    Display* mKeeper = nullptr;
+};
+
+using HeadlessCalibrationXorg = XorgOutput;
+using DeviceLayerXorg = XorgOutput;
+
+} // namespace
+
+TEST_F(HeadlessCalibrationXorg, CalibratesThroughTheOutputRamp)
+{
     Util_linearizeVideoLUT(int(output));
 
     gKeepDisplay = true;
@@ -48,7 +74,7 @@ TEST(HeadlessCalibrationXorg, CalibratesThroughTheOutputRamp)
         lumivane_test::TempDir dir;
         calibrateBuildAndValidate(
             rig.display, monitor,
-            [output] {
+            [output = output] {
                 x11screens::GammaRamp now;
                 x11screens::getOutputGamma(output, now);
                 return now;
@@ -57,26 +83,10 @@ TEST(HeadlessCalibrationXorg, CalibratesThroughTheOutputRamp)
     }
     gKeepDisplay = false;
     Util_linearizeVideoLUT(int(output));
-    XCloseDisplay(keeper);
 }
 
-TEST(DeviceLayerXorg, AssignedProfileIsReadBack)
+TEST_F(DeviceLayerXorg, AssignedProfileIsReadBack)
 {
-    lumivane_test::DummyXorg xorg({{0, 0, 640, 480}});
-    if (!xorg.ok())
-        LUMIVANE_SKIP_UNLESS_CI() << "Xorg with the dummy driver could not be started: " << xorg.error();
-    Display* keeper = XOpenDisplay(nullptr);
-    ASSERT_NE(keeper, nullptr);
-    const auto screens = x11screens::listScreens();
-    ASSERT_EQ(screens.size(), 1u);
-    const uint32_t output = screens[0].outputId;
-    x11screens::GammaRamp ramp;
-    ASSERT_EQ(x11screens::getOutputGamma(output, ramp), x11screens::kGammaOk);
-    if (ramp.red.size() != 256) {
-        XCloseDisplay(keeper);
-        LUMIVANE_SKIP_UNLESS_CI() << "the output's ramp is not 256 entries long";
-    }
-
     gKeepDisplay = true;
     {
         lumivane_test::TempDir dir;
@@ -131,5 +141,4 @@ TEST(DeviceLayerXorg, AssignedProfileIsReadBack)
         Util_linearizeVideoLUT(int(output));
     }
     gKeepDisplay = false;
-    XCloseDisplay(keeper);
 }

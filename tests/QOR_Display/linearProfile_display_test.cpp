@@ -7,6 +7,7 @@
 #include "Profiling/lcms.h"
 #include "QOR_Display/pQORTag.h"
 #include "platform/x11screens/x11Gamma.h"
+#include "support/keptXorgSuite.h"
 #include "support/testSupport.h"
 #include "support/xorgDummy.h"
 
@@ -19,33 +20,11 @@ namespace {
 
 const std::vector<lumivane_test::DummyXorg::Output> kMonitors = {{0, 0, 640, 480}, {640, 0, 800, 600}};
 
-class SelfCalibrated : public ::testing::Test {
+class SelfCalibrated : public lumivane_test::KeptXorgSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        sXorg = std::make_unique<lumivane_test::DummyXorg>(kMonitors);
-        if (sXorg->ok())
-            sKeeper = XOpenDisplay(nullptr); // the ramps last while a client is connected
-    }
-    static void TearDownTestSuite()
-    {
-        if (sKeeper)
-            XCloseDisplay(sKeeper);
-        sKeeper = nullptr;
-        sXorg.reset();
-    }
-    void SetUp() override
-    {
-        if (!sXorg->ok())
-            LUMIVANE_SKIP_UNLESS_CI() << "Xorg with the dummy driver could not be started: " << sXorg->error();
-        DisplayServices::queryDisplays(true);
-    }
-    static std::unique_ptr<lumivane_test::DummyXorg> sXorg;
-    static Display* sKeeper;
+    static void SetUpTestSuite() { startXorg(kMonitors); }
+    void setUpOnServer() override { DisplayServices::queryDisplays(true); }
 };
-
-std::unique_ptr<lumivane_test::DummyXorg> SelfCalibrated::sXorg;
-Display* SelfCalibrated::sKeeper = nullptr;
 
 } // namespace
 

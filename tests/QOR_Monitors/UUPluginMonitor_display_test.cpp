@@ -37,13 +37,35 @@ std::vector<uint16_t> channelAt(const x11screens::GammaRamp& ramp, int c, size_t
     return x11screens::resampleRamp(ch, n);
 }
 
+// The tests need an X display; those that read a loaded table back entry by entry need an
+// output whose ramp has one entry per table entry.
+class UUPluginMonitorDisplay : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            LUMIVANE_SKIP_UNLESS_CI() << "no X display";
+    }
+    // Sets `output` to the first output; a test goes on only while `IsSkipped()` and
+    // `HasFatalFailure()` are false after it.
+    void needOutputWith256Entries()
+    {
+        output = firstOutput();
+        ASSERT_NE(output, 0u) << "no X output";
+        x11screens::GammaRamp server;
+        ASSERT_EQ(x11screens::getOutputGamma(output, server), x11screens::kGammaOk);
+        if (server.red.size() != 256)
+            LUMIVANE_SKIP_UNLESS_CI() << "the output's ramp is not 256 entries long";
+    }
+
+    uint32_t output = 0;
+};
+
 } // namespace
 
-TEST(UUPluginMonitorDisplay, LinearTableReadsBackFromTheOutput)
+TEST_F(UUPluginMonitorDisplay, LinearTableReadsBackFromTheOutput)
 {
-    if (!std::getenv("DISPLAY"))
-        LUMIVANE_SKIP_UNLESS_CI() << "no X display";
-    const uint32_t output = firstOutput();
+    output = firstOutput();
     ASSERT_NE(output, 0u) << "no X output";
     Util_linearizeVideoLUT(int(output));
     x11screens::GammaRamp ramp;
@@ -56,16 +78,11 @@ TEST(UUPluginMonitorDisplay, LinearTableReadsBackFromTheOutput)
     }
 }
 
-TEST(UUPluginMonitorDisplay, FullSixteenBitValuesReachTheRamp)
+TEST_F(UUPluginMonitorDisplay, FullSixteenBitValuesReachTheRamp)
 {
-    if (!std::getenv("DISPLAY"))
-        LUMIVANE_SKIP_UNLESS_CI() << "no X display";
-    const uint32_t output = firstOutput();
-    ASSERT_NE(output, 0u) << "no X output";
-    x11screens::GammaRamp server;
-    ASSERT_EQ(x11screens::getOutputGamma(output, server), x11screens::kGammaOk);
-    if (server.red.size() != 256)
-        LUMIVANE_SKIP_UNLESS_CI() << "the output's ramp is not 256 entries long";
+    needOutputWith256Entries();
+    if (IsSkipped() || HasFatalFailure())
+        return;
 
     UUPluginMonitor monitor;
     monitor.mSetMonitorInfo(output, nullptr, "test");
@@ -86,11 +103,9 @@ TEST(UUPluginMonitorDisplay, FullSixteenBitValuesReachTheRamp)
     Util_linearizeVideoLUT(int(output));
 }
 
-TEST(UUPluginMonitorDisplay, LongTableIsLoadedWithItsWarning)
+TEST_F(UUPluginMonitorDisplay, LongTableIsLoadedWithItsWarning)
 {
-    if (!std::getenv("DISPLAY"))
-        LUMIVANE_SKIP_UNLESS_CI() << "no X display";
-    const uint32_t output = firstOutput();
+    output = firstOutput();
     ASSERT_NE(output, 0u) << "no X output";
     UUPluginMonitor monitor;
     monitor.mSetMonitorInfo(output, nullptr, "test");
@@ -115,10 +130,8 @@ TEST(UUPluginMonitorDisplay, LongTableIsLoadedWithItsWarning)
     Util_linearizeVideoLUT(int(output));
 }
 
-TEST(UUPluginMonitorDisplay, UnknownOutputIsReported)
+TEST_F(UUPluginMonitorDisplay, UnknownOutputIsReported)
 {
-    if (!std::getenv("DISPLAY"))
-        LUMIVANE_SKIP_UNLESS_CI() << "no X display";
     UUPluginMonitor monitor;
     monitor.mSetMonitorInfo(0x7ffffff0u, nullptr, "none");
     VideoLUT* lut = UUPluginMonitor_NewVideoLUT();
@@ -131,16 +144,11 @@ TEST(UUPluginMonitorDisplay, UnknownOutputIsReported)
     UUPluginMonitor_DisposeVideoLUT(lut);
 }
 
-TEST(UUPluginMonitorDisplay, GenericLCDLoadsTheTableItComputes)
+TEST_F(UUPluginMonitorDisplay, GenericLCDLoadsTheTableItComputes)
 {
-    if (!std::getenv("DISPLAY"))
-        LUMIVANE_SKIP_UNLESS_CI() << "no X display";
-    const uint32_t output = firstOutput();
-    ASSERT_NE(output, 0u) << "no X output";
-    x11screens::GammaRamp server;
-    ASSERT_EQ(x11screens::getOutputGamma(output, server), x11screens::kGammaOk);
-    if (server.red.size() != 256)
-        LUMIVANE_SKIP_UNLESS_CI() << "the output's ramp is not 256 entries long";
+    needOutputWith256Entries();
+    if (IsSkipped() || HasFatalFailure())
+        return;
 
     UUPluginMonitor_GenericLCD monitor;
     monitor.mSetMonitorInfo(output, nullptr, "generic");

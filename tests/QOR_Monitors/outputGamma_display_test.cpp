@@ -13,6 +13,7 @@
 #include "platform/x11screens/x11Gamma.h"
 #include "platform/x11screens/x11Screens.h"
 #include "support/filledVideoLUT.h"
+#include "support/keptXorgSuite.h"
 #include "support/testSupport.h"
 #include "support/xorgDummy.h"
 
@@ -20,26 +21,11 @@ namespace {
 
 const std::vector<lumivane_test::DummyXorg::Output> kMonitors = {{0, 0, 640, 480}, {640, 0, 640, 480}};
 
-class TwoOutputs : public ::testing::Test {
+class TwoOutputs : public lumivane_test::KeptXorgSuite {
 protected:
-    static void SetUpTestSuite()
+    static void SetUpTestSuite() { startXorg(kMonitors); }
+    void setUpOnServer() override
     {
-        sXorg = std::make_unique<lumivane_test::DummyXorg>(kMonitors);
-        // The server resets its ramps when its last client goes: keep one.
-        if (sXorg->ok())
-            sKeeper = XOpenDisplay(nullptr);
-    }
-    static void TearDownTestSuite()
-    {
-        if (sKeeper)
-            XCloseDisplay(sKeeper);
-        sKeeper = nullptr;
-        sXorg.reset();
-    }
-    void SetUp() override
-    {
-        if (!sXorg->ok())
-            LUMIVANE_SKIP_UNLESS_CI() << "Xorg with the dummy driver could not be started: " << sXorg->error();
         screens = x11screens::listScreens();
         ASSERT_EQ(screens.size(), 2u);
         for (const auto& s : screens) {
@@ -50,13 +36,8 @@ protected:
             Util_linearizeVideoLUT(int(s.outputId));
         }
     }
-    static std::unique_ptr<lumivane_test::DummyXorg> sXorg;
-    static Display* sKeeper;
     std::vector<x11screens::ScreenInfo> screens;
 };
-
-std::unique_ptr<lumivane_test::DummyXorg> TwoOutputs::sXorg;
-Display* TwoOutputs::sKeeper = nullptr;
 
 } // namespace
 

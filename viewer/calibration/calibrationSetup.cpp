@@ -481,10 +481,12 @@ void qorViewer::createReportPane(bool selfCalibrated)
     if (qorCalibrationStatus* status = getCalibrationStatus(mCalibration->mCalibrateStatusDisplay)) {
         if (status->mCalibratedWhite[0] == 0 && status->mCalibratedWhite[1] == 0) {
             // No calibrated white in the record: the last validation's results stand in.
-            makeResultsTable(false, false, selfCalibrated);
-            status->mAverageDeltaE = mAverageDelta;
-            status->mMaximumDeltaE = mMaximumDelta;
-            status->mCalibratedWhite[2] = mAchievedLuminance;
+            calibrationReportValues unowned;
+            calibrationReportValues& values = qorSDK ? qorSDK->reportValues() : unowned;
+            makeResultsTable(values, false, false, selfCalibrated);
+            status->mAverageDeltaE = values.mAverageDelta;
+            status->mMaximumDeltaE = values.mMaximumDelta;
+            status->mCalibratedWhite[2] = values.mAchievedLuminance;
             status->mCalibratedLuminance = mConfig.eizoSelfCalibration.enabled ? mConfig.eizoSelfCalibration.luminance
                                            : mViewerParams                     ? mViewerParams->getLuminance()
                                                                                : -1;

@@ -5,7 +5,6 @@
 // calibration warning.
 #include "Profiling/DisplayServices.h"
 #include "Profiling/lcms.h"
-#include "QOR_CalSDK/reports/CalibrationReports.h"
 #include "QOR_CalSDK/src/QORCalibrator.h"
 #include "QOR_CalSDK/src/calibratorLiveState.h"
 #include "QOR_Display/CalibTargetData.h"
@@ -89,8 +88,10 @@ calibrationData fromCalibratorReport()
         }
         data.white[1] = static_cast<float>(Y);
     }
-    data.averageDeltaE = mAverageDelta;
-    data.maximumDeltaE = mMaximumDelta;
+    if (qorSDK) {
+        data.averageDeltaE = qorSDK->reportValues().mAverageDelta;
+        data.maximumDeltaE = qorSDK->reportValues().mMaximumDelta;
+    }
     return data;
 }
 

@@ -255,15 +255,19 @@ kxWidgetCalibrationThread::~kxWidgetCalibrationThread()
 
 void* kxWidgetCalibrationThread::run()
 {
-    makeKXValidationReport_includeRGB = false;
-    mAverageDeltaTolerance = 1.0f;
-    mMaximumDeltaTolerance = 2.0f;
+    if (qorSDK) {
+        calibrationReportValues& values = qorSDK->reportValues();
+        values.makeKXValidationReport_includeRGB = false;
+        values.mAverageDeltaTolerance = 1.0f;
+        values.mMaximumDeltaTolerance = 2.0f;
+    }
 
     kxViewerCalibrationThread::run();
     finishOnMainThread();
 
     // The tolerances keep the widget's values.
-    makeKXValidationReport_includeRGB = true;
+    if (qorSDK)
+        qorSDK->reportValues().makeKXValidationReport_includeRGB = true;
     return nullptr;
 }
 

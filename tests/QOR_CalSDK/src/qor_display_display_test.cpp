@@ -8,6 +8,7 @@
 #include "QOR_CalSDK/src/qor_calSDK.h"
 #include "QOR_CalSDK/src/qor_display.h"
 #include "platform/x11screens/x11Gamma.h"
+#include "support/keptXorgSuite.h"
 #include "support/testSupport.h"
 #include "support/xorgDummy.h"
 
@@ -21,26 +22,16 @@ namespace {
 
 const std::vector<lumivane_test::DummyXorg::Output> kMonitors = {{0, 0, 800, 600}, {800, 0, 640, 480}};
 
-class TwoMonitorsAssignment : public ::testing::Test {
+class TwoMonitorsAssignment : public lumivane_test::KeptXorgSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        sXorg = std::make_unique<lumivane_test::DummyXorg>(kMonitors);
-        if (sXorg->ok())
-            sKeeper = XOpenDisplay(nullptr); // the server keeps its properties while a client is connected
-    }
+    static void SetUpTestSuite() { startXorg(kMonitors); }
     static void TearDownTestSuite()
     {
-        if (sKeeper)
-            XCloseDisplay(sKeeper);
-        sKeeper = nullptr;
-        sXorg.reset();
+        KeptXorgSuite::TearDownTestSuite();
         DisplayServices::queryDisplays(true);
     }
-    void SetUp() override
+    void setUpOnServer() override
     {
-        if (!sXorg->ok())
-            LUMIVANE_SKIP_UNLESS_CI() << "Xorg with the dummy driver could not be started: " << sXorg->error();
         DisplayServices::queryDisplays(true);
         ASSERT_EQ(DisplayServices::getDisplayIDFromIndex(1) != 0, true);
         saved = {gCMS.mValidationAssignsProfile, gCMS.mPrimariesAssignProfile, gCMS.mIgnoreSystemProfile};
@@ -57,8 +48,6 @@ protected:
         gCMS.mDisplayProfilePath[1].clear();
     }
 
-    static inline std::unique_ptr<lumivane_test::DummyXorg> sXorg;
-    static inline Display* sKeeper = nullptr;
     std::array<bool, 3> saved{};
     lumivane_test::TempDir temp;
 };

@@ -394,7 +394,7 @@ TEST_F(ViewerCalibrationRun, FromTheStatusDialogThroughTheSetUpDialogToTheReport
     const std::string target = "[Target=" + std::to_string(int(kTargetLuminance)) + "/Calibrated=";
     ASSERT_EQ(rows[7].rfind(target, 0), 0u) << rows[7];
     const double calibrated = std::strtod(rows[7].c_str() + target.size(), nullptr);
-    EXPECT_NEAR(calibrated, mAchievedLuminance, 1.0) << "the luminance the run achieved";
+    EXPECT_NEAR(calibrated, qorSDK->reportValues().mAchievedLuminance, 1.0) << "the luminance the run achieved";
     EXPECT_NEAR(calibrated, kTargetLuminance, 0.2 * kTargetLuminance);
     EXPECT_NE(rows[5].find("% Y"), std::string::npos);
     EXPECT_EQ(rows[6], " (Passed)");

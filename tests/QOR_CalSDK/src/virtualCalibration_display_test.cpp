@@ -177,16 +177,17 @@ protected:
         c.calibrationItems = getCalibrationReport();
         c.validationItems = getValidationReport(8);
         c.reportLog = lumivane_test::readFile(ApplicationServices::sharedLogsFolder() + "Tintmere.log");
-        c.htmlPath = exportReport(false, true, fs::path(c.profilePath).filename().string());
+        calibrationReportValues& values = qorSDK->reportValues();
+        c.htmlPath = exportReport(values, false, true, fs::path(c.profilePath).filename().string());
         if (!c.htmlPath.empty()) {
             c.html = lumivane_test::readFile(c.htmlPath);
             c.quickReport =
                 lumivane_test::readFile((fs::path(c.htmlPath).parent_path() / "KX_Quick_Report.txt").string());
         }
-        c.averageDelta = mAverageDelta;
-        c.maximumDelta = mMaximumDelta;
-        c.averageTolerance = mAverageDeltaTolerance;
-        c.achievedLuminance = mAchievedLuminance;
+        c.averageDelta = values.mAverageDelta;
+        c.maximumDelta = values.mMaximumDelta;
+        c.averageTolerance = values.mAverageDeltaTolerance;
+        c.achievedLuminance = values.mAchievedLuminance;
         return c;
     }
 };

@@ -7,7 +7,6 @@
 #include "calibrationViewerSupport.h"
 #include "viewer/desktopOpener.h"
 
-#include "QOR_CalSDK/reports/CalibrationReports.h"
 #include "QOR_Display/ExtendedDisplayServices.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/HandyServices.h"
@@ -810,9 +809,10 @@ TEST_F(ReportPane, ARecordWithoutCalibratedWhiteTakesTheLastValidationsResults)
         const qorCalibrationStatus* status = viewer->getCalibrationStatus(kGeneric);
         ASSERT_TRUE(status);
         // The results table's figures are copied into the record.
-        EXPECT_EQ(status->mAverageDeltaE, mAverageDelta);
-        EXPECT_EQ(status->mMaximumDeltaE, mMaximumDelta);
-        EXPECT_EQ(status->mCalibratedWhite[2], mAchievedLuminance);
+        const calibrationReportValues& values = qorSDK->reportValues();
+        EXPECT_EQ(status->mAverageDeltaE, values.mAverageDelta);
+        EXPECT_EQ(status->mMaximumDeltaE, values.mMaximumDelta);
+        EXPECT_EQ(status->mCalibratedWhite[2], values.mAchievedLuminance);
         EXPECT_EQ(status->mCalibratedLuminance, c.selfCalibration ? 140 : c.maximum ? -1 : 160);
         const std::vector<std::string> shown = rows();
         ASSERT_EQ(shown.size(), 8u);

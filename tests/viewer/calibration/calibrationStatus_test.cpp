@@ -5,7 +5,6 @@
 // proof may be shown without a calibration warning; and the record's tie to its viewer.
 #include "calibrationViewerSupport.h"
 
-#include "QOR_CalSDK/reports/CalibrationReports.h"
 #include "foundation/ApplicationServices.h"
 #include "server/qorPermissions.h"
 #include "viewer/calibration/qorCalibrationState.h"
@@ -292,8 +291,8 @@ TEST_F(CalibrationStatus, ShowsTheCalibrationDataOfTheTagOrOfTheCalibratorsLastR
     report.achievedx = 0.25f;
     report.achievedy = 0.5f;
     calibrator->report = report;
-    mAverageDelta = 0.4f;
-    mMaximumDelta = 1.5f;
+    calibrator->reportValues().mAverageDelta = 0.4f;
+    calibrator->reportValues().mMaximumDelta = 1.5f;
     viewer->mConfig.lastDisplayPlugin = "Native";
     viewer->mViewerParams->useMaxLum = true;
     const qorCalibrationStatus& native = refill(kGeneric);
@@ -311,7 +310,6 @@ TEST_F(CalibrationStatus, ShowsTheCalibrationDataOfTheTagOrOfTheCalibratorsLastR
     const qorCalibrationStatus& unmanaged = refill(kGeneric);
     EXPECT_EQ(unmanaged.mStatus, "Unmanaged");
     EXPECT_EQ(unmanaged.mCalibratedLuminance, 120);
-    mAverageDelta = mMaximumDelta = 0;
 }
 
 TEST_F(CalibrationStatus, AMissingProfileIsWrittenToTheViewerLog)

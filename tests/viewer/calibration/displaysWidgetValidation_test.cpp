@@ -5,7 +5,6 @@
 // failed.
 #include "calibrationSupport.h"
 
-#include "QOR_CalSDK/reports/CalibrationReports.h"
 #include "app/kxCalibratorWiring.h"
 #include "app/kxShellLinks.h"
 #include "app/qorViewerInstance.h"
@@ -120,9 +119,10 @@ TEST_F(WidgetValidation, TheRunEndsWithTheSummaryOnTheMainThreadWhateverItsOutco
         act("luminanceTargetChanged(" + Base64::encode("120") + ")");
         act("changedIlluminantSelection(D65)");
         mCalibrator->live = c.live;
-        makeKXValidationReport_includeRGB = true;
-        mAverageDeltaTolerance = 5;
-        mMaximumDeltaTolerance = 9;
+        calibrationReportValues& values = mCalibrator->reportValues();
+        values.makeKXValidationReport_includeRGB = true;
+        values.mAverageDeltaTolerance = 5;
+        values.mMaximumDeltaTolerance = 9;
         gReportReads = 0;
 
         act("validate()");
@@ -152,9 +152,9 @@ TEST_F(WidgetValidation, TheRunEndsWithTheSummaryOnTheMainThreadWhateverItsOutco
         EXPECT_EQ(text("lumAverageResult"), "5% Y");
         EXPECT_TRUE(mWidget->findObjectAs<qorUIObjectRect>("findValidationReport")->isVisible());
         // The widget's report settings: RGB values back after the run, its tolerances kept.
-        EXPECT_TRUE(makeKXValidationReport_includeRGB);
-        EXPECT_EQ(mAverageDeltaTolerance, 1.0f);
-        EXPECT_EQ(mMaximumDeltaTolerance, 2.0f);
+        EXPECT_TRUE(values.makeKXValidationReport_includeRGB);
+        EXPECT_EQ(values.mAverageDeltaTolerance, 1.0f);
+        EXPECT_EQ(values.mMaximumDeltaTolerance, 2.0f);
     }
 
     // The calibrator was set up for a validation of the chosen display, without booth.
