@@ -197,19 +197,6 @@ long UUPluginInstrument_Spyder3_Common::mSpyderError(long result)
 
 long UUPluginInstrument_Spyder3_Common::measureAmbient(double& lux) { return mReconnectForAmbient(lux, gLastAmbient); }
 
-UUPluginInstrument_Spyder3::UUPluginInstrument_Spyder3()
-{
-    mSetClassName("UUPluginInstrument_Spyder");
-    mImplementationVersion = 1.1;
-}
-
-long UUPluginInstrument_Spyder3::mInit(short level)
-{
-    const long result = UUPluginInstrument_Spyder3_Common::mInit(level);
-    mSetClassName("UUPluginInstrument_Spyder");
-    return result;
-}
-
 UUPlugin* create_spyder() { return new UUPluginInstrument_Spyder3; }
 
 long UUPluginImplementation_CreateObject_Spyder3(UTPlugin_data* record)

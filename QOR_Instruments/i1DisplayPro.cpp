@@ -234,12 +234,8 @@ bool i1DisplayPro::calibrating() { return mCalibrating; }
 
 bool i1DisplayPro::startMeasurement()
 {
-    if (cancelled())
+    if (!connectedNow())
         return false;
-    if (!mConnected) {
-        setError(kINST_notConnected);
-        return false;
-    }
     if (mMeasuring)
         return true;
     return instrument::startMeasurement();
@@ -287,17 +283,8 @@ bool i1DisplayPro::checkMeasurement()
     if (!readOnce(current, true))
         return false;
     // At most ten new readings; the last is kept when they never settle.
-    for (int n = 0; n < kSettleMaxRepeats; ++n) {
-        if (cancelled())
-            return false;
-        XYZCol next{0.0f, 0.0f, 0.0f};
-        if (!readOnce(next, false))
-            return false;
-        const float difference = UUPluginInstrument_SDK::mSettleDifference(current, next);
-        current = next;
-        if (std::isnan(difference) || difference < kSettleDeltaE)
-            break;
-    }
+    if (!settle(current, kSettleMaxRepeats, true, [this](XYZCol& next) { return readOnce(next, false); }))
+        return false;
     return finishReading(current);
 }
 

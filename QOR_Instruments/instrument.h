@@ -3,6 +3,7 @@
 // built from the instrument description folders ("*.def").
 #pragma once
 
+#include <functional>
 #include <map>
 #include <span>
 #include <string>
@@ -109,6 +110,9 @@ protected:
     bool measureLoop(XYZCol* xyz, SPECTRUM* spectrum);
     // True, with error 8014, when the measuring object's cancel flag is set.
     bool cancelled();
+    // The guard of the operations that need the device: false when cancelled (8014) or,
+    // with error 8003, when not connected.
+    bool connectedNow();
     // False, with error 8003, when the vendor library is missing: there is no device.
     bool requireLibrary(const vendorLibrary& library);
     // connected() of the drivers that connect on demand: true when connected, false when
@@ -116,6 +120,11 @@ protected:
     bool connectOnDemand();
     // Ends the running measurement with this reading, ready to be copied out; true.
     bool finishReading(const XYZCol& xyz);
+    // The settling loop of the drivers: from the first reading in current, takes up to
+    // limit further readings through readNext until one differs from the one before by
+    // less than the settling difference (with nanSettles, also when the difference is not
+    // a number); current ends as the last reading. False when cancelled or a reading fails.
+    bool settle(XYZCol& current, int limit, bool nanSettles, const std::function<bool(XYZCol&)>& readNext);
     // getMeasurement of the drivers: false when cancelled (8014), not connected (8003) or
     // with no reading ready (8009); otherwise copies the reading and, with withSpectrum,
     // the spectrum into the outputs given.

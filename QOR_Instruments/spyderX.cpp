@@ -166,12 +166,8 @@ bool spyderX::readOnce(XYZCol& xyz, bool first)
 
 bool spyderX::checkMeasurement()
 {
-    if (cancelled())
+    if (!connectedNow())
         return false;
-    if (!mConnected) {
-        setError(kINST_notConnected);
-        return false;
-    }
     if (!mMeasuring) {
         setError(kINST_notMeasuring);
         return false;
@@ -180,18 +176,8 @@ bool spyderX::checkMeasurement()
     if (!readOnce(current, true))
         return false;
     // Up to the check limit of new readings; the last is kept when they never settle.
-    for (int count = 0; count < mCheckLimit;) {
-        if (cancelled())
-            return false;
-        XYZCol next{0.0f, 0.0f, 0.0f};
-        if (!readOnce(next, false))
-            return false;
-        const float difference = UUPluginInstrument_SDK::mSettleDifference(current, next);
-        current = next;
-        ++count;
-        if (difference < kSettleDeltaE)
-            break;
-    }
+    if (!settle(current, mCheckLimit, false, [this](XYZCol& next) { return readOnce(next, false); }))
+        return false;
     return finishReading(current);
 }
 
