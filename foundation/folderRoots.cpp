@@ -20,6 +20,16 @@ std::string env(const char* name)
     return value ? value : "";
 }
 
+// An absolute $variable, else the home folder with homeSuffix; "" when there is neither.
+std::string xdgBase(const char* variable, const char* homeSuffix)
+{
+    std::string base = env(variable);
+    if (!base.empty() && base[0] == '/')
+        return base;
+    std::string home = userHomeFolder();
+    return home.empty() ? "" : home + homeSuffix;
+}
+
 std::string parentOf(const std::string& path)
 {
     size_t slash = path.find_last_of('/');
@@ -35,14 +45,8 @@ std::string sharedSupportDefault()
     const std::string machineWide = "/var/lib/lumivane";
     if (folderExists(machineWide) && access(machineWide.c_str(), W_OK) == 0)
         return machineWide;
-    std::string state = env("XDG_STATE_HOME");
-    if (state.empty() || state[0] != '/') {
-        std::string home = userHomeFolder();
-        if (home.empty())
-            return "/tmp/lumivane/shared";
-        state = home + "/.local/state";
-    }
-    return state + "/lumivane/shared";
+    std::string state = xdgBase("XDG_STATE_HOME", "/.local/state");
+    return state.empty() ? "/tmp/lumivane/shared" : state + "/lumivane/shared";
 }
 
 std::string userApplicationSupportDefault()
@@ -54,14 +58,8 @@ std::string userApplicationSupportDefault()
 // $XDG_CACHE_HOME/lumivane, else ~/.cache/lumivane.
 std::string userCacheDefault()
 {
-    std::string cache = env("XDG_CACHE_HOME");
-    if (cache.empty() || cache[0] != '/') {
-        std::string home = env("HOME");
-        if (home.empty())
-            return "/tmp/lumivane/cache";
-        cache = home + "/.cache";
-    }
-    return cache + "/lumivane";
+    std::string cache = xdgBase("XDG_CACHE_HOME", "/.cache");
+    return cache.empty() ? "/tmp/lumivane/cache" : cache + "/lumivane";
 }
 
 std::string userProfilesDefault()
@@ -140,14 +138,7 @@ const RootRule kRootTable[] = {
 
 std::string userHomeFolder() { return env("HOME"); }
 
-std::string xdgDataHome()
-{
-    std::string data = env("XDG_DATA_HOME");
-    if (!data.empty() && data[0] == '/')
-        return data;
-    std::string home = userHomeFolder();
-    return home.empty() ? "" : home + "/.local/share";
-}
+std::string xdgDataHome() { return xdgBase("XDG_DATA_HOME", "/.local/share"); }
 
 std::string xdgConfigHome()
 {
