@@ -252,17 +252,7 @@ long UUPluginInstrument_EyeOne::mDisconnect()
 
 bool UUPluginInstrument_EyeOne::mIsConnected()
 {
-    if (!mInstrument)
-        return false;
-    if (mInstrument->connected)
-        return true;
-    if (mAborted())
-        return false;
-    mInstrument->connected = 0;
-    if (!gState.dev)
-        mConnect();
-    mInstrument->connected = gState.dev != nullptr;
-    return gState.dev != nullptr;
+    return mConnectOnDemand([] { return gState.dev != nullptr; });
 }
 
 long UUPluginInstrument_EyeOne::mGetInfo()

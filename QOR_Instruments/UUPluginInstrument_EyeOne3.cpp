@@ -190,16 +190,7 @@ long UUPluginInstrument_EyeOne3::mDisconnect()
 
 bool UUPluginInstrument_EyeOne3::mIsConnected()
 {
-    if (!mInstrument)
-        return false;
-    if (mInstrument->connected)
-        return true;
-    if (mAborted())
-        return false;
-    if (!gState.device)
-        mConnect();
-    mInstrument->connected = gState.device != nullptr;
-    return gState.device != nullptr;
+    return mConnectOnDemand([] { return gState.device != nullptr; });
 }
 
 long UUPluginInstrument_EyeOne3::mGetInfo()

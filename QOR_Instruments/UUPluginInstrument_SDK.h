@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 
 #include "QOR_Instruments/UUPluginInstrument.h"
@@ -55,6 +56,11 @@ public:
     // without a record, true when connected, false while aborting; otherwise connects,
     // disconnects again and keeps whether the connection succeeded.
     bool mProbeByConnecting();
+    // mIsConnected of the plug-ins that keep their device open process-wide: false without
+    // a record, true when connected, false while aborting; otherwise connects when
+    // deviceOpen() finds no device open, and the connected flag becomes whether one is
+    // open now, which is answered.
+    bool mConnectOnDemand(const std::function<bool()>& deviceOpen);
     // A library text into one of the record's fixed areas, cut to fit and terminated.
     static void mSetText(char* area, size_t areaSize, const std::string& text);
 
@@ -128,6 +134,10 @@ public:
     // 3.14 for an ambient reading, after the end-of-measurement sound (listed when the
     // record asks for debug output); answers 0.
     long mFinishxyY(float x, float y, float Y);
+    // The opening of mConnect of the plug-ins that connect once: false, with the answer in
+    // answer, without a record (7004 through mError), while aborting (8014) or when already
+    // connected (0); true when the device is to be connected.
+    bool mConnectNeeded(long& answer);
     // The guard of the operations that need the connected device to have a feature: false,
     // with the answer in answer, without a record (7004 through mError), while aborting
     // (8014), when not connected (8003) or without the feature (8001); the last two pass
@@ -136,6 +146,9 @@ public:
     // The opening of the ambient operations that connect first: false without a record or
     // when connecting leaves the instrument unconnected.
     bool mConnectForAmbient();
+    // The opening of mIsConnected that asks the device nothing: false without a record,
+    // true when connected, false while aborting; nothing when the device is to be asked.
+    std::optional<bool> mConnectionKnown();
     // The colour difference the settling loop uses.
     static float mSettleDifference(const XYZCol& first, const XYZCol& second);
 };

@@ -61,12 +61,8 @@ long UUPluginInstrument_Spyder3_Common::mInitFeatures()
 
 long UUPluginInstrument_Spyder3_Common::mConnect()
 {
-    if (!mInstrument)
-        return mError(kUUERR_nilPtr);
-    if (mAborted())
-        return kINST_aborted;
-    if (mInstrument->connected)
-        return 0;
+    if (long answer = 0; !mConnectNeeded(answer))
+        return answer;
     if (const long missing = mRequireSdk(sdk()))
         return missing;
     const std::string name = mRecord ? vendorSdk_text(mRecord->name, sizeof mRecord->name) : std::string();

@@ -279,13 +279,8 @@ bool i1DisplayPro::checkMeasurement()
         setError(kINST_notConnected);
         return false;
     }
-    XYZCol current{0.0f, 0.0f, 0.0f};
-    if (!readOnce(current, true))
-        return false;
     // At most ten new readings; the last is kept when they never settle.
-    if (!settle(current, kSettleMaxRepeats, true, [this](XYZCol& next) { return readOnce(next, false); }))
-        return false;
-    return finishReading(current);
+    return readSettled(kSettleMaxRepeats, true, [this](XYZCol& xyz, bool first) { return readOnce(xyz, first); });
 }
 
 bool i1DisplayPro::getMeasurement(XYZCol* xyz, SPECTRUM* spectrum) { return copyMeasurement(xyz, spectrum, false); }

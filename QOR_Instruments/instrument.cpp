@@ -324,20 +324,23 @@ bool instrument::finishReading(const XYZCol& xyz)
     return true;
 }
 
-bool instrument::settle(XYZCol& current, int limit, bool nanSettles, const std::function<bool(XYZCol&)>& readNext)
+bool instrument::readSettled(int limit, bool nanSettles, const std::function<bool(XYZCol&, bool)>& readOnce)
 {
+    XYZCol current{0.0f, 0.0f, 0.0f};
+    if (!readOnce(current, true))
+        return false;
     for (int n = 0; n < limit; ++n) {
         if (cancelled())
             return false;
         XYZCol next{0.0f, 0.0f, 0.0f};
-        if (!readNext(next))
+        if (!readOnce(next, false))
             return false;
         const float difference = UUPluginInstrument_SDK::mSettleDifference(current, next);
         current = next;
         if ((nanSettles && std::isnan(difference)) || difference < kSettleDeltaE)
             break;
     }
-    return true;
+    return finishReading(current);
 }
 
 bool instrument::copyMeasurement(XYZCol* xyz, SPECTRUM* spectrum, bool withSpectrum)

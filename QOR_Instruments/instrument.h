@@ -120,11 +120,12 @@ protected:
     bool connectOnDemand();
     // Ends the running measurement with this reading, ready to be copied out; true.
     bool finishReading(const XYZCol& xyz);
-    // The settling loop of the drivers: from the first reading in current, takes up to
-    // limit further readings through readNext until one differs from the one before by
-    // less than the settling difference (with nanSettles, also when the difference is not
-    // a number); current ends as the last reading. False when cancelled or a reading fails.
-    bool settle(XYZCol& current, int limit, bool nanSettles, const std::function<bool(XYZCol&)>& readNext);
+    // checkMeasurement's reading of the drivers that settle: a first reading through
+    // readOnce(xyz, true), then up to limit further ones through readOnce(xyz, false) until
+    // one differs from the one before by less than the settling difference (with
+    // nanSettles, also when the difference is not a number); the last one taken ends the
+    // measurement. False when cancelled or a reading fails.
+    bool readSettled(int limit, bool nanSettles, const std::function<bool(XYZCol&, bool)>& readOnce);
     // getMeasurement of the drivers: false when cancelled (8014), not connected (8003) or
     // with no reading ready (8009); otherwise copies the reading and, with withSpectrum,
     // the spectrum into the outputs given.

@@ -172,13 +172,8 @@ bool spyderX::checkMeasurement()
         setError(kINST_notMeasuring);
         return false;
     }
-    XYZCol current{0.0f, 0.0f, 0.0f};
-    if (!readOnce(current, true))
-        return false;
     // Up to the check limit of new readings; the last is kept when they never settle.
-    if (!settle(current, mCheckLimit, false, [this](XYZCol& next) { return readOnce(next, false); }))
-        return false;
-    return finishReading(current);
+    return readSettled(mCheckLimit, false, [this](XYZCol& xyz, bool first) { return readOnce(xyz, first); });
 }
 
 bool spyderX::getMeasurement(XYZCol* xyz, SPECTRUM* spectrum) { return copyMeasurement(xyz, spectrum, true); }
