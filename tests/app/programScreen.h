@@ -1581,3 +1581,39 @@ bool fakeMotionTo(Display* input, unsigned long window, int x, int y);
                                       const CaseClock& clock);
 
 } // namespace screen_test
+
+// ---- the measurement panel's tile and combos ----
+
+namespace screen_test::meas {
+
+// Where the measurement panel and its measuring tile lie in the viewer's window: the
+// panel's left edge, and the middle of the tile (40 pixels square, on the canvas left of
+// the panel).
+struct MeasuringTile {
+    int left = 0;
+    int boxX = 0, boxY = 0;
+};
+// With the screen in watch.shot: opens the measurement panel with its header button and
+// shows the colorimeter the measuring tile through the model file. Fails (fatally) naming
+// the evidence missing; call it inside ASSERT_NO_FATAL_FAILURE.
+void openPanelOnTile(ProgramSession& session, ScreenPointer& pointer, fx::ScreenWatch& watch,
+                     lumivane_test::SimulatedDisplay& display, const std::filesystem::path& model, MeasuringTile& tile);
+
+// How a combo's list is told open: more than greyPixels pixels of its rows' two greys (35%
+// and 25%) in the `rows` pixel rows below the combo; with seenOpen a choice counts only
+// once the list was seen open.
+struct ComboList {
+    int rows;
+    int greyPixels;
+    bool seenOpen;
+};
+// Picks row `row` (24 high at the program's scale) of the panel's combo at (x, y) from the
+// panel's left edge `left`: the choice is made once the list is closed and the combo's
+// label shows another text. The panel takes clicks once the image's set-up has enabled
+// it, and is built again when the image's colours come: a click that opened nothing, or a
+// choice the panel lost, is made again every 3 s within limit. Fails naming the combo
+// `what` and whether its list opened; shot ends as the last screenshot.
+void chooseRow(ProgramSession& session, ScreenPointer& pointer, std::optional<Screenshot>& shot, int left,
+               const ComboList& list, const char* what, int x, int y, int row, std::chrono::milliseconds limit);
+
+} // namespace screen_test::meas
