@@ -138,6 +138,24 @@ public:
     // answer, without a record (7004 through mError), while aborting (8014) or when already
     // connected (0); true when the device is to be connected.
     bool mConnectNeeded(long& answer);
+    // The reading of measureAmbient of the plug-ins over a triggered library, once the
+    // ambient options are set: triggers the reading on device, waits a second for it and
+    // gives its Y as lux. 1 when the trigger or the reading fails (failed is told each
+    // library result and answers whether it failed) or no sample is there; otherwise 0.
+    template <class Sdk, class Device, class Failed>
+    static long mTriggeredAmbientReading(Sdk& sdk, Device device, Failed failed, double& lux)
+    {
+        if (failed(sdk.TriggerMeasurement(device)))
+            return 1;
+        instrumentWait(1000);
+        if (sdk.GetNumberOfAvailableSamples(device) <= 0)
+            return 1;
+        float v[3];
+        if (failed(sdk.GetTriStimulus(device, v, 0)))
+            return 1;
+        lux = v[2];
+        return 0;
+    }
     // The guard of the operations that need the connected device to have a feature: false,
     // with the answer in answer, without a record (7004 through mError), while aborting
     // (8014), when not connected (8003) or without the feature (8001); the last two pass
