@@ -92,10 +92,8 @@ TEST_F(ChannelPanesEndToEnd, TheInkPanesCustomCurveReachesTheServerAndTheColourA
 {
     session.startClient();
     ASSERT_TRUE(session.waitForViewerWindow(clock.remaining())) << session.clientErrors();
-    const double aspect = double(sample.width) / sample.height;
-    ASSERT_TRUE(screenShows(
-        [&](const Screenshot& s) { return findFrame(s, isSampleFrame, aspect, sample.width / 4, s.width).has_value(); },
-        clock.remaining()))
+    ASSERT_TRUE(
+        screenShows([&](const Screenshot& s) { return sampleFrameOn(s, sample).has_value(); }, clock.remaining()))
         << "no picture\n"
         << session.clientErrors();
     ASSERT_TRUE(pointer.click(viewerWindow(), shot->width - kChannelsButtonFromRight, kChannelsButtonY));

@@ -119,10 +119,9 @@ protected:
         ASSERT_TRUE(font.ok()) << "the interface's face did not load";
         const Colorimetry colours(session.proofProfilePath(), displayProfile);
         ASSERT_TRUE(colours.ok());
-        const double aspect = double(sample.width) / sample.height;
         std::optional<Box> frame;
         ASSERT_TRUE(screenShows([&](const Screenshot& s) {
-            frame = findFrame(s, isSampleFrame, aspect, sample.width / 4, s.width);
+            frame = sampleFrameOn(s, sample);
             return frame.has_value();
         })) << "no picture beside the panel";
         struct Case {
@@ -177,10 +176,8 @@ TEST_F(ChannelsPanelEndToEnd, TheHeaderButtonShowsTheRowsAndReadOutsAndAVisibili
     session.startClient();
     ASSERT_TRUE(session.waitForViewerWindow(clock.remaining())) << session.clientErrors();
     // The picture is up (its black frame on the canvas) before the panel is switched.
-    const double aspect = double(sample.width) / sample.height;
-    ASSERT_TRUE(screenShows(
-        [&](const Screenshot& s) { return findFrame(s, isSampleFrame, aspect, sample.width / 4, s.width).has_value(); },
-        clock.remaining()))
+    ASSERT_TRUE(
+        screenShows([&](const Screenshot& s) { return sampleFrameOn(s, sample).has_value(); }, clock.remaining()))
         << "no picture\n"
         << session.clientErrors();
 

@@ -51,10 +51,8 @@ TEST(MeasPanelEndToEnd, TheHeaderButtonOpensThePanel)
     // The picture is up (its black frame on the canvas) before the panel is switched.
     const SampleLayout sample = sampleLayout();
     ASSERT_FALSE(sample.patches.empty()) << "tests/proofserver/sample.py did not describe its patches";
-    const double aspect = double(sample.width) / sample.height;
-    ASSERT_TRUE(screenShows([&](const Screenshot& s) {
-        return findFrame(s, isSampleFrame, aspect, sample.width / 4, s.width).has_value();
-    })) << "no picture\n"
+    ASSERT_TRUE(screenShows([&](const Screenshot& s) { return sampleFrameOn(s, sample).has_value(); }))
+        << "no picture\n"
         << session.clientErrors();
     EXPECT_FALSE(measPanelShown(*shot)) << "the measurement panel before it was asked for";
 
@@ -77,7 +75,7 @@ TEST(MeasPanelEndToEnd, TheHeaderButtonOpensThePanel)
     ASSERT_TRUE(font.ok()) << "the interface's face did not load";
     const Colorimetry colours(session.proofProfilePath(), how.displayProfile);
     ASSERT_TRUE(colours.ok());
-    const auto frame = findFrame(*shot, isSampleFrame, aspect, sample.width / 4, shot->width);
+    const auto frame = sampleFrameOn(*shot, sample);
     ASSERT_TRUE(frame) << "no picture beside the panel";
     const auto cyan = std::find_if(sample.patches.begin(), sample.patches.end(),
                                    [](const SamplePatch& p) { return p.name == "C100"; });
@@ -199,10 +197,8 @@ TEST_P(MeasCertifyEndToEnd, CertifiesTheBuiltInSetOverTheSimulatedColorimeter)
     const auto screenShows = [&](auto condition) { return watch.shows(condition); };
     const SampleLayout sample = sampleLayout();
     ASSERT_FALSE(sample.patches.empty());
-    const double aspect = double(sample.width) / sample.height;
-    ASSERT_TRUE(screenShows([&](const Screenshot& s) {
-        return findFrame(s, isSampleFrame, aspect, sample.width / 4, s.width).has_value();
-    })) << "no picture\n"
+    ASSERT_TRUE(screenShows([&](const Screenshot& s) { return sampleFrameOn(s, sample).has_value(); }))
+        << "no picture\n"
         << session.clientErrors();
 
     // The instrument looks at the measuring tile: the canvas left of the panel.
@@ -385,10 +381,8 @@ TEST(MeasSpotEndToEnd, MeasureReadsTheChosenSpotInTheTile)
 
     fx::ScreenWatch watch(session, clock, 150s);
     const SampleLayout sample = sampleLayout();
-    const double aspect = double(sample.width) / sample.height;
-    ASSERT_TRUE(watch.shows([&](const Screenshot& s) {
-        return findFrame(s, isSampleFrame, aspect, sample.width / 4, s.width).has_value();
-    })) << "no picture\n"
+    ASSERT_TRUE(watch.shows([&](const Screenshot& s) { return sampleFrameOn(s, sample).has_value(); }))
+        << "no picture\n"
         << session.clientErrors();
     cmsCIELab read{};
     ASSERT_NO_FATAL_FAILURE(measureSpotInTile(session, pointer, clock, display, model, read));

@@ -1617,3 +1617,29 @@ void chooseRow(ProgramSession& session, ScreenPointer& pointer, std::optional<Sc
                const ComboList& list, const char* what, int x, int y, int row, std::chrono::milliseconds limit);
 
 } // namespace screen_test::meas
+
+// ---- the sample picture's areas read off the screen ----
+
+namespace screen_test {
+
+// The sample picture's black frame on the screen, drawn at a quarter of its size or more;
+// nullopt when it is not there.
+std::optional<Box> sampleFrameOn(const Screenshot& shot, const SampleLayout& sample);
+
+// A flat area of the sample picture (in its full-size pixels) and the colour it should show.
+struct ExpectedArea {
+    std::string name;
+    int x, y, width, height;
+    Rgb expected;
+};
+// The sample's process patches, each to show its CMYK's colour on the display.
+std::vector<ExpectedArea> samplePatchAreas(const SampleLayout& sample, const Colorimetry& colours);
+// Tiles arrive and are drawn over several frames after a set-up: screenshots until every
+// area of the sample picture, found on the screen by its black frame, shows its colour,
+// within the limit or until the program ends. The last screenshot, the picture's frame on
+// it and the areas' readings are kept.
+void readSampleAreas(ProgramSession& session, const SampleLayout& sample, const Colorimetry& colours,
+                     const std::vector<ExpectedArea>& areas, std::optional<Screenshot>& shot, std::optional<Box>& image,
+                     std::vector<AreaReading>& readings, std::chrono::milliseconds limit);
+
+} // namespace screen_test

@@ -2614,3 +2614,44 @@ void chooseRow(ProgramSession& session, ScreenPointer& pointer, std::optional<Sc
 }
 
 } // namespace screen_test::meas
+
+// ---- the sample picture's areas read off the screen ----
+
+namespace screen_test {
+
+std::optional<Box> sampleFrameOn(const Screenshot& shot, const SampleLayout& sample)
+{
+    return findFrame(shot, isSampleFrame, double(sample.width) / sample.height, sample.width / 4, shot.width);
+}
+
+std::vector<ExpectedArea> samplePatchAreas(const SampleLayout& sample, const Colorimetry& colours)
+{
+    std::vector<ExpectedArea> areas;
+    for (const SamplePatch& patch : sample.patches)
+        areas.push_back({patch.name, patch.x, patch.y, patch.width, patch.height, colours.displayRgb(patch.cmyk)});
+    return areas;
+}
+
+void readSampleAreas(ProgramSession& session, const SampleLayout& sample, const Colorimetry& colours,
+                     const std::vector<ExpectedArea>& areas, std::optional<Screenshot>& shot, std::optional<Box>& image,
+                     std::vector<AreaReading>& readings, std::chrono::milliseconds limit)
+{
+    shell_test::waitUntil(
+        [&] {
+            shot = session.screenshot();
+            image = shot ? sampleFrameOn(*shot, sample) : std::nullopt;
+            readings.clear();
+            if (!image)
+                return !session.clientRunning();
+            bool all = true;
+            for (const ExpectedArea& area : areas) {
+                readings.push_back(readArea(*shot, *image, sample.width, colours, area.name, area.expected, area.x,
+                                            area.y, area.width, area.height));
+                all = all && readings.back().good();
+            }
+            return all || !session.clientRunning();
+        },
+        limit);
+}
+
+} // namespace screen_test
