@@ -30,6 +30,12 @@ std::string xdgBase(const char* variable, const char* homeSuffix)
     return home.empty() ? "" : home + homeSuffix;
 }
 
+// The folder sub of base, or fallback when there is no base.
+std::string underOr(const std::string& base, const char* sub, const char* fallback)
+{
+    return base.empty() ? fallback : base + sub;
+}
+
 std::string parentOf(const std::string& path)
 {
     size_t slash = path.find_last_of('/');
@@ -45,28 +51,18 @@ std::string sharedSupportDefault()
     const std::string machineWide = "/var/lib/lumivane";
     if (folderExists(machineWide) && access(machineWide.c_str(), W_OK) == 0)
         return machineWide;
-    std::string state = xdgBase("XDG_STATE_HOME", "/.local/state");
-    return state.empty() ? "/tmp/lumivane/shared" : state + "/lumivane/shared";
+    return underOr(xdgBase("XDG_STATE_HOME", "/.local/state"), "/lumivane/shared", "/tmp/lumivane/shared");
 }
 
-std::string userApplicationSupportDefault()
-{
-    std::string data = xdgDataHome();
-    return data.empty() ? "/tmp" : data + "/lumivane";
-}
+std::string userApplicationSupportDefault() { return underOr(xdgDataHome(), "/lumivane", "/tmp"); }
 
 // $XDG_CACHE_HOME/lumivane, else ~/.cache/lumivane.
 std::string userCacheDefault()
 {
-    std::string cache = xdgBase("XDG_CACHE_HOME", "/.cache");
-    return cache.empty() ? "/tmp/lumivane/cache" : cache + "/lumivane";
+    return underOr(xdgBase("XDG_CACHE_HOME", "/.cache"), "/lumivane", "/tmp/lumivane/cache");
 }
 
-std::string userProfilesDefault()
-{
-    std::string data = xdgDataHome();
-    return data.empty() ? "/usr/share/color/icc" : data + "/icc";
-}
+std::string userProfilesDefault() { return underOr(xdgDataHome(), "/icc", "/usr/share/color/icc"); }
 
 // The download entry of the user's XDG folder list, "$HOME" expanded; else ~/Downloads.
 std::string downloadsDefault()
