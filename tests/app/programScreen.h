@@ -1642,4 +1642,22 @@ void readSampleAreas(ProgramSession& session, const SampleLayout& sample, const 
                      const std::vector<ExpectedArea>& areas, std::optional<Screenshot>& shot, std::optional<Box>& image,
                      std::vector<AreaReading>& readings, std::chrono::milliseconds limit);
 
+// The colour cases on the sample proof, once a renderer (kRendererCases): the session,
+// named after the case and its renderer, the sample's layout and the display profile the
+// program is started with.
+class SampleColourCase : public ::testing::TestWithParam<RendererCase> {
+protected:
+    explicit SampleColourCase(const std::string& name) : session(name + "-" + GetParam().name) {}
+
+    // Reads the sample's layout (its seven patches) and prepares the session with how, the
+    // display profile from it (which must be there) and the case's renderer.
+    void prepareSample(ProgramStart how);
+    // Starts the program and waits for the viewer's window within what is left of clock.
+    void startViewer(const CaseClock& clock);
+
+    ProgramSession session;
+    SampleLayout sample;
+    std::vector<uint8_t> displayProfile;
+};
+
 } // namespace screen_test

@@ -2654,4 +2654,20 @@ void readSampleAreas(ProgramSession& session, const SampleLayout& sample, const 
         limit);
 }
 
+void SampleColourCase::prepareSample(ProgramStart how)
+{
+    sample = sampleLayout();
+    ASSERT_EQ(sample.patches.size(), 7u) << "tests/proofserver/sample.py did not describe its patches";
+    displayProfile = how.displayProfile;
+    ASSERT_FALSE(displayProfile.empty());
+    how.forceCPU = GetParam().forceCPU;
+    ASSERT_TRUE(session.prepare(how));
+}
+
+void SampleColourCase::startViewer(const CaseClock& clock)
+{
+    session.startClient();
+    ASSERT_TRUE(session.waitForViewerWindow(clock.remaining()));
+}
+
 } // namespace screen_test

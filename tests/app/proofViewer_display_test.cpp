@@ -25,35 +25,25 @@ namespace {
 // end within this time.
 constexpr auto kCaseLimit = 120s;
 
-class ProofViewerEndToEnd : public ::testing::TestWithParam<RendererCase> {
+class ProofViewerEndToEnd : public SampleColourCase {
 protected:
+    ProofViewerEndToEnd() : SampleColourCase("proofViewer") {}
     void SetUp() override
     {
-        sample = sampleLayout();
-        ASSERT_EQ(sample.patches.size(), 7u) << "tests/proofserver/sample.py did not describe its patches";
         // Two images, so that the viewer has a thumbnail strip.
         ProgramStart how = wideGamutStart({}, R"({"list_rgb_image": true})");
-        displayProfile = how.displayProfile;
-        ASSERT_FALSE(displayProfile.empty());
-        how.forceCPU = GetParam().forceCPU;
         // As a desktop sets a display's profile: its bytes on the root window, and no file
         // of it among the user's profiles.
         how.profileAlsoInUserFolder = false;
-        ASSERT_TRUE(session.prepare(how));
+        ASSERT_NO_FATAL_FAILURE(prepareSample(how));
     }
-
-    ProgramSession session{std::string("proofViewer-") + GetParam().name};
-    SampleLayout sample;
-    std::vector<uint8_t> displayProfile;
 };
 
 // A failed case keeps its last screenshot and the program's standard error.
 TEST_P(ProofViewerEndToEnd, TheSampleProofShowsColourManagedInTheViewerWindow)
 {
     const CaseClock clock(kCaseLimit);
-    const auto remaining = [&] { return clock.remaining(); };
-    session.startClient();
-    ASSERT_TRUE(session.waitForViewerWindow(remaining()));
+    ASSERT_NO_FATAL_FAILURE(startViewer(clock));
 
     Colorimetry colours(session.proofProfilePath(), displayProfile);
     ASSERT_TRUE(colours.ok()) << session.proofProfilePath();
@@ -63,7 +53,8 @@ TEST_P(ProofViewerEndToEnd, TheSampleProofShowsColourManagedInTheViewerWindow)
     std::optional<Screenshot> shot;
     std::optional<Box> image;
     std::vector<AreaReading> readings;
-    readSampleAreas(session, sample, colours, samplePatchAreas(sample, colours), shot, image, readings, remaining());
+    readSampleAreas(session, sample, colours, samplePatchAreas(sample, colours), shot, image, readings,
+                    clock.remaining());
     ASSERT_TRUE(shot) << "xwd gave no screenshot";
     ASSERT_TRUE(image) << "no picture with the sample's black frame on the screen\n" << session.clientErrors();
     std::printf("%s: the image at %d,%d, %d x %d\n", GetParam().name, image->left, image->top, image->width(),

@@ -104,35 +104,25 @@ private:
     cmsHTRANSFORM mToDisplay = nullptr;
 };
 
-class SpotProofEndToEnd : public ::testing::TestWithParam<RendererCase> {
+class SpotProofEndToEnd : public SampleColourCase {
 protected:
+    SpotProofEndToEnd() : SampleColourCase("spotProof") {}
     void SetUp() override
     {
-        sample = sampleLayout();
-        ASSERT_EQ(sample.patches.size(), 7u) << "tests/proofserver/sample.py did not describe its patches";
+        // The separation is the proof's first image, the one the viewer opens.
+        ASSERT_NO_FATAL_FAILURE(prepareSample(wideGamutStart({}, R"({"list_spot_image": "first"})")));
         spots = spotAreas();
         ASSERT_EQ(spots.size(), 2u) << "tests/proofserver/sample.py did not describe its spot areas";
-        // The separation is the proof's first image, the one the viewer opens.
-        ProgramStart how = wideGamutStart({}, R"({"list_spot_image": "first"})");
-        displayProfile = how.displayProfile;
-        ASSERT_FALSE(displayProfile.empty());
-        how.forceCPU = GetParam().forceCPU;
-        ASSERT_TRUE(session.prepare(how));
     }
 
-    ProgramSession session{std::string("spotProof-") + GetParam().name};
-    SampleLayout sample;
     std::vector<SpotArea> spots;
-    std::vector<uint8_t> displayProfile;
 };
 
 // A failed case keeps its last screenshot and the program's standard error.
 TEST_P(SpotProofEndToEnd, SpotAreasShowTheirDefinedColours)
 {
     const CaseClock clock(kCaseLimit);
-    const auto remaining = [&] { return clock.remaining(); };
-    session.startClient();
-    ASSERT_TRUE(session.waitForViewerWindow(remaining()));
+    ASSERT_NO_FATAL_FAILURE(startViewer(clock));
 
     Colorimetry colours(session.proofProfilePath(), displayProfile);
     ASSERT_TRUE(colours.ok()) << session.proofProfilePath();
@@ -154,7 +144,7 @@ TEST_P(SpotProofEndToEnd, SpotAreasShowTheirDefinedColours)
     std::optional<Screenshot> shot;
     std::optional<Box> image;
     std::vector<AreaReading> readings;
-    readSampleAreas(session, sample, colours, areas, shot, image, readings, remaining());
+    readSampleAreas(session, sample, colours, areas, shot, image, readings, clock.remaining());
     ASSERT_TRUE(shot) << "xwd gave no screenshot";
     ASSERT_TRUE(image) << "no picture with the sample's black frame on the screen\n" << session.clientErrors();
     expectAreasShown(readings);
