@@ -59,8 +59,9 @@ std::vector<std::string> processUpdates(ProgramSession& session)
     return out;
 }
 
-class ChannelPanesEndToEnd : public ::testing::Test {
+class ChannelPanesEndToEnd : public SampleStepsCase {
 protected:
+    ChannelPanesEndToEnd() : SampleStepsCase("channelPanes", kCaseLimit, kStepLimit) {}
     void SetUp() override
     {
         sample = sampleLayout();
@@ -70,22 +71,6 @@ protected:
         ASSERT_TRUE(prepareWithPointer(session, pointer, how));
     }
     std::string errors() { return shell_test::readText((session.root() / "client.err").string()); }
-    std::chrono::milliseconds stepLimit() const
-    {
-        return std::min<std::chrono::milliseconds>(kStepLimit, clock.remaining());
-    }
-
-    template <class Condition>
-    bool screenShows(Condition condition, std::optional<std::chrono::milliseconds> limit = std::nullopt)
-    {
-        return screenShowsWithin(session, shot, condition, limit ? *limit : stepLimit());
-    }
-
-    CaseClock clock{kCaseLimit};
-    ProgramSession session{"channelPanes"};
-    ScreenPointer pointer;
-    SampleLayout sample;
-    std::optional<Screenshot> shot;
 };
 
 TEST_F(ChannelPanesEndToEnd, TheInkPanesCustomCurveReachesTheServerAndTheColourAreaClosesByCancelAndSave)

@@ -73,8 +73,9 @@ ReadOutLines readOutLines(const Screenshot& s, const ShownText& font)
     return lines;
 }
 
-class ChannelsPanelEndToEnd : public ::testing::Test {
+class ChannelsPanelEndToEnd : public SampleStepsCase {
 protected:
+    ChannelsPanelEndToEnd() : SampleStepsCase("channelsPanel", kCaseLimit, kStepLimit) {}
     void SetUp() override
     {
         sample = sampleLayout();
@@ -86,16 +87,6 @@ protected:
         ASSERT_TRUE(prepareWithPointer(session, pointer, how));
     }
 
-    std::chrono::milliseconds stepLimit() const
-    {
-        return std::min<std::chrono::milliseconds>(kStepLimit, clock.remaining());
-    }
-
-    template <class Condition>
-    bool screenShows(Condition condition, std::optional<std::chrono::milliseconds> limit = std::nullopt)
-    {
-        return screenShowsWithin(session, shot, condition, limit ? *limit : stepLimit());
-    }
 
     // Clicks a row's show/hide box and waits until the server has one more visibility call.
     ::testing::AssertionResult clickShowBox(const ShownRow& row)
@@ -163,12 +154,7 @@ protected:
         }
     }
 
-    CaseClock clock{kCaseLimit};
     const std::vector<uint8_t> displayProfile = wideGamutDisplayProfile();
-    ProgramSession session{"channelsPanel"};
-    ScreenPointer pointer;
-    SampleLayout sample;
-    std::optional<Screenshot> shot;
 };
 
 TEST_F(ChannelsPanelEndToEnd, TheHeaderButtonShowsTheRowsAndReadOutsAndAVisibilityClickReachesTheServer)

@@ -38,8 +38,9 @@ int listRowY(int row) { return kListTop + kListRow * row + kListRow / 2; }
 // left of the window's right edge and 20 high.
 constexpr int kPanelTop = 78, kScanRow = 38, kComboLeft = 290, kComboWidth = 262;
 
-class ImageCommandsEndToEnd : public ::testing::Test {
+class ImageCommandsEndToEnd : public SampleStepsCase {
 protected:
+    ImageCommandsEndToEnd() : SampleStepsCase("imageCommands", kCaseLimit, 30s) {}
     void start(const std::string& serverConfig = {})
     {
         sample = sampleLayout();
@@ -76,13 +77,6 @@ protected:
         return true;
     }
 
-    std::chrono::milliseconds stepLimit() const { return std::min<std::chrono::milliseconds>(30s, clock.remaining()); }
-
-    template <class Condition>
-    bool screenShows(Condition condition, std::optional<std::chrono::milliseconds> limit = std::nullopt)
-    {
-        return screenShowsWithin(session, shot, condition, limit ? *limit : stepLimit());
-    }
 
     template <class Condition>
     bool serverSees(Condition condition)
@@ -120,12 +114,6 @@ protected:
                 hits += test(s.at(x, y)) ? 1 : 0;
         return all ? double(hits) / all : 0;
     }
-
-    CaseClock clock{kCaseLimit};
-    ProgramSession session{"imageCommands"};
-    ScreenPointer pointer;
-    SampleLayout sample;
-    std::optional<Screenshot> shot;
 };
 
 } // namespace

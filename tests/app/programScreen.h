@@ -1660,4 +1660,31 @@ protected:
     std::vector<uint8_t> displayProfile;
 };
 
+// The fixture of the program cases on the sample proof that wait step by step: each wait
+// on the screen ends within the step limit or what is left of the case, whichever is less,
+// its screenshots kept in shot.
+class SampleStepsCase : public ::testing::Test {
+protected:
+    SampleStepsCase(const char* name, std::chrono::milliseconds caseLimit, std::chrono::milliseconds stepLimit)
+        : clock(caseLimit), session(name), mStepLimit(stepLimit)
+    {}
+
+    std::chrono::milliseconds stepLimit() const { return std::min(mStepLimit, clock.remaining()); }
+
+    template <class Condition>
+    bool screenShows(Condition condition, std::optional<std::chrono::milliseconds> limit = std::nullopt)
+    {
+        return screenShowsWithin(session, shot, condition, limit ? *limit : stepLimit());
+    }
+
+    CaseClock clock;
+    ProgramSession session;
+    ScreenPointer pointer;
+    SampleLayout sample;
+    std::optional<Screenshot> shot;
+
+private:
+    std::chrono::milliseconds mStepLimit;
+};
+
 } // namespace screen_test
