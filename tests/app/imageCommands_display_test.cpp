@@ -103,17 +103,6 @@ protected:
             return ::testing::AssertionFailure() << "no viewer window";
         return ::testing::AssertionSuccess();
     }
-
-    // The share of the box's pixels (clipped to the picture) that pass the test.
-    template <class Test>
-    static double share(const Screenshot& s, Box box, Test test)
-    {
-        int hits = 0, all = 0;
-        for (int y = std::max(box.top, 0); y < std::min(box.bottom, s.height); ++y)
-            for (int x = std::max(box.left, 0); x < std::min(box.right, s.width); ++x, ++all)
-                hits += test(s.at(x, y)) ? 1 : 0;
-        return all ? double(hits) / all : 0;
-    }
 };
 
 } // namespace
