@@ -56,25 +56,10 @@ protected:
         // list again: a pointer move or a click before that lands on the old ones and is lost
         // (on a busy machine the answer came after the list's label had shown).
         ASSERT_TRUE(viewedMarkSetUp(session, clock.remaining()));
-        ASSERT_TRUE(screenShows([&](const Screenshot& s) { return pictureReady(s); }, clock.remaining()))
+        ASSERT_TRUE(screenShows([&](const Screenshot& s) { return drawnSamplePicture(s, sample).has_value(); },
+                                clock.remaining()))
             << "no picture\n"
             << session.clientErrors();
-    }
-
-    // The picture is on the screen with its patch row drawn (its last tiles have come).
-    bool pictureReady(const Screenshot& s) const
-    {
-        const double aspect = double(sample.width) / sample.height;
-        const auto image = findFrame(s, isSampleFrame, aspect, sample.width / 4, s.width);
-        if (!image)
-            return false;
-        for (const SamplePatch& patch : sample.patches) {
-            const Sample shown =
-                sampleMiddle(s, patchBox(*image, sample.width, patch.x, patch.y, patch.width, patch.height));
-            if (!shown.flat || (shown.r > 240 && shown.g > 240 && shown.b > 240 && patch.cmyk[3] + patch.cmyk[0] > 0))
-                return false;
-        }
-        return true;
     }
 
 
@@ -154,7 +139,8 @@ TEST_F(ImageCommandsEndToEnd, ClearingTheImagesCacheFetchesItsTilesAgain)
     ASSERT_TRUE(serverSees([&] { return requestsFor(session, "/TIF/") > tiles; }))
         << "the tiles were not fetched again\n"
         << session.clientErrors();
-    EXPECT_TRUE(screenShows([&](const Screenshot& s) { return pictureReady(s); }, clock.remaining()))
+    EXPECT_TRUE(
+        screenShows([&](const Screenshot& s) { return drawnSamplePicture(s, sample).has_value(); }, clock.remaining()))
         << "the picture did not come back";
 }
 

@@ -1626,6 +1626,11 @@ namespace screen_test {
 // nullopt when it is not there.
 std::optional<Box> sampleFrameOn(const Screenshot& shot, const SampleLayout& sample);
 
+// The sample picture found by its frame (as sampleFrameOn) with its patch row drawn: each
+// patch flat, and not white where it holds cyan or black (its last tiles have come);
+// nullopt while there is none.
+std::optional<Box> drawnSamplePicture(const Screenshot& shot, const SampleLayout& sample);
+
 // A flat area of the sample picture (in its full-size pixels) and the colour it should show.
 struct ExpectedArea {
     std::string name;

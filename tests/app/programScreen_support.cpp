@@ -2624,6 +2624,20 @@ std::optional<Box> sampleFrameOn(const Screenshot& shot, const SampleLayout& sam
     return findFrame(shot, isSampleFrame, double(sample.width) / sample.height, sample.width / 4, shot.width);
 }
 
+std::optional<Box> drawnSamplePicture(const Screenshot& shot, const SampleLayout& sample)
+{
+    const std::optional<Box> frame = sampleFrameOn(shot, sample);
+    if (!frame)
+        return std::nullopt;
+    for (const SamplePatch& patch : sample.patches) {
+        const Sample shown =
+            sampleMiddle(shot, patchBox(*frame, sample.width, patch.x, patch.y, patch.width, patch.height));
+        if (!shown.flat || (shown.r > 240 && shown.g > 240 && shown.b > 240 && patch.cmyk[3] + patch.cmyk[0] > 0))
+            return std::nullopt;
+    }
+    return frame;
+}
+
 std::vector<ExpectedArea> samplePatchAreas(const SampleLayout& sample, const Colorimetry& colours)
 {
     std::vector<ExpectedArea> areas;
