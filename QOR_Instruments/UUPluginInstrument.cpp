@@ -151,11 +151,8 @@ long UUPluginInstrument::mError(long code)
         return code;
     if (code >= kFirstCode && code <= kLastCode) {
         char text[kUUErrorStringSize] = {};
-        if (!mErrorString(code, text))
-            std::snprintf(text, sizeof text, "%ld", code);
-        char message[kUUErrorStringSize + 16];
-        std::snprintf(message, sizeof message, "ERROR: %s", text);
-        mMessage(message);
+        const bool found = mErrorString(code, text);
+        mMessage(UUError_ReportLine(code, found, text).c_str());
         return code;
     }
     return UUBase::mError(code);

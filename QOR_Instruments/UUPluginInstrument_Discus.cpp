@@ -204,20 +204,6 @@ long UUPluginInstrument_Discus_Common::mInstrumentTest1() { return mMarkTestValu
 
 float UUPluginInstrument_Discus_Common::suspectedTimeout() { return 6.0f; }
 
-UUPluginInstrument_Discus::UUPluginInstrument_Discus()
-{
-    mSetClassName("UUPluginInstrument_Discus");
-    mImplementationVersion = 1.1;
-}
-
-long UUPluginInstrument_Discus::mInit(short level)
-{
-    const long result = UUPluginInstrument_Discus_Common::mInit(level);
-    mSetClassName("UUPluginInstrument_Discus");
-    mImplementationVersion = 1.1;
-    return result;
-}
-
 UUPlugin* create_discus() { return new UUPluginInstrument_Discus; }
 
 long UUPluginImplementation_CreateObject_Discus(UTPlugin_data* record)

@@ -36,10 +36,9 @@ public:
     long mDiscusError(long status);
 };
 
-class UUPluginInstrument_Discus : public UUPluginInstrument_Discus_Common {
+class UUPluginInstrument_Discus : public UUPluginInstrument_Named<UUPluginInstrument_Discus_Common> {
 public:
-    UUPluginInstrument_Discus();
-    long mInit(short level) override;
+    UUPluginInstrument_Discus() : UUPluginInstrument_Named("UUPluginInstrument_Discus", true) {}
 };
 
 UUPlugin* create_discus();

@@ -210,20 +210,6 @@ long UUPluginInstrument_EizoSwingSensor_Common::mGetInfo() { return mGetColorime
 
 float UUPluginInstrument_EizoSwingSensor_Common::suspectedTimeout() { return 3.0f; }
 
-UUPluginInstrument_EizoSwingSensor::UUPluginInstrument_EizoSwingSensor()
-{
-    mSetClassName("UUPluginInstrument_EizoSwingSensor");
-    mImplementationVersion = 1.1;
-}
-
-long UUPluginInstrument_EizoSwingSensor::mInit(short level)
-{
-    const long result = UUPluginInstrument_EizoSwingSensor_Common::mInit(level);
-    mSetClassName("UUPluginInstrument_EizoSwingSensor");
-    mImplementationVersion = 1.1;
-    return result;
-}
-
 UUPlugin* create_eizoSwingSensor() { return new UUPluginInstrument_EizoSwingSensor; }
 
 long UUPluginImplementation_CreateObject_EizoSwingSensor(UTPlugin_data* record)

@@ -252,17 +252,7 @@ long UUPluginInstrument_EyeOne::mDisconnect()
 
 bool UUPluginInstrument_EyeOne::mIsConnected()
 {
-    if (!mInstrument)
-        return false;
-    if (mInstrument->connected)
-        return true;
-    if (mAborted())
-        return false;
-    mInstrument->connected = 0;
-    if (!gState.dev)
-        mConnect();
-    mInstrument->connected = gState.dev != nullptr;
-    return gState.dev != nullptr;
+    return mConnectOnDemand([] { return gState.dev != nullptr; });
 }
 
 long UUPluginInstrument_EyeOne::mGetInfo()
@@ -536,18 +526,13 @@ long UUPluginInstrument_EyeOne::measureAmbient(double& lux)
     mCheck(failed);
     if (gState.iErr)
         return 1;
-    mCheck(sdk().TriggerMeasurement(gState.dev));
-    if (gState.iErr)
-        return 1;
-    instrumentWait(1000);
-    if (sdk().GetNumberOfAvailableSamples(gState.dev) <= 0)
-        return 1;
-    float v[3];
-    mCheck(sdk().GetTriStimulus(gState.dev, v, 0));
-    if (gState.iErr)
-        return 1;
-    lux = v[2];
-    return 0;
+    return mTriggeredAmbientReading(
+        sdk(), gState.dev,
+        [this](long result) {
+            mCheck(result);
+            return gState.iErr != 0;
+        },
+        lux);
 }
 
 float UUPluginInstrument_EyeOne::suspectedTimeout() { return 3.5f; }

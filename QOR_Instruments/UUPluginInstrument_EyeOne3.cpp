@@ -190,16 +190,7 @@ long UUPluginInstrument_EyeOne3::mDisconnect()
 
 bool UUPluginInstrument_EyeOne3::mIsConnected()
 {
-    if (!mInstrument)
-        return false;
-    if (mInstrument->connected)
-        return true;
-    if (mAborted())
-        return false;
-    if (!gState.device)
-        mConnect();
-    mInstrument->connected = gState.device != nullptr;
-    return gState.device != nullptr;
+    return mConnectOnDemand([] { return gState.device != nullptr; });
 }
 
 long UUPluginInstrument_EyeOne3::mGetInfo()
@@ -377,18 +368,13 @@ long UUPluginInstrument_EyeOne3::measureAmbient(double& lux)
         failed = r;
     if (failed)
         return 1;
-    mCheck(sdk().TriggerMeasurement(gState.device));
-    if (gState.iErr)
-        return 1;
-    instrumentWait(1000);
-    if (sdk().GetNumberOfAvailableSamples(gState.device) <= 0)
-        return 1;
-    float v[3];
-    mCheck(sdk().GetTriStimulus(gState.device, v, 0));
-    if (gState.iErr)
-        return 1;
-    lux = v[2];
-    return 0;
+    return mTriggeredAmbientReading(
+        sdk(), gState.device,
+        [this](long result) {
+            mCheck(result);
+            return gState.iErr != 0;
+        },
+        lux);
 }
 
 float UUPluginInstrument_EyeOne3::suspectedTimeout() { return 3.0f; }

@@ -111,7 +111,7 @@ long UUPluginInstrument_SDK::mRequireSdk(vendorSdk& sdk)
     return mError(kINST_notConnected);
 }
 
-bool UUPluginInstrument_SDK::mProbeByConnecting()
+std::optional<bool> UUPluginInstrument_SDK::mConnectionKnown()
 {
     if (!mInstrument)
         return false;
@@ -119,6 +119,23 @@ bool UUPluginInstrument_SDK::mProbeByConnecting()
         return true;
     if (mAborted())
         return false;
+    return std::nullopt;
+}
+
+bool UUPluginInstrument_SDK::mConnectOnDemand(const std::function<bool()>& deviceOpen)
+{
+    if (const std::optional<bool> known = mConnectionKnown())
+        return *known;
+    if (!deviceOpen())
+        mConnect();
+    mInstrument->connected = deviceOpen();
+    return mInstrument->connected;
+}
+
+bool UUPluginInstrument_SDK::mProbeByConnecting()
+{
+    if (const std::optional<bool> known = mConnectionKnown())
+        return *known;
     const long result = mConnect();
     mDisconnect();
     mInstrument->connected = result == 0;
@@ -366,5 +383,17 @@ bool UUPluginInstrument_SDK::mConnectedWith(long feature, bool show, long& answe
     if (!failure)
         return true;
     answer = show ? mShowError(mError(failure)) : mError(failure);
+    return false;
+}
+
+bool UUPluginInstrument_SDK::mConnectNeeded(long& answer)
+{
+    answer = 0;
+    if (!mInstrument)
+        answer = mError(kUUERR_nilPtr);
+    else if (mAborted())
+        answer = kINST_aborted;
+    else if (!mInstrument->connected)
+        return true;
     return false;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 
 #include "QOR_Instruments/UUPluginInstrument.h"
@@ -55,6 +56,11 @@ public:
     // without a record, true when connected, false while aborting; otherwise connects,
     // disconnects again and keeps whether the connection succeeded.
     bool mProbeByConnecting();
+    // mIsConnected of the plug-ins that keep their device open process-wide: false without
+    // a record, true when connected, false while aborting; otherwise connects when
+    // deviceOpen() finds no device open, and the connected flag becomes whether one is
+    // open now, which is answered.
+    bool mConnectOnDemand(const std::function<bool()>& deviceOpen);
     // A library text into one of the record's fixed areas, cut to fit and terminated.
     static void mSetText(char* area, size_t areaSize, const std::string& text);
 
@@ -128,6 +134,28 @@ public:
     // 3.14 for an ambient reading, after the end-of-measurement sound (listed when the
     // record asks for debug output); answers 0.
     long mFinishxyY(float x, float y, float Y);
+    // The opening of mConnect of the plug-ins that connect once: false, with the answer in
+    // answer, without a record (7004 through mError), while aborting (8014) or when already
+    // connected (0); true when the device is to be connected.
+    bool mConnectNeeded(long& answer);
+    // The reading of measureAmbient of the plug-ins over a triggered library, once the
+    // ambient options are set: triggers the reading on device, waits a second for it and
+    // gives its Y as lux. 1 when the trigger or the reading fails (failed is told each
+    // library result and answers whether it failed) or no sample is there; otherwise 0.
+    template <class Sdk, class Device, class Failed>
+    static long mTriggeredAmbientReading(Sdk& sdk, Device device, Failed failed, double& lux)
+    {
+        if (failed(sdk.TriggerMeasurement(device)))
+            return 1;
+        instrumentWait(1000);
+        if (sdk.GetNumberOfAvailableSamples(device) <= 0)
+            return 1;
+        float v[3];
+        if (failed(sdk.GetTriStimulus(device, v, 0)))
+            return 1;
+        lux = v[2];
+        return 0;
+    }
     // The guard of the operations that need the connected device to have a feature: false,
     // with the answer in answer, without a record (7004 through mError), while aborting
     // (8014), when not connected (8003) or without the feature (8001); the last two pass
@@ -136,6 +164,38 @@ public:
     // The opening of the ambient operations that connect first: false without a record or
     // when connecting leaves the instrument unconnected.
     bool mConnectForAmbient();
+    // The opening of mIsConnected that asks the device nothing: false without a record,
+    // true when connected, false while aborting; nothing when the device is to be asked.
+    std::optional<bool> mConnectionKnown();
     // The colour difference the settling loop uses.
     static float mSettleDifference(const XYZCol& first, const XYZCol& second);
+};
+
+// A plug-in's own class over the common class of its family: named as the plug-in, at
+// version 1.1, when made, and named so again after each set-up (which names the family
+// and clears the version); with versionAfterInit the version comes back as well.
+template <class Common>
+class UUPluginInstrument_Named : public Common {
+public:
+    long mInit(short level) override
+    {
+        const long result = Common::mInit(level);
+        this->mSetClassName(mOwnName);
+        if (mVersionAfterInit)
+            this->mImplementationVersion = kVersion;
+        return result;
+    }
+
+protected:
+    UUPluginInstrument_Named(const char* ownName, bool versionAfterInit)
+        : mOwnName(ownName), mVersionAfterInit(versionAfterInit)
+    {
+        this->mSetClassName(ownName);
+        this->mImplementationVersion = kVersion;
+    }
+
+private:
+    static constexpr double kVersion = 1.1;
+    const char* mOwnName;
+    bool mVersionAfterInit;
 };

@@ -61,12 +61,8 @@ long UUPluginInstrument_Spyder3_Common::mInitFeatures()
 
 long UUPluginInstrument_Spyder3_Common::mConnect()
 {
-    if (!mInstrument)
-        return mError(kUUERR_nilPtr);
-    if (mAborted())
-        return kINST_aborted;
-    if (mInstrument->connected)
-        return 0;
+    if (long answer = 0; !mConnectNeeded(answer))
+        return answer;
     if (const long missing = mRequireSdk(sdk()))
         return missing;
     const std::string name = mRecord ? vendorSdk_text(mRecord->name, sizeof mRecord->name) : std::string();
@@ -196,19 +192,6 @@ long UUPluginInstrument_Spyder3_Common::mSpyderError(long result)
 }
 
 long UUPluginInstrument_Spyder3_Common::measureAmbient(double& lux) { return mReconnectForAmbient(lux, gLastAmbient); }
-
-UUPluginInstrument_Spyder3::UUPluginInstrument_Spyder3()
-{
-    mSetClassName("UUPluginInstrument_Spyder");
-    mImplementationVersion = 1.1;
-}
-
-long UUPluginInstrument_Spyder3::mInit(short level)
-{
-    const long result = UUPluginInstrument_Spyder3_Common::mInit(level);
-    mSetClassName("UUPluginInstrument_Spyder");
-    return result;
-}
 
 UUPlugin* create_spyder() { return new UUPluginInstrument_Spyder3; }
 

@@ -46,10 +46,9 @@ protected:
     long mReadOnce(XYZCol& xyz);
 };
 
-class UUPluginInstrument_Spyder3 : public UUPluginInstrument_Spyder3_Common {
+class UUPluginInstrument_Spyder3 : public UUPluginInstrument_Named<UUPluginInstrument_Spyder3_Common> {
 public:
-    UUPluginInstrument_Spyder3();
-    long mInit(short level) override;
+    UUPluginInstrument_Spyder3() : UUPluginInstrument_Named("UUPluginInstrument_Spyder", false) {}
 };
 
 UUPlugin* create_spyder();

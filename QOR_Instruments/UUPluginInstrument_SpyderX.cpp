@@ -38,12 +38,8 @@ long UUPluginInstrument_SpyderX::mInitFeatures()
 
 long UUPluginInstrument_SpyderX::mConnect()
 {
-    if (!mInstrument)
-        return mError(kUUERR_nilPtr);
-    if (mAborted())
-        return kINST_aborted;
-    if (mInstrument->connected)
-        return 0;
+    if (long answer = 0; !mConnectNeeded(answer))
+        return answer;
     mInstrument->connected = 0;
     if (const long missing = mRequireSdk(sdk()))
         return missing;

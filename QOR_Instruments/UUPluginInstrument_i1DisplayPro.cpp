@@ -327,19 +327,6 @@ float UUPluginInstrument_i1DisplayPro_Common::suspectedTimeout() { return 3.0f; 
 bool UUPluginInstrument_i1DisplayPro_Common::mDeviceAttached() { return sdk().colordDeviceAttached(); }
 long UUPluginInstrument_i1DisplayPro_Common::mi1DisplayProError(long) { return 0; }
 
-UUPluginInstrument_i1DisplayPro::UUPluginInstrument_i1DisplayPro()
-{
-    mSetClassName("UUPluginInstrument_i1DisplayPro");
-    mImplementationVersion = 1.1;
-}
-
-long UUPluginInstrument_i1DisplayPro::mInit(short level)
-{
-    const long result = UUPluginInstrument_i1DisplayPro_Common::mInit(level);
-    mSetClassName("UUPluginInstrument_i1DisplayPro");
-    return result;
-}
-
 UUPlugin* create_i1DisplayPro() { return new UUPluginInstrument_i1DisplayPro; }
 
 long UUPluginImplementation_CreateObject_i1DisplayPro(UTPlugin_data* record)

@@ -177,12 +177,8 @@ bool eizoSensor::isAutomatic() { return true; }
 
 bool eizoSensor::startMeasurement()
 {
-    if (cancelled())
+    if (!connectedNow())
         return false;
-    if (!mConnected) {
-        setError(kINST_notConnected);
-        return false;
-    }
     if (mMeasuring)
         return true;
     int32_t status = 0;

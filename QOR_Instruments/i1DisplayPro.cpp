@@ -234,12 +234,8 @@ bool i1DisplayPro::calibrating() { return mCalibrating; }
 
 bool i1DisplayPro::startMeasurement()
 {
-    if (cancelled())
+    if (!connectedNow())
         return false;
-    if (!mConnected) {
-        setError(kINST_notConnected);
-        return false;
-    }
     if (mMeasuring)
         return true;
     return instrument::startMeasurement();
@@ -283,22 +279,8 @@ bool i1DisplayPro::checkMeasurement()
         setError(kINST_notConnected);
         return false;
     }
-    XYZCol current{0.0f, 0.0f, 0.0f};
-    if (!readOnce(current, true))
-        return false;
     // At most ten new readings; the last is kept when they never settle.
-    for (int n = 0; n < kSettleMaxRepeats; ++n) {
-        if (cancelled())
-            return false;
-        XYZCol next{0.0f, 0.0f, 0.0f};
-        if (!readOnce(next, false))
-            return false;
-        const float difference = UUPluginInstrument_SDK::mSettleDifference(current, next);
-        current = next;
-        if (std::isnan(difference) || difference < kSettleDeltaE)
-            break;
-    }
-    return finishReading(current);
+    return readSettled(kSettleMaxRepeats, true, [this](XYZCol& xyz, bool first) { return readOnce(xyz, first); });
 }
 
 bool i1DisplayPro::getMeasurement(XYZCol* xyz, SPECTRUM* spectrum) { return copyMeasurement(xyz, spectrum, false); }

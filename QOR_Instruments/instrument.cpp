@@ -2,12 +2,14 @@
 #include "QOR_Instruments/instrument.h"
 
 #include <cerrno>
+#include <cmath>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
 #include "QOR_Instruments/mtMeasure.h"
 #include "QOR_Instruments/UUPluginInstrument.h"
+#include "QOR_Instruments/UUPluginInstrument_SDK.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/MiscServices.h"
 #include "foundation/Plugins/UURegistrationTable.h"
@@ -169,6 +171,17 @@ bool instrument::cancelled()
     return true;
 }
 
+bool instrument::connectedNow()
+{
+    if (cancelled())
+        return false;
+    if (!mConnected) {
+        setError(kINST_notConnected);
+        return false;
+    }
+    return true;
+}
+
 bool instrument::requireLibrary(const vendorLibrary& library)
 {
     mNoDeviceNorLibrary = !library.loaded();
@@ -311,14 +324,29 @@ bool instrument::finishReading(const XYZCol& xyz)
     return true;
 }
 
+bool instrument::readSettled(int limit, bool nanSettles, const std::function<bool(XYZCol&, bool)>& readOnce)
+{
+    XYZCol current{0.0f, 0.0f, 0.0f};
+    if (!readOnce(current, true))
+        return false;
+    for (int n = 0; n < limit; ++n) {
+        if (cancelled())
+            return false;
+        XYZCol next{0.0f, 0.0f, 0.0f};
+        if (!readOnce(next, false))
+            return false;
+        const float difference = UUPluginInstrument_SDK::mSettleDifference(current, next);
+        current = next;
+        if ((nanSettles && std::isnan(difference)) || difference < kSettleDeltaE)
+            break;
+    }
+    return finishReading(current);
+}
+
 bool instrument::copyMeasurement(XYZCol* xyz, SPECTRUM* spectrum, bool withSpectrum)
 {
-    if (cancelled())
+    if (!connectedNow())
         return false;
-    if (!mConnected) {
-        setError(kINST_notConnected);
-        return false;
-    }
     if (!mReady) {
         setError(kINST_measurementNotReady);
         return false;

@@ -3,6 +3,7 @@
 // built from the instrument description folders ("*.def").
 #pragma once
 
+#include <functional>
 #include <map>
 #include <span>
 #include <string>
@@ -109,6 +110,9 @@ protected:
     bool measureLoop(XYZCol* xyz, SPECTRUM* spectrum);
     // True, with error 8014, when the measuring object's cancel flag is set.
     bool cancelled();
+    // The guard of the operations that need the device: false when cancelled (8014) or,
+    // with error 8003, when not connected.
+    bool connectedNow();
     // False, with error 8003, when the vendor library is missing: there is no device.
     bool requireLibrary(const vendorLibrary& library);
     // connected() of the drivers that connect on demand: true when connected, false when
@@ -116,6 +120,12 @@ protected:
     bool connectOnDemand();
     // Ends the running measurement with this reading, ready to be copied out; true.
     bool finishReading(const XYZCol& xyz);
+    // checkMeasurement's reading of the drivers that settle: a first reading through
+    // readOnce(xyz, true), then up to limit further ones through readOnce(xyz, false) until
+    // one differs from the one before by less than the settling difference (with
+    // nanSettles, also when the difference is not a number); the last one taken ends the
+    // measurement. False when cancelled or a reading fails.
+    bool readSettled(int limit, bool nanSettles, const std::function<bool(XYZCol&, bool)>& readOnce);
     // getMeasurement of the drivers: false when cancelled (8014), not connected (8003) or
     // with no reading ready (8009); otherwise copies the reading and, with withSpectrum,
     // the spectrum into the outputs given.

@@ -166,33 +166,14 @@ bool spyderX::readOnce(XYZCol& xyz, bool first)
 
 bool spyderX::checkMeasurement()
 {
-    if (cancelled())
+    if (!connectedNow())
         return false;
-    if (!mConnected) {
-        setError(kINST_notConnected);
-        return false;
-    }
     if (!mMeasuring) {
         setError(kINST_notMeasuring);
         return false;
     }
-    XYZCol current{0.0f, 0.0f, 0.0f};
-    if (!readOnce(current, true))
-        return false;
     // Up to the check limit of new readings; the last is kept when they never settle.
-    for (int count = 0; count < mCheckLimit;) {
-        if (cancelled())
-            return false;
-        XYZCol next{0.0f, 0.0f, 0.0f};
-        if (!readOnce(next, false))
-            return false;
-        const float difference = UUPluginInstrument_SDK::mSettleDifference(current, next);
-        current = next;
-        ++count;
-        if (difference < kSettleDeltaE)
-            break;
-    }
-    return finishReading(current);
+    return readSettled(mCheckLimit, false, [this](XYZCol& xyz, bool first) { return readOnce(xyz, first); });
 }
 
 bool spyderX::getMeasurement(XYZCol* xyz, SPECTRUM* spectrum) { return copyMeasurement(xyz, spectrum, true); }

@@ -41,6 +41,18 @@ thread_local std::string tSetupEasyText;
 thread_local std::string tMeasurementStatusText;
 thread_local std::string tLoadedProfileStatusText;
 
+// A text of the calibrator's, kept in `kept` until the caller's next call for it;
+// nullptr without a calibrator.
+template <class Text>
+const char* calibratorText(std::string& kept, Text text)
+{
+    auto* c = kxLinks().calibrator;
+    if (!c)
+        return nullptr;
+    kept = text(*c);
+    return kept.c_str();
+}
+
 } // namespace
 
 void setViewBoothLED(bool) {}
@@ -193,18 +205,10 @@ const char* setupMeasurementProcessEasy()
 
 const char* getMeasurementStatusText()
 {
-    auto* c = kxLinks().calibrator;
-    if (!c)
-        return nullptr;
-    tMeasurementStatusText = c->measurementError();
-    return tMeasurementStatusText.c_str();
+    return calibratorText(tMeasurementStatusText, [](kxCalibratorLink& c) { return c.measurementError(); });
 }
 
 const char* getLoadedProfileStatusText()
 {
-    auto* c = kxLinks().calibrator;
-    if (!c)
-        return nullptr;
-    tLoadedProfileStatusText = c->loadedProfileStatus();
-    return tLoadedProfileStatusText.c_str();
+    return calibratorText(tLoadedProfileStatusText, [](kxCalibratorLink& c) { return c.loadedProfileStatus(); });
 }

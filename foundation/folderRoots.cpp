@@ -20,6 +20,22 @@ std::string env(const char* name)
     return value ? value : "";
 }
 
+// An absolute $variable, else the home folder with homeSuffix; "" when there is neither.
+std::string xdgBase(const char* variable, const char* homeSuffix)
+{
+    std::string base = env(variable);
+    if (!base.empty() && base[0] == '/')
+        return base;
+    std::string home = userHomeFolder();
+    return home.empty() ? "" : home + homeSuffix;
+}
+
+// The folder sub of base, or fallback when there is no base.
+std::string underOr(const std::string& base, const char* sub, const char* fallback)
+{
+    return base.empty() ? fallback : base + sub;
+}
+
 std::string parentOf(const std::string& path)
 {
     size_t slash = path.find_last_of('/');
@@ -35,40 +51,18 @@ std::string sharedSupportDefault()
     const std::string machineWide = "/var/lib/lumivane";
     if (folderExists(machineWide) && access(machineWide.c_str(), W_OK) == 0)
         return machineWide;
-    std::string state = env("XDG_STATE_HOME");
-    if (state.empty() || state[0] != '/') {
-        std::string home = userHomeFolder();
-        if (home.empty())
-            return "/tmp/lumivane/shared";
-        state = home + "/.local/state";
-    }
-    return state + "/lumivane/shared";
+    return underOr(xdgBase("XDG_STATE_HOME", "/.local/state"), "/lumivane/shared", "/tmp/lumivane/shared");
 }
 
-std::string userApplicationSupportDefault()
-{
-    std::string data = xdgDataHome();
-    return data.empty() ? "/tmp" : data + "/lumivane";
-}
+std::string userApplicationSupportDefault() { return underOr(xdgDataHome(), "/lumivane", "/tmp"); }
 
 // $XDG_CACHE_HOME/lumivane, else ~/.cache/lumivane.
 std::string userCacheDefault()
 {
-    std::string cache = env("XDG_CACHE_HOME");
-    if (cache.empty() || cache[0] != '/') {
-        std::string home = env("HOME");
-        if (home.empty())
-            return "/tmp/lumivane/cache";
-        cache = home + "/.cache";
-    }
-    return cache + "/lumivane";
+    return underOr(xdgBase("XDG_CACHE_HOME", "/.cache"), "/lumivane", "/tmp/lumivane/cache");
 }
 
-std::string userProfilesDefault()
-{
-    std::string data = xdgDataHome();
-    return data.empty() ? "/usr/share/color/icc" : data + "/icc";
-}
+std::string userProfilesDefault() { return underOr(xdgDataHome(), "/icc", "/usr/share/color/icc"); }
 
 // The download entry of the user's XDG folder list, "$HOME" expanded; else ~/Downloads.
 std::string downloadsDefault()
@@ -140,14 +134,7 @@ const RootRule kRootTable[] = {
 
 std::string userHomeFolder() { return env("HOME"); }
 
-std::string xdgDataHome()
-{
-    std::string data = env("XDG_DATA_HOME");
-    if (!data.empty() && data[0] == '/')
-        return data;
-    std::string home = userHomeFolder();
-    return home.empty() ? "" : home + "/.local/share";
-}
+std::string xdgDataHome() { return xdgBase("XDG_DATA_HOME", "/.local/share"); }
 
 std::string xdgConfigHome()
 {

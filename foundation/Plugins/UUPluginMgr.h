@@ -52,8 +52,6 @@ class UUPluginMgr : public UUBase {
 public:
     UUPluginMgr();
     ~UUPluginMgr() override;
-    UUPluginMgr(const UUPluginMgr&) = delete;
-    UUPluginMgr& operator=(const UUPluginMgr&) = delete;
 
     long mInit(short level) override;
     long mDispose(short level) override;

@@ -24,8 +24,6 @@ class UUPlugin_Common : public UUBase {
 public:
     UUPlugin_Common();
     ~UUPlugin_Common() override;
-    UUPlugin_Common(const UUPlugin_Common&) = delete;
-    UUPlugin_Common& operator=(const UUPlugin_Common&) = delete;
 
     long mInit(short level) override;
     long mDispose(short level) override;

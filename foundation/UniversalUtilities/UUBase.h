@@ -10,8 +10,9 @@ class UUBase {
 public:
     UUBase();
     virtual ~UUBase();
-    UUBase(const UUBase&) = default;
-    UUBase& operator=(const UUBase&) = default;
+    // The objects of the level chain own their records and handles: none is copied.
+    UUBase(const UUBase&) = delete;
+    UUBase& operator=(const UUBase&) = delete;
 
     // level 0: reset every level from the root up; any other level: only this class's own.
     virtual long mInit(short level);

@@ -131,13 +131,15 @@ long UUError::mError(long code)
 {
     if (code == 0)
         return 0;
-    char text[kUUErrorStringSize];
-    if (!mErrorString(code, text))
-        std::snprintf(text, sizeof text, "%ld", code);
-    char message[kUUErrorStringSize + 16];
-    std::snprintf(message, sizeof message, "ERROR: %s", text);
-    mMessage(message);
+    char text[kUUErrorStringSize] = {};
+    const bool found = mErrorString(code, text);
+    mMessage(UUError_ReportLine(code, found, text).c_str());
     return code;
+}
+
+std::string UUError_ReportLine(long code, bool found, const char* text)
+{
+    return "ERROR: " + (found ? std::string(text) : std::to_string(code));
 }
 
 void UUError_Message(const char* text)

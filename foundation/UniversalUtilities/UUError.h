@@ -2,6 +2,8 @@
 // debug-level-gated message line on standard error.
 #pragma once
 
+#include <string>
+
 #include "foundation/UniversalUtilities/UUErrorCodes.h"
 
 // Process-wide debug level (messages print at 1, 2 or 3) and the application name put in
@@ -36,6 +38,9 @@ public:
     virtual long mError(long code);
 };
 
+// The line a failure is reported with: "ERROR: " and text, the code's text when found (as
+// mErrorString answers), else the code's number.
+std::string UUError_ReportLine(long code, bool found, const char* text);
 // As UUError::mMessage; a null text is ignored.
 void UUError_Message(const char* text);
 // Copies at most 255 characters of the name; a null name is ignored.

@@ -123,6 +123,26 @@ long openableFile(const char* path)
 }
 
 // What an operation on the open file answers: a failure passes through the error filter.
+// Moves count bytes at buffer through transfer (read or write on fd) in as many calls as
+// it takes, again after an interruption: 0, the code of the call's errno, or endCode when a
+// call moves nothing.
+template <class Buffer, class Transfer>
+long transferAll(int fd, Buffer* buffer, long count, Transfer transfer, long endCode)
+{
+    long done = 0;
+    while (done < count) {
+        ssize_t n = transfer(fd, buffer + done, static_cast<size_t>(count - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return UUFile_CodeFromErrno(errno);
+        if (n == 0)
+            return endCode;
+        done += n;
+    }
+    return 0;
+}
+
 long reported(UUFile& file, long code)
 {
     if (code != 0)
@@ -264,22 +284,8 @@ long UUFile::mRead(void* data, long count)
     if (count < 0 || !data) {
         code = kUUOSErr_param;
     } else {
-        char* out = static_cast<char*>(data);
-        long done = 0;
-        while (done < count) {
-            ssize_t n = read(mFork, out + done, static_cast<size_t>(count - done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                code = UUFile_CodeFromErrno(errno);
-                break;
-            }
-            if (n == 0) {
-                code = kUUOSErr_eof; // fewer bytes than asked for
-                break;
-            }
-            done += n;
-        }
+        // Fewer bytes than asked for are the end of the file.
+        code = transferAll(mFork, static_cast<char*>(data), count, ::read, kUUOSErr_eof);
     }
     return reported(*this, code);
 }
@@ -296,18 +302,7 @@ long UUFile::mWrite(const void* data, long count)
     } else if (!mWritable) {
         code = kUUOSErr_writePermissions;
     } else {
-        const char* in = static_cast<const char*>(data);
-        long done = 0;
-        while (done < count) {
-            ssize_t n = write(mFork, in + done, static_cast<size_t>(count - done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                code = n < 0 ? UUFile_CodeFromErrno(errno) : kUUOSErr_io;
-                break;
-            }
-            done += n;
-        }
+        code = transferAll(mFork, static_cast<const char*>(data), count, ::write, kUUOSErr_io);
     }
     return reported(*this, code);
 }

@@ -12,8 +12,6 @@ class UUFile : public UUFile_Common {
 public:
     UUFile();
     ~UUFile() override;
-    UUFile(const UUFile&) = delete;
-    UUFile& operator=(const UUFile&) = delete;
 
     long mInit(short level) override;
     long mDispose(short level) override;

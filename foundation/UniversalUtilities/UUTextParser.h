@@ -25,8 +25,6 @@ class UUTextParser : public UUBase {
 public:
     UUTextParser();
     ~UUTextParser() override;
-    UUTextParser(const UUTextParser&) = delete;
-    UUTextParser& operator=(const UUTextParser&) = delete;
 
     long mInit(short level) override;
     long mDispose(short level) override;

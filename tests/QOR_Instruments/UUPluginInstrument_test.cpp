@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "QOR_Instruments/UUPluginInstrument.h"
@@ -60,21 +61,22 @@ TEST(UUPluginInstrument, ErrorRuleKeepsOwnCodesAndDropsOthers)
 TEST(UUPluginInstrument, ErrorAndFeatureTexts)
 {
     UUPluginInstrument instrument;
-    char text[kUUErrorStringSize];
-    EXPECT_EQ(instrument.mErrorString(8009, text), 1);
-    EXPECT_STREQ(text, "measurementNotReady");
-    EXPECT_EQ(instrument.mErrorString(8014, text), 1);
-    EXPECT_STREQ(text, "8014");
-    EXPECT_EQ(instrument.mErrorString(8004, text), 1);
-    EXPECT_STREQ(text, "invalidAperture");
+    const std::pair<long, const char*> errors[] = {
+        {8009, "measurementNotReady"}, {8014, "8014"}, {8004, "invalidAperture"}};
+    for (const auto& [code, name] : errors) {
+        char text[kUUErrorStringSize];
+        EXPECT_EQ(instrument.mErrorString(code, text), 1) << code;
+        EXPECT_STREQ(text, name) << code;
+    }
 
-    char feature[kUUPluginDescriptionSize];
-    EXPECT_EQ(instrument.mGetFeatureDescription(52, feature), 0);
-    EXPECT_STREQ(feature, "Feature 52");
-    EXPECT_EQ(instrument.mGetFeatureDescription(150, feature), 1);
-    EXPECT_STREQ(feature, "hasApertures");
-    EXPECT_EQ(instrument.mGetFeatureDescription(34, feature), 1);
-    EXPECT_STREQ(feature, "apertureLCD");
+    // A feature without a name of its own is described by its number, and answers 0.
+    const std::tuple<long, long, const char*> features[] = {
+        {52, 0, "Feature 52"}, {150, 1, "hasApertures"}, {34, 1, "apertureLCD"}};
+    for (const auto& [number, answer, name] : features) {
+        char feature[kUUPluginDescriptionSize];
+        EXPECT_EQ(instrument.mGetFeatureDescription(number, feature), answer) << number;
+        EXPECT_STREQ(feature, name) << number;
+    }
 
     char selector[kUUPluginDescriptionSize];
     const std::pair<long, const char*> selectors[] = {{0, "Setup"},         {1, "ShutDown"}, {111, "StartMeasurement"},

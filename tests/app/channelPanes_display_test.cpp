@@ -59,8 +59,9 @@ std::vector<std::string> processUpdates(ProgramSession& session)
     return out;
 }
 
-class ChannelPanesEndToEnd : public ::testing::Test {
+class ChannelPanesEndToEnd : public SampleStepsCase {
 protected:
+    ChannelPanesEndToEnd() : SampleStepsCase("channelPanes", kCaseLimit, kStepLimit) {}
     void SetUp() override
     {
         sample = sampleLayout();
@@ -70,32 +71,14 @@ protected:
         ASSERT_TRUE(prepareWithPointer(session, pointer, how));
     }
     std::string errors() { return shell_test::readText((session.root() / "client.err").string()); }
-    std::chrono::milliseconds stepLimit() const
-    {
-        return std::min<std::chrono::milliseconds>(kStepLimit, clock.remaining());
-    }
-
-    template <class Condition>
-    bool screenShows(Condition condition, std::optional<std::chrono::milliseconds> limit = std::nullopt)
-    {
-        return screenShowsWithin(session, shot, condition, limit ? *limit : stepLimit());
-    }
-
-    CaseClock clock{kCaseLimit};
-    ProgramSession session{"channelPanes"};
-    ScreenPointer pointer;
-    SampleLayout sample;
-    std::optional<Screenshot> shot;
 };
 
 TEST_F(ChannelPanesEndToEnd, TheInkPanesCustomCurveReachesTheServerAndTheColourAreaClosesByCancelAndSave)
 {
     session.startClient();
     ASSERT_TRUE(session.waitForViewerWindow(clock.remaining())) << session.clientErrors();
-    const double aspect = double(sample.width) / sample.height;
-    ASSERT_TRUE(screenShows(
-        [&](const Screenshot& s) { return findFrame(s, isSampleFrame, aspect, sample.width / 4, s.width).has_value(); },
-        clock.remaining()))
+    ASSERT_TRUE(
+        screenShows([&](const Screenshot& s) { return sampleFrameOn(s, sample).has_value(); }, clock.remaining()))
         << "no picture\n"
         << session.clientErrors();
     ASSERT_TRUE(pointer.click(viewerWindow(), shot->width - kChannelsButtonFromRight, kChannelsButtonY));

@@ -73,8 +73,9 @@ ReadOutLines readOutLines(const Screenshot& s, const ShownText& font)
     return lines;
 }
 
-class ChannelsPanelEndToEnd : public ::testing::Test {
+class ChannelsPanelEndToEnd : public SampleStepsCase {
 protected:
+    ChannelsPanelEndToEnd() : SampleStepsCase("channelsPanel", kCaseLimit, kStepLimit) {}
     void SetUp() override
     {
         sample = sampleLayout();
@@ -86,16 +87,6 @@ protected:
         ASSERT_TRUE(prepareWithPointer(session, pointer, how));
     }
 
-    std::chrono::milliseconds stepLimit() const
-    {
-        return std::min<std::chrono::milliseconds>(kStepLimit, clock.remaining());
-    }
-
-    template <class Condition>
-    bool screenShows(Condition condition, std::optional<std::chrono::milliseconds> limit = std::nullopt)
-    {
-        return screenShowsWithin(session, shot, condition, limit ? *limit : stepLimit());
-    }
 
     // Clicks a row's show/hide box and waits until the server has one more visibility call.
     ::testing::AssertionResult clickShowBox(const ShownRow& row)
@@ -119,10 +110,9 @@ protected:
         ASSERT_TRUE(font.ok()) << "the interface's face did not load";
         const Colorimetry colours(session.proofProfilePath(), displayProfile);
         ASSERT_TRUE(colours.ok());
-        const double aspect = double(sample.width) / sample.height;
         std::optional<Box> frame;
         ASSERT_TRUE(screenShows([&](const Screenshot& s) {
-            frame = findFrame(s, isSampleFrame, aspect, sample.width / 4, s.width);
+            frame = sampleFrameOn(s, sample);
             return frame.has_value();
         })) << "no picture beside the panel";
         struct Case {
@@ -164,12 +154,7 @@ protected:
         }
     }
 
-    CaseClock clock{kCaseLimit};
     const std::vector<uint8_t> displayProfile = wideGamutDisplayProfile();
-    ProgramSession session{"channelsPanel"};
-    ScreenPointer pointer;
-    SampleLayout sample;
-    std::optional<Screenshot> shot;
 };
 
 TEST_F(ChannelsPanelEndToEnd, TheHeaderButtonShowsTheRowsAndReadOutsAndAVisibilityClickReachesTheServer)
@@ -177,10 +162,8 @@ TEST_F(ChannelsPanelEndToEnd, TheHeaderButtonShowsTheRowsAndReadOutsAndAVisibili
     session.startClient();
     ASSERT_TRUE(session.waitForViewerWindow(clock.remaining())) << session.clientErrors();
     // The picture is up (its black frame on the canvas) before the panel is switched.
-    const double aspect = double(sample.width) / sample.height;
-    ASSERT_TRUE(screenShows(
-        [&](const Screenshot& s) { return findFrame(s, isSampleFrame, aspect, sample.width / 4, s.width).has_value(); },
-        clock.remaining()))
+    ASSERT_TRUE(
+        screenShows([&](const Screenshot& s) { return sampleFrameOn(s, sample).has_value(); }, clock.remaining()))
         << "no picture\n"
         << session.clientErrors();
 

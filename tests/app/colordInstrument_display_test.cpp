@@ -104,10 +104,8 @@ TEST(ColordInstrumentOnScreen, TheDummyMeasuresInThePanelAndTheCalibrationAndCol
     std::optional<Screenshot>& shot = watch.shot;
     const auto screenShows = [&](auto condition) { return watch.shows(condition); };
     const SampleLayout sample = sampleLayout();
-    const double aspect = double(sample.width) / sample.height;
-    ASSERT_TRUE(screenShows([&](const Screenshot& s) {
-        return findFrame(s, isSampleFrame, aspect, sample.width / 4, s.width).has_value();
-    })) << "no picture\n"
+    ASSERT_TRUE(screenShows([&](const Screenshot& s) { return sampleFrameOn(s, sample).has_value(); }))
+        << "no picture\n"
         << session.clientErrors();
 
     // ---- the measurement panel: the Measured box shows the dummy's XYZ ----

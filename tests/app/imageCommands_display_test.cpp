@@ -38,8 +38,9 @@ int listRowY(int row) { return kListTop + kListRow * row + kListRow / 2; }
 // left of the window's right edge and 20 high.
 constexpr int kPanelTop = 78, kScanRow = 38, kComboLeft = 290, kComboWidth = 262;
 
-class ImageCommandsEndToEnd : public ::testing::Test {
+class ImageCommandsEndToEnd : public SampleStepsCase {
 protected:
+    ImageCommandsEndToEnd() : SampleStepsCase("imageCommands", kCaseLimit, 30s) {}
     void start(const std::string& serverConfig = {})
     {
         sample = sampleLayout();
@@ -55,34 +56,12 @@ protected:
         // list again: a pointer move or a click before that lands on the old ones and is lost
         // (on a busy machine the answer came after the list's label had shown).
         ASSERT_TRUE(viewedMarkSetUp(session, clock.remaining()));
-        ASSERT_TRUE(screenShows([&](const Screenshot& s) { return pictureReady(s); }, clock.remaining()))
+        ASSERT_TRUE(screenShows([&](const Screenshot& s) { return drawnSamplePicture(s, sample).has_value(); },
+                                clock.remaining()))
             << "no picture\n"
             << session.clientErrors();
     }
 
-    // The picture is on the screen with its patch row drawn (its last tiles have come).
-    bool pictureReady(const Screenshot& s) const
-    {
-        const double aspect = double(sample.width) / sample.height;
-        const auto image = findFrame(s, isSampleFrame, aspect, sample.width / 4, s.width);
-        if (!image)
-            return false;
-        for (const SamplePatch& patch : sample.patches) {
-            const Sample shown =
-                sampleMiddle(s, patchBox(*image, sample.width, patch.x, patch.y, patch.width, patch.height));
-            if (!shown.flat || (shown.r > 240 && shown.g > 240 && shown.b > 240 && patch.cmyk[3] + patch.cmyk[0] > 0))
-                return false;
-        }
-        return true;
-    }
-
-    std::chrono::milliseconds stepLimit() const { return std::min<std::chrono::milliseconds>(30s, clock.remaining()); }
-
-    template <class Condition>
-    bool screenShows(Condition condition, std::optional<std::chrono::milliseconds> limit = std::nullopt)
-    {
-        return screenShowsWithin(session, shot, condition, limit ? *limit : stepLimit());
-    }
 
     template <class Condition>
     bool serverSees(Condition condition)
@@ -109,23 +88,6 @@ protected:
             return ::testing::AssertionFailure() << "no viewer window";
         return ::testing::AssertionSuccess();
     }
-
-    // The share of the box's pixels (clipped to the picture) that pass the test.
-    template <class Test>
-    static double share(const Screenshot& s, Box box, Test test)
-    {
-        int hits = 0, all = 0;
-        for (int y = std::max(box.top, 0); y < std::min(box.bottom, s.height); ++y)
-            for (int x = std::max(box.left, 0); x < std::min(box.right, s.width); ++x, ++all)
-                hits += test(s.at(x, y)) ? 1 : 0;
-        return all ? double(hits) / all : 0;
-    }
-
-    CaseClock clock{kCaseLimit};
-    ProgramSession session{"imageCommands"};
-    ScreenPointer pointer;
-    SampleLayout sample;
-    std::optional<Screenshot> shot;
 };
 
 } // namespace
@@ -177,7 +139,8 @@ TEST_F(ImageCommandsEndToEnd, ClearingTheImagesCacheFetchesItsTilesAgain)
     ASSERT_TRUE(serverSees([&] { return requestsFor(session, "/TIF/") > tiles; }))
         << "the tiles were not fetched again\n"
         << session.clientErrors();
-    EXPECT_TRUE(screenShows([&](const Screenshot& s) { return pictureReady(s); }, clock.remaining()))
+    EXPECT_TRUE(
+        screenShows([&](const Screenshot& s) { return drawnSamplePicture(s, sample).has_value(); }, clock.remaining()))
         << "the picture did not come back";
 }
 

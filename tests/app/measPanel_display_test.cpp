@@ -51,10 +51,8 @@ TEST(MeasPanelEndToEnd, TheHeaderButtonOpensThePanel)
     // The picture is up (its black frame on the canvas) before the panel is switched.
     const SampleLayout sample = sampleLayout();
     ASSERT_FALSE(sample.patches.empty()) << "tests/proofserver/sample.py did not describe its patches";
-    const double aspect = double(sample.width) / sample.height;
-    ASSERT_TRUE(screenShows([&](const Screenshot& s) {
-        return findFrame(s, isSampleFrame, aspect, sample.width / 4, s.width).has_value();
-    })) << "no picture\n"
+    ASSERT_TRUE(screenShows([&](const Screenshot& s) { return sampleFrameOn(s, sample).has_value(); }))
+        << "no picture\n"
         << session.clientErrors();
     EXPECT_FALSE(measPanelShown(*shot)) << "the measurement panel before it was asked for";
 
@@ -77,7 +75,7 @@ TEST(MeasPanelEndToEnd, TheHeaderButtonOpensThePanel)
     ASSERT_TRUE(font.ok()) << "the interface's face did not load";
     const Colorimetry colours(session.proofProfilePath(), how.displayProfile);
     ASSERT_TRUE(colours.ok());
-    const auto frame = findFrame(*shot, isSampleFrame, aspect, sample.width / 4, shot->width);
+    const auto frame = sampleFrameOn(*shot, sample);
     ASSERT_TRUE(frame) << "no picture beside the panel";
     const auto cyan = std::find_if(sample.patches.begin(), sample.patches.end(),
                                    [](const SamplePatch& p) { return p.name == "C100"; });
@@ -190,11 +188,8 @@ TEST_P(MeasCertifyEndToEnd, CertifiesTheBuiltInSetOverTheSimulatedColorimeter)
     ASSERT_TRUE(prepareWithPointer(session, pointer, how));
 
     // The program finds the simulated colorimeter under the vendor's own library name.
-    const std::filesystem::path vendor = session.root() / "vendor";
-    std::filesystem::create_directories(vendor);
-    std::filesystem::create_symlink(lumivane_test::binDir() / "libsimcolorimeter.so", vendor / "libi1d3SDK.so");
     const std::filesystem::path model = session.root() / "screen-model.txt";
-    session.startClient({{"LD_LIBRARY_PATH", vendor.string()}, {"SIMCOLORIMETER_SCREEN", model.string()}});
+    session.startClient(simulatedColorimeterEnvironment(session, model));
     ASSERT_TRUE(session.waitForViewerWindow(clock.remaining())) << session.clientErrors();
 
     fx::ScreenWatch watch(session, clock, 150s);
@@ -202,65 +197,19 @@ TEST_P(MeasCertifyEndToEnd, CertifiesTheBuiltInSetOverTheSimulatedColorimeter)
     const auto screenShows = [&](auto condition) { return watch.shows(condition); };
     const SampleLayout sample = sampleLayout();
     ASSERT_FALSE(sample.patches.empty());
-    const double aspect = double(sample.width) / sample.height;
-    ASSERT_TRUE(screenShows([&](const Screenshot& s) {
-        return findFrame(s, isSampleFrame, aspect, sample.width / 4, s.width).has_value();
-    })) << "no picture\n"
+    ASSERT_TRUE(screenShows([&](const Screenshot& s) { return sampleFrameOn(s, sample).has_value(); }))
+        << "no picture\n"
         << session.clientErrors();
 
-    ASSERT_TRUE(pointer.click(viewerWindow(), shot->width - kMeasureButtonFromRight, kMeasureButtonY));
-    ASSERT_TRUE(screenShows(measPanelShown)) << session.clientErrors();
-    const int left = shot->width - kPanelWidth;
-    const auto geometry = pointer.geometry(viewerWindow());
-    ASSERT_TRUE(geometry);
-
     // The instrument looks at the measuring tile: the canvas left of the panel.
-    const int boxX = (shot->width - kPanelWidth) * 3 / 5, boxY = shot->height * 3 / 5;
-    writeScreenModel(
-        model, display,
-        Box{geometry->x + boxX - 20, geometry->y + boxY - 20, geometry->x + boxX + 20, geometry->y + boxY + 20});
+    MeasuringTile tile;
+    ASSERT_NO_FATAL_FAILURE(openPanelOnTile(session, pointer, watch, display, model, tile));
+    const int left = tile.left;
 
-    // Picks row `row` of a combo of the panel at (x, y): the list is open once its rows (24
-    // high at the program's scale, in two greys, 35% and 25%) are drawn below the combo,
-    // and the choice is made once the list is closed and the combo's label shows another
-    // text. The panel takes clicks once the image's set-up has enabled it, and is built again
-    // when the image's colours come: a click that opened nothing, or a choice the panel lost,
-    // is made again.
-    const auto listOpen = [&](const Screenshot& s, int x, int y) {
-        int rowGrey = 0;
-        for (int yy = y + 24; yy < y + 84; ++yy)
-            for (int xx = left + x + 5; xx < left + x + 195; ++xx)
-                rowGrey += greyNear(s.at(xx, yy), 89, 3) || greyNear(s.at(xx, yy), 64, 3) ? 1 : 0;
-        return rowGrey > 4000;
-    };
+    // The combos' lists show three rows (24 high) below them; the choice is made once the
+    // combo's label shows another text.
     const auto choose = [&](const char* what, int x, int y, int row) {
-        const std::optional<Screenshot> closed = session.screenshot();
-        ASSERT_TRUE(closed);
-        const Box label{left + x, y, left + x + 180, y + 20};
-        auto lastClick = std::chrono::steady_clock::now() - 1h;
-        bool listSeen = false;
-        ASSERT_TRUE(shell_test::waitUntil(
-            [&] {
-                shot = session.screenshot();
-                if (!shot)
-                    return !session.clientRunning();
-                const bool open = listOpen(*shot, x, y);
-                if (!open && pixelsChanged(*shot, *closed, label) > 40)
-                    return true;
-                if (std::chrono::steady_clock::now() - lastClick > 3s) {
-                    lastClick = std::chrono::steady_clock::now();
-                    if (open) {
-                        listSeen = true;
-                        pointer.click(viewerWindow(), left + x + 100, y + 23 + 12 + row * 24);
-                    } else {
-                        pointer.click(viewerWindow(), left + x + 100, y + 10);
-                    }
-                }
-                return !session.clientRunning();
-            },
-            stepLimit()))
-            << "no " << what << " chosen (" << (listSeen ? "the list opened" : "the list does not open") << ")\n"
-            << session.clientErrors();
+        chooseRow(session, pointer, shot, left, ComboList{60, 4000, false}, what, x, y, row, stepLimit());
     };
     // The sensors: None, SpyderPro, SpyderX, i1Pro, i1Pro 2, i1Pro 3, i1Display Pro.
     choose("sensors", 20, 165, 6);
@@ -432,10 +381,8 @@ TEST(MeasSpotEndToEnd, MeasureReadsTheChosenSpotInTheTile)
 
     fx::ScreenWatch watch(session, clock, 150s);
     const SampleLayout sample = sampleLayout();
-    const double aspect = double(sample.width) / sample.height;
-    ASSERT_TRUE(watch.shows([&](const Screenshot& s) {
-        return findFrame(s, isSampleFrame, aspect, sample.width / 4, s.width).has_value();
-    })) << "no picture\n"
+    ASSERT_TRUE(watch.shows([&](const Screenshot& s) { return sampleFrameOn(s, sample).has_value(); }))
+        << "no picture\n"
         << session.clientErrors();
     cmsCIELab read{};
     ASSERT_NO_FATAL_FAILURE(measureSpotInTile(session, pointer, clock, display, model, read));

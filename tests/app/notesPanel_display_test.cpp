@@ -55,6 +55,44 @@ bool threeNotesShown(ProgramSession& session, std::optional<Screenshot>& shot, s
         limit);
 }
 
+// The program started on the sample link with the notes panel locked open, so that it
+// shows without the pointer near it, and the test server answering after serverConfig.
+::testing::AssertionResult startWithNotesLocked(ProgramSession& session, const CaseClock& clock,
+                                                const char* serverConfig)
+{
+    if (::testing::AssertionResult prepared = session.prepare(wideGamutStart("notes", serverConfig)); !prepared)
+        return prepared;
+    session.startClient();
+    return session.waitForViewerWindow(clock.remaining());
+}
+
+// Screenshots until the panel's note rows counted (in rows) are enough, or the program has
+// ended.
+template <class Enough>
+bool notesRowsShown(ProgramSession& session, std::optional<Screenshot>& shot, int& rows, Enough enough,
+                    std::chrono::milliseconds limit)
+{
+    return shell_test::waitUntil(
+        [&] {
+            shot = session.screenshot();
+            rows = shot ? notesRows(*shot) : 0;
+            return enough(rows) || !session.clientRunning();
+        },
+        limit);
+}
+
+// A comment note of that text added by the page to the proof's first image; false when the
+// server did not take it.
+bool appendImageNote(ProgramSession& session, const std::string& text)
+{
+    const std::string note = "<note NoteID='0' ParentNoteID='-1' ObjectID='2001' noteType='comment' markupXML='" +
+                             Base64::encode("<markup><text>" + text + "</text></markup>") + "'/>";
+    return !session.server()
+                .post("/__test/page",
+                      "{\"name\": \"appendImageNote\", \"args\": [101, \"" + Base64::encode(note) + "\"]}")
+                .empty();
+}
+
 // Screenshots until the sample's picture is framed on the screen (its frame in `image`), or
 // the program has ended.
 bool pictureShown(ProgramSession& session, std::optional<Screenshot>& shot, std::optional<Box>& image,
@@ -76,35 +114,18 @@ TEST(NotesPanelOnScreen, OpensWithTheSampleNotesAndARebuildFollowsANotesUpdate)
 {
     const CaseClock clock(kCaseLimit);
     ProgramSession session("notesPanel");
-    ProgramStart how;
-    how.displayProfile = wideGamutDisplayProfile();
-    how.serverConfig = R"({"push_calls": true, "note_markups": true})";
-    // The notes panel opens with the proof, locked, so that it shows without the pointer near it.
-    how.lockedPanel = "notes";
-    ASSERT_TRUE(session.prepare(how));
-    session.startClient();
-    ASSERT_TRUE(session.waitForViewerWindow(clock.remaining()));
+    ASSERT_TRUE(startWithNotesLocked(session, clock, R"({"push_calls": true, "note_markups": true})"));
 
     std::optional<Screenshot> shot;
     int rows = 0;
     const auto rowsShown = [&](int expected) {
-        return shell_test::waitUntil(
-            [&] {
-                shot = session.screenshot();
-                rows = shot ? notesRows(*shot) : 0;
-                return rows == expected || !session.clientRunning();
-            },
-            clock.remaining());
+        return notesRowsShown(
+            session, shot, rows, [&](int n) { return n == expected; }, clock.remaining());
     };
     ASSERT_TRUE(rowsShown(3) && rows == 3) << rows << " note rows on the screen\n" << session.clientErrors();
 
     // A fourth note reaches the server; the page tells the viewer of the image's notes.
-    const std::string note = "<note NoteID='0' ParentNoteID='-1' ObjectID='2001' noteType='comment' markupXML='" +
-                             Base64::encode("<markup><text>A fourth note</text></markup>") + "'/>";
-    ASSERT_FALSE(
-        session.server()
-            .post("/__test/page", "{\"name\": \"appendImageNote\", \"args\": [101, \"" + Base64::encode(note) + "\"]}")
-            .empty());
+    ASSERT_TRUE(appendImageNote(session, "A fourth note"));
     ASSERT_FALSE(session.server().post("/__test/push", R"({"notes_update": 2001})").empty());
     EXPECT_TRUE(rowsShown(4) && rows == 4) << rows << " note rows after the notes update\n" << session.clientErrors();
 }
@@ -116,35 +137,15 @@ TEST(NotesPanelOnScreen, ALongListShowsEveryRowInView)
 {
     const CaseClock clock(kCaseLimit);
     ProgramSession session("notesLong");
-    ProgramStart how;
-    how.displayProfile = wideGamutDisplayProfile();
-    how.serverConfig = R"({"push_calls": true})";
-    how.lockedPanel = "notes";
-    ASSERT_TRUE(session.prepare(how));
-    session.startClient();
-    ASSERT_TRUE(session.waitForViewerWindow(clock.remaining()));
+    ASSERT_TRUE(startWithNotesLocked(session, clock, R"({"push_calls": true})"));
 
     std::optional<Screenshot> shot;
     int rows = 0;
-    const auto rowsShown = [&](auto enough) {
-        return shell_test::waitUntil(
-            [&] {
-                shot = session.screenshot();
-                rows = shot ? notesRows(*shot) : 0;
-                return enough(rows) || !session.clientRunning();
-            },
-            clock.remaining());
-    };
+    const auto rowsShown = [&](auto enough) { return notesRowsShown(session, shot, rows, enough, clock.remaining()); };
     ASSERT_TRUE(rowsShown([](int n) { return n == 3; }) && rows == 3) << rows << " note rows on the screen\n"
                                                                       << session.clientErrors();
-    for (int k = 0; k < 70; ++k) {
-        const std::string note = "<note NoteID='0' ParentNoteID='-1' ObjectID='2001' noteType='comment' markupXML='" +
-                                 Base64::encode("<markup><text>Note " + std::to_string(k) + "</text></markup>") + "'/>";
-        ASSERT_FALSE(session.server()
-                         .post("/__test/page",
-                               "{\"name\": \"appendImageNote\", \"args\": [101, \"" + Base64::encode(note) + "\"]}")
-                         .empty());
-    }
+    for (int k = 0; k < 70; ++k)
+        ASSERT_TRUE(appendImageNote(session, "Note " + std::to_string(k))) << k;
     ASSERT_FALSE(session.server().post("/__test/push", R"({"notes_update": 2001})").empty());
     // Rows of 100 pixels 12 apart from below the header: all those the window has room for.
     ASSERT_TRUE(shot.has_value());

@@ -30,20 +30,6 @@ namespace {
 // Two pages rendered at the sanitizers' pace, on top of the program's start.
 constexpr auto kCaseLimit = 300s;
 
-// Whether the picture is drawn: its frame found and each patch flat, and not white where it
-// holds cyan or black (its tiles still coming).
-bool pictureDrawn(const Screenshot& shot, const SampleLayout& sample)
-{
-    const auto frame =
-        findFrame(shot, isSampleFrame, double(sample.width) / sample.height, sample.width / 4, shot.width);
-    if (!frame)
-        return false;
-    return std::all_of(sample.patches.begin(), sample.patches.end(), [&](const SamplePatch& patch) {
-        const Sample shown =
-            sampleMiddle(shot, patchBox(*frame, sample.width, patch.x, patch.y, patch.width, patch.height));
-        return shown.flat && !(shown.r > 240 && shown.g > 240 && shown.b > 240 && patch.cmyk[3] + patch.cmyk[0] > 0);
-    });
-}
 
 // The tool bar's band from the zoom slider's left end to the calibrate button: the slider
 // with its knob, the plus and the magnification field; nullopt while the bar is not drawn.
@@ -87,7 +73,7 @@ TEST(PrintOnScreen, ThePrintButtonsDialogPrintsBothPagesAndOpensTheReport)
     ASSERT_TRUE(shell_test::waitUntil(
                     [&] {
                         shot = session.screenshot();
-                        zoomBand = shot && pictureDrawn(*shot, sample) ? zoomFieldAndSlider(*shot) : std::nullopt;
+                        zoomBand = shot && drawnSamplePicture(*shot, sample) ? zoomFieldAndSlider(*shot) : std::nullopt;
                         return zoomBand || !session.clientRunning();
                     },
                     clock.remaining()) &&

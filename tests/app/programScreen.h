@@ -1581,3 +1581,115 @@ bool fakeMotionTo(Display* input, unsigned long window, int x, int y);
                                       const CaseClock& clock);
 
 } // namespace screen_test
+
+// ---- the measurement panel's tile and combos ----
+
+namespace screen_test::meas {
+
+// Where the measurement panel and its measuring tile lie in the viewer's window: the
+// panel's left edge, and the middle of the tile (40 pixels square, on the canvas left of
+// the panel).
+struct MeasuringTile {
+    int left = 0;
+    int boxX = 0, boxY = 0;
+};
+// With the screen in watch.shot: opens the measurement panel with its header button and
+// shows the colorimeter the measuring tile through the model file. Fails (fatally) naming
+// the evidence missing; call it inside ASSERT_NO_FATAL_FAILURE.
+void openPanelOnTile(ProgramSession& session, ScreenPointer& pointer, fx::ScreenWatch& watch,
+                     lumivane_test::SimulatedDisplay& display, const std::filesystem::path& model, MeasuringTile& tile);
+
+// How a combo's list is told open: more than greyPixels pixels of its rows' two greys (35%
+// and 25%) in the `rows` pixel rows below the combo; with seenOpen a choice counts only
+// once the list was seen open.
+struct ComboList {
+    int rows;
+    int greyPixels;
+    bool seenOpen;
+};
+// Picks row `row` (24 high at the program's scale) of the panel's combo at (x, y) from the
+// panel's left edge `left`: the choice is made once the list is closed and the combo's
+// label shows another text. The panel takes clicks once the image's set-up has enabled
+// it, and is built again when the image's colours come: a click that opened nothing, or a
+// choice the panel lost, is made again every 3 s within limit. Fails naming the combo
+// `what` and whether its list opened; shot ends as the last screenshot.
+void chooseRow(ProgramSession& session, ScreenPointer& pointer, std::optional<Screenshot>& shot, int left,
+               const ComboList& list, const char* what, int x, int y, int row, std::chrono::milliseconds limit);
+
+} // namespace screen_test::meas
+
+// ---- the sample picture's areas read off the screen ----
+
+namespace screen_test {
+
+// The sample picture's black frame on the screen, drawn at a quarter of its size or more;
+// nullopt when it is not there.
+std::optional<Box> sampleFrameOn(const Screenshot& shot, const SampleLayout& sample);
+
+// The sample picture found by its frame (as sampleFrameOn) with its patch row drawn: each
+// patch flat, and not white where it holds cyan or black (its last tiles have come);
+// nullopt while there is none.
+std::optional<Box> drawnSamplePicture(const Screenshot& shot, const SampleLayout& sample);
+
+// A flat area of the sample picture (in its full-size pixels) and the colour it should show.
+struct ExpectedArea {
+    std::string name;
+    int x, y, width, height;
+    Rgb expected;
+};
+// The sample's process patches, each to show its CMYK's colour on the display.
+std::vector<ExpectedArea> samplePatchAreas(const SampleLayout& sample, const Colorimetry& colours);
+// Tiles arrive and are drawn over several frames after a set-up: screenshots until every
+// area of the sample picture, found on the screen by its black frame, shows its colour,
+// within the limit or until the program ends. The last screenshot, the picture's frame on
+// it and the areas' readings are kept.
+void readSampleAreas(ProgramSession& session, const SampleLayout& sample, const Colorimetry& colours,
+                     const std::vector<ExpectedArea>& areas, std::optional<Screenshot>& shot, std::optional<Box>& image,
+                     std::vector<AreaReading>& readings, std::chrono::milliseconds limit);
+
+// The colour cases on the sample proof, once a renderer (kRendererCases): the session,
+// named after the case and its renderer, the sample's layout and the display profile the
+// program is started with.
+class SampleColourCase : public ::testing::TestWithParam<RendererCase> {
+protected:
+    explicit SampleColourCase(const std::string& name) : session(name + "-" + GetParam().name) {}
+
+    // Reads the sample's layout (its seven patches) and prepares the session with how, the
+    // display profile from it (which must be there) and the case's renderer.
+    void prepareSample(ProgramStart how);
+    // Starts the program and waits for the viewer's window within what is left of clock.
+    void startViewer(const CaseClock& clock);
+
+    ProgramSession session;
+    SampleLayout sample;
+    std::vector<uint8_t> displayProfile;
+};
+
+// The fixture of the program cases on the sample proof that wait step by step: each wait
+// on the screen ends within the step limit or what is left of the case, whichever is less,
+// its screenshots kept in shot.
+class SampleStepsCase : public ::testing::Test {
+protected:
+    SampleStepsCase(const char* name, std::chrono::milliseconds caseLimit, std::chrono::milliseconds stepLimit)
+        : clock(caseLimit), session(name), mStepLimit(stepLimit)
+    {}
+
+    std::chrono::milliseconds stepLimit() const { return std::min(mStepLimit, clock.remaining()); }
+
+    template <class Condition>
+    bool screenShows(Condition condition, std::optional<std::chrono::milliseconds> limit = std::nullopt)
+    {
+        return screenShowsWithin(session, shot, condition, limit ? *limit : stepLimit());
+    }
+
+    CaseClock clock;
+    ProgramSession session;
+    ScreenPointer pointer;
+    SampleLayout sample;
+    std::optional<Screenshot> shot;
+
+private:
+    std::chrono::milliseconds mStepLimit;
+};
+
+} // namespace screen_test

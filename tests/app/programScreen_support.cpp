@@ -1365,52 +1365,13 @@ void measureSpotInTile(ProgramSession& session, ScreenPointer& pointer, const Ca
     shot = session.screenshot();
     ASSERT_TRUE(shot) << "no screenshot";
     const auto screenShows = [&](auto condition) { return watch.shows(condition); };
-    ASSERT_TRUE(pointer.click(viewerWindow(), shot->width - kMeasureButtonFromRight, kMeasureButtonY));
-    ASSERT_TRUE(screenShows(measPanelShown)) << session.clientErrors();
-    const int left = shot->width - kPanelWidth;
-    const auto geometry = pointer.geometry(viewerWindow());
-    ASSERT_TRUE(geometry);
-    const int boxX = (shot->width - kPanelWidth) * 3 / 5, boxY = shot->height * 3 / 5;
-    writeScreenModel(
-        model, display,
-        Box{geometry->x + boxX - 20, geometry->y + boxY - 20, geometry->x + boxX + 20, geometry->y + boxY + 20});
+    MeasuringTile tile;
+    ASSERT_NO_FATAL_FAILURE(openPanelOnTile(session, pointer, watch, display, model, tile));
+    const int left = tile.left, boxX = tile.boxX, boxY = tile.boxY;
 
     // A combo's row is picked once its list has opened; the choice shows in its label.
-    const auto listOpen = [&](const Screenshot& s, int x, int y) {
-        int rowGrey = 0;
-        for (int yy = y + 24; yy < y + 48; ++yy)
-            for (int xx = left + x + 5; xx < left + x + 195; ++xx)
-                rowGrey += greyNear(s.at(xx, yy), 89, 3) || greyNear(s.at(xx, yy), 64, 3) ? 1 : 0;
-        return rowGrey > 2000;
-    };
     const auto choose = [&](const char* what, int x, int y, int row) {
-        const std::optional<Screenshot> closed = session.screenshot();
-        ASSERT_TRUE(closed);
-        const Box label{left + x, y, left + x + 180, y + 20};
-        auto lastClick = std::chrono::steady_clock::now() - 1h;
-        bool listSeen = false;
-        ASSERT_TRUE(shell_test::waitUntil(
-            [&] {
-                shot = session.screenshot();
-                if (!shot)
-                    return !session.clientRunning();
-                const bool open = listOpen(*shot, x, y);
-                if (!open && listSeen && pixelsChanged(*shot, *closed, label) > 40)
-                    return true;
-                if (std::chrono::steady_clock::now() - lastClick > 3s) {
-                    lastClick = std::chrono::steady_clock::now();
-                    if (open) {
-                        listSeen = true;
-                        pointer.click(viewerWindow(), left + x + 100, y + 23 + 12 + row * 24);
-                    } else {
-                        pointer.click(viewerWindow(), left + x + 100, y + 10);
-                    }
-                }
-                return !session.clientRunning();
-            },
-            stepLimit()))
-            << "no " << what << " chosen\n"
-            << session.clientErrors();
+        chooseRow(session, pointer, shot, left, ComboList{24, 2000, true}, what, x, y, row, stepLimit());
     };
     choose("sensors", 20, 165, 6);
     if (::testing::Test::HasFatalFailure())
@@ -2587,6 +2548,140 @@ bool fakeMotionTo(Display* input, unsigned long window, int x, int y)
     if (!pointer.ok())
         return ::testing::AssertionFailure() << "no X display with XTest";
     return ::testing::AssertionSuccess();
+}
+
+} // namespace screen_test
+
+// ---- the measurement panel's tile and combos ----
+
+namespace screen_test::meas {
+
+void openPanelOnTile(ProgramSession& session, ScreenPointer& pointer, fx::ScreenWatch& watch,
+                     lumivane_test::SimulatedDisplay& display, const fs::path& model, MeasuringTile& tile)
+{
+    std::optional<Screenshot>& shot = watch.shot;
+    ASSERT_TRUE(shot) << "no screenshot";
+    ASSERT_TRUE(pointer.click(viewerWindow(), shot->width - kMeasureButtonFromRight, kMeasureButtonY));
+    ASSERT_TRUE(watch.shows(measPanelShown)) << session.clientErrors();
+    tile.left = shot->width - kPanelWidth;
+    const auto geometry = pointer.geometry(viewerWindow());
+    ASSERT_TRUE(geometry);
+    // The instrument looks at the measuring tile: the canvas left of the panel.
+    tile.boxX = (shot->width - kPanelWidth) * 3 / 5;
+    tile.boxY = shot->height * 3 / 5;
+    writeScreenModel(model, display,
+                     Box{geometry->x + tile.boxX - 20, geometry->y + tile.boxY - 20, geometry->x + tile.boxX + 20,
+                         geometry->y + tile.boxY + 20});
+}
+
+void chooseRow(ProgramSession& session, ScreenPointer& pointer, std::optional<Screenshot>& shot, int left,
+               const ComboList& list, const char* what, int x, int y, int row, std::chrono::milliseconds limit)
+{
+    const auto listOpen = [&](const Screenshot& s) {
+        int rowGrey = 0;
+        for (int yy = y + 24; yy < y + 24 + list.rows; ++yy)
+            for (int xx = left + x + 5; xx < left + x + 195; ++xx)
+                rowGrey += greyNear(s.at(xx, yy), 89, 3) || greyNear(s.at(xx, yy), 64, 3) ? 1 : 0;
+        return rowGrey > list.greyPixels;
+    };
+    const std::optional<Screenshot> closed = session.screenshot();
+    ASSERT_TRUE(closed);
+    const Box label{left + x, y, left + x + 180, y + 20};
+    auto lastClick = std::chrono::steady_clock::now() - 1h;
+    bool listSeen = false;
+    ASSERT_TRUE(shell_test::waitUntil(
+        [&] {
+            shot = session.screenshot();
+            if (!shot)
+                return !session.clientRunning();
+            const bool open = listOpen(*shot);
+            if (!open && (listSeen || !list.seenOpen) && pixelsChanged(*shot, *closed, label) > 40)
+                return true;
+            if (std::chrono::steady_clock::now() - lastClick > 3s) {
+                lastClick = std::chrono::steady_clock::now();
+                if (open) {
+                    listSeen = true;
+                    pointer.click(viewerWindow(), left + x + 100, y + 23 + 12 + row * 24);
+                } else {
+                    pointer.click(viewerWindow(), left + x + 100, y + 10);
+                }
+            }
+            return !session.clientRunning();
+        },
+        limit))
+        << "no " << what << " chosen (" << (listSeen ? "the list opened" : "the list does not open") << ")\n"
+        << session.clientErrors();
+}
+
+} // namespace screen_test::meas
+
+// ---- the sample picture's areas read off the screen ----
+
+namespace screen_test {
+
+std::optional<Box> sampleFrameOn(const Screenshot& shot, const SampleLayout& sample)
+{
+    return findFrame(shot, isSampleFrame, double(sample.width) / sample.height, sample.width / 4, shot.width);
+}
+
+std::optional<Box> drawnSamplePicture(const Screenshot& shot, const SampleLayout& sample)
+{
+    const std::optional<Box> frame = sampleFrameOn(shot, sample);
+    if (!frame)
+        return std::nullopt;
+    for (const SamplePatch& patch : sample.patches) {
+        const Sample shown =
+            sampleMiddle(shot, patchBox(*frame, sample.width, patch.x, patch.y, patch.width, patch.height));
+        if (!shown.flat || (shown.r > 240 && shown.g > 240 && shown.b > 240 && patch.cmyk[3] + patch.cmyk[0] > 0))
+            return std::nullopt;
+    }
+    return frame;
+}
+
+std::vector<ExpectedArea> samplePatchAreas(const SampleLayout& sample, const Colorimetry& colours)
+{
+    std::vector<ExpectedArea> areas;
+    for (const SamplePatch& patch : sample.patches)
+        areas.push_back({patch.name, patch.x, patch.y, patch.width, patch.height, colours.displayRgb(patch.cmyk)});
+    return areas;
+}
+
+void readSampleAreas(ProgramSession& session, const SampleLayout& sample, const Colorimetry& colours,
+                     const std::vector<ExpectedArea>& areas, std::optional<Screenshot>& shot, std::optional<Box>& image,
+                     std::vector<AreaReading>& readings, std::chrono::milliseconds limit)
+{
+    shell_test::waitUntil(
+        [&] {
+            shot = session.screenshot();
+            image = shot ? sampleFrameOn(*shot, sample) : std::nullopt;
+            readings.clear();
+            if (!image)
+                return !session.clientRunning();
+            bool all = true;
+            for (const ExpectedArea& area : areas) {
+                readings.push_back(readArea(*shot, *image, sample.width, colours, area.name, area.expected, area.x,
+                                            area.y, area.width, area.height));
+                all = all && readings.back().good();
+            }
+            return all || !session.clientRunning();
+        },
+        limit);
+}
+
+void SampleColourCase::prepareSample(ProgramStart how)
+{
+    sample = sampleLayout();
+    ASSERT_EQ(sample.patches.size(), 7u) << "tests/proofserver/sample.py did not describe its patches";
+    displayProfile = how.displayProfile;
+    ASSERT_FALSE(displayProfile.empty());
+    how.forceCPU = GetParam().forceCPU;
+    ASSERT_TRUE(session.prepare(how));
+}
+
+void SampleColourCase::startViewer(const CaseClock& clock)
+{
+    session.startClient();
+    ASSERT_TRUE(session.waitForViewerWindow(clock.remaining()));
 }
 
 } // namespace screen_test

@@ -128,11 +128,10 @@ protected:
     {
         sample = sampleLayout();
         ASSERT_FALSE(sample.patches.empty()) << "tests/proofserver/sample.py did not describe its patches";
-        displayProfile = wideGamutDisplayProfile();
+        ProgramStart how = wideGamutStart();
+        displayProfile = how.displayProfile;
         ASSERT_FALSE(displayProfile.empty());
-        ProgramStart how;
         how.forceCPU = GetParam().forceCPU;
-        how.displayProfile = displayProfile;
         ASSERT_TRUE(session.prepare(how));
         const std::vector<uint8_t> served = GetParam().served();
         ASSERT_FALSE(served.empty());
@@ -265,11 +264,9 @@ protected:
     {
         chart = photoChart(GetParam().which);
         ASSERT_EQ(chart.patches.size(), 60u) << "tests/proofserver/photos.py did not describe its chart";
-        displayProfile = wideGamutDisplayProfile();
-        ProgramStart how;
+        ProgramStart how = wideGamutStart({}, std::string(R"({"list_photo_image": ")") + GetParam().which + "\"}");
+        displayProfile = how.displayProfile;
         how.forceCPU = GetParam().forceCPU;
-        how.displayProfile = displayProfile;
-        how.serverConfig = std::string(R"({"list_photo_image": ")") + GetParam().which + "\"}";
         ASSERT_TRUE(session.prepare(how));
     }
 

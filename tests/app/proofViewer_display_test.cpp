@@ -25,62 +25,36 @@ namespace {
 // end within this time.
 constexpr auto kCaseLimit = 120s;
 
-class ProofViewerEndToEnd : public ::testing::TestWithParam<RendererCase> {
+class ProofViewerEndToEnd : public SampleColourCase {
 protected:
+    ProofViewerEndToEnd() : SampleColourCase("proofViewer") {}
     void SetUp() override
     {
-        sample = sampleLayout();
-        ASSERT_EQ(sample.patches.size(), 7u) << "tests/proofserver/sample.py did not describe its patches";
-        displayProfile = wideGamutDisplayProfile();
-        ASSERT_FALSE(displayProfile.empty());
-        ProgramStart how;
-        how.forceCPU = GetParam().forceCPU;
-        how.displayProfile = displayProfile;
+        // Two images, so that the viewer has a thumbnail strip.
+        ProgramStart how = wideGamutStart({}, R"({"list_rgb_image": true})");
         // As a desktop sets a display's profile: its bytes on the root window, and no file
         // of it among the user's profiles.
         how.profileAlsoInUserFolder = false;
-        // Two images, so that the viewer has a thumbnail strip.
-        how.serverConfig = R"({"list_rgb_image": true})";
-        ASSERT_TRUE(session.prepare(how));
+        ASSERT_NO_FATAL_FAILURE(prepareSample(how));
     }
-
-    ProgramSession session{std::string("proofViewer-") + GetParam().name};
-    SampleLayout sample;
-    std::vector<uint8_t> displayProfile;
 };
 
 // A failed case keeps its last screenshot and the program's standard error.
 TEST_P(ProofViewerEndToEnd, TheSampleProofShowsColourManagedInTheViewerWindow)
 {
     const CaseClock clock(kCaseLimit);
-    const auto remaining = [&] { return clock.remaining(); };
-    session.startClient();
-    ASSERT_TRUE(session.waitForViewerWindow(remaining()));
+    ASSERT_NO_FATAL_FAILURE(startViewer(clock));
 
     Colorimetry colours(session.proofProfilePath(), displayProfile);
     ASSERT_TRUE(colours.ok()) << session.proofProfilePath();
-    const double aspect = double(sample.width) / sample.height;
 
-    // Tiles arrive and are drawn over several frames after the set-up: screenshots until
-    // every patch shows its colour, or the time is up (the last readings are reported).
+    // Screenshots until every patch shows its colour, or the time is up (the last readings
+    // are reported).
     std::optional<Screenshot> shot;
     std::optional<Box> image;
     std::vector<AreaReading> readings;
-    const auto patchesShown = [&] {
-        shot = session.screenshot();
-        image = shot ? findFrame(*shot, isSampleFrame, aspect, sample.width / 4, shot->width) : std::nullopt;
-        readings.clear();
-        if (!image)
-            return !session.clientRunning();
-        bool all = true;
-        for (const SamplePatch& patch : sample.patches) {
-            readings.push_back(readArea(*shot, *image, sample.width, colours, patch.name,
-                                        colours.displayRgb(patch.cmyk), patch.x, patch.y, patch.width, patch.height));
-            all = all && readings.back().good();
-        }
-        return all || !session.clientRunning();
-    };
-    shell_test::waitUntil(patchesShown, remaining());
+    readSampleAreas(session, sample, colours, samplePatchAreas(sample, colours), shot, image, readings,
+                    clock.remaining());
     ASSERT_TRUE(shot) << "xwd gave no screenshot";
     ASSERT_TRUE(image) << "no picture with the sample's black frame on the screen\n" << session.clientErrors();
     std::printf("%s: the image at %d,%d, %d x %d\n", GetParam().name, image->left, image->top, image->width(),

@@ -104,57 +104,39 @@ private:
     cmsHTRANSFORM mToDisplay = nullptr;
 };
 
-class SpotProofEndToEnd : public ::testing::TestWithParam<RendererCase> {
+class SpotProofEndToEnd : public SampleColourCase {
 protected:
+    SpotProofEndToEnd() : SampleColourCase("spotProof") {}
     void SetUp() override
     {
-        sample = sampleLayout();
-        ASSERT_EQ(sample.patches.size(), 7u) << "tests/proofserver/sample.py did not describe its patches";
+        // The separation is the proof's first image, the one the viewer opens.
+        ASSERT_NO_FATAL_FAILURE(prepareSample(wideGamutStart({}, R"({"list_spot_image": "first"})")));
         spots = spotAreas();
         ASSERT_EQ(spots.size(), 2u) << "tests/proofserver/sample.py did not describe its spot areas";
-        displayProfile = wideGamutDisplayProfile();
-        ASSERT_FALSE(displayProfile.empty());
-        ProgramStart how;
-        how.forceCPU = GetParam().forceCPU;
-        how.displayProfile = displayProfile;
-        // The separation is the proof's first image, the one the viewer opens.
-        how.serverConfig = R"({"list_spot_image": "first"})";
-        ASSERT_TRUE(session.prepare(how));
     }
 
-    ProgramSession session{std::string("spotProof-") + GetParam().name};
-    SampleLayout sample;
     std::vector<SpotArea> spots;
-    std::vector<uint8_t> displayProfile;
 };
 
 // A failed case keeps its last screenshot and the program's standard error.
 TEST_P(SpotProofEndToEnd, SpotAreasShowTheirDefinedColours)
 {
     const CaseClock clock(kCaseLimit);
-    const auto remaining = [&] { return clock.remaining(); };
-    session.startClient();
-    ASSERT_TRUE(session.waitForViewerWindow(remaining()));
+    ASSERT_NO_FATAL_FAILURE(startViewer(clock));
 
     Colorimetry colours(session.proofProfilePath(), displayProfile);
     ASSERT_TRUE(colours.ok()) << session.proofProfilePath();
     LabOnDisplay labs(displayProfile);
     ASSERT_TRUE(labs.ok());
-    const double aspect = double(sample.width) / sample.height;
 
     // What each area should show: the spots from their definitions, the process patches
     // from their CMYK.
-    struct Area {
-        std::string name;
-        int x, y, width, height;
-        Rgb expected;
-    };
-    std::vector<Area> areas;
+    std::vector<ExpectedArea> areas;
     for (const SpotArea& spot : spots)
         areas.push_back(
             {spot.name, spot.x, spot.y, spot.width, spot.height, labs.rgb(relativeToPaper(spot.solid, spot.paper))});
-    for (const SamplePatch& patch : sample.patches)
-        areas.push_back({patch.name, patch.x, patch.y, patch.width, patch.height, colours.displayRgb(patch.cmyk)});
+    const std::vector<ExpectedArea> patches = samplePatchAreas(sample, colours);
+    areas.insert(areas.end(), patches.begin(), patches.end());
 
     // The spectral maps are made and the tiles drawn over several frames after the set-up:
     // screenshots until every area shows its colour, or the time is up (the last readings
@@ -162,21 +144,7 @@ TEST_P(SpotProofEndToEnd, SpotAreasShowTheirDefinedColours)
     std::optional<Screenshot> shot;
     std::optional<Box> image;
     std::vector<AreaReading> readings;
-    const auto areasShown = [&] {
-        shot = session.screenshot();
-        image = shot ? findFrame(*shot, isSampleFrame, aspect, sample.width / 4, shot->width) : std::nullopt;
-        readings.clear();
-        if (!image)
-            return !session.clientRunning();
-        bool all = true;
-        for (const Area& area : areas) {
-            readings.push_back(readArea(*shot, *image, sample.width, colours, area.name, area.expected, area.x, area.y,
-                                        area.width, area.height));
-            all = all && readings.back().good();
-        }
-        return all || !session.clientRunning();
-    };
-    shell_test::waitUntil(areasShown, remaining());
+    readSampleAreas(session, sample, colours, areas, shot, image, readings, clock.remaining());
     ASSERT_TRUE(shot) << "xwd gave no screenshot";
     ASSERT_TRUE(image) << "no picture with the sample's black frame on the screen\n" << session.clientErrors();
     expectAreasShown(readings);

@@ -122,23 +122,6 @@ std::vector<GlyphRun> barRightEnd(ProgramSession& session, const CaseClock& cloc
     return right;
 }
 
-// The picture fitted into the view, found by its frame, with its patch row drawn (its
-// last tiles have come); nullopt while there is none.
-std::optional<Box> drawnPicture(const Screenshot& s, const SampleLayout& sample)
-{
-    const double aspect = double(sample.width) / sample.height;
-    const auto frame = findFrame(s, isSampleFrame, aspect, sample.width / 4, s.width);
-    if (!frame)
-        return std::nullopt;
-    for (const SamplePatch& patch : sample.patches) {
-        const Sample shown =
-            sampleMiddle(s, patchBox(*frame, sample.width, patch.x, patch.y, patch.width, patch.height));
-        if (!shown.flat || (shown.r > 240 && shown.g > 240 && shown.b > 240 && patch.cmyk[3] + patch.cmyk[0] > 0))
-            return std::nullopt;
-    }
-    return frame;
-}
-
 // Waits until the picture is drawn, by then the proof's start-up updates (each builds the
 // bar again) are over; nullopt when it was not, or the program ended.
 std::optional<Box> waitForPicture(ProgramSession& session, const CaseClock& clock, const SampleLayout& sample,
@@ -150,7 +133,7 @@ std::optional<Box> waitForPicture(ProgramSession& session, const CaseClock& cloc
             if (!session.clientRunning())
                 return true;
             shot = session.screenshot();
-            image = shot ? drawnPicture(*shot, sample) : std::nullopt;
+            image = shot ? drawnSamplePicture(*shot, sample) : std::nullopt;
             return image.has_value();
         },
         clock.remaining());

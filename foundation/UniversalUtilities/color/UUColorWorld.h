@@ -12,8 +12,6 @@ class UUColorWorld_Common : public UUBase {
 public:
     UUColorWorld_Common();
     ~UUColorWorld_Common() override;
-    UUColorWorld_Common(const UUColorWorld_Common&) = delete;
-    UUColorWorld_Common& operator=(const UUColorWorld_Common&) = delete;
 
     long mInit(short level) override;
     long mDispose(short level) override;

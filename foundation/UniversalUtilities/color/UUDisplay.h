@@ -100,8 +100,6 @@ class UUDisplay_Common : public UUBase {
 public:
     UUDisplay_Common();
     ~UUDisplay_Common() override;
-    UUDisplay_Common(const UUDisplay_Common&) = delete;
-    UUDisplay_Common& operator=(const UUDisplay_Common&) = delete;
 
     long mInit(short level) override;
     long mDispose(short level) override;

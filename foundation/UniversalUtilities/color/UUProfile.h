@@ -43,8 +43,6 @@ class UUProfile_Common : public UUBase {
 public:
     UUProfile_Common();
     ~UUProfile_Common() override;
-    UUProfile_Common(const UUProfile_Common&) = delete;
-    UUProfile_Common& operator=(const UUProfile_Common&) = delete;
 
     long mInit(short level) override;
     long mDispose(short level) override;
