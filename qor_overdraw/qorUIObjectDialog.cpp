@@ -2,27 +2,11 @@
 #include "qor_overdraw/qorUIObjectDialog.h"
 #include "qor_overdraw/qor_uirender.h"
 
+#include "qor_overdraw/qorUITerm.h"
 #include "qor_overdraw/qorUITitleBar.h"
 #include "qor_overdraw/qor_uihelpers.h"
 
 #include <cstring>
-
-namespace {
-
-bool isTitleBar(xmlNodePtr node)
-{
-    return node && node->type == XML_ELEMENT_NODE &&
-           std::strcmp(reinterpret_cast<const char*>(node->name), "titleBar") == 0;
-}
-
-void dropTitleBar(std::shared_ptr<qorUITitleBar>& bar)
-{
-    if (bar)
-        bar->term();
-    bar.reset();
-}
-
-} // namespace
 
 // ---- Dialog ---------------------------------------------------------------------------
 
@@ -34,7 +18,7 @@ qorUIObjectDialog::~qorUIObjectDialog() { qorUIObjectDialog::term(); }
 
 void qorUIObjectDialog::term()
 {
-    dropTitleBar(mTitleBar);
+    termParts(mTitleBar);
     qorUIObjectRect::term();
 }
 
@@ -48,7 +32,7 @@ void qorUIObjectDialog::setOpacity(int opacity)
 bool qorUIObjectDialog::checkAddTitleBar(xmlNodePtr node)
 {
     auto master = layerMaster();
-    if (!master || !isTitleBar(node))
+    if (!master || !elementNamed(node, "titleBar"))
         return false;
     if (!mTitleBar)
         mTitleBar = std::make_shared<qorUITitleBar>(master, self());
@@ -122,7 +106,7 @@ qorUIObjectTitleBar::~qorUIObjectTitleBar() { qorUIObjectTitleBar::term(); }
 
 void qorUIObjectTitleBar::term()
 {
-    dropTitleBar(mTitleBar);
+    termParts(mTitleBar);
     qorUIObjectRect::term();
 }
 
@@ -146,9 +130,9 @@ bool qorUIObjectTitleBar::parseChildren(xmlNodePtr node)
     auto master = layerMaster();
     if (!master)
         return false;
-    if (!isTitleBar(node))
+    if (!elementNamed(node, "titleBar"))
         return qorUIObjectRect::parseChildren(node);
-    dropTitleBar(mTitleBar);
+    termParts(mTitleBar);
     mTitleBar = std::make_shared<qorUITitleBar>(master, self());
     initRenderObject(mTitleBar, node);
     return true;

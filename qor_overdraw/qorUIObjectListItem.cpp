@@ -6,6 +6,7 @@
 #include "qor_overdraw/qorBoxPainting.h"
 #include "qor_overdraw/qorUIElements.h"
 #include "qor_overdraw/qorUIImage.h"
+#include "qor_overdraw/qorUITerm.h"
 #include "qor_overdraw/qor_uihelpers.h"
 #include "qor_overdraw/qor_uitext.h"
 
@@ -15,14 +16,6 @@
 #include <cstring>
 
 namespace {
-
-template <class Element>
-void termOne(std::shared_ptr<Element>& element)
-{
-    if (element)
-        element->term();
-    element.reset();
-}
 
 // The colours a row can be tagged with, by the colour name that gives each.
 struct TagColour {
@@ -55,11 +48,7 @@ qorUIObjectListItem::~qorUIObjectListItem()
 
 void qorUIObjectListItem::term()
 {
-    termOne(mImage);
-    termOne(mIcon);
-    termOne(mColorSwatch);
-    termOne(mTextField);
-    termOne(mInfoField);
+    termParts(mImage, mIcon, mColorSwatch, mTextField, mInfoField);
     mListView.reset();
     qorUIObjectRect::term();
 }
@@ -156,7 +145,7 @@ void qorUIObjectListItem::addIcon(const std::string& source, int width, int heig
     xmlFreeNode(node);
 }
 
-void qorUIObjectListItem::removeIcon() { termOne(mIcon); }
+void qorUIObjectListItem::removeIcon() { termParts(mIcon); }
 
 // ---- Data and tags ----------------------------------------------------------------------
 

@@ -11,6 +11,7 @@
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "qor_overdraw/qorUIProgressBar.h"
 #include "qor_overdraw/qorUIScrollBar.h"
+#include "qor_overdraw/qorUITerm.h"
 #include "qor_overdraw/qor_uihelpers.h"
 #include "qor_overdraw/qor_uirender.h"
 #include "qor_overdraw/qor_uitext.h"
@@ -22,28 +23,6 @@
 #include <cstring>
 
 namespace {
-
-bool nodeNamed(xmlNodePtr node, const char* name)
-{
-    return node && node->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
-}
-
-template <class List>
-void termAll(List& list)
-{
-    for (auto& element : list)
-        if (element)
-            element->term();
-    list.clear();
-}
-
-template <class Element>
-void termOne(std::shared_ptr<Element>& element)
-{
-    if (element)
-        element->term();
-    element.reset();
-}
 
 // An image that hands its actions on: the box answers with each action the image names.
 void takeActionsOf(qorUIObjectRect& box, const qorUIImage& image)
@@ -90,21 +69,12 @@ qorUIObjectRect::~qorUIObjectRect() { qorUIObjectRect::term(); }
 
 void qorUIObjectRect::term()
 {
-    if (mHoldTrigger) {
-        mHoldTrigger->term();
-        mHoldTrigger.reset();
-    }
-    termOne(mProgressBar);
-    termOne(mHScrollBar);
-    termOne(mVScrollBar);
+    termParts(mHoldTrigger, mProgressBar, mHScrollBar, mVScrollBar);
     termAll(mTextFields);
     termAll(mImages);
     termAll(mSeparations);
     termAll(mRects);
-    for (auto& button : mButtons)
-        if (button)
-            button->term();
-    mButtons.clear();
+    termAll(mButtons);
     qorUIObject::term();
 }
 
@@ -132,10 +102,7 @@ void qorUIObjectRect::onUpdateProperties()
         return;
     mImageCounter = mTextCounter = mSeparationCounter = mRectCounter = 0;
     // Nested buttons are made anew from each reading of the description.
-    for (auto& button : mButtons)
-        if (button)
-            button->term();
-    mButtons.clear();
+    termAll(mButtons);
     parsePropertiesTree(xmlDocGetRootElement(mDoc->mDoc));
     dropUnlisted();
     mPropertiesPending = false;
@@ -160,7 +127,7 @@ void qorUIObjectRect::parsePropertiesTree(xmlNodePtr root)
 
 bool qorUIObjectRect::parseHeaderBox(xmlNodePtr node)
 {
-    if (!nodeNamed(node, "HBox") && !nodeNamed(node, "VBox"))
+    if (!elementNamed(node, "HBox") && !elementNamed(node, "VBox"))
         return false;
     mEnabled = boolProp(node, "enabled", true);
     mOnClick = stringProp(node, "onClick", "");
@@ -214,7 +181,7 @@ bool qorUIObjectRect::parseChildren(xmlNodePtr node)
 bool qorUIObjectRect::checkAddImage(xmlNodePtr node)
 {
     auto master = layerMaster();
-    if (!master || !nodeNamed(node, "image"))
+    if (!master || !elementNamed(node, "image"))
         return false;
     auto image = reuseOrMake(mImages, mImageCounter, [&] { return std::make_shared<qorUIImage>(master, self()); });
     initRenderObject(image, node);
@@ -226,7 +193,7 @@ bool qorUIObjectRect::checkAddImage(xmlNodePtr node)
 bool qorUIObjectRect::checkAddAnimatedImage(xmlNodePtr node)
 {
     auto master = layerMaster();
-    if (!master || !nodeNamed(node, "animatedImage"))
+    if (!master || !elementNamed(node, "animatedImage"))
         return false;
     auto image =
         reuseOrMake(mImages, mImageCounter, [&] { return std::make_shared<qorUIAnimatedImage>(master, self()); });
@@ -237,7 +204,7 @@ bool qorUIObjectRect::checkAddAnimatedImage(xmlNodePtr node)
 bool qorUIObjectRect::checkAddRect(xmlNodePtr node)
 {
     auto master = layerMaster();
-    if (!master || !nodeNamed(node, "rect"))
+    if (!master || !elementNamed(node, "rect"))
         return false;
     initRenderObject(
         reuseOrMake(mRects, mRectCounter, [&] { return std::make_shared<qorUIRectRender>(master, self()); }), node);
@@ -247,7 +214,7 @@ bool qorUIObjectRect::checkAddRect(xmlNodePtr node)
 bool qorUIObjectRect::checkAddSeparation(xmlNodePtr node)
 {
     auto master = layerMaster();
-    if (!master || !nodeNamed(node, "listItemSeparation"))
+    if (!master || !elementNamed(node, "listItemSeparation"))
         return false;
     initRenderObject(reuseOrMake(mSeparations, mSeparationCounter,
                                  [&] { return std::make_shared<qorUISeparationLine>(master, self()); }),
@@ -258,11 +225,11 @@ bool qorUIObjectRect::checkAddSeparation(xmlNodePtr node)
 bool qorUIObjectRect::checkAddScrollBar(xmlNodePtr node)
 {
     auto master = layerMaster();
-    if (!master || !nodeNamed(node, "scrollBar"))
+    if (!master || !elementNamed(node, "scrollBar"))
         return false;
     const bool sticky = boolProp(node, "sticky", false);
     auto& slot = stringProp(node, "orientation", "horizontal") == "horizontal" ? mHScrollBar : mVScrollBar;
-    termOne(slot);
+    termParts(slot);
     auto bar = std::make_shared<qorUIScrollBarInRect>(master, self());
     slot = bar;
     bar->init();
@@ -289,7 +256,7 @@ bool qorUIObjectRect::checkAddButton(xmlNodePtr node)
 bool qorUIObjectRect::checkAddProgressBar(xmlNodePtr node)
 {
     auto master = layerMaster();
-    if (!master || !nodeNamed(node, "progressBar"))
+    if (!master || !elementNamed(node, "progressBar"))
         return false;
     if (!mProgressBar)
         mProgressBar = std::make_shared<qorUIProgressBar>(master, self());
@@ -330,7 +297,7 @@ void qorUIObjectRect::dropUnlisted()
 bool qorUIObjectRect::checkAddTextField(xmlNodePtr node)
 {
     auto master = layerMaster();
-    if (!master || !nodeNamed(node, "textField"))
+    if (!master || !elementNamed(node, "textField"))
         return false;
     auto field =
         reuseOrMake(mTextFields, mTextCounter, [&] { return std::make_shared<qorUITextField>(master, self()); });
@@ -368,7 +335,7 @@ xmlNodePtr qorUIObjectRect::getBoxNode()
         return nullptr;
     xmlNodePtr root = xmlDocGetRootElement(mDoc->mDoc);
     for (xmlNodePtr child = root ? root->children : nullptr; child; child = child->next)
-        if (nodeNamed(child, "HBox") || nodeNamed(child, "VBox"))
+        if (elementNamed(child, "HBox") || elementNamed(child, "VBox"))
             return child;
     return nullptr;
 }
@@ -379,7 +346,7 @@ xmlNodePtr qorUIObjectRect::getTextFieldNode()
         return nullptr;
     xmlNodePtr root = xmlDocGetRootElement(mDoc->mDoc);
     for (xmlNodePtr child = root ? root->children : nullptr; child; child = child->next)
-        if (nodeNamed(child, "textField"))
+        if (elementNamed(child, "textField"))
             return child;
     return nullptr;
 }

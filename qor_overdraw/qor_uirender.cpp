@@ -66,6 +66,10 @@ void project(const qorRect& v, double x, double y, float& nx, float& ny)
 
 qorUIRender::qorUIRender(std::shared_ptr<qorUIObject> owner) : mOwner(owner) {}
 
+qorUIRender::qorUIRender(const std::shared_ptr<qorLayerMaster>& master, std::shared_ptr<qorUIObject> owner)
+    : mLayerMaster(master), mOwner(std::move(owner))
+{}
+
 qorUIRender::~qorUIRender() { term(); }
 
 qorViewport* qorUIRender::viewport()
