@@ -8,37 +8,30 @@
 
 #include <cstring>
 
-// ---- Dialog ---------------------------------------------------------------------------
+// ---- Box with a title strip -----------------------------------------------------------
 
-qorUIObjectDialog::qorUIObjectDialog(std::shared_ptr<qorLayerMaster> master, std::shared_ptr<qorUIObject> parent)
+qorUIObjectTitled::qorUIObjectTitled(std::shared_ptr<qorLayerMaster> master, std::shared_ptr<qorUIObject> parent)
     : qorUIObjectRect(std::move(master), std::move(parent))
 {}
 
-qorUIObjectDialog::~qorUIObjectDialog() { qorUIObjectDialog::term(); }
+qorUIObjectTitled::~qorUIObjectTitled() { qorUIObjectTitled::term(); }
 
-void qorUIObjectDialog::term()
+void qorUIObjectTitled::term()
 {
     termParts(mTitleBar);
     qorUIObjectRect::term();
 }
 
-void qorUIObjectDialog::setOpacity(int opacity)
+void qorUIObjectTitled::setOpacity(int opacity)
 {
     qorUIObjectRect::setOpacity(opacity);
     if (mTitleBar)
         mTitleBar->setOpacity(opacity);
 }
 
-bool qorUIObjectDialog::checkAddTitleBar(xmlNodePtr node)
-{
-    auto master = layerMaster();
-    if (!master || !elementNamed(node, "titleBar"))
-        return false;
-    if (!mTitleBar)
-        mTitleBar = std::make_shared<qorUITitleBar>(master, self());
-    initRenderObject(mTitleBar, node);
-    return true;
-}
+// ---- Dialog ---------------------------------------------------------------------------
+
+bool qorUIObjectDialog::checkAddTitleBar(xmlNodePtr node) { return takeElement(mTitleBar, node, "titleBar"); }
 
 bool qorUIObjectDialog::parseChildren(xmlNodePtr node)
 {
@@ -97,25 +90,6 @@ bool qorUIObjectDialog::mouseMoved(const qorTransformVector& point)
 }
 
 // ---- Title-strip object ---------------------------------------------------------------
-
-qorUIObjectTitleBar::qorUIObjectTitleBar(std::shared_ptr<qorLayerMaster> master, std::shared_ptr<qorUIObject> parent)
-    : qorUIObjectRect(std::move(master), std::move(parent))
-{}
-
-qorUIObjectTitleBar::~qorUIObjectTitleBar() { qorUIObjectTitleBar::term(); }
-
-void qorUIObjectTitleBar::term()
-{
-    termParts(mTitleBar);
-    qorUIObjectRect::term();
-}
-
-void qorUIObjectTitleBar::setOpacity(int opacity)
-{
-    qorUIObjectRect::setOpacity(opacity);
-    if (mTitleBar)
-        mTitleBar->setOpacity(opacity);
-}
 
 bool qorUIObjectTitleBar::parseHeaderBox(xmlNodePtr node)
 {

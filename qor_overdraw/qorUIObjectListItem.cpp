@@ -72,39 +72,14 @@ bool qorUIObjectListItem::parseChildren(xmlNodePtr node)
     return checkAddColorSwatch(node) || qorUIObjectRect::parseChildren(node);
 }
 
-bool qorUIObjectListItem::checkAddImage(xmlNodePtr node)
-{
-    auto master = layerMaster();
-    if (!master || !elementNamed(node, "image"))
-        return false;
-    if (!mImage)
-        mImage = std::make_shared<qorUIImage>(master, self());
-    initRenderObject(mImage, node);
-    return true;
-}
+bool qorUIObjectListItem::checkAddImage(xmlNodePtr node) { return takeElement(mImage, node, "image"); }
 
-bool qorUIObjectListItem::checkAddIcon(xmlNodePtr node)
-{
-    auto master = layerMaster();
-    if (!master || !elementNamed(node, "icon"))
-        return false;
-    if (!mIcon)
-        mIcon = std::make_shared<qorUIImage>(master, self());
-    initRenderObject(mIcon, node);
-    return true;
-}
+bool qorUIObjectListItem::checkAddIcon(xmlNodePtr node) { return takeElement(mIcon, node, "icon"); }
 
 bool qorUIObjectListItem::checkAddColorSwatch(xmlNodePtr node)
 {
-    auto master = layerMaster();
-    if (!master || !elementNamed(node, "colorSwatch"))
-        return false;
-    if (!mColorSwatch) {
-        mColorSwatch = std::make_shared<qorUIColorSwatch>(master, self());
-        mColorSwatch->init();
-    }
-    initRenderObject(mColorSwatch, node);
-    return true;
+    return takeElement<qorUIColorSwatch>(mColorSwatch, node, "colorSwatch",
+                                         [](qorUIColorSwatch& swatch) { swatch.init(); });
 }
 
 // The first text is the row's main text, the second its info text; any further one

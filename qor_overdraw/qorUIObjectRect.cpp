@@ -24,6 +24,29 @@
 
 namespace {
 
+// The element of a list with that id, if any.
+template <class List>
+typename List::value_type withId(const List& list, const std::string& id)
+{
+    for (const auto& element : list)
+        if (element && element->mId == id)
+            return element;
+    return nullptr;
+}
+
+// The first child of the description's root that `wanted` takes.
+template <class Wanted>
+xmlNodePtr firstElementOf(myXmlDoc* doc, Wanted wanted)
+{
+    if (!doc || !doc->mDoc)
+        return nullptr;
+    xmlNodePtr root = xmlDocGetRootElement(doc->mDoc);
+    for (xmlNodePtr child = root ? root->children : nullptr; child; child = child->next)
+        if (wanted(child))
+            return child;
+    return nullptr;
+}
+
 // An image that hands its actions on: the box answers with each action the image names.
 void takeActionsOf(qorUIObjectRect& box, const qorUIImage& image)
 {
@@ -253,16 +276,7 @@ bool qorUIObjectRect::checkAddButton(xmlNodePtr node)
     return true;
 }
 
-bool qorUIObjectRect::checkAddProgressBar(xmlNodePtr node)
-{
-    auto master = layerMaster();
-    if (!master || !elementNamed(node, "progressBar"))
-        return false;
-    if (!mProgressBar)
-        mProgressBar = std::make_shared<qorUIProgressBar>(master, self());
-    initRenderObject(mProgressBar, node);
-    return true;
-}
+bool qorUIObjectRect::checkAddProgressBar(xmlNodePtr node) { return takeElement(mProgressBar, node, "progressBar"); }
 
 template <class Element, class Make>
 std::shared_ptr<Element> qorUIObjectRect::reuseOrMake(std::vector<std::shared_ptr<Element>>& list, int& counter,
@@ -331,34 +345,20 @@ bool qorUIObjectRect::setupFont(const std::string&, int size)
 
 xmlNodePtr qorUIObjectRect::getBoxNode()
 {
-    if (!mDoc || !mDoc->mDoc)
-        return nullptr;
-    xmlNodePtr root = xmlDocGetRootElement(mDoc->mDoc);
-    for (xmlNodePtr child = root ? root->children : nullptr; child; child = child->next)
-        if (elementNamed(child, "HBox") || elementNamed(child, "VBox"))
-            return child;
-    return nullptr;
+    return firstElementOf(mDoc.get(),
+                          [](xmlNodePtr child) { return elementNamed(child, "HBox") || elementNamed(child, "VBox"); });
 }
 
 xmlNodePtr qorUIObjectRect::getTextFieldNode()
 {
-    if (!mDoc || !mDoc->mDoc)
-        return nullptr;
-    xmlNodePtr root = xmlDocGetRootElement(mDoc->mDoc);
-    for (xmlNodePtr child = root ? root->children : nullptr; child; child = child->next)
-        if (elementNamed(child, "textField"))
-            return child;
-    return nullptr;
+    return firstElementOf(mDoc.get(), [](xmlNodePtr child) { return elementNamed(child, "textField"); });
 }
 
 // ---- Elements and nested objects ------------------------------------------------------
 
 std::shared_ptr<qorUITextField> qorUIObjectRect::findTextField(const std::string& id)
 {
-    for (auto& field : mTextFields)
-        if (field && field->mId == id)
-            return field;
-    return nullptr;
+    return withId(mTextFields, id);
 }
 
 std::shared_ptr<qorUITextField> qorUIObjectRect::getTextField(int index)
@@ -368,20 +368,11 @@ std::shared_ptr<qorUITextField> qorUIObjectRect::getTextField(int index)
     return mTextFields[index];
 }
 
-std::shared_ptr<qorUIImage> qorUIObjectRect::findImage(const std::string& id)
-{
-    for (auto& image : mImages)
-        if (image && image->mId == id)
-            return image;
-    return nullptr;
-}
+std::shared_ptr<qorUIImage> qorUIObjectRect::findImage(const std::string& id) { return withId(mImages, id); }
 
 std::shared_ptr<qorUISeparationLine> qorUIObjectRect::findSeparation(const std::string& id)
 {
-    for (auto& line : mSeparations)
-        if (line && line->mId == id)
-            return line;
-    return nullptr;
+    return withId(mSeparations, id);
 }
 
 std::shared_ptr<qorUIRender> qorUIObjectRect::findByID(const std::string& id)
@@ -397,19 +388,10 @@ std::shared_ptr<qorUIRender> qorUIObjectRect::findByID(const std::string& id)
         return image;
     if (auto line = findSeparation(id))
         return line;
-    for (auto& rect : mRects)
-        if (rect && rect->mId == id)
-            return rect;
-    return nullptr;
+    return withId(mRects, id);
 }
 
-std::shared_ptr<qorUIObject> qorUIObjectRect::findObjectByID(const std::string& id)
-{
-    for (auto& button : mButtons)
-        if (button && button->mId == id)
-            return button;
-    return nullptr;
-}
+std::shared_ptr<qorUIObject> qorUIObjectRect::findObjectByID(const std::string& id) { return withId(mButtons, id); }
 
 void qorUIObjectRect::setObjectProperty(const std::string& id, const std::string& name, const std::string& value)
 {
