@@ -75,12 +75,9 @@ TEST(PickersWindow, ColourPanelPaintsAndTakesAPickAndADrag)
 
     const int width = 640, height = 460;
     PanelWindow shown(width, height);
-    ASSERT_NE(shown.view, nullptr);
-    ASSERT_TRUE(shown.mapped);
+    ASSERT_TRUE(isShown(shown));
     auto& window = shown.window;
-    auto master = shown.master;
-    master->setPlainActionCallback([](const std::string&, void*) {}, nullptr);
-    auto layer = master->createUIObjectsLayer(0);
+    auto layer = panelLayer(shown, "", true);
 
     // A grey palette of four 20-pixel swatches at (20, 20); the HSL field at (20, 80); a
     // colour strip of four 30-pixel swatches at (400, 20), its cursor three pixels beyond
