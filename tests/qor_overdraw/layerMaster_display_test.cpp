@@ -55,6 +55,16 @@ struct QuadLayer : qorLayer {
 
 struct View : qorViewerObject {};
 
+// Ends a case's window and view, and the viewer instance that hosted the view's overlay.
+void closeHostedView(qorOSWindowX11* window, const std::shared_ptr<qorViewerInstance>& instance, View& viewObject)
+{
+    delete window;
+    instance->QORDestroyOverdrawObject(&viewObject);
+    qorViewerInstance::removeInstanceRef(instance);
+    qorLayerMasterCore::setFactory(nullptr);
+    Fl::flush();
+}
+
 } // namespace
 
 TEST(LayerMasterWindow, OverlayHookPaintsTheLayersInViewCoordinates)
@@ -90,11 +100,7 @@ TEST(LayerMasterWindow, OverlayHookPaintsTheLayersInViewCoordinates)
     EXPECT_EQ(windowPixel(view, 120, 92), 0x000000u);
     EXPECT_GE(layer->paints, 1);
 
-    delete window;
-    instance->QORDestroyOverdrawObject(viewObject.get());
-    qorViewerInstance::removeInstanceRef(instance);
-    qorLayerMasterCore::setFactory(nullptr);
-    Fl::flush();
+    closeHostedView(window, instance, *viewObject);
 }
 
 // A long pencil stroke is kept as a picture and blended over the window's frame: the
@@ -190,11 +196,7 @@ TEST(LayerMasterWindow, KeptMarkupPicturesFollowTheirStrokesOnScreen)
     EXPECT_LE(rowsWith(moved, 0x0000ff).back(), 55);
     qorMarkupPaintCache::sEnabled = true;
 
-    delete window;
-    instance->QORDestroyOverdrawObject(viewObject.get());
-    qorViewerInstance::removeInstanceRef(instance);
-    qorLayerMasterCore::setFactory(nullptr);
-    Fl::flush();
+    closeHostedView(window, instance, *viewObject);
 }
 
 TEST(LayerMasterWindow, DisplayNumbersByClampedIndexComeAndGoTogether)
@@ -297,9 +299,5 @@ TEST(LayerMasterWindow, WatermarkIsPaintedUnderTheLayersWhenAsked)
     window->makeDirty();
     EXPECT_TRUE(pumpUntil([&] { return windowPixel(view, 5, 5) == 0; })) << std::hex << windowPixel(view, 5, 5);
 
-    delete window;
-    instance->QORDestroyOverdrawObject(viewObject.get());
-    qorViewerInstance::removeInstanceRef(instance);
-    qorLayerMasterCore::setFactory(nullptr);
-    Fl::flush();
+    closeHostedView(window, instance, *viewObject);
 }

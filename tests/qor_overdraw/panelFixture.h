@@ -253,3 +253,22 @@ protected:
 };
 
 } // namespace panel_test
+
+namespace panel_test {
+
+// A suite whose cases share the shared, data and home folders of a temporary folder and
+// draw text in the viewer's own fonts.
+class PrivateFoldersSuite : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        root = new lumivane_test::TempDir;
+        root->pointFolders({"LUMIVANE_SHARED_DIR", "XDG_DATA_HOME", "HOME"});
+        qorFont::sKXClient = true;
+    }
+    static void TearDownTestSuite() { delete root; }
+
+    static inline lumivane_test::TempDir* root = nullptr;
+};
+
+} // namespace panel_test
