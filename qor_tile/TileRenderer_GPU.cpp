@@ -1008,29 +1008,25 @@ struct BoundFramebuffers {
 
 bool reportFramebufferStatus(GLenum status)
 {
-    switch (status) {
-    case GL_FRAMEBUFFER_COMPLETE_EXT: return true;
-    case GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT_EXT:
-        std::fprintf(stderr, "Framebuffer incomplete, incomplete attachment\n");
-        break;
-    case GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT_EXT:
-        std::fprintf(stderr, "Framebuffer incomplete, missing attachment\n");
-        break;
-    case GL_FRAMEBUFFER_INCOMPLETE_DIMENSIONS_EXT:
-        std::fprintf(stderr, "Framebuffer incomplete, attached images must have same dimensions\n");
-        break;
-    case GL_FRAMEBUFFER_INCOMPLETE_FORMATS_EXT:
-        std::fprintf(stderr, "Framebuffer incomplete, attached images must have same format\n");
-        break;
-    case GL_FRAMEBUFFER_INCOMPLETE_DRAW_BUFFER_EXT:
-        std::fprintf(stderr, "Framebuffer incomplete, missing draw buffer\n");
-        break;
-    case GL_FRAMEBUFFER_INCOMPLETE_READ_BUFFER_EXT:
-        std::fprintf(stderr, "Framebuffer incomplete, missing read buffer\n");
-        break;
-    case GL_FRAMEBUFFER_UNSUPPORTED_EXT: std::fprintf(stderr, "Unsupported framebuffer format\n"); break;
-    default: std::fprintf(stderr, "Framebuffer incomplete, unknown status\n"); break;
-    }
+    if (status == GL_FRAMEBUFFER_COMPLETE_EXT)
+        return true;
+    static const struct {
+        GLenum status;
+        const char* text;
+    } kStatusTexts[] = {
+        {GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT_EXT, "Framebuffer incomplete, incomplete attachment"},
+        {GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT_EXT, "Framebuffer incomplete, missing attachment"},
+        {GL_FRAMEBUFFER_INCOMPLETE_DIMENSIONS_EXT, "Framebuffer incomplete, attached images must have same dimensions"},
+        {GL_FRAMEBUFFER_INCOMPLETE_FORMATS_EXT, "Framebuffer incomplete, attached images must have same format"},
+        {GL_FRAMEBUFFER_INCOMPLETE_DRAW_BUFFER_EXT, "Framebuffer incomplete, missing draw buffer"},
+        {GL_FRAMEBUFFER_INCOMPLETE_READ_BUFFER_EXT, "Framebuffer incomplete, missing read buffer"},
+        {GL_FRAMEBUFFER_UNSUPPORTED_EXT, "Unsupported framebuffer format"},
+    };
+    const char* text = "Framebuffer incomplete, unknown status";
+    for (const auto& known : kStatusTexts)
+        if (known.status == status)
+            text = known.text;
+    std::fprintf(stderr, "%s\n", text);
     return false;
 }
 
