@@ -337,9 +337,13 @@ void profilesListWidget::assignProfilesToCompany(const std::string& ids)
 {
     if (ids.empty())
         return;
-    webServiceCall call(DODizIdivaviv::vi, "S_APIAssignProfiles2Company",
-                        "window.profilesListWidget_assignSelectedProfilesToCompanyReturn()",
-                        "alert('S_APIAssignProfiles2Company has failed')", true);
+    sendCompanyProfiles("S_APIAssignProfiles2Company",
+                        "window.profilesListWidget_assignSelectedProfilesToCompanyReturn()", ids);
+}
+
+void profilesListWidget::sendCompanyProfiles(const std::string& api, const std::string& answer, const std::string& ids)
+{
+    webServiceCall call(DODizIdivaviv::vi, api, answer, "alert('" + api + " has failed')", true);
     call.addIntArgument("companyId", mCompanyId, false);
     call.addArgument("profilesId", ids, true);
     addTicket(call, "adminSecurityTicket");
@@ -396,13 +400,8 @@ void profilesListWidget::unAssignSelectedProfilesFromCompany()
     });
     if (ids.empty())
         return;
-    webServiceCall call(DODizIdivaviv::vi, "S_APIUnAssignProfilesFromCompany",
-                        "window.profilesListWidget_unAssignSelectedProfilesFromCompanyReturn()",
-                        "alert('S_APIUnAssignProfilesFromCompany has failed')", true);
-    call.addIntArgument("companyId", mCompanyId, false);
-    call.addArgument("profilesId", ids, true);
-    addTicket(call, "adminSecurityTicket");
-    call.executeWebService();
+    sendCompanyProfiles("S_APIUnAssignProfilesFromCompany",
+                        "window.profilesListWidget_unAssignSelectedProfilesFromCompanyReturn()", ids);
 }
 
 void profilesListWidget::removeSelectedProfilesFromServer()
