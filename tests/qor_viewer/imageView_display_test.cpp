@@ -54,6 +54,22 @@ public:
     qorOSWindow* osWindow() override { return window.get(); }
     uint32_t displayID() override { return DisplayServices::getMainDisplayID(); }
     void setNeedsDisplay() override { ++repaints; }
+    // Frames of width x height, at most 200, until every tile is converted and drawn; tiles
+    // convert a few per frame.
+    ::testing::AssertionResult paintUntilComplete(int width, int height)
+    {
+        for (int frame = 0; frame < 200; ++frame) {
+            if (!makeCurrentContextGL())
+                return ::testing::AssertionFailure() << "the view's GL context could not be made current";
+            glViewport(0, 0, width, height);
+            glDisable(GL_SCISSOR_TEST);
+            glClear(GL_COLOR_BUFFER_BIT);
+            if (paintGLsub(0, 0))
+                return ::testing::AssertionSuccess();
+            getImage()->renderNextTiles();
+        }
+        return ::testing::AssertionFailure() << "the tiles were not all drawn in 200 frames";
+    }
 
     std::unique_ptr<qorOSWindowX11> window;
     int repaints = 0;
@@ -177,18 +193,7 @@ TEST_F(ImageViewWindow, TheSamplePatchesShowAsLittleCMSConvertsThem)
         zoom = view->getZoomFactor();
         EXPECT_NEAR(zoom, 4.0f / 3.0f, 1e-5);
 
-        // Frames until every tile is converted and drawn; tiles convert a few per frame.
-        bool complete = false;
-        for (int frame = 0; frame < 200 && !complete; ++frame) {
-            ASSERT_TRUE(view->makeCurrentContextGL());
-            glViewport(0, 0, kWidth, kHeight);
-            glDisable(GL_SCISSOR_TEST);
-            glClear(GL_COLOR_BUFFER_BIT);
-            complete = view->paintGLsub(0, 0);
-            if (!complete)
-                view->getImage()->renderNextTiles();
-        }
-        ASSERT_TRUE(complete);
+        ASSERT_TRUE(view->paintUntilComplete(kWidth, kHeight));
         offsetX = view->mOffsetX;
         offsetY = view->mOffsetY;
         glReadBuffer(GL_BACK);
@@ -301,17 +306,7 @@ TEST_F(ImageViewWindow, ACentredPictureEndsAtItsLastColumn)
             const float zoom = view->getZoomFactor();
             imageWidth = int(std::floor(600 * zoom));
             ASSERT_LT(imageWidth + 2, size.width) << "the picture is narrower than the view";
-            bool complete = false;
-            for (int frame = 0; frame < 200 && !complete; ++frame) {
-                ASSERT_TRUE(view->makeCurrentContextGL());
-                glViewport(0, 0, size.width, size.height);
-                glDisable(GL_SCISSOR_TEST);
-                glClear(GL_COLOR_BUFFER_BIT);
-                complete = view->paintGLsub(0, 0);
-                if (!complete)
-                    view->getImage()->renderNextTiles();
-            }
-            ASSERT_TRUE(complete);
+            ASSERT_TRUE(view->paintUntilComplete(size.width, size.height));
             offsetX = view->mOffsetX;
             glReadBuffer(GL_BACK);
             glPixelStorei(GL_PACK_ALIGNMENT, 1);
