@@ -197,13 +197,13 @@ std::shared_ptr<qorUIColorSwatch> qorUIColorSwatch::nextInPool(std::vector<std::
     return swatch;
 }
 
-qorUIColorSwatch::qorUIColorSwatch(std::shared_ptr<qorLayerMaster> master, std::shared_ptr<qorUIObject> owner)
+qorUIBoxRender::qorUIBoxRender(std::shared_ptr<qorLayerMaster> master, std::shared_ptr<qorUIObject> owner)
     : qorUIRender(master, std::move(owner))
 {}
 
-qorUIColorSwatch::~qorUIColorSwatch() { qorUIColorSwatch::term(); }
+qorUIBoxRender::~qorUIBoxRender() { qorUIBoxRender::term(); }
 
-void qorUIColorSwatch::term()
+void qorUIBoxRender::term()
 {
     termParts(mDrawingBox);
     qorUIRender::term();
@@ -260,18 +260,6 @@ bool qorUIColorSwatch::onClick(qorViewPoint point, bool down)
 
 // ---- Rectangle --------------------------------------------------------------------------
 
-qorUIRectRender::qorUIRectRender(std::shared_ptr<qorLayerMaster> master, std::shared_ptr<qorUIObject> owner)
-    : qorUIRender(master, std::move(owner))
-{}
-
-qorUIRectRender::~qorUIRectRender() { qorUIRectRender::term(); }
-
-void qorUIRectRender::term()
-{
-    termParts(mDrawingBox);
-    qorUIRender::term();
-}
-
 void qorUIRectRender::updateProperties(xmlNodePtr node)
 {
     auto master = layerMaster();
@@ -291,18 +279,6 @@ void qorUIRectRender::renderBase()
 }
 
 // ---- Separation line --------------------------------------------------------------------
-
-qorUISeparationLine::qorUISeparationLine(std::shared_ptr<qorLayerMaster> master, std::shared_ptr<qorUIObject> owner)
-    : qorUIRender(master, std::move(owner))
-{}
-
-qorUISeparationLine::~qorUISeparationLine() { qorUISeparationLine::term(); }
-
-void qorUISeparationLine::term()
-{
-    termParts(mDrawingBox);
-    qorUIRender::term();
-}
 
 void qorUISeparationLine::updateProperties(xmlNodePtr node)
 {
