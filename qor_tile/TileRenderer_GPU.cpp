@@ -1298,31 +1298,24 @@ bool TileRenderer_GPU::loadLegacyPrograms(uint32_t effectNumber)
     }
     if (const GLenum pending = glGetError(); pending != GL_NO_ERROR)
         std::fprintf(stderr, "Error before loading program: %s\n", gluText(pending));
-    const auto tryGLSL = [&] {
-        if (GLHelperFuncs::load_fragment_program(path, mFragmentPrograms[effectNumber], &mGLSLPrograms[effectNumber])) {
-            mLegacyUsesGLSL[effectNumber] = true;
+    // The GLSL source or the assembler one; a source that is there but does not load has
+    // its log printed.
+    const auto tryFragment = [&](bool glsl) {
+        if (GLHelperFuncs::load_fragment_program(path, mFragmentPrograms[effectNumber],
+                                                 glsl ? &mGLSLPrograms[effectNumber] : nullptr)) {
+            mLegacyUsesGLSL[effectNumber] = glsl;
             return true;
         }
-        if (std::FILE* f = std::fopen((path + "_fragment.glsl").c_str(), "r")) {
+        const std::string source = path + (glsl ? "_fragment.glsl" : ".fp");
+        if (std::FILE* f = std::fopen(source.c_str(), "r")) {
             std::fclose(f);
-            std::fprintf(stderr, "Error loading fragment program %s!\n", (path + "_fragment.glsl").c_str());
-            std::fprintf(stderr, "%s\n", mGLSLPrograms[effectNumber].infoLog);
+            std::fprintf(stderr, "Error loading fragment program %s!\n", source.c_str());
+            std::fprintf(stderr, "%s\n",
+                         glsl ? mGLSLPrograms[effectNumber].infoLog : mFragmentPrograms[effectNumber].error);
         }
         return false;
     };
-    const auto tryAssembler = [&] {
-        if (GLHelperFuncs::load_fragment_program(path, mFragmentPrograms[effectNumber], nullptr)) {
-            mLegacyUsesGLSL[effectNumber] = false;
-            return true;
-        }
-        if (std::FILE* f = std::fopen((path + ".fp").c_str(), "r")) {
-            std::fclose(f);
-            std::fprintf(stderr, "Error loading fragment program %s!\n", (path + ".fp").c_str());
-            std::fprintf(stderr, "%s\n", mFragmentPrograms[effectNumber].error);
-        }
-        return false;
-    };
-    const bool loaded = m16BitTables ? (tryGLSL() || tryAssembler()) : (tryAssembler() || tryGLSL());
+    const bool loaded = tryFragment(m16BitTables) || tryFragment(!m16BitTables);
     if (!loaded) {
         std::fprintf(stderr, "Error loading fragment program %s!\n", path.c_str());
         if (mVertexPrograms[effectNumber].generated)

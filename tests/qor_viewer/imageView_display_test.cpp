@@ -127,6 +127,20 @@ protected:
         TileRenderer::sForceCPU = mSavedForceCPU;
         x11screens::setScreenIccProfile(0, {});
     }
+    // The proof image takes its profiles and its tile programs from one folder; the build
+    // tree keeps the programs in a folder of their own. Both are linked into one here.
+    fs::path linkedResources()
+    {
+        const fs::path built = lumivane_test::binDir().parent_path() / "resources";
+        const fs::path resources = mRoot.path() / "resources";
+        fs::create_directories(resources);
+        for (const fs::path& from : {built, built / "TileEngine"})
+            for (const auto& entry : fs::directory_iterator(from))
+                if (entry.is_regular_file())
+                    fs::create_symlink(entry.path(), resources / entry.path().filename());
+        return resources;
+    }
+
     TempDir mRoot;
     bool mSavedForceCPU = false;
 };
@@ -165,16 +179,7 @@ TEST_F(ImageViewWindow, TheSamplePatchesShowAsLittleCMSConvertsThem)
         auto view = std::make_shared<WindowView>(kWidth, kHeight);
         ASSERT_TRUE(waitMapped(view->window->glView()));
         view->mWindowHandle = int64_t(reinterpret_cast<intptr_t>(view->window->getHandle()));
-        // The proof image takes its profiles and its tile programs from one folder; the
-        // build tree keeps the programs in a folder of their own.
-        const fs::path built = lumivane_test::binDir().parent_path() / "resources";
-        const fs::path resources = mRoot.path() / "resources";
-        fs::create_directories(resources);
-        for (const fs::path& from : {built, built / "TileEngine"})
-            for (const auto& entry : fs::directory_iterator(from))
-                if (entry.is_regular_file())
-                    fs::create_symlink(entry.path(), resources / entry.path().filename());
-        view->mResourcesPath = resources.string();
+        view->mResourcesPath = linkedResources().string();
         view->mDefaultIntent = TileRenderer::kRelativeColorimetric;
         view->initializeGL();
         ASSERT_NE(view->getGLContext(), nullptr);
@@ -254,13 +259,7 @@ TEST_F(ImageViewWindow, ACentredPictureEndsAtItsLastColumn)
     const auto run = lumivane_test::writeSampleProofs(mRoot.str());
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     const std::string folder = (mRoot.path() / "root/ProofImages/101/sample_cmyk.tiles").string();
-    const fs::path built = lumivane_test::binDir().parent_path() / "resources";
-    const fs::path resources = mRoot.path() / "resources";
-    fs::create_directories(resources);
-    for (const fs::path& from : {built, built / "TileEngine"})
-        for (const auto& entry : fs::directory_iterator(from))
-            if (entry.is_regular_file())
-                fs::create_symlink(entry.path(), resources / entry.path().filename());
+    const fs::path resources = linkedResources();
 
     // A display profile on the root window and among the user's profiles, as in the test above.
     const std::vector<uint8_t> display = displayProfileBytes();
