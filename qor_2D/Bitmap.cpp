@@ -12,6 +12,19 @@ namespace {
 
 logz gLog("Bitmap");
 
+// Every pixel of `in` handed to `copy` with the same pixel of `out`, a bitmap of its size
+// with 8-bit samples made from it.
+template <class Copy>
+void eachPixelInto(const Bitmap& in, Bitmap& out, Copy copy)
+{
+    for (int32_t y = 0; y < in.height; ++y) {
+        const uint8_t* s = in.data + size_t(y) * size_t(in.rowBytes);
+        uint8_t* d = out.data + size_t(y) * size_t(out.rowBytes);
+        for (int32_t x = 0; x < in.width; ++x)
+            copy(s + size_t(x) * size_t(in.samplesPerPixel), d + size_t(x) * size_t(out.samplesPerPixel));
+    }
+}
+
 // A sample of any depth in the 16-bit scale (floats as stored).
 inline double readSample(const uint8_t* p, uint32_t bits)
 {
@@ -436,14 +449,11 @@ void Bitmap::stripChannel(Bitmap& out, int32_t channel, bool force) const
     out.colorType = samplesPerPixel < 6 ? kColorCMYK : kColorCMYKSpots;
     if (!data)
         return;
-    for (int32_t y = 0; y < height; ++y) {
-        const uint8_t* s = data + size_t(y) * size_t(rowBytes);
-        uint8_t* d = out.data + size_t(y) * size_t(out.rowBytes);
-        for (int32_t x = 0; x < width; ++x)
-            for (int32_t c = 0; c < samplesPerPixel; ++c)
-                if (c != channel)
-                    *d++ = s[size_t(x) * size_t(samplesPerPixel) + size_t(c)];
-    }
+    eachPixelInto(*this, out, [&](const uint8_t* s, uint8_t* d) {
+        for (int32_t c = 0; c < samplesPerPixel; ++c)
+            if (c != channel)
+                *d++ = s[c];
+    });
 }
 
 void Bitmap::stripSpotChannels(Bitmap& out) const
@@ -456,12 +466,7 @@ void Bitmap::stripSpotChannels(Bitmap& out) const
     out.colorType = kColorCMYK;
     if (!data)
         return;
-    for (int32_t y = 0; y < height; ++y) {
-        const uint8_t* s = data + size_t(y) * size_t(rowBytes);
-        uint8_t* d = out.data + size_t(y) * size_t(out.rowBytes);
-        for (int32_t x = 0; x < width; ++x)
-            std::memcpy(d + size_t(x) * 4, s + size_t(x) * size_t(samplesPerPixel), 4);
-    }
+    eachPixelInto(*this, out, [](const uint8_t* s, uint8_t* d) { std::memcpy(d, s, 4); });
 }
 
 void Bitmap::extractChannel(Bitmap& out, int32_t channel) const
@@ -474,12 +479,7 @@ void Bitmap::extractChannel(Bitmap& out, int32_t channel) const
     out.colorType = kColorGray;
     if (!data)
         return;
-    for (int32_t y = 0; y < height; ++y) {
-        const uint8_t* s = data + size_t(y) * size_t(rowBytes);
-        uint8_t* d = out.data + size_t(y) * size_t(out.rowBytes);
-        for (int32_t x = 0; x < width; ++x)
-            d[x] = s[size_t(x) * size_t(samplesPerPixel) + size_t(channel)];
-    }
+    eachPixelInto(*this, out, [channel](const uint8_t* s, uint8_t* d) { *d = s[channel]; });
 }
 
 void Bitmap::fillChannel(int32_t channel, int32_t value)

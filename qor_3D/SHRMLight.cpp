@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <memory>
 
+#include "foundation/atomicFile.h"
 #include "qor_2D/Bitmap.h"
 #include "qor_2D/PixelAccess.h"
 #include "qor_2D/TIFFInput.h"
 #include "qor_2D/TIFFOutput.h"
 #include "qor_3D/SHRMManagerBase.h"
+#include "foundation/atomicFile.h"
 #include "qor_3D/fxDatabase.h"
 #include "qor_3D/shrmText.h"
 
@@ -231,21 +233,16 @@ bool SHRMManagerBase::Environment2SHCoeffs(const std::string& name)
     std::string path = m_folders.writePath(fxdb::kEnvironments + name + "/" + fxdb::kLightFile);
     if (path.empty())
         return false;
-    std::string temporary = path + ".part";
-    FILE* f = std::fopen(temporary.c_str(), "w");
-    if (!f)
+    const bool written = writeFileAtomically(path, [this](FILE* f) {
+        std::fprintf(f, "%d\n", m_nLOrderMax);
+        for (int l = 0; l <= m_nLOrderMax; ++l)
+            for (int m = -l; m <= l; ++m)
+                std::fprintf(f, "%d %d  %9.6f %9.6f %9.6f\n", l, m, lightCoeff(0, l, m), lightCoeff(1, l, m),
+                             lightCoeff(2, l, m));
+        return true;
+    });
+    if (!written)
         return false;
-    std::fprintf(f, "%d\n", m_nLOrderMax);
-    for (int l = 0; l <= m_nLOrderMax; ++l)
-        for (int m = -l; m <= l; ++m)
-            std::fprintf(f, "%d %d  %9.6f %9.6f %9.6f\n", l, m, lightCoeff(0, l, m), lightCoeff(1, l, m),
-                         lightCoeff(2, l, m));
-    bool ok = !std::ferror(f);
-    ok = (std::fclose(f) == 0) && ok;
-    if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
     progressSet(100);
     progressText("Done.");
     if (m_bPreviewLightOnly)

@@ -8,6 +8,7 @@
 #include <numbers>
 #include <cstdio>
 
+#include "foundation/atomicFile.h"
 #include "qor_2D/Bitmap.h"
 #include "qor_3D/SHRMManagerBase.h"
 #include "qor_3D/shrmText.h"
@@ -104,33 +105,25 @@ bool writeTable(int order, int samples, const std::string& path, bool radial)
 {
     if (path.empty())
         return false;
-    std::string temporary = path + ".part";
-    FILE* f = std::fopen(temporary.c_str(), "w");
-    if (!f)
-        return false;
-    for (int l = 0; l <= order; ++l) {
-        for (int s = 0; s < samples; ++s) {
-            double beta = s * std::numbers::pi / samples;
-            std::fprintf(f, "%d   %d ", l, s);
-            if (radial) {
-                for (int k = 0; k <= l; ++k)
-                    std::fprintf(f, "%9.6f ", DMatrix::GetDlmm(l, k, 0, beta));
-            } else {
-                for (int m = -l; m <= l; ++m)
-                    for (int mp = -l; mp <= l; ++mp)
-                        std::fprintf(f, "%9.6f ", DMatrix::GetDlmm(l, m, mp, beta));
-            }
-            std::fprintf(f, "\n");
-        }
-    }
-    bool ok = !std::ferror(f);
-    ok = (std::fclose(f) == 0) && ok;
     // Written aside and renamed into place, so that a reader never meets half a table.
-    if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    return writeFileAtomically(path, [&](FILE* f) {
+        for (int l = 0; l <= order; ++l) {
+            for (int s = 0; s < samples; ++s) {
+                double beta = s * std::numbers::pi / samples;
+                std::fprintf(f, "%d   %d ", l, s);
+                if (radial) {
+                    for (int k = 0; k <= l; ++k)
+                        std::fprintf(f, "%9.6f ", DMatrix::GetDlmm(l, k, 0, beta));
+                } else {
+                    for (int m = -l; m <= l; ++m)
+                        for (int mp = -l; mp <= l; ++mp)
+                            std::fprintf(f, "%9.6f ", DMatrix::GetDlmm(l, m, mp, beta));
+                }
+                std::fprintf(f, "\n");
+            }
+        }
+        return true;
+    });
 }
 } // namespace
 

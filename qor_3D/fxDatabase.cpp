@@ -44,6 +44,19 @@ bool readText(const std::string& path, std::string& text)
     return !path.empty() && SHRMTextReader::readFile(path, text);
 }
 
+// A settings file read into `value` through `parse`; defaults and false when it cannot be read.
+template <class Value>
+bool readParsed(const std::string& path, Value& value, Value (*parse)(const std::string&))
+{
+    std::string text;
+    if (!readText(path, text)) {
+        value = Value();
+        return false;
+    }
+    value = parse(text);
+    return true;
+}
+
 } // namespace
 
 std::string databaseFolder(const std::string& dataFolder) { return dataFolder + kDatabaseFolder; }
@@ -77,13 +90,7 @@ FinishParams parseFinishParams(const std::string& text)
 
 bool readFinishParams(const std::string& path, FinishParams& params)
 {
-    std::string text;
-    if (!readText(path, text)) {
-        params = FinishParams();
-        return false;
-    }
-    params = parseFinishParams(text);
-    return true;
+    return readParsed(path, params, parseFinishParams);
 }
 
 TextureParams parseTextureParams(const std::string& text)
@@ -97,13 +104,7 @@ TextureParams parseTextureParams(const std::string& text)
 
 bool readTextureParams(const std::string& path, TextureParams& params)
 {
-    std::string text;
-    if (!readText(path, text)) {
-        params = TextureParams();
-        return false;
-    }
-    params = parseTextureParams(text);
-    return true;
+    return readParsed(path, params, parseTextureParams);
 }
 
 TexScale parseTexScale(const std::string& text)
@@ -115,16 +116,7 @@ TexScale parseTexScale(const std::string& text)
     return scale;
 }
 
-bool readTexScale(const std::string& path, TexScale& scale)
-{
-    std::string text;
-    if (!readText(path, text)) {
-        scale = TexScale();
-        return false;
-    }
-    scale = parseTexScale(text);
-    return true;
-}
+bool readTexScale(const std::string& path, TexScale& scale) { return readParsed(path, scale, parseTexScale); }
 
 TuneFx parseTuneFx(const std::string& text)
 {
@@ -136,16 +128,7 @@ TuneFx parseTuneFx(const std::string& text)
     return tune;
 }
 
-bool readTuneFx(const std::string& path, TuneFx& tune)
-{
-    std::string text;
-    if (!readText(path, text)) {
-        tune = TuneFx();
-        return false;
-    }
-    tune = parseTuneFx(text);
-    return true;
-}
+bool readTuneFx(const std::string& path, TuneFx& tune) { return readParsed(path, tune, parseTuneFx); }
 
 std::string readProfileWord(const std::string& path)
 {

@@ -99,22 +99,29 @@ public:
     std::optional<std::string> readOut(bool forTooltip);
 };
 
-// A freehand drawing: strokes of stored image points, drawn in the item colour with the
-// pencil picture following the pointer while the pen tool draws.
-class qorAnnotationPencil : public qorAnnotationBase {
+// An item whose look follows the pointer over it: repainted as the pointer comes and goes,
+// and at every press and release on it.
+class qorAnnotationHover : public qorAnnotationBase {
 public:
     using qorAnnotationBase::qorAnnotationBase;
+    void setMouseOverState() override { setPointerOver(true, false); }
+    void setPreviousState() override { setPointerOver(false, false); }
+    void setMouseClickState() override { setPointerOver(true, true); }
+    void setMouseReleaseState() override { setPointerOver(false, true); }
+    bool isMouseOver() override { return mMouseOver; }
+};
+
+// A freehand drawing: strokes of stored image points, drawn in the item colour with the
+// pencil picture following the pointer while the pen tool draws.
+class qorAnnotationPencil : public qorAnnotationHover {
+public:
+    using qorAnnotationHover::qorAnnotationHover;
     using qorLayerWidget::init;
     xmlNodePtr makeXmlNode() override;
     // Only while the item is being moved do the strokes follow, by whole stored pixels.
     void setPos(const qorTransformVector& point, bool repaint) override;
     using qorLayerItem::setPos;
     void makeBoundingRect(bool unrotated) override;
-    void setMouseOverState() override { setPointerOver(true, false); }
-    void setPreviousState() override { setPointerOver(false, false); }
-    void setMouseClickState() override { setPointerOver(true, true); }
-    void setMouseReleaseState() override { setPointerOver(false, true); }
-    bool isMouseOver() override { return mMouseOver; }
     // Inside the box of all points: left and top edges in, right and bottom edges out.
     bool contains(int x, int y, bool exact) override;
     bool contains(const qorTransformVector& point, bool exact) override;
@@ -148,9 +155,9 @@ private:
 // A shape spanned by a start and an end point: rectangle, oval, measure. The corners are
 // stored image points; the bounding rectangles follow them in displayed image and view
 // coordinates.
-class qorAnnotationShape : public qorAnnotationBase {
+class qorAnnotationShape : public qorAnnotationHover {
 public:
-    using qorAnnotationBase::qorAnnotationBase;
+    using qorAnnotationHover::qorAnnotationHover;
     using qorLayerWidget::init;
     // Start point (left, top), end point (right, bottom), stored image coordinates.
     virtual bool init(const qorRect& rect);
@@ -171,11 +178,6 @@ public:
     // The rectangle spanned by the two points: stored coordinates (true) or displayed ones
     // (false, with its view form), and the pick margin.
     void makeBoundingRect(bool unrotated) override;
-    void setMouseOverState() override { setPointerOver(true, false); }
-    void setPreviousState() override { setPointerOver(false, false); }
-    void setMouseClickState() override { setPointerOver(true, true); }
-    void setMouseReleaseState() override { setPointerOver(false, true); }
-    bool isMouseOver() override { return mMouseOver; }
     // Orders the corners: start at the top-left, end at the bottom-right.
     void creationComplete() override;
     void move() override {}

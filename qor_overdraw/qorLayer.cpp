@@ -6,6 +6,7 @@
 #include "qor_overdraw/qorLayerWidget.h"
 #include "qor_overdraw/qorOSBitmapX11.h"
 #include "qor_overdraw/qorTooltip.h"
+#include "qor_overdraw/qorUITerm.h"
 #include "qor_overdraw/qor_uitext.h"
 
 #include <FTGL/ftgl.h>
@@ -230,9 +231,7 @@ bool qorLayerItem::sPremultipliedBlending = false;
 
 void qorLayerItem::term()
 {
-    if (mDeleteIcon)
-        mDeleteIcon->term();
-    mDeleteIcon.reset();
+    termParts(mDeleteIcon);
     for (const auto& tooltip : mTooltips)
         if (tooltip && sTooltipHooks.term)
             sTooltipHooks.term(*tooltip);

@@ -5,6 +5,7 @@
 #include "qor_overdraw/qorUIObjectRect.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "qor_overdraw/qorUIScrollBar.h"
+#include "qor_overdraw/qorUITerm.h"
 #include "qor_overdraw/qor_uihelpers.h"
 #include "qor_overdraw/qor_uitext.h"
 
@@ -21,14 +22,6 @@ std::shared_ptr<qorUIObjectRect> makeDrawingBox(const std::shared_ptr<qorLayerMa
     box->mLayer = master->findUIObjects();
     box->setOpacity(opacity);
     return box;
-}
-
-void dropBox(std::shared_ptr<qorUIObjectRect>& box)
-{
-    if (box) {
-        box->term();
-        box.reset();
-    }
 }
 
 qorVector4 times(qorVector4 colour, float f)
@@ -55,7 +48,7 @@ void readPlacedBox(qorUIRender& element, xmlNodePtr node)
 // The box an element draws itself with, made again at the element's opacity.
 void renewDrawingBox(std::shared_ptr<qorUIObjectRect>& box, const std::shared_ptr<qorLayerMaster>& master, int opacity)
 {
-    dropBox(box);
+    termParts(box);
     box = makeDrawingBox(master, opacity);
 }
 
@@ -84,23 +77,14 @@ void renderFlatBox(Element& element, float opacity)
 // ---- Radio button -----------------------------------------------------------------------
 
 qorUIRadioButton::qorUIRadioButton(std::shared_ptr<qorLayerMaster> master, std::shared_ptr<qorUIObject> owner)
-    : qorUIRender(std::move(owner))
-{
-    mLayerMaster = master;
-}
+    : qorUIRender(master, std::move(owner))
+{}
 
 qorUIRadioButton::~qorUIRadioButton() { qorUIRadioButton::term(); }
 
 void qorUIRadioButton::term()
 {
-    if (mLabel) {
-        mLabel->term();
-        mLabel.reset();
-    }
-    if (mIcon) {
-        mIcon->term();
-        mIcon.reset();
-    }
+    termParts(mLabel, mIcon);
     qorUIRender::term();
 }
 
@@ -213,17 +197,15 @@ std::shared_ptr<qorUIColorSwatch> qorUIColorSwatch::nextInPool(std::vector<std::
     return swatch;
 }
 
-qorUIColorSwatch::qorUIColorSwatch(std::shared_ptr<qorLayerMaster> master, std::shared_ptr<qorUIObject> owner)
-    : qorUIRender(std::move(owner))
-{
-    mLayerMaster = master;
-}
+qorUIBoxRender::qorUIBoxRender(std::shared_ptr<qorLayerMaster> master, std::shared_ptr<qorUIObject> owner)
+    : qorUIRender(master, std::move(owner))
+{}
 
-qorUIColorSwatch::~qorUIColorSwatch() { qorUIColorSwatch::term(); }
+qorUIBoxRender::~qorUIBoxRender() { qorUIBoxRender::term(); }
 
-void qorUIColorSwatch::term()
+void qorUIBoxRender::term()
 {
-    dropBox(mDrawingBox);
+    termParts(mDrawingBox);
     qorUIRender::term();
 }
 
@@ -278,20 +260,6 @@ bool qorUIColorSwatch::onClick(qorViewPoint point, bool down)
 
 // ---- Rectangle --------------------------------------------------------------------------
 
-qorUIRectRender::qorUIRectRender(std::shared_ptr<qorLayerMaster> master, std::shared_ptr<qorUIObject> owner)
-    : qorUIRender(std::move(owner))
-{
-    mLayerMaster = master;
-}
-
-qorUIRectRender::~qorUIRectRender() { qorUIRectRender::term(); }
-
-void qorUIRectRender::term()
-{
-    dropBox(mDrawingBox);
-    qorUIRender::term();
-}
-
 void qorUIRectRender::updateProperties(xmlNodePtr node)
 {
     auto master = layerMaster();
@@ -311,20 +279,6 @@ void qorUIRectRender::renderBase()
 }
 
 // ---- Separation line --------------------------------------------------------------------
-
-qorUISeparationLine::qorUISeparationLine(std::shared_ptr<qorLayerMaster> master, std::shared_ptr<qorUIObject> owner)
-    : qorUIRender(std::move(owner))
-{
-    mLayerMaster = master;
-}
-
-qorUISeparationLine::~qorUISeparationLine() { qorUISeparationLine::term(); }
-
-void qorUISeparationLine::term()
-{
-    dropBox(mDrawingBox);
-    qorUIRender::term();
-}
 
 void qorUISeparationLine::updateProperties(xmlNodePtr node)
 {

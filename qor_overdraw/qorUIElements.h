@@ -41,12 +41,23 @@ public:
     std::string mOnIcon, mOffIcon;
 };
 
-class qorUIColorSwatch : public qorUIRender {
+// An element drawn through a box object of its own, made anew with each reading of its
+// description and ended with the element.
+class qorUIBoxRender : public qorUIRender {
 public:
-    qorUIColorSwatch(std::shared_ptr<qorLayerMaster> master, std::shared_ptr<qorUIObject> owner);
-    ~qorUIColorSwatch() override;
+    qorUIBoxRender(std::shared_ptr<qorLayerMaster> master, std::shared_ptr<qorUIObject> owner);
+    ~qorUIBoxRender() override;
 
     void term() override;
+    virtual void init() {}
+
+    std::shared_ptr<qorUIObjectRect> mDrawingBox;
+};
+
+class qorUIColorSwatch : public qorUIBoxRender {
+public:
+    using qorUIBoxRender::qorUIBoxRender;
+
     void updateProperties(xmlNodePtr node) override;
     void renderBase() override { renderColorSwatch(); }
     qorRect getRect() override { return mBox.mAbsolute; }
@@ -64,12 +75,10 @@ public:
                                                         int& counter, std::shared_ptr<qorLayerMaster> master,
                                                         std::shared_ptr<qorUIObject> owner);
 
-    virtual void init() {}
     virtual void renderColorSwatch();
     virtual void setSelected(bool on) { mSelected = on; }
     virtual bool isSelected() { return mSelected; }
 
-    std::shared_ptr<qorUIObjectRect> mDrawingBox;
     qorVector4 mColor{1, 1, 1, 1};
     qorVector4 mBorderColor{0.5f, 0.5f, 0.5f, 1};
     float mCornerSize = 0;
@@ -78,29 +87,23 @@ public:
     std::string mOnSelected;
 };
 
-class qorUIRectRender : public qorUIRender {
+class qorUIRectRender : public qorUIBoxRender {
 public:
-    qorUIRectRender(std::shared_ptr<qorLayerMaster> master, std::shared_ptr<qorUIObject> owner);
-    ~qorUIRectRender() override;
+    using qorUIBoxRender::qorUIBoxRender;
 
-    void term() override;
     void updateProperties(xmlNodePtr node) override;
     void renderBase() override;
-    virtual void init() {}
 
-    std::shared_ptr<qorUIObjectRect> mDrawingBox;
     qorVector4 mColor{1, 1, 1, 1};
     qorVector4 mBorderColor{1, 1, 1, 1};
     bool mHasBorder = false;
     float mShadowSize = 0;
 };
 
-class qorUISeparationLine : public qorUIRender {
+class qorUISeparationLine : public qorUIBoxRender {
 public:
-    qorUISeparationLine(std::shared_ptr<qorLayerMaster> master, std::shared_ptr<qorUIObject> owner);
-    ~qorUISeparationLine() override;
+    using qorUIBoxRender::qorUIBoxRender;
 
-    void term() override;
     void updateProperties(xmlNodePtr node) override;
     void renderBase() override;
     bool mousePressed(bool down, qorViewPoint point) override;
@@ -108,11 +111,9 @@ public:
     bool onClick(qorViewPoint point, bool down) override;
     // The line reacts within 10 pixels of its rectangle, so that a thin line can be grabbed.
     bool contains(qorViewPoint point) override;
-    virtual void init() {}
 
     bool isHorizontal() const;
 
-    std::shared_ptr<qorUIObjectRect> mDrawingBox;
     qorVector4 mColor{1, 1, 1, 1};
     qorVector4 mBorderColor{1, 1, 1, 1};
     bool mHasBorder = false;

@@ -9,6 +9,7 @@
 #include "qor_overdraw/qorUIObjectRect.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "qor_overdraw/qorUIScrollBar.h"
+#include "qor_overdraw/qorUITerm.h"
 #include "qor_overdraw/qor_uihelpers.h"
 
 #include <algorithm>
@@ -124,11 +125,7 @@ qorUIGroup::~qorUIGroup() { qorUIGroup::term(); }
 void qorUIGroup::term()
 {
     freeDoc();
-    for (auto* bar : {&mHorizontalScrollBar, &mVerticalScrollBar})
-        if (*bar) {
-            (*bar)->term();
-            bar->reset();
-        }
+    termParts(mHorizontalScrollBar, mVerticalScrollBar);
     mScrollBarOwner.reset();
     destroyObjects();
     mLayer.reset();

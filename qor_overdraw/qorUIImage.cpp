@@ -13,6 +13,7 @@
 #include "qor_overdraw/qorLayerWidget.h"
 #include "qor_overdraw/qorUIObjectRect.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
+#include "qor_overdraw/qorUITerm.h"
 #include "qor_overdraw/qor_uihelpers.h"
 
 #include <algorithm>
@@ -85,20 +86,15 @@ void animatedTimerCallback(std::shared_ptr<qorUIAnimatedImage> image)
 // ---- qorUIImage -------------------------------------------------------------------------
 
 qorUIImage::qorUIImage(std::shared_ptr<qorLayerMaster> master, std::shared_ptr<qorUIObject> owner)
-    : qorUIRender(std::move(owner))
-{
-    mLayerMaster = master;
-}
+    : qorUIRender(master, std::move(owner))
+{}
 
 qorUIImage::~qorUIImage() { qorUIImage::term(); }
 
 void qorUIImage::term()
 {
     qorUIRender::term();
-    if (mWidget) {
-        mWidget->term();
-        mWidget.reset();
-    }
+    termParts(mWidget);
 }
 
 void qorUIImage::updateProperties(xmlNodePtr node)
@@ -430,10 +426,7 @@ float qorUIAnimatedImage::getCurrentTime() { return static_cast<float>(sClock())
 
 void qorUIAnimatedImage::term()
 {
-    for (auto& frame : mFrames)
-        if (frame)
-            frame->term();
-    mFrames.clear();
+    termAll(mFrames);
     mTimer.reset();
     qorUIRender::term();
 }

@@ -26,10 +26,8 @@ void resetTransforms()
 } // namespace
 
 qorUINavigation::qorUINavigation(std::shared_ptr<qorLayerMaster> master, std::shared_ptr<qorUIObject> owner)
-    : qorUIRender(std::move(owner))
-{
-    mLayerMaster = master;
-}
+    : qorUIRender(master, std::move(owner))
+{}
 
 qorUINavigation::~qorUINavigation() = default;
 

@@ -2,6 +2,7 @@
 #include "qor_overdraw/qorUIObjectAnimation.h"
 
 #include "qor_overdraw/qorUIImage.h"
+#include "qor_overdraw/qorUITerm.h"
 #include "qor_overdraw/qor_uihelpers.h"
 
 #include <cstring>
@@ -12,14 +13,7 @@ qorUIObjectAnimation::~qorUIObjectAnimation() { qorUIObjectAnimation::term(); }
 
 void qorUIObjectAnimation::term()
 {
-    if (mBaseImage) {
-        mBaseImage->term();
-        mBaseImage.reset();
-    }
-    if (mAnimatedImage) {
-        mAnimatedImage->term();
-        mAnimatedImage.reset();
-    }
+    termParts(mBaseImage, mAnimatedImage);
     qorUIObjectRect::term();
 }
 

@@ -1,5 +1,6 @@
 // The colour picker and the colour-swatch object.
 #include "qor_overdraw/qorUIObjectColorPicker.h"
+#include "qor_overdraw/qorUITerm.h"
 #include "qor_overdraw/qor_uirender.h"
 
 #include "qor_overdraw/qorUIElements.h"
@@ -20,10 +21,7 @@ qorUIObjectColorPicker::~qorUIObjectColorPicker() { qorUIObjectColorPicker::term
 
 void qorUIObjectColorPicker::term()
 {
-    for (auto& swatch : mSwatches)
-        if (swatch)
-            swatch->term();
-    mSwatches.clear();
+    termAll(mSwatches);
     qorUIObjectRect::term();
 }
 
@@ -134,10 +132,7 @@ qorUIObjectColorSwatch::~qorUIObjectColorSwatch() { qorUIObjectColorSwatch::term
 
 void qorUIObjectColorSwatch::term()
 {
-    if (mSwatch) {
-        mSwatch->term();
-        mSwatch.reset();
-    }
+    termParts(mSwatch);
     qorUIObjectRect::term();
 }
 

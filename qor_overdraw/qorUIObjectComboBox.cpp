@@ -8,6 +8,7 @@
 #include "qor_overdraw/qorUIGroup.h"
 #include "qor_overdraw/qorUIProgressBar.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
+#include "qor_overdraw/qorUITerm.h"
 #include "qor_overdraw/qor_uihelpers.h"
 #include "qor_overdraw/qor_uirender.h"
 #include "qor_overdraw/qor_uitext.h"
@@ -43,14 +44,7 @@ qorUIObjectComboBox::~qorUIObjectComboBox() { qorUIObjectComboBox::term(); }
 
 void qorUIObjectComboBox::term()
 {
-    if (mOpenButton) {
-        mOpenButton->term();
-        mOpenButton.reset();
-    }
-    if (mLabelField) {
-        mLabelField->term();
-        mLabelField.reset();
-    }
+    termParts(mOpenButton, mLabelField);
     qorUIObjectListView::term();
 }
 
@@ -257,10 +251,7 @@ bool qorUIObjectComboBox::mouseMoved(const qorTransformVector& point)
         mMouseOver = true;
         setMouseOverState();
     } else {
-        if (mToolTip) {
-            mToolTip->term();
-            mToolTip.reset();
-        }
+        termParts(mToolTip);
         mMouseOver = false;
         setPreviousState();
     }

@@ -5,6 +5,7 @@
 #include "qor_overdraw/qorUIGroup.h"
 #include "qor_overdraw/qorUIImage.h"
 #include "qor_overdraw/qorUIScrollBar.h"
+#include "qor_overdraw/qorUITerm.h"
 #include "qor_overdraw/qor_uihelpers.h"
 #include "qor_overdraw/qor_uitext.h"
 
@@ -217,10 +218,7 @@ qorUIObjectRadioControl::~qorUIObjectRadioControl() { qorUIObjectRadioControl::t
 
 void qorUIObjectRadioControl::term()
 {
-    for (auto& button : mRadioButtons)
-        if (button)
-            button->term();
-    mRadioButtons.clear();
+    termAll(mRadioButtons);
     mOnChanged.clear();
     qorUIObjectRect::term();
 }

@@ -2,59 +2,36 @@
 #include "qor_overdraw/qorUIObjectDialog.h"
 #include "qor_overdraw/qor_uirender.h"
 
+#include "qor_overdraw/qorUITerm.h"
 #include "qor_overdraw/qorUITitleBar.h"
 #include "qor_overdraw/qor_uihelpers.h"
 
 #include <cstring>
 
-namespace {
+// ---- Box with a title strip -----------------------------------------------------------
 
-bool isTitleBar(xmlNodePtr node)
-{
-    return node && node->type == XML_ELEMENT_NODE &&
-           std::strcmp(reinterpret_cast<const char*>(node->name), "titleBar") == 0;
-}
-
-void dropTitleBar(std::shared_ptr<qorUITitleBar>& bar)
-{
-    if (bar)
-        bar->term();
-    bar.reset();
-}
-
-} // namespace
-
-// ---- Dialog ---------------------------------------------------------------------------
-
-qorUIObjectDialog::qorUIObjectDialog(std::shared_ptr<qorLayerMaster> master, std::shared_ptr<qorUIObject> parent)
+qorUIObjectTitled::qorUIObjectTitled(std::shared_ptr<qorLayerMaster> master, std::shared_ptr<qorUIObject> parent)
     : qorUIObjectRect(std::move(master), std::move(parent))
 {}
 
-qorUIObjectDialog::~qorUIObjectDialog() { qorUIObjectDialog::term(); }
+qorUIObjectTitled::~qorUIObjectTitled() { qorUIObjectTitled::term(); }
 
-void qorUIObjectDialog::term()
+void qorUIObjectTitled::term()
 {
-    dropTitleBar(mTitleBar);
+    termParts(mTitleBar);
     qorUIObjectRect::term();
 }
 
-void qorUIObjectDialog::setOpacity(int opacity)
+void qorUIObjectTitled::setOpacity(int opacity)
 {
     qorUIObjectRect::setOpacity(opacity);
     if (mTitleBar)
         mTitleBar->setOpacity(opacity);
 }
 
-bool qorUIObjectDialog::checkAddTitleBar(xmlNodePtr node)
-{
-    auto master = layerMaster();
-    if (!master || !isTitleBar(node))
-        return false;
-    if (!mTitleBar)
-        mTitleBar = std::make_shared<qorUITitleBar>(master, self());
-    initRenderObject(mTitleBar, node);
-    return true;
-}
+// ---- Dialog ---------------------------------------------------------------------------
+
+bool qorUIObjectDialog::checkAddTitleBar(xmlNodePtr node) { return takeElement(mTitleBar, node, "titleBar"); }
 
 bool qorUIObjectDialog::parseChildren(xmlNodePtr node)
 {
@@ -114,25 +91,6 @@ bool qorUIObjectDialog::mouseMoved(const qorTransformVector& point)
 
 // ---- Title-strip object ---------------------------------------------------------------
 
-qorUIObjectTitleBar::qorUIObjectTitleBar(std::shared_ptr<qorLayerMaster> master, std::shared_ptr<qorUIObject> parent)
-    : qorUIObjectRect(std::move(master), std::move(parent))
-{}
-
-qorUIObjectTitleBar::~qorUIObjectTitleBar() { qorUIObjectTitleBar::term(); }
-
-void qorUIObjectTitleBar::term()
-{
-    dropTitleBar(mTitleBar);
-    qorUIObjectRect::term();
-}
-
-void qorUIObjectTitleBar::setOpacity(int opacity)
-{
-    qorUIObjectRect::setOpacity(opacity);
-    if (mTitleBar)
-        mTitleBar->setOpacity(opacity);
-}
-
 bool qorUIObjectTitleBar::parseHeaderBox(xmlNodePtr node)
 {
     if (!qorUIObjectRect::parseHeaderBox(node))
@@ -146,9 +104,9 @@ bool qorUIObjectTitleBar::parseChildren(xmlNodePtr node)
     auto master = layerMaster();
     if (!master)
         return false;
-    if (!isTitleBar(node))
+    if (!elementNamed(node, "titleBar"))
         return qorUIObjectRect::parseChildren(node);
-    dropTitleBar(mTitleBar);
+    termParts(mTitleBar);
     mTitleBar = std::make_shared<qorUITitleBar>(master, self());
     initRenderObject(mTitleBar, node);
     return true;

@@ -7,41 +7,43 @@
 
 class qorUITitleBar;
 
-class qorUIObjectDialog : public qorUIObjectRect {
+// A box object that carries a title strip: the strip fades with the box and ends with it.
+class qorUIObjectTitled : public qorUIObjectRect {
 public:
-    qorUIObjectDialog(std::shared_ptr<qorLayerMaster> master, std::shared_ptr<qorUIObject> parent);
-    ~qorUIObjectDialog() override;
+    qorUIObjectTitled(std::shared_ptr<qorLayerMaster> master, std::shared_ptr<qorUIObject> parent);
+    ~qorUIObjectTitled() override;
 
     void term() override;
     void setOpacity(int opacity) override;
-    void onPaintOpenGLContext() override;
     bool onClick(const qorTransformVector&, bool) override { return false; }
+
+    std::shared_ptr<qorUITitleBar> mTitleBar;
+};
+
+class qorUIObjectDialog : public qorUIObjectTitled {
+public:
+    using qorUIObjectTitled::qorUIObjectTitled;
+
+    void onPaintOpenGLContext() override;
     bool mousePressed(bool pressed, const qorTransformVector& point) override;
     bool mouseMoved(const qorTransformVector& point) override;
     bool parseHeaderBox(xmlNodePtr node) override { return qorUIObjectRect::parseHeaderBox(node); }
     bool parseChildren(xmlNodePtr node) override;
     // Takes a "titleBar" child into the title strip (made on the first one).
     virtual bool checkAddTitleBar(xmlNodePtr node);
-
-    std::shared_ptr<qorUITitleBar> mTitleBar;
 };
 
-class qorUIObjectTitleBar : public qorUIObjectRect {
+class qorUIObjectTitleBar : public qorUIObjectTitled {
 public:
-    qorUIObjectTitleBar(std::shared_ptr<qorLayerMaster> master, std::shared_ptr<qorUIObject> parent);
-    ~qorUIObjectTitleBar() override;
+    using qorUIObjectTitled::qorUIObjectTitled;
 
-    void term() override;
-    void setOpacity(int opacity) override;
     void onPaintOpenGLContext() override;
-    bool onClick(const qorTransformVector&, bool) override { return false; }
     bool mousePressed(bool pressed, const qorTransformVector& point) override;
     bool mouseMoved(const qorTransformVector& point) override;
     bool parseHeaderBox(xmlNodePtr node) override;
     // Every "titleBar" child makes a new title strip that replaces the previous one.
     bool parseChildren(xmlNodePtr node) override;
 
-    std::shared_ptr<qorUITitleBar> mTitleBar;
     // "ignoreMouseEvents": only a press on the minimize button is still taken.
     bool mIgnoreMouse = false;
 };

@@ -3,6 +3,7 @@
 
 #include "qor_2D/Bitmap.h"
 #include "qor_overdraw/qorLayerWidget.h"
+#include "qor_overdraw/qorUITerm.h"
 #include "qor_overdraw/qor_uirender.h"
 #include "qor_overdraw/qor_uihelpers.h"
 
@@ -67,9 +68,7 @@ void qorUIObjectHSLPicker::term()
 
 void qorUIObjectHSLPicker::releaseField()
 {
-    if (mFieldWidget)
-        mFieldWidget->term();
-    mFieldWidget.reset();
+    termParts(mFieldWidget);
     mFieldBitmap.reset();
 }
 

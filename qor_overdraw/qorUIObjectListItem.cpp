@@ -6,6 +6,7 @@
 #include "qor_overdraw/qorBoxPainting.h"
 #include "qor_overdraw/qorUIElements.h"
 #include "qor_overdraw/qorUIImage.h"
+#include "qor_overdraw/qorUITerm.h"
 #include "qor_overdraw/qor_uihelpers.h"
 #include "qor_overdraw/qor_uitext.h"
 
@@ -15,14 +16,6 @@
 #include <cstring>
 
 namespace {
-
-template <class Element>
-void termOne(std::shared_ptr<Element>& element)
-{
-    if (element)
-        element->term();
-    element.reset();
-}
 
 // The colours a row can be tagged with, by the colour name that gives each.
 struct TagColour {
@@ -55,11 +48,7 @@ qorUIObjectListItem::~qorUIObjectListItem()
 
 void qorUIObjectListItem::term()
 {
-    termOne(mImage);
-    termOne(mIcon);
-    termOne(mColorSwatch);
-    termOne(mTextField);
-    termOne(mInfoField);
+    termParts(mImage, mIcon, mColorSwatch, mTextField, mInfoField);
     mListView.reset();
     qorUIObjectRect::term();
 }
@@ -83,39 +72,14 @@ bool qorUIObjectListItem::parseChildren(xmlNodePtr node)
     return checkAddColorSwatch(node) || qorUIObjectRect::parseChildren(node);
 }
 
-bool qorUIObjectListItem::checkAddImage(xmlNodePtr node)
-{
-    auto master = layerMaster();
-    if (!master || !elementNamed(node, "image"))
-        return false;
-    if (!mImage)
-        mImage = std::make_shared<qorUIImage>(master, self());
-    initRenderObject(mImage, node);
-    return true;
-}
+bool qorUIObjectListItem::checkAddImage(xmlNodePtr node) { return takeElement(mImage, node, "image"); }
 
-bool qorUIObjectListItem::checkAddIcon(xmlNodePtr node)
-{
-    auto master = layerMaster();
-    if (!master || !elementNamed(node, "icon"))
-        return false;
-    if (!mIcon)
-        mIcon = std::make_shared<qorUIImage>(master, self());
-    initRenderObject(mIcon, node);
-    return true;
-}
+bool qorUIObjectListItem::checkAddIcon(xmlNodePtr node) { return takeElement(mIcon, node, "icon"); }
 
 bool qorUIObjectListItem::checkAddColorSwatch(xmlNodePtr node)
 {
-    auto master = layerMaster();
-    if (!master || !elementNamed(node, "colorSwatch"))
-        return false;
-    if (!mColorSwatch) {
-        mColorSwatch = std::make_shared<qorUIColorSwatch>(master, self());
-        mColorSwatch->init();
-    }
-    initRenderObject(mColorSwatch, node);
-    return true;
+    return takeElement<qorUIColorSwatch>(mColorSwatch, node, "colorSwatch",
+                                         [](qorUIColorSwatch& swatch) { swatch.init(); });
 }
 
 // The first text is the row's main text, the second its info text; any further one
@@ -156,7 +120,7 @@ void qorUIObjectListItem::addIcon(const std::string& source, int width, int heig
     xmlFreeNode(node);
 }
 
-void qorUIObjectListItem::removeIcon() { termOne(mIcon); }
+void qorUIObjectListItem::removeIcon() { termParts(mIcon); }
 
 // ---- Data and tags ----------------------------------------------------------------------
 

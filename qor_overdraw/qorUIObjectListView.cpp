@@ -9,6 +9,7 @@
 #include "qor_overdraw/qorUIObjectColorPicker.h"
 #include "qor_overdraw/qorUIObjectStrips.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
+#include "qor_overdraw/qorUITerm.h"
 #include "qor_overdraw/qor_uihelpers.h"
 #include "qor_overdraw/qor_uirender.h"
 #include "qor_overdraw/qor_uitext.h"
@@ -61,37 +62,19 @@ void qorUIObjectListView::term()
 {
     mFilteredItems.clear();
     discardItems();
-    if (mColorPicker)
-        mColorPicker->term();
-    mColorPicker.reset();
+    termParts(mColorPicker);
     mColorPickerIndex = -1;
-    if (mImageStrip)
-        mImageStrip->term();
-    mImageStrip.reset();
-    if (mSearchField)
-        mSearchField->term();
-    mSearchField.reset();
+    termParts(mImageStrip, mSearchField);
     mDragGroup.reset();
-    if (mToolTip)
-        mToolTip->term();
-    mToolTip.reset();
+    termParts(mToolTip);
     qorUIObjectRect::term();
 }
 
 void qorUIObjectListView::discardItems()
 {
-    for (auto& item : mRows)
-        if (item)
-            item->term();
-    mRows.clear();
-    for (auto& item : mDynamicSeparations)
-        if (item)
-            item->term();
-    mDynamicSeparations.clear();
-    for (auto& row : mPool)
-        if (row)
-            row->term();
-    mPool.clear();
+    termAll(mRows);
+    termAll(mDynamicSeparations);
+    termAll(mPool);
     for (auto& released : mReleasedRows)
         if (const auto row = released.lock())
             row->term();

@@ -6,6 +6,7 @@
 #include "qor_overdraw/qorUIObjectColorPicker.h"
 #include "qor_overdraw/qorUIObjectStrips.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
+#include "qor_overdraw/qorUITerm.h"
 #include "qor_overdraw/uiBuilder.h"
 
 #include <algorithm>
@@ -86,10 +87,7 @@ void qorUIObjectListView::sortByColorAndUpdateRect(bool withSeparators)
     std::string selectedData;
     if (auto selected = getItem(mSelectedIndex))
         selectedData = selected->getData();
-    for (auto& separation : mDynamicSeparations)
-        if (separation)
-            separation->term();
-    mDynamicSeparations.clear();
+    termAll(mDynamicSeparations);
 
     std::vector<std::shared_ptr<qorUIObjectListItem>> rows;
     rows.reserve(mFilteredItems.size());

@@ -2,6 +2,7 @@
 // title strip, thumbnail and marquee, and turns presses and drags on the thumbnail into
 // moves of the displayed part.
 #include "qor_overdraw/qorUIObjectNavigator.h"
+#include "qor_overdraw/qorUITerm.h"
 #include "qor_overdraw/qor_uirender.h"
 
 #include "qor_overdraw/qorUIImage.h"
@@ -118,14 +119,7 @@ qorUIObjectNavigator::~qorUIObjectNavigator() { qorUIObjectNavigator::term(); }
 
 void qorUIObjectNavigator::term()
 {
-    if (mTitleBar) {
-        mTitleBar->term();
-        mTitleBar.reset();
-    }
-    if (mNavigation) {
-        mNavigation->term();
-        mNavigation.reset();
-    }
+    termParts(mTitleBar, mNavigation);
     mThumbnail.reset();
     qorUIObjectRect::term();
 }

@@ -11,6 +11,7 @@
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "qor_overdraw/qorUIProgressBar.h"
 #include "qor_overdraw/qorUIScrollBar.h"
+#include "qor_overdraw/qorUITerm.h"
 #include "qor_overdraw/qor_uihelpers.h"
 #include "qor_overdraw/qor_uirender.h"
 #include "qor_overdraw/qor_uitext.h"
@@ -23,26 +24,27 @@
 
 namespace {
 
-bool nodeNamed(xmlNodePtr node, const char* name)
-{
-    return node && node->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
-}
-
+// The element of a list with that id, if any.
 template <class List>
-void termAll(List& list)
+typename List::value_type withId(const List& list, const std::string& id)
 {
-    for (auto& element : list)
-        if (element)
-            element->term();
-    list.clear();
+    for (const auto& element : list)
+        if (element && element->mId == id)
+            return element;
+    return nullptr;
 }
 
-template <class Element>
-void termOne(std::shared_ptr<Element>& element)
+// The first child of the description's root that `wanted` takes.
+template <class Wanted>
+xmlNodePtr firstElementOf(myXmlDoc* doc, Wanted wanted)
 {
-    if (element)
-        element->term();
-    element.reset();
+    if (!doc || !doc->mDoc)
+        return nullptr;
+    xmlNodePtr root = xmlDocGetRootElement(doc->mDoc);
+    for (xmlNodePtr child = root ? root->children : nullptr; child; child = child->next)
+        if (wanted(child))
+            return child;
+    return nullptr;
 }
 
 // An image that hands its actions on: the box answers with each action the image names.
@@ -90,21 +92,12 @@ qorUIObjectRect::~qorUIObjectRect() { qorUIObjectRect::term(); }
 
 void qorUIObjectRect::term()
 {
-    if (mHoldTrigger) {
-        mHoldTrigger->term();
-        mHoldTrigger.reset();
-    }
-    termOne(mProgressBar);
-    termOne(mHScrollBar);
-    termOne(mVScrollBar);
+    termParts(mHoldTrigger, mProgressBar, mHScrollBar, mVScrollBar);
     termAll(mTextFields);
     termAll(mImages);
     termAll(mSeparations);
     termAll(mRects);
-    for (auto& button : mButtons)
-        if (button)
-            button->term();
-    mButtons.clear();
+    termAll(mButtons);
     qorUIObject::term();
 }
 
@@ -132,10 +125,7 @@ void qorUIObjectRect::onUpdateProperties()
         return;
     mImageCounter = mTextCounter = mSeparationCounter = mRectCounter = 0;
     // Nested buttons are made anew from each reading of the description.
-    for (auto& button : mButtons)
-        if (button)
-            button->term();
-    mButtons.clear();
+    termAll(mButtons);
     parsePropertiesTree(xmlDocGetRootElement(mDoc->mDoc));
     dropUnlisted();
     mPropertiesPending = false;
@@ -160,7 +150,7 @@ void qorUIObjectRect::parsePropertiesTree(xmlNodePtr root)
 
 bool qorUIObjectRect::parseHeaderBox(xmlNodePtr node)
 {
-    if (!nodeNamed(node, "HBox") && !nodeNamed(node, "VBox"))
+    if (!elementNamed(node, "HBox") && !elementNamed(node, "VBox"))
         return false;
     mEnabled = boolProp(node, "enabled", true);
     mOnClick = stringProp(node, "onClick", "");
@@ -214,7 +204,7 @@ bool qorUIObjectRect::parseChildren(xmlNodePtr node)
 bool qorUIObjectRect::checkAddImage(xmlNodePtr node)
 {
     auto master = layerMaster();
-    if (!master || !nodeNamed(node, "image"))
+    if (!master || !elementNamed(node, "image"))
         return false;
     auto image = reuseOrMake(mImages, mImageCounter, [&] { return std::make_shared<qorUIImage>(master, self()); });
     initRenderObject(image, node);
@@ -226,7 +216,7 @@ bool qorUIObjectRect::checkAddImage(xmlNodePtr node)
 bool qorUIObjectRect::checkAddAnimatedImage(xmlNodePtr node)
 {
     auto master = layerMaster();
-    if (!master || !nodeNamed(node, "animatedImage"))
+    if (!master || !elementNamed(node, "animatedImage"))
         return false;
     auto image =
         reuseOrMake(mImages, mImageCounter, [&] { return std::make_shared<qorUIAnimatedImage>(master, self()); });
@@ -237,7 +227,7 @@ bool qorUIObjectRect::checkAddAnimatedImage(xmlNodePtr node)
 bool qorUIObjectRect::checkAddRect(xmlNodePtr node)
 {
     auto master = layerMaster();
-    if (!master || !nodeNamed(node, "rect"))
+    if (!master || !elementNamed(node, "rect"))
         return false;
     initRenderObject(
         reuseOrMake(mRects, mRectCounter, [&] { return std::make_shared<qorUIRectRender>(master, self()); }), node);
@@ -247,7 +237,7 @@ bool qorUIObjectRect::checkAddRect(xmlNodePtr node)
 bool qorUIObjectRect::checkAddSeparation(xmlNodePtr node)
 {
     auto master = layerMaster();
-    if (!master || !nodeNamed(node, "listItemSeparation"))
+    if (!master || !elementNamed(node, "listItemSeparation"))
         return false;
     initRenderObject(reuseOrMake(mSeparations, mSeparationCounter,
                                  [&] { return std::make_shared<qorUISeparationLine>(master, self()); }),
@@ -258,11 +248,11 @@ bool qorUIObjectRect::checkAddSeparation(xmlNodePtr node)
 bool qorUIObjectRect::checkAddScrollBar(xmlNodePtr node)
 {
     auto master = layerMaster();
-    if (!master || !nodeNamed(node, "scrollBar"))
+    if (!master || !elementNamed(node, "scrollBar"))
         return false;
     const bool sticky = boolProp(node, "sticky", false);
     auto& slot = stringProp(node, "orientation", "horizontal") == "horizontal" ? mHScrollBar : mVScrollBar;
-    termOne(slot);
+    termParts(slot);
     auto bar = std::make_shared<qorUIScrollBarInRect>(master, self());
     slot = bar;
     bar->init();
@@ -286,16 +276,7 @@ bool qorUIObjectRect::checkAddButton(xmlNodePtr node)
     return true;
 }
 
-bool qorUIObjectRect::checkAddProgressBar(xmlNodePtr node)
-{
-    auto master = layerMaster();
-    if (!master || !nodeNamed(node, "progressBar"))
-        return false;
-    if (!mProgressBar)
-        mProgressBar = std::make_shared<qorUIProgressBar>(master, self());
-    initRenderObject(mProgressBar, node);
-    return true;
-}
+bool qorUIObjectRect::checkAddProgressBar(xmlNodePtr node) { return takeElement(mProgressBar, node, "progressBar"); }
 
 template <class Element, class Make>
 std::shared_ptr<Element> qorUIObjectRect::reuseOrMake(std::vector<std::shared_ptr<Element>>& list, int& counter,
@@ -330,7 +311,7 @@ void qorUIObjectRect::dropUnlisted()
 bool qorUIObjectRect::checkAddTextField(xmlNodePtr node)
 {
     auto master = layerMaster();
-    if (!master || !nodeNamed(node, "textField"))
+    if (!master || !elementNamed(node, "textField"))
         return false;
     auto field =
         reuseOrMake(mTextFields, mTextCounter, [&] { return std::make_shared<qorUITextField>(master, self()); });
@@ -364,34 +345,20 @@ bool qorUIObjectRect::setupFont(const std::string&, int size)
 
 xmlNodePtr qorUIObjectRect::getBoxNode()
 {
-    if (!mDoc || !mDoc->mDoc)
-        return nullptr;
-    xmlNodePtr root = xmlDocGetRootElement(mDoc->mDoc);
-    for (xmlNodePtr child = root ? root->children : nullptr; child; child = child->next)
-        if (nodeNamed(child, "HBox") || nodeNamed(child, "VBox"))
-            return child;
-    return nullptr;
+    return firstElementOf(mDoc.get(),
+                          [](xmlNodePtr child) { return elementNamed(child, "HBox") || elementNamed(child, "VBox"); });
 }
 
 xmlNodePtr qorUIObjectRect::getTextFieldNode()
 {
-    if (!mDoc || !mDoc->mDoc)
-        return nullptr;
-    xmlNodePtr root = xmlDocGetRootElement(mDoc->mDoc);
-    for (xmlNodePtr child = root ? root->children : nullptr; child; child = child->next)
-        if (nodeNamed(child, "textField"))
-            return child;
-    return nullptr;
+    return firstElementOf(mDoc.get(), [](xmlNodePtr child) { return elementNamed(child, "textField"); });
 }
 
 // ---- Elements and nested objects ------------------------------------------------------
 
 std::shared_ptr<qorUITextField> qorUIObjectRect::findTextField(const std::string& id)
 {
-    for (auto& field : mTextFields)
-        if (field && field->mId == id)
-            return field;
-    return nullptr;
+    return withId(mTextFields, id);
 }
 
 std::shared_ptr<qorUITextField> qorUIObjectRect::getTextField(int index)
@@ -401,20 +368,11 @@ std::shared_ptr<qorUITextField> qorUIObjectRect::getTextField(int index)
     return mTextFields[index];
 }
 
-std::shared_ptr<qorUIImage> qorUIObjectRect::findImage(const std::string& id)
-{
-    for (auto& image : mImages)
-        if (image && image->mId == id)
-            return image;
-    return nullptr;
-}
+std::shared_ptr<qorUIImage> qorUIObjectRect::findImage(const std::string& id) { return withId(mImages, id); }
 
 std::shared_ptr<qorUISeparationLine> qorUIObjectRect::findSeparation(const std::string& id)
 {
-    for (auto& line : mSeparations)
-        if (line && line->mId == id)
-            return line;
-    return nullptr;
+    return withId(mSeparations, id);
 }
 
 std::shared_ptr<qorUIRender> qorUIObjectRect::findByID(const std::string& id)
@@ -430,19 +388,10 @@ std::shared_ptr<qorUIRender> qorUIObjectRect::findByID(const std::string& id)
         return image;
     if (auto line = findSeparation(id))
         return line;
-    for (auto& rect : mRects)
-        if (rect && rect->mId == id)
-            return rect;
-    return nullptr;
+    return withId(mRects, id);
 }
 
-std::shared_ptr<qorUIObject> qorUIObjectRect::findObjectByID(const std::string& id)
-{
-    for (auto& button : mButtons)
-        if (button && button->mId == id)
-            return button;
-    return nullptr;
-}
+std::shared_ptr<qorUIObject> qorUIObjectRect::findObjectByID(const std::string& id) { return withId(mButtons, id); }
 
 void qorUIObjectRect::setObjectProperty(const std::string& id, const std::string& name, const std::string& value)
 {

@@ -6,6 +6,7 @@
 
 #include "foundation/qorMutex.h"
 #include "qor_overdraw/qorLayerMaster.h"
+#include "qor_overdraw/qor_uihelpers.h"
 #include "qor_overdraw/qor_uiobjects.h"
 
 #include <libxml/tree.h>
@@ -172,6 +173,24 @@ protected:
     template <class Element, class Make>
     std::shared_ptr<Element> reuseOrMake(std::vector<std::shared_ptr<Element>>& list, int& counter, Make make);
     void dropUnlisted();
+    // Takes an element named `name` into `slot`: made on the first such element (`made`
+    // runs on it then), given each one's properties. False for any other node, and without
+    // a layer master.
+    template <class Element>
+    bool takeElement(std::shared_ptr<Element>& slot, xmlNodePtr node, const char* name,
+                     void (*made)(Element&) = nullptr)
+    {
+        auto master = layerMaster();
+        if (!master || !elementNamed(node, name))
+            return false;
+        if (!slot) {
+            slot = std::make_shared<Element>(master, self());
+            if (made)
+                made(*slot);
+        }
+        initRenderObject(slot, node);
+        return true;
+    }
 
     std::shared_ptr<qorTimerTrigger> mHoldTrigger;
 };

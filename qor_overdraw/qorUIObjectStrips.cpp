@@ -1,5 +1,6 @@
 // The colour strip and the image strip.
 #include "qor_overdraw/qorUIObjectStrips.h"
+#include "qor_overdraw/qorUITerm.h"
 #include "qor_overdraw/qor_uirender.h"
 
 #include "qor_overdraw/qorUIElements.h"
@@ -19,14 +20,6 @@ std::string lowerAscii(std::string text)
     return text;
 }
 
-template <class Element>
-void termOne(std::shared_ptr<Element>& element)
-{
-    if (element)
-        element->term();
-    element.reset();
-}
-
 } // namespace
 
 // ---- Colour strip ------------------------------------------------------------------------
@@ -35,12 +28,8 @@ qorUIObjectColorStrip::~qorUIObjectColorStrip() { qorUIObjectColorStrip::term();
 
 void qorUIObjectColorStrip::term()
 {
-    for (auto& swatch : mSwatches)
-        if (swatch)
-            swatch->term();
-    mSwatches.clear();
-    termOne(mCursorImage);
-    termOne(mSecondCursorImage);
+    termAll(mSwatches);
+    termParts(mCursorImage, mSecondCursorImage);
     qorUIObjectRect::term();
 }
 
@@ -109,9 +98,9 @@ void qorUIObjectColorStrip::parsePropertiesTree(xmlNodePtr root)
         mSwatches.pop_back();
     }
     if (mCursorCounter < 2)
-        termOne(mSecondCursorImage);
+        termParts(mSecondCursorImage);
     if (mCursorCounter < 1)
-        termOne(mCursorImage);
+        termParts(mCursorImage);
 }
 
 void qorUIObjectColorStrip::onPaintOpenGLContext()

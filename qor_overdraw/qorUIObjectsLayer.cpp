@@ -28,6 +28,49 @@ bool gLimitedPaintMode = false;
 
 namespace {
 
+// An entry's term may reach back into the list that held it: it is taken out first.
+template <class List, class Entry>
+void removeAndEnd(List& list, const Entry& entry)
+{
+    auto it = std::find(list.begin(), list.end(), entry);
+    if (it == list.end())
+        return;
+    auto kept = *it;
+    list.erase(it);
+    kept->term();
+}
+
+template <class List>
+void endAllTakenOut(List& list)
+{
+    auto entries = std::move(list);
+    list.clear();
+    for (auto& entry : entries)
+        entry->term();
+}
+
+// A kind's factory: a kind registered again takes the new callback.
+template <class Factories, class Callback>
+void setFactory(Factories& factories, const std::string& type, Callback callback)
+{
+    for (auto& element : factories)
+        if (element->mType == type) {
+            element->mCallback = std::move(callback);
+            return;
+        }
+    factories.push_back(std::make_unique<typename Factories::value_type::element_type>(type, std::move(callback)));
+}
+
+// The kind's callback; none for a kind not registered.
+template <class Factories>
+auto factoryOf(const Factories& factories, const std::string& type) -> decltype(factories.front()->mCallback)
+{
+    for (const auto& element : factories)
+        if (element->mType == type)
+            return element->mCallback;
+    return nullptr;
+}
+
 using BuiltInMaker = std::shared_ptr<qorUIObject> (*)(const std::shared_ptr<qorLayerMaster>& master);
 
 template <class T>
@@ -288,38 +331,22 @@ std::shared_ptr<qorUIObject> qorUIObjectsLayer::checkAddUIObjectFromNode(xmlNode
 
 void qorUIObjectsLayer::addCreateCustomObjectElement(const std::string& type, qorCreateCustomObjectCallback callback)
 {
-    for (auto& element : mCustomObjectFactories)
-        if (element->mType == type) {
-            element->mCallback = callback;
-            return;
-        }
-    mCustomObjectFactories.push_back(std::make_unique<qorCreateCustomObjectElement>(type, callback));
+    setFactory(mCustomObjectFactories, type, std::move(callback));
 }
 
 void qorUIObjectsLayer::addCreateCustomGroupElement(const std::string& type, qorCreateCustomGroupCallback callback)
 {
-    for (auto& element : mCustomGroupFactories)
-        if (element->mType == type) {
-            element->mCallback = callback;
-            return;
-        }
-    mCustomGroupFactories.push_back(std::make_unique<qorCreateCustomGroupElement>(type, callback));
+    setFactory(mCustomGroupFactories, type, std::move(callback));
 }
 
 qorCreateCustomObjectCallback qorUIObjectsLayer::getCreateCustomObjectElementCallback(const std::string& type) const
 {
-    for (const auto& element : mCustomObjectFactories)
-        if (element->mType == type)
-            return element->mCallback;
-    return nullptr;
+    return factoryOf(mCustomObjectFactories, type);
 }
 
 qorCreateCustomGroupCallback qorUIObjectsLayer::getCreateCustomGroupElementCallback(const std::string& type) const
 {
-    for (const auto& element : mCustomGroupFactories)
-        if (element->mType == type)
-            return element->mCallback;
-    return nullptr;
+    return factoryOf(mCustomGroupFactories, type);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -343,12 +370,7 @@ std::shared_ptr<qorUIGroup> qorUIObjectsLayer::findUIGroup(const std::string& id
 
 void qorUIObjectsLayer::destroyUIObject(const std::shared_ptr<qorUIObject>& object)
 {
-    auto it = std::find(mFreeObjects.begin(), mFreeObjects.end(), object);
-    if (it == mFreeObjects.end())
-        return;
-    auto kept = *it;
-    mFreeObjects.erase(it);
-    kept->term();
+    removeAndEnd(mFreeObjects, object);
 }
 
 void qorUIObjectsLayer::simplyRemoveUIObject(const std::shared_ptr<qorUIObject>& object)
@@ -358,31 +380,11 @@ void qorUIObjectsLayer::simplyRemoveUIObject(const std::shared_ptr<qorUIObject>&
         mFreeObjects.erase(it);
 }
 
-void qorUIObjectsLayer::destroyUIGroup(const std::shared_ptr<qorUIGroup>& group)
-{
-    auto it = std::find(mGroups.begin(), mGroups.end(), group);
-    if (it == mGroups.end())
-        return;
-    auto kept = *it;
-    mGroups.erase(it);
-    kept->term();
-}
+void qorUIObjectsLayer::destroyUIGroup(const std::shared_ptr<qorUIGroup>& group) { removeAndEnd(mGroups, group); }
 
-void qorUIObjectsLayer::destroyUIGroups()
-{
-    auto groups = std::move(mGroups);
-    mGroups.clear();
-    for (auto& group : groups)
-        group->term();
-}
+void qorUIObjectsLayer::destroyUIGroups() { endAllTakenOut(mGroups); }
 
-void qorUIObjectsLayer::destroyUIObjects()
-{
-    auto objects = std::move(mFreeObjects);
-    mFreeObjects.clear();
-    for (auto& object : objects)
-        object->term();
-}
+void qorUIObjectsLayer::destroyUIObjects() { endAllTakenOut(mFreeObjects); }
 
 void qorUIObjectsLayer::destroyContextMenu()
 {

@@ -12,10 +12,8 @@
 #include <sstream>
 
 qorUIProgressBar::qorUIProgressBar(std::shared_ptr<qorLayerMaster> master, std::shared_ptr<qorUIObject> owner)
-    : qorUIRender(std::move(owner))
-{
-    mLayerMaster = master;
-}
+    : qorUIRender(master, std::move(owner))
+{}
 
 qorUIProgressBar::~qorUIProgressBar() { qorUIRender::term(); }
 

@@ -5,6 +5,7 @@
 #include "qor_overdraw/qorLayerWidget.h"
 #include "qor_overdraw/qorUIObjectRect.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
+#include "qor_overdraw/qorUITerm.h"
 #include "qor_overdraw/qor_uihelpers.h"
 
 #include <GL/gl.h>
@@ -41,24 +42,14 @@ int qorUIScrollBar::sUnnamedCounter = 100;
 
 qorUIScrollBar::qorUIScrollBar(std::shared_ptr<qorLayerMaster> master, std::shared_ptr<qorUIObject> owner,
                                bool inObjectRect)
-    : qorUIRender(std::move(owner)), mInObjectRect(inObjectRect)
-{
-    mLayerMaster = master;
-}
+    : qorUIRender(master, std::move(owner)), mInObjectRect(inObjectRect)
+{}
 
 qorUIScrollBar::~qorUIScrollBar() { qorUIScrollBar::term(); }
 
 void qorUIScrollBar::term()
 {
-    if (mDrawingBox) {
-        mDrawingBox->term();
-        mDrawingBox.reset();
-    }
-    for (auto* widget : {&mCursor, &mMinus, &mPlus})
-        if (*widget) {
-            (*widget)->term();
-            widget->reset();
-        }
+    termParts(mDrawingBox, mCursor, mMinus, mPlus);
     qorUIRender::term();
 }
 

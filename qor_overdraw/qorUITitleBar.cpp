@@ -6,6 +6,7 @@
 #include "qor_overdraw/qorLayerWidget.h"
 #include "qor_overdraw/qorUIObjectRect.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
+#include "qor_overdraw/qorUITerm.h"
 #include "qor_overdraw/qor_uihelpers.h"
 #include "qor_overdraw/qor_uiobjects.h"
 #include "qor_overdraw/qor_uitext.h"
@@ -15,26 +16,14 @@
 #include <filesystem>
 
 qorUITitleBar::qorUITitleBar(std::shared_ptr<qorLayerMaster> master, std::shared_ptr<qorUIObject> owner)
-    : qorUIRender(std::move(owner))
-{
-    mLayerMaster = master;
-}
+    : qorUIRender(master, std::move(owner))
+{}
 
 qorUITitleBar::~qorUITitleBar() { qorUITitleBar::term(); }
 
 void qorUITitleBar::term()
 {
-    if (mDrawingBox)
-        mDrawingBox->term();
-    mDrawingBox.reset();
-    if (mCaption)
-        mCaption->term();
-    mCaption.reset();
-    for (auto* widget : {&mHideWidget, &mMinimizeWidget, &mMaximizeWidget}) {
-        if (*widget)
-            (*widget)->term();
-        widget->reset();
-    }
+    termParts(mDrawingBox, mCaption, mHideWidget, mMinimizeWidget, mMaximizeWidget);
     qorUIRender::term();
 }
 

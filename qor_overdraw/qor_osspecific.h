@@ -126,19 +126,19 @@ public:
     virtual void setOpacity(int opacity) = 0;
     // The opacity last set (the measurement patch fades out from it).
     int opacity() const { return mOpacity; }
-    // Device-context drawing; drawing windows draw through OpenGL instead.
-    virtual void createFont(int, int) = 0;
-    virtual void deleteFont() = 0;
-    virtual void drawText(const std::string&, qorRect, qorVector3) = 0;
-    virtual void fill(qorRect, qorVector3, bool) = 0;
-    virtual void clear(qorVector4) = 0;
-    virtual void createPen(qorVector3, int) = 0;
-    virtual void deletePen() = 0;
-    virtual void createBrush(qorVector3) = 0;
-    virtual void deleteBrush() = 0;
-    virtual void drawLine(qorVector2, qorVector2) = 0;
-    virtual void drawEllipse(qorRect) = 0;
-    virtual void drawRectangle(qorRect) = 0;
+    // Device-context drawing: none here, the drawing windows draw through OpenGL instead.
+    virtual void createFont(int, int) {}
+    virtual void deleteFont() {}
+    virtual void drawText(const std::string&, qorRect, qorVector3) {}
+    virtual void fill(qorRect, qorVector3, bool) {}
+    virtual void clear(qorVector4) {}
+    virtual void createPen(qorVector3, int) {}
+    virtual void deletePen() {}
+    virtual void createBrush(qorVector3) {}
+    virtual void deleteBrush() {}
+    virtual void drawLine(qorVector2, qorVector2) {}
+    virtual void drawEllipse(qorRect) {}
+    virtual void drawRectangle(qorRect) {}
     virtual void setIgnoreMouseInputs(bool ignore) = 0;
     virtual void setHideWhenDeactivated(bool hide) = 0;
     // Left, top, right and bottom widths of the frame the window manager adds.

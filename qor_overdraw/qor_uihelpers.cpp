@@ -177,32 +177,38 @@ float parseNumber(std::string text, int& consumed, bool floatMode)
     return sign * static_cast<float>(value);
 }
 
-int intValue(const char* value, int defaultValue, int parentLength)
+namespace {
+
+// A missing or empty value is the default, scaled with the UI as the value would be.
+template <class Number>
+Number valueOr(const char* value, Number defaultValue, Number parentLength, bool scaled,
+               Number (*expression)(const char*, Number, bool))
 {
     if (!value || !*value)
-        return defaultValue;
-    return intExpression(value, parentLength, false);
+        return scaled ? uiScaler::scaleValue(defaultValue) : defaultValue;
+    return expression(value, parentLength, scaled);
+}
+
+} // namespace
+
+int intValue(const char* value, int defaultValue, int parentLength)
+{
+    return valueOr(value, defaultValue, parentLength, false, intExpression);
 }
 
 int intValueScaled(const char* value, int defaultValue, int parentLength)
 {
-    if (!value || !*value)
-        return uiScaler::scaleValue(defaultValue);
-    return intExpression(value, parentLength, true);
+    return valueOr(value, defaultValue, parentLength, true, intExpression);
 }
 
 float floatValue(const char* value, float defaultValue, float parentLength)
 {
-    if (!value || !*value)
-        return defaultValue;
-    return floatExpression(value, parentLength, false);
+    return valueOr(value, defaultValue, parentLength, false, floatExpression);
 }
 
 float floatValueScaled(const char* value, float defaultValue, float parentLength)
 {
-    if (!value || !*value)
-        return uiScaler::scaleValue(defaultValue);
-    return floatExpression(value, parentLength, true);
+    return valueOr(value, defaultValue, parentLength, true, floatExpression);
 }
 
 int intProp(xmlNodePtr node, const char* name, int defaultValue, int parentLength)

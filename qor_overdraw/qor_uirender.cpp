@@ -62,9 +62,29 @@ void project(const qorRect& v, double x, double y, float& nx, float& ny)
     ny = static_cast<float>(h != 0 ? 1.0 - (y - v.top) * 2.0 / h : 0.0);
 }
 
+struct DeviceRect {
+    float l, t, r, b;
+};
+
+// A view rectangle in device coordinates of the viewport as it stands, which is then
+// made the GL viewport.
+DeviceRect projectOntoViewport(qorViewport& vp, const qorRect& rect)
+{
+    const qorRect saved = vp.mViewport;
+    DeviceRect d{};
+    project(saved, rect.left, rect.top, d.l, d.t);
+    project(saved, rect.right, rect.bottom, d.r, d.b);
+    qorApplyViewport(vp);
+    return d;
+}
+
 } // namespace
 
 qorUIRender::qorUIRender(std::shared_ptr<qorUIObject> owner) : mOwner(owner) {}
+
+qorUIRender::qorUIRender(const std::shared_ptr<qorLayerMaster>& master, std::shared_ptr<qorUIObject> owner)
+    : mLayerMaster(master), mOwner(std::move(owner))
+{}
 
 qorUIRender::~qorUIRender() { term(); }
 
@@ -139,12 +159,7 @@ void qorUIRender::render()
     glEnable(GL_BLEND);
     // The texture holds premultiplied colour; an opaque one replaces what lies below.
     glBlendFunc(GL_ONE, mOpaqueTexture ? GL_ZERO : GL_ONE_MINUS_SRC_ALPHA);
-    qorViewport* vp = viewport();
-    const qorRect saved = vp->mViewport;
-    float l, t, rr, b;
-    project(saved, r.left, r.top, l, t);
-    project(saved, r.right, r.bottom, rr, b);
-    qorApplyViewport(*vp);
+    const auto [l, t, rr, b] = projectOntoViewport(*viewport(), r);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
@@ -244,12 +259,7 @@ void qorUIRender::renderBackground(qorRect rect, qorVector4 colour)
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
     glColor4f(colour.x, colour.y, colour.z, colour.w);
-    qorViewport* vp = viewport();
-    const qorRect saved = vp->mViewport;
-    float l, t, r, b;
-    project(saved, rect.left, rect.top, l, t);
-    project(saved, rect.right, rect.bottom, r, b);
-    qorApplyViewport(*vp);
+    const auto [l, t, r, b] = projectOntoViewport(*viewport(), rect);
     glBegin(GL_QUADS);
     glVertex2f(l, t);
     glVertex2f(r, t);

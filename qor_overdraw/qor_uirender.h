@@ -38,6 +38,8 @@ public:
     static int64_t (*sClock)();
 
     explicit qorUIRender(std::shared_ptr<qorUIObject> owner);
+    // An element drawn on a layer master's layers from the start.
+    qorUIRender(const std::shared_ptr<qorLayerMaster>& master, std::shared_ptr<qorUIObject> owner);
     ~qorUIRender() override;
 
     virtual void term();

@@ -14,6 +14,7 @@
 #include "qor_overdraw/qorUIInputField.h"
 #include "qor_overdraw/qorUIObjectRect.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
+#include "qor_overdraw/qorUITerm.h"
 #include "qor_overdraw/qor_uihelpers.h"
 #include "qor_overdraw/uiBuilder.h"
 
@@ -176,9 +177,8 @@ std::string replaceTabswithSpaces(const std::string& text)
 bool qorUITextField::sBoldAsNormal4Unicode = false;
 
 qorUITextField::qorUITextField(std::shared_ptr<qorLayerMaster> master, std::shared_ptr<qorUIObject> owner)
-    : qorUIRender(std::move(owner))
+    : qorUIRender(master, std::move(owner))
 {
-    mLayerMaster = master;
     mRender2TextureCapable = true;
     mDirty = sDefault2Texture;
     setEnableRender2Texture(sDefault2Texture);
@@ -191,10 +191,7 @@ void qorUITextField::term()
     closeInput();
     releaseTextImages();
     mFieldHeightItem.reset();
-    if (mBackgroundBox) {
-        mBackgroundBox->term();
-        mBackgroundBox.reset();
-    }
+    termParts(mBackgroundBox);
     qorUIRender::term();
 }
 

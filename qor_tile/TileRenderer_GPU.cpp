@@ -1008,29 +1008,25 @@ struct BoundFramebuffers {
 
 bool reportFramebufferStatus(GLenum status)
 {
-    switch (status) {
-    case GL_FRAMEBUFFER_COMPLETE_EXT: return true;
-    case GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT_EXT:
-        std::fprintf(stderr, "Framebuffer incomplete, incomplete attachment\n");
-        break;
-    case GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT_EXT:
-        std::fprintf(stderr, "Framebuffer incomplete, missing attachment\n");
-        break;
-    case GL_FRAMEBUFFER_INCOMPLETE_DIMENSIONS_EXT:
-        std::fprintf(stderr, "Framebuffer incomplete, attached images must have same dimensions\n");
-        break;
-    case GL_FRAMEBUFFER_INCOMPLETE_FORMATS_EXT:
-        std::fprintf(stderr, "Framebuffer incomplete, attached images must have same format\n");
-        break;
-    case GL_FRAMEBUFFER_INCOMPLETE_DRAW_BUFFER_EXT:
-        std::fprintf(stderr, "Framebuffer incomplete, missing draw buffer\n");
-        break;
-    case GL_FRAMEBUFFER_INCOMPLETE_READ_BUFFER_EXT:
-        std::fprintf(stderr, "Framebuffer incomplete, missing read buffer\n");
-        break;
-    case GL_FRAMEBUFFER_UNSUPPORTED_EXT: std::fprintf(stderr, "Unsupported framebuffer format\n"); break;
-    default: std::fprintf(stderr, "Framebuffer incomplete, unknown status\n"); break;
-    }
+    if (status == GL_FRAMEBUFFER_COMPLETE_EXT)
+        return true;
+    static const struct {
+        GLenum status;
+        const char* text;
+    } kStatusTexts[] = {
+        {GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT_EXT, "Framebuffer incomplete, incomplete attachment"},
+        {GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT_EXT, "Framebuffer incomplete, missing attachment"},
+        {GL_FRAMEBUFFER_INCOMPLETE_DIMENSIONS_EXT, "Framebuffer incomplete, attached images must have same dimensions"},
+        {GL_FRAMEBUFFER_INCOMPLETE_FORMATS_EXT, "Framebuffer incomplete, attached images must have same format"},
+        {GL_FRAMEBUFFER_INCOMPLETE_DRAW_BUFFER_EXT, "Framebuffer incomplete, missing draw buffer"},
+        {GL_FRAMEBUFFER_INCOMPLETE_READ_BUFFER_EXT, "Framebuffer incomplete, missing read buffer"},
+        {GL_FRAMEBUFFER_UNSUPPORTED_EXT, "Unsupported framebuffer format"},
+    };
+    const char* text = "Framebuffer incomplete, unknown status";
+    for (const auto& known : kStatusTexts)
+        if (known.status == status)
+            text = known.text;
+    std::fprintf(stderr, "%s\n", text);
     return false;
 }
 
@@ -1302,31 +1298,24 @@ bool TileRenderer_GPU::loadLegacyPrograms(uint32_t effectNumber)
     }
     if (const GLenum pending = glGetError(); pending != GL_NO_ERROR)
         std::fprintf(stderr, "Error before loading program: %s\n", gluText(pending));
-    const auto tryGLSL = [&] {
-        if (GLHelperFuncs::load_fragment_program(path, mFragmentPrograms[effectNumber], &mGLSLPrograms[effectNumber])) {
-            mLegacyUsesGLSL[effectNumber] = true;
+    // The GLSL source or the assembler one; a source that is there but does not load has
+    // its log printed.
+    const auto tryFragment = [&](bool glsl) {
+        if (GLHelperFuncs::load_fragment_program(path, mFragmentPrograms[effectNumber],
+                                                 glsl ? &mGLSLPrograms[effectNumber] : nullptr)) {
+            mLegacyUsesGLSL[effectNumber] = glsl;
             return true;
         }
-        if (std::FILE* f = std::fopen((path + "_fragment.glsl").c_str(), "r")) {
+        const std::string source = path + (glsl ? "_fragment.glsl" : ".fp");
+        if (std::FILE* f = std::fopen(source.c_str(), "r")) {
             std::fclose(f);
-            std::fprintf(stderr, "Error loading fragment program %s!\n", (path + "_fragment.glsl").c_str());
-            std::fprintf(stderr, "%s\n", mGLSLPrograms[effectNumber].infoLog);
+            std::fprintf(stderr, "Error loading fragment program %s!\n", source.c_str());
+            std::fprintf(stderr, "%s\n",
+                         glsl ? mGLSLPrograms[effectNumber].infoLog : mFragmentPrograms[effectNumber].error);
         }
         return false;
     };
-    const auto tryAssembler = [&] {
-        if (GLHelperFuncs::load_fragment_program(path, mFragmentPrograms[effectNumber], nullptr)) {
-            mLegacyUsesGLSL[effectNumber] = false;
-            return true;
-        }
-        if (std::FILE* f = std::fopen((path + ".fp").c_str(), "r")) {
-            std::fclose(f);
-            std::fprintf(stderr, "Error loading fragment program %s!\n", (path + ".fp").c_str());
-            std::fprintf(stderr, "%s\n", mFragmentPrograms[effectNumber].error);
-        }
-        return false;
-    };
-    const bool loaded = m16BitTables ? (tryGLSL() || tryAssembler()) : (tryAssembler() || tryGLSL());
+    const bool loaded = tryFragment(m16BitTables) || tryFragment(!m16BitTables);
     if (!loaded) {
         std::fprintf(stderr, "Error loading fragment program %s!\n", path.c_str());
         if (mVertexPrograms[effectNumber].generated)

@@ -61,8 +61,3 @@ void JPEGTilesProvider::buildChannelNames(std::vector<std::string>& names)
     else if (mLayout.storedSamples == 3)
         names = {"Red", "Green", "Blue"};
 }
-
-bool JPEGTilesProvider::readerICCProfile(const uint8_t*& data, uint32_t& length)
-{
-    return mReader->getICCProfile(data, length);
-}

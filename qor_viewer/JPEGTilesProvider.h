@@ -7,21 +7,15 @@
 #include "qor_2D/JPEGInput.h"
 #include "qor_viewer/WholeImageTilesProvider.h"
 
-class JPEGTilesProvider : public WholeImageTilesProvider {
+class JPEGTilesProvider : public WholeImageReaderProvider<JPEGInput> {
 public:
     ~JPEGTilesProvider() override;
     bool isCMYK() override;
 
 protected:
     bool makeReader(const std::string& path) override;
-    void dropReader() override { mReader.reset(); }
-    bool hasReader() const override { return mReader != nullptr; }
     bool readHeader(Layout& layout) override;
     bool readStoredPixels(void* buffer) override;
     uint32_t imageColorType() const override;
     void buildChannelNames(std::vector<std::string>& names) override;
-    bool readerICCProfile(const uint8_t*& data, uint32_t& length) override;
-
-private:
-    std::unique_ptr<JPEGInput> mReader;
 };

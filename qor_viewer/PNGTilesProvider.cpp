@@ -6,24 +6,12 @@
 
 PNGTilesProvider::~PNGTilesProvider() = default;
 
-bool PNGTilesProvider::makeReader(const std::string& path)
-{
-    mReader = std::make_unique<PNGInput>(path);
-    try {
-        if (mReader->open())
-            return true;
-    } catch (const PNGInputException&) {}
-    mReader.reset();
-    return false;
-}
+bool PNGTilesProvider::makeReader(const std::string& path) { return openReader<PNGInputException>(path); }
 
 bool PNGTilesProvider::readHeader(Layout& layout)
 {
-    try {
-        mReader->readHeader();
-    } catch (const PNGInputException&) {
+    if (!readReaderHeader<PNGInputException>())
         return false;
-    }
     layout = Layout::of(*mReader, mReader->samplesPerPixel);
     return true;
 }
@@ -56,9 +44,4 @@ void PNGTilesProvider::buildChannelNames(std::vector<std::string>& names)
         names = {"Gray"};
     else if (mLayout.storedSamples == 3)
         names = {"Red", "Green", "Blue"};
-}
-
-bool PNGTilesProvider::readerICCProfile(const uint8_t*& data, uint32_t& length)
-{
-    return mReader->getICCProfile(data, length);
 }

@@ -17,24 +17,12 @@ PSDTilesProvider::~PSDTilesProvider() = default;
 
 bool PSDTilesProvider::isCMYK() { return mReader && isCMYKKind(mReader->colorType); }
 
-bool PSDTilesProvider::makeReader(const std::string& path)
-{
-    mReader = std::make_unique<PSDInput>(path);
-    try {
-        if (mReader->open())
-            return true;
-    } catch (const PSDInputException&) {}
-    mReader.reset();
-    return false;
-}
+bool PSDTilesProvider::makeReader(const std::string& path) { return openReader<PSDInputException>(path); }
 
 bool PSDTilesProvider::readHeader(Layout& layout)
 {
-    try {
-        mReader->readHeader();
-    } catch (const PSDInputException&) {
+    if (!readReaderHeader<PSDInputException>())
         return false;
-    }
     layout = Layout::of(*mReader, mReader->channels);
     return true;
 }
@@ -95,9 +83,4 @@ void PSDTilesProvider::buildChannelNames(std::vector<std::string>& names)
             name = "transparency_remove";
         names.push_back(name);
     }
-}
-
-bool PSDTilesProvider::readerICCProfile(const uint8_t*& data, uint32_t& length)
-{
-    return mReader->getICCProfile(data, length);
 }

@@ -7,23 +7,17 @@
 #include "qor_2D/PSDInput.h"
 #include "qor_viewer/WholeImageTilesProvider.h"
 
-class PSDTilesProvider : public WholeImageTilesProvider {
+class PSDTilesProvider : public WholeImageReaderProvider<PSDInput> {
 public:
     ~PSDTilesProvider() override;
     bool isCMYK() override;
 
 protected:
     bool makeReader(const std::string& path) override;
-    void dropReader() override { mReader.reset(); }
-    bool hasReader() const override { return mReader != nullptr; }
     bool readHeader(Layout& layout) override;
     int32_t servedSamples() const override;
     bool readStoredPixels(void* buffer) override;
     uint32_t imageColorType() const override;
     Bitmap* prepareForPyramid(Bitmap* whole) override;
     void buildChannelNames(std::vector<std::string>& names) override;
-    bool readerICCProfile(const uint8_t*& data, uint32_t& length) override;
-
-private:
-    std::unique_ptr<PSDInput> mReader;
 };

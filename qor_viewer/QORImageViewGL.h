@@ -31,6 +31,7 @@
 class Bitmap;
 class QORImage;
 class QORImageProvider;
+class TileRenderer;
 class fileDownloader;
 class qorImagesLayout;
 class qorLayerMaster;
@@ -276,6 +277,10 @@ protected:
     // Prints the failure line of an operation that needs the context; false when it is not
     // current.
     bool makeCurrentFor(const char* operation);
+    // Before a check of the converted colours (gamut, total ink) changes: the context made
+    // current for `operation`, and the converted tiles of an image of more than four
+    // channels dropped. False when the context cannot be made current.
+    bool prepareCheckChange(TileRenderer& renderer, const char* operation);
     // The visible extent in image pixels at this zoom (exchanged for 90 and 270 degrees).
     void visibleExtent(float zoom, double& ex, double& ey) const;
     // The scroll position counted from the image bottom.

@@ -179,15 +179,20 @@ bool QORImageViewGL::setTransferCurves(const Bitmap& curves, bool spot)
     return result;
 }
 
+bool QORImageViewGL::prepareCheckChange(TileRenderer& renderer, const char* operation)
+{
+    if (!makeCurrentFor(operation))
+        return false;
+    if (mImage->provider() && mImage->provider()->spp() > 4)
+        renderer.deleteOutputCaches();
+    return true;
+}
+
 void QORImageViewGL::setGamutCheckEnabled(bool enabled)
 {
     TileRenderer* renderer = mImage ? mImage->renderer() : nullptr;
-    if (!renderer || renderer->mGamutCheck == enabled)
+    if (!renderer || renderer->mGamutCheck == enabled || !prepareCheckChange(*renderer, "setGamutCheckEnabled"))
         return;
-    if (!makeCurrentFor("setGamutCheckEnabled"))
-        return;
-    if (mImage->provider() && mImage->provider()->spp() > 4)
-        renderer->deleteOutputCaches();
     renderer->mGamutCheck = enabled;
     setNeedsDisplay();
 }
@@ -195,12 +200,9 @@ void QORImageViewGL::setGamutCheckEnabled(bool enabled)
 void QORImageViewGL::setTotalInkCoverageCheckEnabled(bool enabled, float limit)
 {
     TileRenderer* renderer = mImage ? mImage->renderer() : nullptr;
-    if (!renderer || (renderer->mTotalInkCheck == enabled && renderer->mMaxTotalInk == limit))
+    if (!renderer || (renderer->mTotalInkCheck == enabled && renderer->mMaxTotalInk == limit) ||
+        !prepareCheckChange(*renderer, "setTotalInkCoverageCheckEnabled"))
         return;
-    if (!makeCurrentFor("setTotalInkCoverageCheckEnabled"))
-        return;
-    if (mImage->provider() && mImage->provider()->spp() > 4)
-        renderer->deleteOutputCaches();
     renderer->mTotalInkCheck = enabled;
     renderer->mMaxTotalInk = limit;
     setNeedsDisplay();

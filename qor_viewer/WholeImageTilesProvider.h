@@ -105,3 +105,42 @@ private:
     std::vector<std::string> mChannelNames;
     std::unique_ptr<Mipmap> mMipmap;
 };
+
+// The providers whose format reader opens the file once and answers its header questions
+// while the provider serves it.
+template <class Reader>
+class WholeImageReaderProvider : public WholeImageTilesProvider {
+protected:
+    void dropReader() override { mReader.reset(); }
+    bool hasReader() const override { return mReader != nullptr; }
+    bool readerICCProfile(const uint8_t*& data, uint32_t& length) override
+    {
+        return mReader->getICCProfile(data, length);
+    }
+
+    // For readers that throw `Failure` where the file cannot be read: the reader made on
+    // `path` and opened (none when it cannot be), and its header read.
+    template <class Failure>
+    bool openReader(const std::string& path)
+    {
+        mReader = std::make_unique<Reader>(path);
+        try {
+            if (mReader->open())
+                return true;
+        } catch (const Failure&) {}
+        mReader.reset();
+        return false;
+    }
+    template <class Failure>
+    bool readReaderHeader()
+    {
+        try {
+            mReader->readHeader();
+        } catch (const Failure&) {
+            return false;
+        }
+        return true;
+    }
+
+    std::unique_ptr<Reader> mReader;
+};

@@ -894,24 +894,22 @@ bool colorsListWidget::dispatchAction(const std::string& command, const std::vec
         }
         return floatingWidget::dispatchAction(command, args);
     }
-    if (command == "getAsyncDataReturn") {
-        if (!needs())
-            return false;
-        getAsyncDataReturn(Base64::decode(first));
-        return true;
-    }
-    if (command == "getAsyncServerPrefsDataReturn") {
-        if (!needs())
-            return false;
-        getAsyncServerPrefsDataReturn(Base64::decode(first));
-        return true;
-    }
-    if (command == "getAsyncCompaniesXmlReturn") {
-        if (!needs())
-            return false;
-        getAsyncCompaniesXmlReturn(Base64::decode(first));
-        return true;
-    }
+    // The server's answers, which travel Base64-encoded through the page's bridge.
+    static const struct {
+        const char* name;
+        void (colorsListWidget::*take)(const std::string&);
+    } kAnswers[] = {
+        {"getAsyncDataReturn", &colorsListWidget::getAsyncDataReturn},
+        {"getAsyncServerPrefsDataReturn", &colorsListWidget::getAsyncServerPrefsDataReturn},
+        {"getAsyncCompaniesXmlReturn", &colorsListWidget::getAsyncCompaniesXmlReturn},
+    };
+    for (const auto& answer : kAnswers)
+        if (command == answer.name) {
+            if (!needs())
+                return false;
+            (this->*answer.take)(Base64::decode(first));
+            return true;
+        }
     if (command == "getAsyncColorLABValueReturn") {
         if (!needs())
             return false;

@@ -786,6 +786,16 @@ uiGroupParams floatingWidget::wholeWindowGroup(const std::string& id, const std:
     return group;
 }
 
+bool floatingWidget::runNamed(const std::string& command, std::initializer_list<namedCommand> commands)
+{
+    for (const namedCommand& named : commands)
+        if (command == named.name) {
+            named.run();
+            return true;
+        }
+    return false;
+}
+
 void floatingWidget::bindListActions()
 {
     uiActions::mMaster = mLayerMaster;

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <set>
 #include <string>
@@ -214,6 +215,12 @@ protected:
     // The list actions (saved colour sortings and the like) work on this widget's master
     // and resources from now on.
     void bindListActions();
+    // Runs the command of that name from the table; false when the table has none.
+    struct namedCommand {
+        const char* name;
+        std::function<void()> run;
+    };
+    static bool runNamed(const std::string& command, std::initializer_list<namedCommand> commands);
 
     std::shared_ptr<qorLayerMaster> mLayerMaster;
     std::shared_ptr<widgetDesktopWindowLite> mWindow;

@@ -174,16 +174,6 @@ void libraryListWidget::openContextMenu(const char* id, int32_t x, int32_t y, co
 
 // ---- commands ----
 
-bool libraryListWidget::runNamed(const std::string& command, std::initializer_list<namedCommand> commands)
-{
-    for (const namedCommand& named : commands)
-        if (command == named.name) {
-            named.run();
-            return true;
-        }
-    return false;
-}
-
 bool libraryListWidget::argumentGiven(const std::vector<std::string>& args)
 {
     if (!args.empty())

@@ -84,12 +84,6 @@ protected:
     using menuRow = std::pair<const char*, const char*>;
     void openContextMenu(const char* id, int32_t x, int32_t y, const std::vector<menuRow>& rows);
 
-    // Runs the command of that name from the table; false when the table has none.
-    struct namedCommand {
-        const char* name;
-        std::function<void()> run;
-    };
-    static bool runNamed(const std::string& command, std::initializer_list<namedCommand> commands);
     // Whether a command that needs an argument has one (else it is refused, with a line on
     // standard error).
     static bool argumentGiven(const std::vector<std::string>& args);

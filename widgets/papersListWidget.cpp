@@ -29,6 +29,7 @@
 #include "server/downloadHandler.h"
 #include "server/kxClientState.h"
 #include "server/qorProofDescription.h"
+#include "widgets/profileList.h"
 #include "widgets/whitePointWheel.h"
 #include "widgets/widgetDesktopWindowLite.h"
 
@@ -514,15 +515,7 @@ void papersListWidget::setProfiles(const std::vector<std::shared_ptr<qorProfile>
             mProfiles.push_back(*record);
 }
 
-qorProfile* papersListWidget::getProfileByID(int32_t id)
-{
-    if (id <= 0)
-        return nullptr;
-    for (qorProfile& profile : mProfiles)
-        if (profile.profileID == id)
-            return &profile;
-    return nullptr;
-}
+qorProfile* papersListWidget::getProfileByID(int32_t id) { return profileWithId(mProfiles, id); }
 
 int32_t papersListWidget::getProfileIdByName(const std::string& name) const
 {
@@ -725,15 +718,7 @@ void papersListWidget::setProfileProgressValue(int percent, const std::string& l
 
 bool papersListWidget::addProfile(const std::string& path, int32_t profileId, const std::string& md5)
 {
-    if (getProfileByID(profileId))
-        return true;
-    qorProfile profile;
-    profile.name = qorFileInfo(path).baseName();
-    profile.profileID = profileId;
-    profile.fingerprint = md5;
-    if (mCompanyId > 0)
-        profile.companies.push_back(mCompanyId);
-    mProfiles.push_back(profile);
+    addUploadedProfile(mProfiles, path, profileId, md5, mCompanyId);
     return true;
 }
 

@@ -22,6 +22,7 @@
 #include "server/qorProofDescription.h"
 #include "server/qorProofXml.h"
 #include "server/qorServerPrefs.h"
+#include "widgets/profileList.h"
 #include "widgets/widgetDesktopWindowLite.h"
 
 #include <algorithm>
@@ -209,15 +210,7 @@ void profilesListWidget::updateProfilesDefaultFromPrefs()
     }
 }
 
-qorProfile* profilesListWidget::getProfileByID(int32_t id)
-{
-    if (id <= 0)
-        return nullptr;
-    for (auto& profile : mProfiles)
-        if (profile.profileID == id)
-            return &profile;
-    return nullptr;
-}
+qorProfile* profilesListWidget::getProfileByID(int32_t id) { return profileWithId(mProfiles, id); }
 
 void profilesListWidget::removeProfileFromList(int32_t id)
 {
@@ -231,16 +224,8 @@ bool profilesListWidget::addProfile(const std::string& path, int32_t id, const s
 {
     mLastUploadedProfileId = id;
     mLastUploadedFile = path;
-    if (getProfileByID(id))
-        return true;
-    qorProfile profile;
-    profile.name = qorFileInfo(path).baseName();
-    profile.profileID = id;
-    profile.fingerprint = fingerprint;
-    if (mCompanyId > 0)
-        profile.companies.push_back(mCompanyId);
-    mProfiles.push_back(profile);
-    mUploadedProfileIds.push_back(id);
+    if (addUploadedProfile(mProfiles, path, id, fingerprint, mCompanyId))
+        mUploadedProfileIds.push_back(id);
     return true;
 }
 
@@ -352,9 +337,13 @@ void profilesListWidget::assignProfilesToCompany(const std::string& ids)
 {
     if (ids.empty())
         return;
-    webServiceCall call(DODizIdivaviv::vi, "S_APIAssignProfiles2Company",
-                        "window.profilesListWidget_assignSelectedProfilesToCompanyReturn()",
-                        "alert('S_APIAssignProfiles2Company has failed')", true);
+    sendCompanyProfiles("S_APIAssignProfiles2Company",
+                        "window.profilesListWidget_assignSelectedProfilesToCompanyReturn()", ids);
+}
+
+void profilesListWidget::sendCompanyProfiles(const std::string& api, const std::string& answer, const std::string& ids)
+{
+    webServiceCall call(DODizIdivaviv::vi, api, answer, "alert('" + api + " has failed')", true);
     call.addIntArgument("companyId", mCompanyId, false);
     call.addArgument("profilesId", ids, true);
     addTicket(call, "adminSecurityTicket");
@@ -411,13 +400,8 @@ void profilesListWidget::unAssignSelectedProfilesFromCompany()
     });
     if (ids.empty())
         return;
-    webServiceCall call(DODizIdivaviv::vi, "S_APIUnAssignProfilesFromCompany",
-                        "window.profilesListWidget_unAssignSelectedProfilesFromCompanyReturn()",
-                        "alert('S_APIUnAssignProfilesFromCompany has failed')", true);
-    call.addIntArgument("companyId", mCompanyId, false);
-    call.addArgument("profilesId", ids, true);
-    addTicket(call, "adminSecurityTicket");
-    call.executeWebService();
+    sendCompanyProfiles("S_APIUnAssignProfilesFromCompany",
+                        "window.profilesListWidget_unAssignSelectedProfilesFromCompanyReturn()", ids);
 }
 
 void profilesListWidget::removeSelectedProfilesFromServer()
@@ -549,10 +533,6 @@ bool profilesListWidget::dispatchAction(const std::string& command, const std::v
         changedCompanySelection(mCompanyId);
         return true;
     }
-    if (command == "removeSelectedProfilesFromServerReturn") {
-        removeSelectedProfilesFromServerReturn();
-        return true;
-    }
     if (command == "profileSearch") {
         if (args.empty())
             return true;
@@ -575,35 +555,22 @@ bool profilesListWidget::dispatchAction(const std::string& command, const std::v
         }
         return true;
     }
-    if (command == "uploadNextProfile") {
-        uploadNextProfile();
-        return true;
-    }
     if (command == "cancelProfileUpload") {
         // The file in flight finishes; its callback then finds the queue empty.
         mProfileFilesToUpload.clear();
         setEnableCancel(false);
         return true;
     }
-    if (command == "assignSelectedProfilesToCompany") {
-        assignSelectedProfilesToCompany();
+    if (runNamed(command,
+                 {
+                     {"removeSelectedProfilesFromServerReturn", [this] { removeSelectedProfilesFromServerReturn(); }},
+                     {"uploadNextProfile", [this] { uploadNextProfile(); }},
+                     {"assignSelectedProfilesToCompany", [this] { assignSelectedProfilesToCompany(); }},
+                     {"unAssignSelectedProfilesFromCompany", [this] { unAssignSelectedProfilesFromCompany(); }},
+                     {"removeSelectedProfilesFromServer", [this] { removeSelectedProfilesFromServer(); }},
+                     {"setDefaultCMYKProfile", [this] { setDefaultCMYKProfile(); }},
+                     {"setDefaultRGBProfile", [this] { setDefaultRGBProfile(); }},
+                 }))
         return true;
-    }
-    if (command == "unAssignSelectedProfilesFromCompany") {
-        unAssignSelectedProfilesFromCompany();
-        return true;
-    }
-    if (command == "removeSelectedProfilesFromServer") {
-        removeSelectedProfilesFromServer();
-        return true;
-    }
-    if (command == "setDefaultCMYKProfile") {
-        setDefaultCMYKProfile();
-        return true;
-    }
-    if (command == "setDefaultRGBProfile") {
-        setDefaultRGBProfile();
-        return true;
-    }
     return floatingWidget::dispatchAction(command, args);
 }

@@ -74,6 +74,9 @@ public:
     // ---- assignments and defaults ----
     void assignUploadedProfilesToCompany();
     void assignProfilesToCompany(const std::string& ids);
+    // The company's profile web service `api` on the profiles of `ids`, the page answering
+    // with `answer` (a script) when it succeeds.
+    void sendCompanyProfiles(const std::string& api, const std::string& answer, const std::string& ids);
     void assignSelectedProfilesToCompany();
     void unAssignSelectedProfilesFromCompany();
     void removeSelectedProfilesFromServer();

@@ -15,6 +15,7 @@
 
 #include "qor_2D/JPEGInput.h"
 #include "qor_2D/PNGInput.h"
+#include "support/jpegFile.h"
 #include "support/testSupport.h"
 
 using lumivane_test::TempDir;
@@ -60,42 +61,11 @@ void chunk(std::string& file, const char* type, const std::string& data)
     file.append(c, 4);
 }
 
-struct JPEGImage {
-    int width = 16, height = 8, components = 3;
-    J_COLOR_SPACE space = JCS_RGB;
-    int densityUnit = 1, xDensity = 72;
-    std::vector<std::string> app2; // APP2 payloads, in file order
-    std::vector<uint8_t> pixels;
-};
+using JPEGImage = lumivane_test::JPEGSpec;
 
 std::string writeJPEG(const std::string& path, const JPEGImage& image)
 {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    jpeg_compress_struct c;
-    jpeg_error_mgr err;
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    jpeg_stdio_dest(&c, f);
-    c.image_width = JDIMENSION(image.width);
-    c.image_height = JDIMENSION(image.height);
-    c.input_components = image.components;
-    c.in_color_space = image.space;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 100, TRUE);
-    c.density_unit = UINT8(image.densityUnit);
-    c.X_density = UINT16(image.xDensity);
-    c.Y_density = UINT16(image.xDensity);
-    jpeg_start_compress(&c, TRUE);
-    for (const std::string& m : image.app2)
-        jpeg_write_marker(&c, JPEG_APP0 + 2, reinterpret_cast<const JOCTET*>(m.data()), unsigned(m.size()));
-    const size_t rowBytes = size_t(image.width) * image.components;
-    for (int y = 0; y < image.height; ++y) {
-        JSAMPROW row = const_cast<JSAMPROW>(image.pixels.data() + y * rowBytes);
-        jpeg_write_scanlines(&c, &row, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    std::fclose(f);
+    EXPECT_TRUE(lumivane_test::writeJPEGFile(path, image)) << path;
     return path;
 }
 
@@ -430,7 +400,7 @@ TEST(JPEGInput, DensityAndTheResolutionTool)
     for (const Case& c : cases) {
         JPEGImage image = flat(1, JCS_GRAYSCALE, 10);
         image.densityUnit = c.unit;
-        image.xDensity = c.density;
+        image.density = c.density;
         JPEGInput in(writeJPEG(dir.str() + "/with spaces; and $(marks).jpg", image));
         ASSERT_TRUE(in.open());
         ASSERT_TRUE(in.readHeader(c.tool.empty() ? nullptr : c.tool.c_str()));
@@ -461,7 +431,8 @@ TEST(JPEGInput, ICCProfileChunks)
     };
     for (const Case& k : cases) {
         JPEGImage image = flat(3, JCS_RGB, 1);
-        image.app2 = k.markers;
+        for (const std::string& marker : k.markers)
+            image.markers.push_back({2, marker});
         JPEGInput in(writeJPEG(dir.str() + "/icc.jpg", image));
         const uint8_t* data = nullptr;
         uint32_t length = 0;

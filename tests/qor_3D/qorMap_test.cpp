@@ -67,20 +67,7 @@ bool allBytes(const Bitmap& b, int value)
 }
 
 // The maps' roots: a database (read only by the maps) and the test's cache root.
-class MapsTest : public ShrmFoldersTest {
-protected:
-    void SetUp() override
-    {
-        ShrmFoldersTest::SetUp();
-        fs::create_directories(mDatabase.path() / "Cache");
-        fs::copy_file(fs::path(shrmTestDatabase()) / "Cache" / "dphongmat.out",
-                      mDatabase.path() / "Cache" / "dphongmat.out");
-        SHRMFolders::setDefault({mDatabase.str(), cacheRoot()});
-    }
-    fs::path db() const { return mDatabase.path(); }
-    fs::path cache() const { return fs::path(cacheRoot()); }
-    TempDir mDatabase;
-};
+class MapsTest : public ShrmOwnDatabaseTest {};
 
 class MapsGLTest : public MapsTest {
 protected:

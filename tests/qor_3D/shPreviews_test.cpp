@@ -30,15 +30,11 @@ const uint8_t* pixel(const Bitmap& b, int x, int y)
     return b.getData() + size_t(y) * size_t(b.getRowBytes()) + size_t(x) * size_t(b.getBytesPerPixel());
 }
 
-class Previews : public ShrmFoldersTest {
+class Previews : public ShrmOwnDatabaseTest {
 protected:
     void SetUp() override
     {
-        ShrmFoldersTest::SetUp();
-        fs::create_directories(mDatabase.path() / "Cache");
-        fs::copy_file(fs::path(shrmTestDatabase()) / "Cache" / "dphongmat.out",
-                      mDatabase.path() / "Cache" / "dphongmat.out");
-        SHRMFolders::setDefault({mDatabase.str(), cacheRoot()});
+        ShrmOwnDatabaseTest::SetUp();
         context = std::make_unique<lumivane_test::EglOffscreenContext>(16, 16);
         if (!context->ok())
             LUMIVANE_SKIP_UNLESS_CI() << context->error();
@@ -48,8 +44,6 @@ protected:
         SHRMManagerBase::m_pProgressTex = nullptr;
         ShrmFoldersTest::TearDown();
     }
-    fs::path db() const { return mDatabase.path(); }
-    fs::path cache() const { return fs::path(cacheRoot()); }
     void lightFile(const std::string& environment)
     {
         writeLightFile((db() / "Environments" / environment / "AngularMap.lsh").string(), 4,
@@ -63,7 +57,7 @@ protected:
         ASSERT_TRUE(
             SHRMManagerBase::WriteSHRMFile((cache() / "SHRMs" / name / "map.shrm").string(), values, 100, 1, 1.0f));
     }
-    TempDir mDatabase, mOut;
+    TempDir mOut;
     std::unique_ptr<lumivane_test::EglOffscreenContext> context;
 };
 

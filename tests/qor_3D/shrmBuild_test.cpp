@@ -61,23 +61,13 @@ double constantLight(int, int l, int) { return l == 0 ? 3.0 : 0.0; }
 // A light with structure in every order up to 5.
 double richLight(int c, int l, int m) { return l == 0 ? 3.0 + c : 0.4 / (1 + l) * ((l + m) % 3 - 1) + 0.05 * c; }
 
-class ShrmBuild : public ShrmFoldersTest {
+class ShrmBuild : public ShrmOwnDatabaseTest {
 protected:
-    void SetUp() override
-    {
-        ShrmFoldersTest::SetUp();
-        fs::create_directories(mDatabase.path() / "Cache");
-        fs::copy_file(fs::path(shrmTestDatabase()) / "Cache" / "dphongmat.out",
-                      mDatabase.path() / "Cache" / "dphongmat.out");
-        SHRMFolders::setDefault({mDatabase.str(), cacheRoot()});
-    }
     // Builds of measured materials rotate with the full table too (made once per program).
     void withFullTable()
     {
         fs::copy_file(fs::path(shrmBuildDatabase()) / "Cache" / "dmat.out", mDatabase.path() / "Cache" / "dmat.out");
     }
-    fs::path db() const { return mDatabase.path(); }
-    fs::path cache() const { return fs::path(cacheRoot()); }
     // Every file below a folder, relative to it.
     static std::set<std::string> filesBelow(const fs::path& root)
     {
@@ -86,7 +76,6 @@ protected:
             files.insert(fs::relative(entry.path(), root).string());
         return files;
     }
-    TempDir mDatabase;
 };
 
 TEST(ShrmFile, SamplesAreCodedOverTheirMaximaHighByteFirst)

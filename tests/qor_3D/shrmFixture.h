@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -26,6 +27,16 @@ protected:
     void TearDown() override { SHRMFolders::setDefault({}); }
     std::string cacheRoot() const { return mCache->str(); }
     std::unique_ptr<TempDir> mCache;
+};
+
+// A database of the test's own as well (so a test may add to it), starting with a copy of
+// the radial rotation table.
+class ShrmOwnDatabaseTest : public ShrmFoldersTest {
+protected:
+    void SetUp() override;
+    std::filesystem::path db() const { return mDatabase.path(); }
+    std::filesystem::path cache() const { return std::filesystem::path(cacheRoot()); }
+    TempDir mDatabase;
 };
 
 // Writes a light file of order L whose coefficient (channel, l, m) is value(channel, l, m).

@@ -13,6 +13,15 @@ const std::string& shrmTestDatabase()
     return path;
 }
 
+void ShrmOwnDatabaseTest::SetUp()
+{
+    ShrmFoldersTest::SetUp();
+    std::filesystem::create_directories(mDatabase.path() / "Cache");
+    std::filesystem::copy_file(std::filesystem::path(shrmTestDatabase()) / "Cache" / "dphongmat.out",
+                               mDatabase.path() / "Cache" / "dphongmat.out");
+    SHRMFolders::setDefault({mDatabase.str(), cacheRoot()});
+}
+
 void writeLightFile(const std::string& path, int order, double (*value)(int, int, int))
 {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());

@@ -75,18 +75,6 @@ public:
     bool beginPaint(bool) override { return true; }
     void endPaint() override {}
     void setOpacity(int) override {}
-    void createFont(int, int) override {}
-    void deleteFont() override {}
-    void drawText(const std::string&, qorRect, qorVector3) override {}
-    void fill(qorRect, qorVector3, bool) override {}
-    void clear(qorVector4) override {}
-    void createPen(qorVector3, int) override {}
-    void deletePen() override {}
-    void createBrush(qorVector3) override {}
-    void deleteBrush() override {}
-    void drawLine(qorVector2, qorVector2) override {}
-    void drawEllipse(qorRect) override {}
-    void drawRectangle(qorRect) override {}
     void setIgnoreMouseInputs(bool) override {}
     void setHideWhenDeactivated(bool) override {}
     std::array<int, 4> getNativeDecorationOffset() override { return {}; }

@@ -30,13 +30,10 @@ TEST(ComboWindow, ClickOpensTheListAndChoosesARow)
 {
     const int width = 360, height = 260;
     PanelWindow shown(width, height);
-    ASSERT_NE(shown.view, nullptr);
-    ASSERT_TRUE(shown.mapped);
+    ASSERT_TRUE(isShown(shown));
     auto& window = shown.window;
     auto master = shown.master;
-    master->mResourcesPath = panel_test::builtResources();
-    master->setPlainActionCallback([](const std::string&, void*) {}, nullptr);
-    auto layer = master->createUIObjectsLayer(0);
+    auto layer = panelLayer(shown, panel_test::builtResources(), true);
 
     // Label box 20..220 x 20..44; the list below it from y 45, three rows of 24.
     const std::string combo =

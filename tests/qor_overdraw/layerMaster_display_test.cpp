@@ -55,6 +55,31 @@ struct QuadLayer : qorLayer {
 
 struct View : qorViewerObject {};
 
+// The case's 240 x 160 drawing window at (30, 30), mapped, drawing for `target`, and its GL
+// view.
+::testing::AssertionResult openViewWindow(qorOSWindowX11*& window, qorGLViewX11*& view, int& target)
+{
+    window = createOSWindowMacOSXCocoa(true);
+    window->create(nullptr, 30, 30, 240, 160, false, {}, false, nullptr, nullptr, 0, nullptr);
+    view = window->glView();
+    if (!view)
+        return ::testing::AssertionFailure() << "the window made no GL view";
+    if (!waitMapped(view))
+        return ::testing::AssertionFailure() << "the window was not mapped";
+    window->setTarget(&target);
+    return ::testing::AssertionSuccess();
+}
+
+// Ends a case's window and view, and the viewer instance that hosted the view's overlay.
+void closeHostedView(qorOSWindowX11* window, const std::shared_ptr<qorViewerInstance>& instance, View& viewObject)
+{
+    delete window;
+    instance->QORDestroyOverdrawObject(&viewObject);
+    qorViewerInstance::removeInstanceRef(instance);
+    qorLayerMasterCore::setFactory(nullptr);
+    Fl::flush();
+}
+
 } // namespace
 
 TEST(LayerMasterWindow, OverlayHookPaintsTheLayersInViewCoordinates)
@@ -69,13 +94,10 @@ TEST(LayerMasterWindow, OverlayHookPaintsTheLayersInViewCoordinates)
     auto layer = std::make_shared<QuadLayer>(master);
     master->addLayer(layer);
 
-    qorOSWindowX11* window = createOSWindowMacOSXCocoa(true);
-    window->create(nullptr, 30, 30, 240, 160, false, {}, false, nullptr, nullptr, 0, nullptr);
-    qorGLViewX11* view = window->glView();
-    ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(waitMapped(view));
     int target = 0;
-    window->setTarget(&target);
+    qorOSWindowX11* window = nullptr;
+    qorGLViewX11* view = nullptr;
+    ASSERT_TRUE(openViewWindow(window, view, target));
     window->setUpdateGLViewCallback(&target, [&](void*, float) {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
@@ -90,11 +112,7 @@ TEST(LayerMasterWindow, OverlayHookPaintsTheLayersInViewCoordinates)
     EXPECT_EQ(windowPixel(view, 120, 92), 0x000000u);
     EXPECT_GE(layer->paints, 1);
 
-    delete window;
-    instance->QORDestroyOverdrawObject(viewObject.get());
-    qorViewerInstance::removeInstanceRef(instance);
-    qorLayerMasterCore::setFactory(nullptr);
-    Fl::flush();
+    closeHostedView(window, instance, *viewObject);
 }
 
 // A long pencil stroke is kept as a picture and blended over the window's frame: the
@@ -122,15 +140,12 @@ TEST(LayerMasterWindow, KeptMarkupPicturesFollowTheirStrokesOnScreen)
         pencil->addPoint({20 + 200.0f * float(i) / 3000, 80});
     node->mItems.push_back(pencil);
 
-    qorOSWindowX11* window = createOSWindowMacOSXCocoa(true);
-    window->create(nullptr, 30, 30, 240, 160, false, {}, false, nullptr, nullptr, 0, nullptr);
-    qorGLViewX11* view = window->glView();
-    ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(waitMapped(view));
     int target = 0;
+    qorOSWindowX11* window = nullptr;
+    qorGLViewX11* view = nullptr;
+    ASSERT_TRUE(openViewWindow(window, view, target));
     float scrolled = 0;
     int paints = 0;
-    window->setTarget(&target);
     window->setUpdateGLViewCallback(&target, [&](void*, float) {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
@@ -190,11 +205,7 @@ TEST(LayerMasterWindow, KeptMarkupPicturesFollowTheirStrokesOnScreen)
     EXPECT_LE(rowsWith(moved, 0x0000ff).back(), 55);
     qorMarkupPaintCache::sEnabled = true;
 
-    delete window;
-    instance->QORDestroyOverdrawObject(viewObject.get());
-    qorViewerInstance::removeInstanceRef(instance);
-    qorLayerMasterCore::setFactory(nullptr);
-    Fl::flush();
+    closeHostedView(window, instance, *viewObject);
 }
 
 TEST(LayerMasterWindow, DisplayNumbersByClampedIndexComeAndGoTogether)
@@ -272,13 +283,11 @@ TEST(LayerMasterWindow, WatermarkIsPaintedUnderTheLayersWhenAsked)
     auto layer = std::make_shared<QuadLayer>(master);
     master->addLayer(layer);
 
-    qorOSWindowX11* window = createOSWindowMacOSXCocoa(true);
-    window->create(nullptr, 30, 30, 240, 160, false, {}, false, nullptr, nullptr, 0, nullptr);
-    qorGLViewX11* view = window->glView();
-    ASSERT_TRUE(waitMapped(view));
     int target = 0;
+    qorOSWindowX11* window = nullptr;
+    qorGLViewX11* view = nullptr;
+    ASSERT_TRUE(openViewWindow(window, view, target));
     bool watermark = true;
-    window->setTarget(&target);
     window->setUpdateGLViewCallback(&target, [&](void*, float) {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
@@ -297,9 +306,5 @@ TEST(LayerMasterWindow, WatermarkIsPaintedUnderTheLayersWhenAsked)
     window->makeDirty();
     EXPECT_TRUE(pumpUntil([&] { return windowPixel(view, 5, 5) == 0; })) << std::hex << windowPixel(view, 5, 5);
 
-    delete window;
-    instance->QORDestroyOverdrawObject(viewObject.get());
-    qorViewerInstance::removeInstanceRef(instance);
-    qorLayerMasterCore::setFactory(nullptr);
-    Fl::flush();
+    closeHostedView(window, instance, *viewObject);
 }

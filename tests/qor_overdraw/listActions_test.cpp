@@ -53,15 +53,8 @@ TEST(ListActionText, CommandAndArguments)
     }
 }
 
-class ListActions : public ::testing::Test {
+class ListActions : public panel_test::PrivateFoldersSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        root = new TempDir;
-        root->pointFolders({"LUMIVANE_SHARED_DIR", "XDG_DATA_HOME", "HOME"});
-        qorFont::sKXClient = true;
-    }
-    static void TearDownTestSuite() { delete root; }
     void SetUp() override
     {
         path = uiActions::colorSortedListsPath();
@@ -132,7 +125,6 @@ protected:
     std::string fileText() const { return std::filesystem::exists(path) ? readFile(path) : ""; }
     static std::string content(const std::string& plain) { return Base64::encode(plain); }
 
-    static inline TempDir* root = nullptr;
     std::string path;
     std::shared_ptr<qorViewerInstance> instance;
     std::shared_ptr<qorLayerMaster> master;

@@ -38,12 +38,9 @@ TEST(ListItemsWindow, RowsWithMarksSwatchesAndIconsPaint)
 {
     const int width = 360, height = 200;
     PanelWindow shown(width, height);
-    ASSERT_NE(shown.view, nullptr);
-    ASSERT_TRUE(shown.mapped);
+    ASSERT_TRUE(isShown(shown));
     auto master = shown.master;
-    master->mResourcesPath = panel_test::builtResources();
-    master->setPlainActionCallback([](const std::string&, void*) {}, nullptr);
-    auto layer = master->createUIObjectsLayer(0);
+    auto layer = panelLayer(shown, panel_test::builtResources(), true);
 
     const std::string text = R"~(<textField x="40" y="0" width="150" height="24" color="black" text="Row"/>)~";
     const std::string objects =

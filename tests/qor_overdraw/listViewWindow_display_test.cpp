@@ -47,13 +47,9 @@ TEST(ListViewWindow, ColourGroupsSeparatorsScrollBarTooltipAndClicks)
 {
     const int width = 360, height = 260;
     PanelWindow shown(width, height);
-    ASSERT_NE(shown.view, nullptr);
-    ASSERT_TRUE(shown.mapped);
+    ASSERT_TRUE(isShown(shown));
     auto& window = shown.window;
-    auto master = shown.master;
-    master->mResourcesPath = panel_test::builtResources();
-    master->setPlainActionCallback([](const std::string&, void*) {}, nullptr);
-    auto layer = master->createUIObjectsLayer(0);
+    auto layer = panelLayer(shown, panel_test::builtResources(), true);
     qorUIRender::mPressedKey = 0;
 
     // Six Red, four Blue and three Grey rows, mixed; the first Blue row's text is too long

@@ -6,6 +6,7 @@
 
 #include "foundation/Base64.h"
 #include "foundation/HandyServices.h"
+#include "foundation/myXmlDoc.h"
 #include "qor_2D/Bitmap.h"
 #include "qor_overdraw/qorLayer.h"
 #include "qor_overdraw/qorLayerMaster.h"
@@ -209,6 +210,65 @@ protected:
 
     std::shared_ptr<qorLayerMaster> master;
     std::shared_ptr<qorUIObjectsLayer> layer;
+};
+
+} // namespace panel_test
+
+namespace panel_test {
+
+// A layer master whose own viewport is `viewport`, its plain actions handed to a callback
+// that does nothing.
+inline std::shared_ptr<qorLayerMaster> quietMasterIn(const qorRect& viewport)
+{
+    auto master = std::make_shared<qorLayerMaster>(nullptr, nullptr);
+    master->mOwnViewport.mViewport = viewport;
+    master->setPlainActionCallback([](const std::string&, void*) {}, nullptr);
+    return master;
+}
+
+// Cases on render elements read from their descriptions, with a quiet master over a view of
+// 300 x 400; the elements made are ended after the case.
+class ElementCase : public ::testing::Test {
+protected:
+    void SetUp() override { master = quietMasterIn({0, 0, 300, 400}); }
+    void TearDown() override
+    {
+        for (auto& e : made)
+            e->term();
+    }
+    // An element placed in `parent`, given the description's properties.
+    template <class Element>
+    std::shared_ptr<Element> make(const std::string& description, const qorRect& parent = {0, 0, 300, 400})
+    {
+        auto e = std::make_shared<Element>(master, nullptr);
+        e->mParentRectOverride = parent;
+        myXmlDoc doc(description);
+        e->updateProperties(xmlDocGetRootElement(doc.mDoc));
+        made.push_back(e);
+        return e;
+    }
+
+    std::shared_ptr<qorLayerMaster> master;
+    std::vector<std::shared_ptr<qorUIRender>> made;
+};
+
+} // namespace panel_test
+
+namespace panel_test {
+
+// A suite whose cases share the shared, data and home folders of a temporary folder and
+// draw text in the viewer's own fonts.
+class PrivateFoldersSuite : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        root = new lumivane_test::TempDir;
+        root->pointFolders({"LUMIVANE_SHARED_DIR", "XDG_DATA_HOME", "HOME"});
+        qorFont::sKXClient = true;
+    }
+    static void TearDownTestSuite() { delete root; }
+
+    static inline lumivane_test::TempDir* root = nullptr;
 };
 
 } // namespace panel_test

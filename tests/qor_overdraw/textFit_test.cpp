@@ -5,6 +5,7 @@
 #include "qor_overdraw/qor_uihelpers.h"
 #include "qor_overdraw/qor_uitext.h"
 #include "qor_overdraw/uiBuilder.h"
+#include "panelFixture.h"
 #include "support/testSupport.h"
 #include "viewer/core/thumbDescriptions.h"
 
@@ -17,15 +18,8 @@ using namespace lumivane_test;
 
 namespace {
 
-class TextFit : public ::testing::Test {
+class TextFit : public panel_test::PrivateFoldersSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        root = new TempDir;
-        root->pointFolders({"LUMIVANE_SHARED_DIR", "XDG_DATA_HOME", "HOME"});
-        qorFont::sKXClient = true;
-    }
-    static void TearDownTestSuite() { delete root; }
     void SetUp() override
     {
         font = qorFont::selectFont(11, false, false);
@@ -38,7 +32,6 @@ protected:
     {
         return static_cast<int>(getStringLength(font, text, false) + static_cast<float>(text.size()));
     }
-    static inline TempDir* root = nullptr;
     FTPixmapFont* font = nullptr;
 };
 

@@ -33,11 +33,8 @@ TEST(ControlsWindow, PanelOfControlsPaintsAndTakesClicks)
 {
     const int width = 480, height = 320;
     PanelWindow shown(width, height);
-    ASSERT_NE(shown.view, nullptr);
-    ASSERT_TRUE(shown.mapped);
-    auto master = shown.master;
-    master->setPlainActionCallback([](const std::string&, void*) {}, nullptr);
-    auto layer = master->createUIObjectsLayer(0);
+    ASSERT_TRUE(isShown(shown));
+    auto layer = panelLayer(shown, "", true);
 
     // A blue panel. Its row: a red button, a flexible spacer, the flat toggle and a white
     // check box. Below, placed by their own boxes: a yellow radio control with three

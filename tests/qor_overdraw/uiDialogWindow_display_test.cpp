@@ -58,12 +58,10 @@ TEST(DialogWindow, DialogStripAndTooltipPaintedAndTheDialogDragged)
 
     const int width = 480, height = 320;
     PanelWindow shown(width, height);
-    ASSERT_NE(shown.view, nullptr);
-    ASSERT_TRUE(shown.mapped);
+    ASSERT_TRUE(isShown(shown));
     auto& window = shown.window;
     auto master = shown.master;
-    master->mResourcesPath = resources.path().string();
-    auto layer = master->createUIObjectsLayer(0);
+    auto layer = panelLayer(shown, resources.path().string(), false);
     // Dialogs are the base of the viewer's own dialog classes, which register themselves.
     layer->addCreateCustomObjectElement(
         "dialog",

@@ -5,38 +5,15 @@
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIElements.h"
 #include "qor_overdraw/qorUIObjectRect.h"
+#include "panelFixture.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class Elements : public ::testing::Test {
+class Elements : public panel_test::ElementCase {
 protected:
-    void SetUp() override
-    {
-        master = std::make_shared<qorLayerMaster>(nullptr, nullptr);
-        master->mOwnViewport.mViewport = {0, 0, 300, 400};
-        master->setPlainActionCallback([](const std::string&, void*) {}, nullptr);
-    }
-    template <class Element>
-    std::shared_ptr<Element> make(const std::string& description)
-    {
-        auto e = std::make_shared<Element>(master, nullptr);
-        e->mParentRectOverride = {0, 0, 300, 400};
-        myXmlDoc doc(description);
-        e->updateProperties(xmlDocGetRootElement(doc.mDoc));
-        made.push_back(e);
-        return e;
-    }
-    void TearDown() override
-    {
-        for (auto& e : made)
-            e->term();
-    }
     std::vector<std::string> queued() { return master->queuedActions(); }
-
-    std::shared_ptr<qorLayerMaster> master;
-    std::vector<std::shared_ptr<qorUIRender>> made;
 };
 
 TEST_F(Elements, RadioButtonDataAndLabel)

@@ -6,6 +6,7 @@
 #include "qor_overdraw/qorUIObjectRect.h"
 #include "qor_overdraw/qorUIScrollBar.h"
 #include "support/glTestSupport.h"
+#include "panelFixture.h"
 #include "uiGroupProbe.h"
 
 #include <gtest/gtest.h>
@@ -14,12 +15,7 @@ namespace {
 
 class GroupScroll : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        master = std::make_shared<qorLayerMaster>(nullptr, nullptr);
-        master->mOwnViewport.mViewport = {0, 0, 600, 800};
-        master->setPlainActionCallback([](const std::string&, void*) {}, nullptr);
-    }
+    void SetUp() override { master = panel_test::quietMasterIn({0, 0, 600, 800}); }
     void TearDown() override
     {
         for (auto& group : made)

@@ -36,10 +36,8 @@ TEST(GroupWindow, ToolBarAndDialogFromDescriptions)
 {
     const int width = 480, height = 320;
     PanelWindow shown(width, height);
-    ASSERT_NE(shown.view, nullptr);
-    ASSERT_TRUE(shown.mapped);
-    auto master = shown.master;
-    auto layer = master->createUIObjectsLayer(0);
+    ASSERT_TRUE(isShown(shown));
+    auto layer = panelLayer(shown, "", false);
 
     // A blue bar along the top with two red buttons in a row, 10 pixels apart.
     const std::string button = R"(<root><HBox y="5" width="60" height="30" color="red" cornerSize="0"/></root>)";

@@ -9,10 +9,13 @@
 #include "qor_overdraw/qorUIImage.h"
 #include "server/downloadHandler.h"
 #include "server/layoutDownload.h"
+#include "panelFixture.h"
+#include "tiffPicture.h"
 
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -38,53 +41,26 @@ const bool kScratchFirst = (scratch(), true);
 void writePicture(const fs::path& path, int width, int height)
 {
     fs::create_directories(path.parent_path());
-    TIFF* t = TIFFOpen(path.c_str(), "w");
-    ASSERT_NE(t, nullptr);
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, width);
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, height);
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 4);
-    uint16_t extra = EXTRASAMPLE_ASSOCALPHA;
-    TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &extra);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, height);
-    std::vector<uint8_t> row(width * 4, 200);
-    for (int y = 0; y < height; ++y)
-        TIFFWriteScanline(t, row.data(), y, 0);
-    TIFFClose(t);
+    panel_test::writeRgbaTiff(path, width, height, EXTRASAMPLE_ASSOCALPHA,
+                              [width](int, uint8_t* row) { std::fill(row, row + size_t(width) * 4, uint8_t(200)); });
 }
 
-class ImageElement : public ::testing::Test {
+class ImageElement : public panel_test::ElementCase {
 protected:
     void SetUp() override
     {
-        master = std::make_shared<qorLayerMaster>(nullptr, nullptr);
-        master->mOwnViewport.mViewport = {0, 0, 300, 400};
-        master->setPlainActionCallback([](const std::string&, void*) {}, nullptr);
+        ElementCase::SetUp();
         picture = (scratch() / "square.tif").string();
         writePicture(picture, 100, 100);
     }
     std::shared_ptr<qorUIImage> image(const std::string& attributes, qorRect parent = {0, 0, 300, 400})
     {
-        auto e = std::make_shared<qorUIImage>(master, nullptr);
-        e->mParentRectOverride = parent;
-        myXmlDoc doc("<image " + attributes + "/>");
-        e->updateProperties(xmlDocGetRootElement(doc.mDoc));
-        made.push_back(e);
-        return e;
-    }
-    void TearDown() override
-    {
-        for (auto& e : made)
-            e->term();
+        return make<qorUIImage>("<image " + attributes + "/>", parent);
     }
     size_t queued() { return master->queuedActions().size(); }
     std::string last() { return master->queuedActions().back(); }
 
-    std::shared_ptr<qorLayerMaster> master;
     std::string picture;
-    std::vector<std::shared_ptr<qorUIImage>> made;
 };
 
 TEST_F(ImageElement, PlacesThePictureByAlignmentAndRatio)

@@ -16,6 +16,7 @@
 #include "qor_overdraw/qor_osspecificX11.h"
 #include "qor_overdraw/qor_uitext.h"
 #include "panelFixture.h"
+#include "tiffPicture.h"
 #include "windowTestSupport.h"
 
 #include <FL/gl.h>
@@ -38,19 +39,7 @@ using panel_test::object64;
 // An opaque picture of one colour, or (frame) a transparent one with a 3-pixel border.
 void writePicture(const fs::path& path, int size, uint32_t rgb, bool frame)
 {
-    TIFF* t = TIFFOpen(path.c_str(), "w");
-    ASSERT_NE(t, nullptr);
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, size);
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, size);
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 4);
-    uint16_t extra = EXTRASAMPLE_UNASSALPHA;
-    TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &extra);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, size);
-    std::vector<uint8_t> row(size_t(size) * 4);
-    for (int y = 0; y < size; ++y) {
+    panel_test::writeRgbaTiff(path, size, size, EXTRASAMPLE_UNASSALPHA, [&](int y, uint8_t* row) {
         for (int x = 0; x < size; ++x) {
             const bool border = x < 3 || y < 3 || x >= size - 3 || y >= size - 3;
             uint8_t* p = &row[size_t(x) * 4];
@@ -59,9 +48,7 @@ void writePicture(const fs::path& path, int size, uint32_t rgb, bool frame)
             p[2] = uint8_t(rgb);
             p[3] = (!frame || border) ? 255 : 0;
         }
-        TIFFWriteScanline(t, row.data(), y, 0);
-    }
-    TIFFClose(t);
+    });
 }
 
 TEST(PickersWindow, ColourPanelPaintsAndTakesAPickAndADrag)
@@ -75,12 +62,9 @@ TEST(PickersWindow, ColourPanelPaintsAndTakesAPickAndADrag)
 
     const int width = 640, height = 460;
     PanelWindow shown(width, height);
-    ASSERT_NE(shown.view, nullptr);
-    ASSERT_TRUE(shown.mapped);
+    ASSERT_TRUE(isShown(shown));
     auto& window = shown.window;
-    auto master = shown.master;
-    master->setPlainActionCallback([](const std::string&, void*) {}, nullptr);
-    auto layer = master->createUIObjectsLayer(0);
+    auto layer = panelLayer(shown, "", true);
 
     // A grey palette of four 20-pixel swatches at (20, 20); the HSL field at (20, 80); a
     // colour strip of four 30-pixel swatches at (400, 20), its cursor three pixels beyond

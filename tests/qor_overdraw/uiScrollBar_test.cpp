@@ -24,9 +24,7 @@ class ScrollBar : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        master = std::make_shared<qorLayerMaster>(nullptr, nullptr);
-        master->mOwnViewport.mViewport = {0, 0, 300, 400};
-        master->setPlainActionCallback([](const std::string&, void*) {}, nullptr);
+        master = panel_test::quietMasterIn({0, 0, 300, 400});
         master->mResourcesPath = panel_test::builtResources();
         group = std::make_shared<GroupDouble>();
         qorUIScrollBar::sSetActiveScrollbar = &recordActive;

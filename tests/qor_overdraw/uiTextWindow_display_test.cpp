@@ -23,8 +23,7 @@ TEST(TextWindow, EveryAlignmentDrawsInkOnlyInsideItsElement)
 {
     const int width = 360, height = 240;
     PanelWindow shown(width, height);
-    ASSERT_NE(shown.view, nullptr);
-    ASSERT_TRUE(shown.mapped);
+    ASSERT_TRUE(isShown(shown));
     qorGLViewX11* view = shown.view;
     auto master = shown.master;
     const char* aligns[] = {"left", "right", "center", "centerBoth"};

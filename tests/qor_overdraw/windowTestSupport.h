@@ -88,3 +88,17 @@ void fakeKey(const char* keysymName, bool press);
 std::vector<std::string> netWmState(Fl_Window* window);
 
 } // namespace window_test
+
+class qorUIObjectsLayer;
+
+namespace window_test {
+
+// The window made its GL view and was mapped; the failure says which it lacks.
+::testing::AssertionResult isShown(const PanelWindow& shown);
+
+// The objects layer a suite builds its panel in, made on the window's master after the
+// master takes `resources` (when not empty) as its resources folder and, with
+// `ignoreActions`, a plain-action callback that does nothing.
+std::shared_ptr<qorUIObjectsLayer> panelLayer(PanelWindow& shown, const std::string& resources, bool ignoreActions);
+
+} // namespace window_test

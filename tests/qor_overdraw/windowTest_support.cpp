@@ -129,3 +129,25 @@ void fakeKey(const char* keysymName, bool press)
 std::vector<std::string> netWmState(Fl_Window* window) { return x11windows::netWmState(fl_display, fl_xid(window)); }
 
 } // namespace window_test
+
+namespace window_test {
+
+::testing::AssertionResult isShown(const PanelWindow& shown)
+{
+    if (!shown.view)
+        return ::testing::AssertionFailure() << "the window made no GL view";
+    if (!shown.mapped)
+        return ::testing::AssertionFailure() << "the window was not mapped";
+    return ::testing::AssertionSuccess();
+}
+
+std::shared_ptr<qorUIObjectsLayer> panelLayer(PanelWindow& shown, const std::string& resources, bool ignoreActions)
+{
+    if (!resources.empty())
+        shown.master->mResourcesPath = resources;
+    if (ignoreActions)
+        shown.master->setPlainActionCallback([](const std::string&, void*) {}, nullptr);
+    return shown.master->createUIObjectsLayer(0);
+}
+
+} // namespace window_test

@@ -54,17 +54,10 @@ std::string writeRGBProfile(const lumivane_test::TempDir& dir)
 // pulls a and b its own way.
 int sixColourSampler(const cmsUInt16Number in[], cmsUInt16Number out[], void*)
 {
-    static const double pulls[6][2] = {{-30, -30}, {40, -5}, {-5, 60}, {0, 0}, {50, 40}, {-40, 20}};
-    double L = 95, a = 0, b = 0;
-    for (int c = 0; c < 6; ++c) {
-        const double ink = in[c] / 65535.0;
-        L -= ink * (c == 3 ? 80 : 25);
-        a += ink * pulls[c][0];
-        b += ink * pulls[c][1];
-    }
-    cmsCIELab lab = {std::max(L, 0.0), a, b};
-    cmsFloat2LabEncodedV2(out, &lab);
-    return 1;
+    // The fourth ink is the black.
+    static const double pulls[6][3] = {{25, -30, -30}, {25, 40, -5}, {25, -5, 60},
+                                       {80, 0, 0},     {25, 50, 40}, {25, -40, 20}};
+    return lumivane_test::sixInkLab(in, out, pulls);
 }
 
 std::string writeSixColourProfile(const lumivane_test::TempDir& dir, int32_t grid = 5)

@@ -38,16 +38,7 @@ int32_t sixColourSampler(const cmsUInt16Number in[], cmsUInt16Number out[], void
 {
     // Paper at L 95; each ink darkens and pulls a and b its own way, inside real colours.
     const double pulls[6][3] = {{12, -20, -20}, {15, 35, -5}, {5, -5, 40}, {35, 0, 0}, {12, 25, 25}, {12, -25, 5}};
-    double L = 95, a = 0, b = 0;
-    for (int c = 0; c < 6; ++c) {
-        const double ink = in[c] / 65535.0;
-        L -= ink * pulls[c][0];
-        a += ink * pulls[c][1];
-        b += ink * pulls[c][2];
-    }
-    cmsCIELab lab = {std::max(L, 0.0), a, b};
-    cmsFloat2LabEncodedV2(out, &lab);
-    return 1;
+    return lumivane_test::sixInkLab(in, out, pulls);
 }
 
 std::string writeSixColourProfile(const fs::path& folder, int32_t grid = 5)

@@ -208,6 +208,16 @@ protected:
         std::ofstream(mResources.path() / "QOR Gray.icc") << "x";
         showScreen(0x42, 1920);
     }
+    // The display's colour engine, its tables made from the display profile, kept in the
+    // renderers' pool for that display.
+    static ::testing::AssertionResult poolEngine(SpotColor* engine, const std::string& display, uint32_t id)
+    {
+        if (!engine->checkNeedsComputeLUTs(display.c_str()))
+            return ::testing::AssertionFailure() << "the engine made no tables from " << display;
+        if (!TileRenderer::SpotColorPool.store(engine, id))
+            return ::testing::AssertionFailure() << "the pool did not take the engine";
+        return ::testing::AssertionSuccess();
+    }
     // The one screen the display services report.
     static void showScreen(uint32_t id, int width)
     {
@@ -936,8 +946,7 @@ TEST_F(ProofImage, TheSampleCMYKProofRendersAsLittleCMSConvertsIt)
     showScreen(kDisplay, 1920);
     const std::string display = writeDisplayProfile(mRoot.path());
     auto* engine = new SpotColor();
-    ASSERT_TRUE(engine->checkNeedsComputeLUTs(display.c_str()));
-    ASSERT_TRUE(TileRenderer::SpotColorPool.store(engine, kDisplay));
+    ASSERT_TRUE(poolEngine(engine, display, kDisplay));
 
     std::vector<double> dE;
     {
@@ -998,6 +1007,12 @@ public:
         samples = 5;
         names = {"Cyan", "Magenta", "Yellow", "Black", "Ink"};
     }
+    // The ink defined in the test's "spots" folder, served in tiles of that size.
+    SpotProvider(const fs::path& root, int32_t tileSize) : SpotProvider()
+    {
+        definitions = (root / "spots" / "SpotDefinitions.CIE").string();
+        tile = tileSize;
+    }
     const std::vector<std::string>* getChannelColors() override { return &colours; }
     const std::string* getChannelDefinitions() override { return &definitions; }
     bool readDataForTileAt(int32_t x, int32_t y, Bitmap& b, bool full) override
@@ -1018,11 +1033,8 @@ TEST_F(ProofImage, ASolidChannelRendersAsThatChannelAloneAtFull)
     showScreen(kDisplay, 1920);
     const std::string display = writeDisplayProfile(mRoot.path());
     auto* engine = new SpotColor();
-    ASSERT_TRUE(engine->checkNeedsComputeLUTs(display.c_str()));
-    ASSERT_TRUE(TileRenderer::SpotColorPool.store(engine, kDisplay));
-    SpotProvider provider;
-    provider.definitions = (mRoot.path() / "spots" / "SpotDefinitions.CIE").string();
-    provider.tile = 32;
+    ASSERT_TRUE(poolEngine(engine, display, kDisplay));
+    SpotProvider provider(mRoot.path(), 32);
     CPUImage image;
     ASSERT_TRUE(image.initWithPathAndProvider(resourcesFolder(), &provider, kDisplay, nullptr,
                                               TileRenderer::kRelativeColorimetric, true));
@@ -1105,11 +1117,8 @@ TEST_F(ProofImage, ASpottedImageMakesTheSpectralMapOfTheProfileItIsShownWith)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto* engine = new CountingEngine();
-        ASSERT_TRUE(engine->checkNeedsComputeLUTs(display.c_str()));
-        ASSERT_TRUE(TileRenderer::SpotColorPool.store(engine, kDisplay));
-        SpotProvider provider;
-        provider.definitions = (mRoot.path() / "spots" / "SpotDefinitions.CIE").string();
-        provider.tile = 32;
+        ASSERT_TRUE(poolEngine(engine, display, kDisplay));
+        SpotProvider provider(mRoot.path(), 32);
         {
             CPUImage image;
             image.mProfileFollows = c.profileFollows;

@@ -24,6 +24,7 @@
 #include "qor_viewer/PNGTilesProvider.h"
 #include "qor_viewer/PSDTilesProvider.h"
 #include "qor_viewer/TIFFTilesProvider.h"
+#include "support/jpegFile.h"
 #include "support/testSupport.h"
 
 using lumivane_test::TempDir;
@@ -266,43 +267,11 @@ std::string claimedPNG(uint32_t width, uint32_t height)
     return f;
 }
 
-struct JPEGFile {
-    int width = 16, height = 8, components = 3;
-    J_COLOR_SPACE space = JCS_RGB;
-    int densityUnit = 1, density = 72;
-    std::string exif; // APP1 payload, when not empty
-};
+using JPEGFile = lumivane_test::JPEGSpec;
 
 void writeJPEG(const std::string& path, const JPEGFile& j)
 {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    jpeg_compress_struct c;
-    jpeg_error_mgr err;
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    jpeg_stdio_dest(&c, f);
-    c.image_width = JDIMENSION(j.width);
-    c.image_height = JDIMENSION(j.height);
-    c.input_components = j.components;
-    c.in_color_space = j.space;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 100, TRUE);
-    c.density_unit = UINT8(j.densityUnit);
-    c.X_density = UINT16(j.density);
-    c.Y_density = UINT16(j.density);
-    jpeg_start_compress(&c, TRUE);
-    if (!j.exif.empty())
-        jpeg_write_marker(&c, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(j.exif.data()), unsigned(j.exif.size()));
-    // A flat image: what comes back equals what went in.
-    std::vector<uint8_t> row(size_t(j.width) * j.components, 128);
-    for (int y = 0; y < j.height; ++y) {
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&c, &r, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    std::fclose(f);
+    ASSERT_TRUE(lumivane_test::writeJPEGFile(path, j)) << path;
 }
 
 // An Exif block stating a horizontal resolution in dots per inch.
@@ -706,7 +675,7 @@ TEST(JPEGTilesProvider, TheInstalledResolutionProgramReadsExif)
     TempDir dir;
     JPEGFile j;
     j.densityUnit = 0;
-    j.exif = exifResolution(240);
+    j.markers = {{1, exifResolution(240)}};
     const std::string path = dir.str() + "/scan.jpeg";
     writeJPEG(path, j);
     JPEGTilesProvider p;

@@ -54,6 +54,22 @@ public:
     qorOSWindow* osWindow() override { return window.get(); }
     uint32_t displayID() override { return DisplayServices::getMainDisplayID(); }
     void setNeedsDisplay() override { ++repaints; }
+    // Frames of width x height, at most 200, until every tile is converted and drawn; tiles
+    // convert a few per frame.
+    ::testing::AssertionResult paintUntilComplete(int width, int height)
+    {
+        for (int frame = 0; frame < 200; ++frame) {
+            if (!makeCurrentContextGL())
+                return ::testing::AssertionFailure() << "the view's GL context could not be made current";
+            glViewport(0, 0, width, height);
+            glDisable(GL_SCISSOR_TEST);
+            glClear(GL_COLOR_BUFFER_BIT);
+            if (paintGLsub(0, 0))
+                return ::testing::AssertionSuccess();
+            getImage()->renderNextTiles();
+        }
+        return ::testing::AssertionFailure() << "the tiles were not all drawn in 200 frames";
+    }
 
     std::unique_ptr<qorOSWindowX11> window;
     int repaints = 0;
@@ -111,6 +127,20 @@ protected:
         TileRenderer::sForceCPU = mSavedForceCPU;
         x11screens::setScreenIccProfile(0, {});
     }
+    // The proof image takes its profiles and its tile programs from one folder; the build
+    // tree keeps the programs in a folder of their own. Both are linked into one here.
+    fs::path linkedResources()
+    {
+        const fs::path built = lumivane_test::binDir().parent_path() / "resources";
+        const fs::path resources = mRoot.path() / "resources";
+        fs::create_directories(resources);
+        for (const fs::path& from : {built, built / "TileEngine"})
+            for (const auto& entry : fs::directory_iterator(from))
+                if (entry.is_regular_file())
+                    fs::create_symlink(entry.path(), resources / entry.path().filename());
+        return resources;
+    }
+
     TempDir mRoot;
     bool mSavedForceCPU = false;
 };
@@ -149,16 +179,7 @@ TEST_F(ImageViewWindow, TheSamplePatchesShowAsLittleCMSConvertsThem)
         auto view = std::make_shared<WindowView>(kWidth, kHeight);
         ASSERT_TRUE(waitMapped(view->window->glView()));
         view->mWindowHandle = int64_t(reinterpret_cast<intptr_t>(view->window->getHandle()));
-        // The proof image takes its profiles and its tile programs from one folder; the
-        // build tree keeps the programs in a folder of their own.
-        const fs::path built = lumivane_test::binDir().parent_path() / "resources";
-        const fs::path resources = mRoot.path() / "resources";
-        fs::create_directories(resources);
-        for (const fs::path& from : {built, built / "TileEngine"})
-            for (const auto& entry : fs::directory_iterator(from))
-                if (entry.is_regular_file())
-                    fs::create_symlink(entry.path(), resources / entry.path().filename());
-        view->mResourcesPath = resources.string();
+        view->mResourcesPath = linkedResources().string();
         view->mDefaultIntent = TileRenderer::kRelativeColorimetric;
         view->initializeGL();
         ASSERT_NE(view->getGLContext(), nullptr);
@@ -177,18 +198,7 @@ TEST_F(ImageViewWindow, TheSamplePatchesShowAsLittleCMSConvertsThem)
         zoom = view->getZoomFactor();
         EXPECT_NEAR(zoom, 4.0f / 3.0f, 1e-5);
 
-        // Frames until every tile is converted and drawn; tiles convert a few per frame.
-        bool complete = false;
-        for (int frame = 0; frame < 200 && !complete; ++frame) {
-            ASSERT_TRUE(view->makeCurrentContextGL());
-            glViewport(0, 0, kWidth, kHeight);
-            glDisable(GL_SCISSOR_TEST);
-            glClear(GL_COLOR_BUFFER_BIT);
-            complete = view->paintGLsub(0, 0);
-            if (!complete)
-                view->getImage()->renderNextTiles();
-        }
-        ASSERT_TRUE(complete);
+        ASSERT_TRUE(view->paintUntilComplete(kWidth, kHeight));
         offsetX = view->mOffsetX;
         offsetY = view->mOffsetY;
         glReadBuffer(GL_BACK);
@@ -249,13 +259,7 @@ TEST_F(ImageViewWindow, ACentredPictureEndsAtItsLastColumn)
     const auto run = lumivane_test::writeSampleProofs(mRoot.str());
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     const std::string folder = (mRoot.path() / "root/ProofImages/101/sample_cmyk.tiles").string();
-    const fs::path built = lumivane_test::binDir().parent_path() / "resources";
-    const fs::path resources = mRoot.path() / "resources";
-    fs::create_directories(resources);
-    for (const fs::path& from : {built, built / "TileEngine"})
-        for (const auto& entry : fs::directory_iterator(from))
-            if (entry.is_regular_file())
-                fs::create_symlink(entry.path(), resources / entry.path().filename());
+    const fs::path resources = linkedResources();
 
     // A display profile on the root window and among the user's profiles, as in the test above.
     const std::vector<uint8_t> display = displayProfileBytes();
@@ -301,17 +305,7 @@ TEST_F(ImageViewWindow, ACentredPictureEndsAtItsLastColumn)
             const float zoom = view->getZoomFactor();
             imageWidth = int(std::floor(600 * zoom));
             ASSERT_LT(imageWidth + 2, size.width) << "the picture is narrower than the view";
-            bool complete = false;
-            for (int frame = 0; frame < 200 && !complete; ++frame) {
-                ASSERT_TRUE(view->makeCurrentContextGL());
-                glViewport(0, 0, size.width, size.height);
-                glDisable(GL_SCISSOR_TEST);
-                glClear(GL_COLOR_BUFFER_BIT);
-                complete = view->paintGLsub(0, 0);
-                if (!complete)
-                    view->getImage()->renderNextTiles();
-            }
-            ASSERT_TRUE(complete);
+            ASSERT_TRUE(view->paintUntilComplete(size.width, size.height));
             offsetX = view->mOffsetX;
             glReadBuffer(GL_BACK);
             glPixelStorei(GL_PACK_ALIGNMENT, 1);

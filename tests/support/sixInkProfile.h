@@ -35,3 +35,23 @@ inline std::string writeSixInkProfile(const std::filesystem::path& folder, int32
 }
 
 } // namespace lumivane_test
+
+namespace lumivane_test {
+
+// The body of a six-ink sampler: paper at L 95, each ink's amount taking its row of `pulls`
+// off L and adding it to a and b; L stops at 0.
+inline int32_t sixInkLab(const cmsUInt16Number in[], cmsUInt16Number out[], const double (&pulls)[6][3])
+{
+    double L = 95, a = 0, b = 0;
+    for (int c = 0; c < 6; ++c) {
+        const double ink = in[c] / 65535.0;
+        L -= ink * pulls[c][0];
+        a += ink * pulls[c][1];
+        b += ink * pulls[c][2];
+    }
+    cmsCIELab lab = {L < 0.0 ? 0.0 : L, a, b};
+    cmsFloat2LabEncodedV2(out, &lab);
+    return 1;
+}
+
+} // namespace lumivane_test
