@@ -33,15 +33,6 @@ constexpr size_t kBrokenPictureLimit = 500;
 constexpr double kDropDistance = 20;
 constexpr const char* kFloatingThumbId = "floatingTest";
 
-qorVector2 thumbToView(const qorTransformVector& point)
-{
-    if (!point.mIsImage)
-        return point.mPoint;
-    qorTransformVector copy = point;
-    copy.image2View();
-    return copy.mPoint;
-}
-
 // Floating-point numbers in actions are written as the standard streams write them.
 std::string number(float value)
 {
@@ -258,7 +249,7 @@ bool qorUIObjectThumb::onDrag(const qorTransformVector& point)
     const qorRect r = getRect(false);
     const double w = r.right - r.left;
     const double h = r.bottom - r.top;
-    const qorVector2 p = thumbToView(point);
+    const qorViewPoint p = viewPointOf(point);
     // Centred on the pointer, as wide as the tile and without its name strip.
     const float x = uiScaler::reverseScaleValue(static_cast<float>(p.x - w / 2));
     const float y = uiScaler::reverseScaleValue(static_cast<float>(p.y - h / 2));
@@ -300,10 +291,10 @@ bool qorUIObjectThumb::onClick(const qorTransformVector& point, bool pressed)
     if (viewer->editingPrintProcess())
         return false;
 
-    const qorVector2 p = thumbToView(point);
+    const qorViewPoint p = viewPointOf(point);
     if (mFileButton) {
         const qorRect b = fileButtonRect();
-        if (b.left <= p.x && p.x < b.right && b.top <= p.y && p.y < b.bottom) {
+        if (insideRect(b, p)) {
             if (pressed)
                 setFileOpened(mFileButton->state() != 2);
             return true;
@@ -323,7 +314,7 @@ bool qorUIObjectThumb::onClick(const qorTransformVector& point, bool pressed)
         }
         // The press arms the hold that turns into a drag; the click action runs when the
         // button comes up before the hold fires, so that a drag never navigates first.
-        mPressPosition = p;
+        mPressPosition = {p.x, p.y};
         if (mHoldTrigger)
             mHoldTrigger->startTimer(master->mContainer, std::static_pointer_cast<qorUIObjectRect>(shared_from_this()),
                                      &holdingTimerCallback);
@@ -360,7 +351,7 @@ bool qorUIObjectThumb::mouseRightPressed(bool, const qorTransformVector& point)
     auto master = layerMaster();
     if (!master)
         return false;
-    qorThumbnailBar::mClickedThumbLeft = static_cast<int32_t>(thumbToView(point).x);
+    qorThumbnailBar::mClickedThumbLeft = static_cast<int32_t>(viewPointOf(point).x);
     master->addDelayedAction("openLayoutSelection(" + std::to_string(mIndexInList) + ")");
     return true;
 }
@@ -379,8 +370,8 @@ bool qorUIObjectThumb::mouseMoved(const qorTransformVector& point)
     if (mDescribe && contains(point))
         buildContent();
     if (auto badge = statusBadge()) {
-        const qorVector2 p = thumbToView(point);
-        badge->checkTooltipActivation(qorViewPoint{p.x, p.y});
+        const qorViewPoint p = viewPointOf(point);
+        badge->checkTooltipActivation(p);
     }
     return qorUIObjectRect::mouseMoved(point);
 }
@@ -610,7 +601,7 @@ bool qorUIObjectFloatingThumb::mouseMoved(const qorTransformVector& point)
 {
     if (!isMoving())
         return false;
-    const qorVector2 p = thumbToView(point);
+    const qorViewPoint p = viewPointOf(point);
     setMoving(static_cast<int>(p.x), static_cast<int>(p.y));
     return true;
 }

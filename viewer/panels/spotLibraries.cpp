@@ -48,15 +48,6 @@ std::string propOr(xmlNodePtr node, const char* name, const std::string& fallbac
     return text;
 }
 
-qorVector2 toView(const qorTransformVector& point)
-{
-    if (!point.mIsImage)
-        return point.mPoint;
-    qorTransformVector copy = point;
-    copy.image2View();
-    return copy.mPoint;
-}
-
 std::string floatText(float value)
 {
     std::ostringstream out;
@@ -245,7 +236,7 @@ bool qorFloatingPantoneListItem::mouseMoved(const qorTransformVector& point)
 {
     if (!isMoving())
         return false;
-    const qorVector2 p = toView(point);
+    const qorViewPoint p = viewPointOf(point);
     setMoving(static_cast<int>(p.x), static_cast<int>(p.y));
     return true;
 }
@@ -301,7 +292,7 @@ void onDragPantoneItemCallback(std::shared_ptr<qorUIGroup> group, std::shared_pt
     floating->updateBox(p, false);
     floating->mRowIndex = row->mIndex;
     floating->mFromList = true;
-    const qorVector2 at = toView(point);
+    const qorViewPoint at = viewPointOf(point);
     floating->setStartMoving(static_cast<int>(at.x), static_cast<int>(at.y));
     if (auto combo = std::dynamic_pointer_cast<qorUIObjectComboBox>(group->findUIObject("pantoneLibsCombo")))
         floating->mLibraryOrigin = combo->getLabel(true);
