@@ -114,6 +114,23 @@ bool deliverToImageItem(qorBrowserDownloadObject& object, const std::string& url
 // Layout downloads reach their items through this route from the first request on.
 void installRoute() { gLayoutDownloadRoute = deliverToImageItem; }
 
+// A downloaded description of the image is kept with its slashes made underscores, as the
+// rest of the item reads it; false, with the handler's complaint logged, when no file came.
+bool keepDownloadedDescription(const std::string& path, const char* missingComplaint)
+{
+    if (!fileExists(path)) {
+        layoutLog().printfRed("%s %s\n", missingComplaint, path.c_str());
+        return false;
+    }
+    std::string text;
+    if (readText(path, text)) {
+        const std::string rewritten = slashesToUnderscores(text);
+        if (rewritten != text)
+            writeText(path, rewritten);
+    }
+    return true;
+}
+
 } // namespace
 
 // ---- requests ----------------------------------------------------------------------------
@@ -375,16 +392,8 @@ bool qorImg::processFileActionOnDownload(const std::string& url)
 
 void qorImg::imagePropertiesDownloaded(const std::string& path)
 {
-    if (!fileExists(path)) {
-        layoutLog().printfRed("imagePropertiesDownloaded received a file at path: %s\n", path.c_str());
+    if (!keepDownloadedDescription(path, "imagePropertiesDownloaded received a file at path:"))
         return;
-    }
-    std::string text;
-    if (readText(path, text)) {
-        const std::string rewritten = slashesToUnderscores(text);
-        if (rewritten != text)
-            writeText(path, rewritten);
-    }
     mPropertiesFetched = true;
     backupOriginalImageProperties();
     mTIFFFolderName = "/TIF";
@@ -394,16 +403,8 @@ void qorImg::imagePropertiesDownloaded(const std::string& path)
 
 void qorImg::spotDefinitionsDownloaded(const std::string& path)
 {
-    if (!fileExists(path)) {
-        layoutLog().printfRed("spotDefinitionsDownloaded did not receive an file at path: %s\n", path.c_str());
+    if (!keepDownloadedDescription(path, "spotDefinitionsDownloaded did not receive an file at path:"))
         return;
-    }
-    std::string text;
-    if (readText(path, text)) {
-        const std::string rewritten = slashesToUnderscores(text);
-        if (rewritten != text)
-            writeText(path, rewritten);
-    }
     mSpotDefinitionsFetched = true;
     mHasSpotDefinitions = true;
     mWaitingSpotDefinitions = false;
