@@ -604,6 +604,9 @@ public:
     // Asks the page for an image's notes, unless a markup is being drawn.
     void refreshImageNotes(int32_t proofImageId);
     void notifyNotCalibrated();
+    // Whether a change to the notes or sign-offs is refused, and said so: on a locked image
+    // "Image Locked", else on a display not calibrated "Not Calibrated".
+    bool refusesAnnotationChange(bool imageLocked);
     // ---- the note tool bar (notes/notesCommands.cpp) ----
     void untoggleAllNoteIcons();
     void untoggleOrRetoggleNoteIcons();

@@ -238,6 +238,19 @@ void qorViewer::notifyNotCalibrated()
     setNeedsDisplay();
 }
 
+bool qorViewer::refusesAnnotationChange(bool imageLocked)
+{
+    if (imageLocked) {
+        notifyImageLocked();
+        return true;
+    }
+    if (!isCalibrated()) {
+        notifyNotCalibrated();
+        return true;
+    }
+    return false;
+}
+
 // ---- lookups ----
 
 std::shared_ptr<qorNoteItem> qorViewer::findNote(const std::string& noteId)
@@ -262,14 +275,8 @@ void qorViewer::newNote(int32_t parentId)
     if (!mCurrentProofImage)
         return;
     stopAnnotationsUpdateWatcher();
-    if (mCurrentProofImage->locked) {
-        notifyImageLocked();
+    if (refusesAnnotationChange(mCurrentProofImage->locked))
         return;
-    }
-    if (!isCalibrated()) {
-        notifyNotCalibrated();
-        return;
-    }
     auto note = std::make_shared<qorProofNote>();
     note->NoteID = qorProofNote::mLastNoteID++;
     note->ParentNoteID = parentId;
@@ -460,15 +467,9 @@ void qorViewer::editNote(const std::string& noteId, bool /*flag*/)
             parseEnvironments(); // an open effects panel names the note's environment
             setNeedsDisplay();
         }
-        if (mCurrentProofImage->locked) {
-            notifyImageLocked();
-            return;
-        }
     }
-    if (!isCalibrated()) {
-        notifyNotCalibrated();
+    if (refusesAnnotationChange(mCurrentProofImage && mCurrentProofImage->locked))
         return;
-    }
     untoggleMeasureTool();
     auto row = findNote(noteId);
     auto panel = getNotesPanel();
@@ -534,14 +535,8 @@ void qorViewer::doneEditingNote(const std::string& noteId)
 
 void qorViewer::deleteNote(const std::string& noteId)
 {
-    if (mCurrentProofImage && mCurrentProofImage->locked) {
-        notifyImageLocked();
+    if (refusesAnnotationChange(mCurrentProofImage && mCurrentProofImage->locked))
         return;
-    }
-    if (!isCalibrated()) {
-        notifyNotCalibrated();
-        return;
-    }
     if (!findNote(noteId))
         return;
     // Deleting takes the note's replies with it on the server: the user confirms first.
