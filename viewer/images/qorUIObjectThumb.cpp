@@ -520,7 +520,7 @@ void qorUIObjectThumb::onPaintOpenGLContext()
 
 qorUIObjectFloatingThumb::qorUIObjectFloatingThumb(std::shared_ptr<qorLayerMaster> master,
                                                    std::shared_ptr<qorUIObject> parent)
-    : qorUIObjectRect(std::move(master), std::move(parent))
+    : qorFloatingCopy(std::move(master), std::move(parent))
 {}
 
 qorUIObjectFloatingThumb::~qorUIObjectFloatingThumb() = default;
@@ -532,25 +532,15 @@ std::string qorUIObjectFloatingThumb::sourceText()
     return thumbSourceForLayout(mImages.front()->mSource);
 }
 
-void qorUIObjectFloatingThumb::placeAt(double x, double y)
-{
-    // Placed as the toolkit places moved objects: the position is the box's top-left.
-    setPos(qorTransformVector(static_cast<float>(x), static_cast<float>(y), true, true, mMaster), false);
-}
-
 void qorUIObjectFloatingThumb::setStartMoving(int x, int y)
 {
-    const qorRect r = getRect(false);
-    placeAt(r.left, r.top);
-    mStartRect = getRect(false);
-    qorUIObjectRect::setStartMoving(x, y);
+    qorFloatingCopy::setStartMoving(x, y);
     std::fprintf(stderr, "***Start moving %d %d\n", x, y);
 }
 
 void qorUIObjectFloatingThumb::setMoving(int x, int y)
 {
-    qorUIObjectRect::setMoving(x, y);
-    placeAt(this->x(), this->y());
+    qorFloatingCopy::setMoving(x, y);
     const qorRect r = getRect(false);
     const float cx = static_cast<float>((r.left + r.right) / 2);
     const float cy = static_cast<float>((r.top + r.bottom) / 2);
@@ -564,46 +554,27 @@ void qorUIObjectFloatingThumb::setEndMoving()
     auto master = layerMaster();
     if (!master)
         return;
-    const qorRect r = getRect(false);
-    const double centre = (r.top + r.bottom) / 2;
-    const double start = (mStartRect.top + mStartRect.bottom) / 2;
-    if (std::abs(centre - start) < kDropDistance)
+    if (nearStart(kDropDistance))
         master->addDelayedAction("discardFloatingThumb()");
     else
         master->addDelayedAction("validateFloatingThumb(" + sourceText() + "," + std::to_string(mSourceIndex) + ")");
 }
 
-bool qorUIObjectFloatingThumb::onClick(const qorTransformVector& point, bool pressed)
+void qorUIObjectFloatingThumb::dropped()
 {
-    if (pressed)
-        return qorUIObjectRect::onClick(point, true);
-    if (!isMoving())
-        return false;
-    setEndMoving();
     auto master = layerMaster();
     auto layer = master ? master->findUIObjects() : nullptr;
-    if (layer) {
-        // Out of its group, or out of the layer when it had none: nothing paints it or
-        // routes to it any more.
-        auto me = std::static_pointer_cast<qorUIObject>(shared_from_this());
-        auto topLevel = layer->findUIGroup("topLevel");
-        if (topLevel && topLevel->findUIObject(mId) == me) {
-            topLevel->removeObject(me);
-            term();
-        } else {
-            layer->destroyUIObject(me);
-        }
+    if (!layer)
+        return;
+    // Nothing paints it or routes to it any more.
+    auto me = std::static_pointer_cast<qorUIObject>(shared_from_this());
+    auto topLevel = layer->findUIGroup("topLevel");
+    if (topLevel && topLevel->findUIObject(mId) == me) {
+        topLevel->removeObject(me);
+        term();
+    } else {
+        layer->destroyUIObject(me);
     }
-    return false;
-}
-
-bool qorUIObjectFloatingThumb::mouseMoved(const qorTransformVector& point)
-{
-    if (!isMoving())
-        return false;
-    const qorViewPoint p = viewPointOf(point);
-    setMoving(static_cast<int>(p.x), static_cast<int>(p.y));
-    return true;
 }
 
 void qorUIObjectFloatingThumb::onPaintOpenGLContext()
@@ -612,8 +583,7 @@ void qorUIObjectFloatingThumb::onPaintOpenGLContext()
         return;
     qorUIObjectRect::setOpacity(80);
     qorUIObjectRect::onPaintOpenGLContext();
-    const qorRect r = getRect(false);
-    renderBoxBorder({r.top + 2, r.left + 2, r.bottom - 2, r.right - 2}, {0.5f, 0.5f, 0.5f, 0.8f}, 0, 2);
+    paintFrame();
 }
 
 // ---- factories and actions --------------------------------------------------------------------
