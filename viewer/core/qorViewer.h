@@ -217,6 +217,13 @@ public:
     // ---- UI groups and objects ----
     std::shared_ptr<qorUIObjectsLayer> ui() const;
     std::shared_ptr<qorUIGroup> findGroup(const std::string& id) const;
+    // The group of that id as the panel class it is made as; null without a layer master or
+    // when the group is none of that class.
+    template <class Panel>
+    std::shared_ptr<Panel> panelNamed(const std::string& id) const
+    {
+        return mLayerMaster ? std::dynamic_pointer_cast<Panel>(findGroup(id)) : nullptr;
+    }
     std::shared_ptr<qorUIGroup> createGroup(const std::string& xml, bool addToLayer);
     void removeGroup(const std::string& id, bool flag = false);
     void hideGroup(const std::string& id);
