@@ -30,3 +30,24 @@ inline uiClickImageParams placedClickImage(const std::string& x, const std::stri
 {
     return {.x = x, .y = y, .width = width, .height = height, .source = source};
 }
+
+// A bar 40 pixels high across the window at `y`, that fades in and out with the others, is
+// dark with a shadow, takes the mouse moves over it and lays its buttons out from the left.
+inline uiGroupParams barGroup(const std::string& id, const std::string& type, const std::string& y)
+{
+    uiGroupParams group;
+    group.id = id;
+    group.type = type;
+    group.groupBox.x = "0";
+    group.groupBox.y = y;
+    group.groupBox.width = "100%";
+    group.groupBox.height = "40";
+    group.groupBox.visible = true;
+    group.groupBox.fadeEffect = true;
+    group.returnTrueIfContainsMouseOnMoveEvent = true;
+    group.needsAutomaticHorizontalAlignment = true;
+    group.noStrip = false;
+    group.stripBox.color = "rgba(10%,10%,10%,100%)";
+    group.stripBox.shadow = true;
+    return group;
+}

@@ -18,6 +18,7 @@
 #include "qor_overdraw/qor_uihelpers.h"
 #include "qor_overdraw/qor_uitext.h"
 #include "qor_overdraw/uiBuilder.h"
+#include "viewer/core/descriptionFields.h"
 #include "viewer/core/qorObjectView.h"
 #include "server/qorProofImage.h"
 #include "server/qorViewerParams.h"
@@ -762,20 +763,7 @@ void qorNoteItem::createNoteBar(bool effects)
     if (!v)
         return;
     const bool noTools = effects || v->mFxMode;
-    uiGroupParams group;
-    group.id = "notebar";
-    group.type = "notesBar";
-    group.groupBox.x = "0";
-    group.groupBox.y = "0";
-    group.groupBox.width = "100%";
-    group.groupBox.height = "40";
-    group.groupBox.visible = true;
-    group.groupBox.fadeEffect = true;
-    group.returnTrueIfContainsMouseOnMoveEvent = true;
-    group.needsAutomaticHorizontalAlignment = true;
-    group.noStrip = false;
-    group.stripBox.color = "rgba(10%,10%,10%,100%)";
-    group.stripBox.shadow = true;
+    uiGroupParams group = barGroup("notebar", "notesBar", "0");
     group.stripBox.cornerSize = 0;
     group.stripBox.opacity = 255;
     uiBuilder builder;
