@@ -19,6 +19,7 @@
 #include "server/qorProofImage.h"
 #include "viewer/core/qorViewer.h"
 #include "viewer/printing/FlexoValueEditWindow.h"
+#include "viewer/core/clipSpaceDrawing.h"
 
 #include <GL/gl.h>
 
@@ -46,10 +47,7 @@ void paintSegment(qorViewport& viewport, qorVector2 a, qorVector2 b, float width
     viewport.setViewport(frame);
     auto nx = [&](double x) { return float((x - frame.left) * 2 / fw - 1); };
     auto ny = [&](double y) { return float((fh - (y - frame.top)) * 2 / fh - 1); };
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    identityMatrices();
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glLineWidth(width);
