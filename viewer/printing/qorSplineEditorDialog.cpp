@@ -276,16 +276,30 @@ std::string qorSplineEditorDialog::percentReadout(float percent, bool rgbUnits)
     return out.str() + "%";
 }
 
+namespace {
+
+// The process inks: the key the curves are stored under and the name the rows show.
+struct ProcessInk {
+    const char* key;
+    const char* name;
+};
+constexpr ProcessInk kProcessInks[] = {{"C", "Cyan"}, {"M", "Magenta"}, {"Y", "Yellow"}, {"K", "Black"}};
+
+} // namespace
+
+std::string qorSplineEditorDialog::processInkNameOf(const std::string& key)
+{
+    for (const ProcessInk& ink : kProcessInks)
+        if (key == ink.key)
+            return ink.name;
+    return key;
+}
+
 std::string qorSplineEditorDialog::channelKeyOf(const std::string& text)
 {
-    if (text == "Cyan")
-        return "C";
-    if (text == "Magenta")
-        return "M";
-    if (text == "Yellow")
-        return "Y";
-    if (text == "Black")
-        return "K";
+    for (const ProcessInk& ink : kProcessInks)
+        if (text == ink.name)
+            return ink.key;
     if (text == ApplicationServices::translate("All channels"))
         return "All";
     if (text == ApplicationServices::translate("Spot Colors"))
