@@ -60,6 +60,14 @@ protected:
         qorViewerInstance::removeInstanceRef(mInstance);
         DisplayServices::setSource([] { return std::vector<x11screens::ScreenInfo>{}; });
     }
+    // The floating window's rectangle as the configuration keeps it from the last session.
+    void rememberFloating(const qorRect& r)
+    {
+        mViewer->mConfig.lastFloatingTop = r.top;
+        mViewer->mConfig.lastFloatingLeft = r.left;
+        mViewer->mConfig.lastFloatingBottom = r.bottom;
+        mViewer->mConfig.lastFloatingRight = r.right;
+    }
     std::shared_ptr<qorViewerInstance> mInstance;
     std::shared_ptr<qorViewer> mViewer;
 };
@@ -114,10 +122,7 @@ private:
 
 TEST_F(DesktopViewSetup, WindowMadeOnceAndTornDownWithoutAWindow)
 {
-    mViewer->mConfig.lastFloatingTop = 100;
-    mViewer->mConfig.lastFloatingLeft = 100;
-    mViewer->mConfig.lastFloatingBottom = 900;
-    mViewer->mConfig.lastFloatingRight = 1300;
+    rememberFloating({100, 100, 900, 1300});
 
     mViewer->initDesktopView(0, true);
     auto window = mViewer->mDesktopWindow;
@@ -155,10 +160,7 @@ TEST_F(DesktopViewSetup, WindowMadeOnceAndTornDownWithoutAWindow)
 
 TEST_F(DesktopViewSetup, FloatingWindowAtTheRememberedRectangle)
 {
-    mViewer->mConfig.lastFloatingTop = 100;
-    mViewer->mConfig.lastFloatingLeft = 150;
-    mViewer->mConfig.lastFloatingBottom = 950;
-    mViewer->mConfig.lastFloatingRight = 1450;
+    rememberFloating({100, 150, 950, 1450});
     mViewer->initDesktopView(0, false);
     EXPECT_FALSE(mViewer->mShowESCMessage);
     auto view = mViewer->mDesktopWindow->view();

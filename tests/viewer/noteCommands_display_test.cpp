@@ -116,9 +116,7 @@ protected:
         qorProofNote::mLastNoteID = 10000;
 
         ASSERT_NO_FATAL_FAILURE(liveOverlay(*viewer, master, 800, 600));
-        img = item(11, 0, 0);
-        select(img);
-        viewer->mCurrentProofImage = proof;
+        img = currentItem(11, proof);
         layer = markups(img);
         applyNoteMarkupsTo(params.get(), img);
         for (auto& reply : proof->notes.front()->replies)

@@ -79,9 +79,7 @@ protected:
         addThread(makeNote(103, -1, "carl", "", "", "C"), {makeNote(131, 103, "dora", "Dora", "Mays", "C1")});
 
         ASSERT_NO_FATAL_FAILURE(liveOverlay(*viewer, master, 800, 600));
-        img = item(11, 0, 0);
-        select(img);
-        viewer->mCurrentProofImage = proof;
+        img = currentItem(11, proof);
         layer = markups(img);
         applyNoteMarkupsTo(params.get(), img);
         // Replies may carry markups of their own too.

@@ -30,23 +30,9 @@ namespace {
 [[maybe_unused]] ::testing::Environment* const gFolders =
     viewertest::usePrivateFolders(viewertest::PrivateFolders::Display::drop);
 
-const std::string kBase = "https://proofs.example/srv/";
+const std::string kBase = viewertest::kThumbnailsServer;
 
-struct ImageRow {
-    const char* name;
-    const char* location;
-    int32_t fileId, page, totalPages, folder, version;
-    bool clone;
-};
-
-std::shared_ptr<qorProofImage> makeImage(const ImageRow& row, int32_t id)
-{
-    auto image = viewertest::pageImage(id, row.name, row.location, row.fileId, row.page, row.totalPages, row.folder,
-                                       row.version);
-    image->isClone = row.clone;
-    image->xmlSignoffStatus = "<totalSignoffStatus status='In Review'/>";
-    return image;
-}
+using ImageRow = viewertest::PageRow;
 
 class ThumbnailsFromRecords : public ::testing::Test {
 protected:
@@ -68,7 +54,7 @@ protected:
     {
         for (const auto& row : rows)
             mViewer->mViewerParams->images.push_back(
-                makeImage(row, 100 + static_cast<int32_t>(mViewer->mViewerParams->images.size())));
+                viewertest::pageImage(100 + static_cast<int32_t>(mViewer->mViewerParams->images.size()), row));
     }
     // The same proof's bar read from its description, as the tiles were made before.
     std::shared_ptr<qorThumbnailBar> describedBar()

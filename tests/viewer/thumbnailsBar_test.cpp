@@ -33,32 +33,21 @@ namespace {
 [[maybe_unused]] ::testing::Environment* const gFolders =
     viewertest::usePrivateFolders(viewertest::PrivateFolders::Display::drop);
 
-const std::string kBase = "https://proofs.example/srv/";
+const std::string kBase = viewertest::kThumbnailsServer;
 
-struct ImageRow {
-    const char* name;
-    const char* location;
-    int32_t fileId, page, totalPages, folder, version;
-    const char* status; // overall sign-off status
-};
+using ImageRow = viewertest::PageRow;
 
 // Cover (folder 5, version 2), a three-page brochure (folder 6), a poster at the root
 // whose name holds ")", "~" and ",", and a clone.
 const ImageRow kImages[] = {
-    {"Cover.tif", "files/1/", 10, 1, 1, 5, 2, "Approved"},
-    {"Brochure.pdf", "files/2/p1/", 11, 1, 3, 6, 0, "In Review"},
-    {"Brochure.pdf", "files/2/p2/", 11, 2, 3, 6, 0, "In Review"},
-    {"Brochure.pdf", "files/2/p3/", 11, 3, 3, 6, 0, "approved"},
-    {"Poster (final)~v2,b.tif", "files/3/", 12, 1, 1, 0, 1, "Rejected"},
+    {"Cover.tif", "files/1/", 10, 1, 1, 5, 2, false, "Approved"},
+    {"Brochure.pdf", "files/2/p1/", 11, 1, 3, 6, 0, false, "In Review"},
+    {"Brochure.pdf", "files/2/p2/", 11, 2, 3, 6, 0, false, "In Review"},
+    {"Brochure.pdf", "files/2/p3/", 11, 3, 3, 6, 0, false, "approved"},
+    {"Poster (final)~v2,b.tif", "files/3/", 12, 1, 1, 0, 1, false, "Rejected"},
 };
 
-std::shared_ptr<qorProofImage> makeImage(const ImageRow& row, int32_t id)
-{
-    auto image = viewertest::pageImage(id, row.name, row.location, row.fileId, row.page, row.totalPages, row.folder,
-                                       row.version);
-    image->xmlSignoffStatus = std::string("<totalSignoffStatus status='") + row.status + "'/>";
-    return image;
-}
+std::shared_ptr<qorProofImage> makeImage(const ImageRow& row, int32_t id) { return viewertest::pageImage(id, row); }
 
 class ThumbnailsBar : public ::testing::Test {
 protected:

@@ -41,4 +41,26 @@ inline std::shared_ptr<qorProofImage> pageImage(int32_t id, const char* name, co
     return image;
 }
 
+// The proof server the bars' suites point their viewers at.
+inline const std::string kThumbnailsServer = "https://proofs.example/srv/";
+
+// A page of a proof file as the bars' suites list them: the file's name, its address below
+// the server, ids, folder, version, whether it is a clone and its overall sign-off status.
+struct PageRow {
+    const char* name;
+    const char* location;
+    int32_t fileId, page, totalPages, folder, version;
+    bool clone = false;
+    const char* status = "In Review";
+};
+
+// The proof image `id` of the row's page.
+inline std::shared_ptr<qorProofImage> pageImage(int32_t id, const PageRow& row)
+{
+    auto image = pageImage(id, row.name, row.location, row.fileId, row.page, row.totalPages, row.folder, row.version);
+    image->isClone = row.clone;
+    image->xmlSignoffStatus = std::string("<totalSignoffStatus status='") + row.status + "'/>";
+    return image;
+}
+
 } // namespace viewertest

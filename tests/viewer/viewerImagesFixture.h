@@ -188,6 +188,15 @@ protected:
     }
 
     void select(const std::shared_ptr<qorImg>& img) { viewer->mSelectedImg = img; }
+    // The item of proof image `id` in the first cell, selected, showing `proof` as the
+    // viewer's current proof image.
+    std::shared_ptr<qorImg> currentItem(int32_t id, const std::shared_ptr<qorProofImage>& proof)
+    {
+        auto img = item(id, 0, 0);
+        select(img);
+        viewer->mCurrentProofImage = proof;
+        return img;
+    }
 
     std::shared_ptr<qorViewerInstance> instance;
     std::shared_ptr<qorViewer> viewer;

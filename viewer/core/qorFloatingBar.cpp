@@ -9,6 +9,7 @@
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorListRowRecipe.h"
 #include "qor_overdraw/qor_osspecific.h"
+#include "qor_overdraw/qor_uirender.h"
 #include "qor_overdraw/qorUIObjectComboBox.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "qor_overdraw/qor_uiobjects.h"
@@ -26,20 +27,6 @@ namespace {
 
 constexpr const char* kBarId = "floatingBar";
 constexpr const char* kDropdownId = "imagesDropdown";
-
-bool inside(const qorRect& r, const qorVector2& p)
-{
-    return r.left <= p.x && p.x < r.right && r.top <= p.y && p.y < r.bottom;
-}
-
-qorVector2 viewPointOf(const qorTransformVector& point)
-{
-    if (!point.mIsImage)
-        return point.mPoint;
-    qorTransformVector copy = point;
-    copy.image2View();
-    return copy.mPoint;
-}
 
 std::shared_ptr<qorViewer> barViewer(qorFloatingBar& bar)
 {
@@ -122,11 +109,11 @@ bool qorFloatingBar::mouseMoved(const qorTransformVector& point)
         return false;
     if (!captionless(*viewer)) {
         const bool wasHover = mHover;
-        const qorVector2 p = viewPointOf(point);
-        if (inside(getRect(), p)) {
+        const qorViewPoint p = viewPointOf(point);
+        if (insideRect(getRect(), p)) {
             mHover = true;
         } else if (auto dropdown = barDropdown(shared_from_this()); dropdown && dropdown->isOpen()) {
-            mHover = inside(dropdown->getRect(false), p);
+            mHover = insideRect(dropdown->getRect(false), p);
             if (!mHover)
                 dropdown->setClose();
         } else {
@@ -162,7 +149,7 @@ bool qorFloatingBar::mousePressed(bool pressed, const qorTransformVector& point)
     auto viewer = barViewer(*this);
     if (!viewer || !captionless(*viewer) || !pressed || !viewer->mDesktopWindow)
         return false;
-    if (!inside(getRect(), viewPointOf(point)))
+    if (!insideRect(getRect(), viewPointOf(point)))
         return false;
     viewer->mDesktopWindow->setStartMoving(static_cast<int>(viewer->mMousePosition.x),
                                            static_cast<int>(viewer->mMousePosition.y));

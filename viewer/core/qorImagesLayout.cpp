@@ -24,6 +24,7 @@
 #include "viewer/core/qorSetupObjects.h"
 #include "viewer/core/qorObjectView.h"
 #include "viewer/core/qorImg.h"
+#include "viewer/core/clipSpaceDrawing.h"
 
 #include <GL/gl.h>
 
@@ -340,10 +341,7 @@ void qorImagesLayout::paintGL()
 
     if (!mGridLines.empty() && imagesWidth > 0 && imagesHeight > 0) {
         view.setViewport(mImagesRect);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
+        identityMatrices();
         glColor4f(0.5f, 0.5f, 0.5f, 1.0f);
         glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
         glLineWidth(1.0f);
@@ -359,20 +357,12 @@ void qorImagesLayout::paintGL()
 
     if (mLayoutSelectionOpen) {
         view.overwriteViewport(view.mContainer);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
+        identityMatrices();
         glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glColor4f(1.0f, 1.0f, 1.0f, 0.5f);
-        glBegin(GL_QUADS);
-        glVertex2f(-1, -1);
-        glVertex2f(1, -1);
-        glVertex2f(1, 1);
-        glVertex2f(-1, 1);
-        glEnd();
+        coverViewport();
         glDisable(GL_BLEND);
     }
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);

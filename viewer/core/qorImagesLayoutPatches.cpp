@@ -5,6 +5,7 @@
 #include "viewer/core/qorImagesLayout.h"
 #include "viewer/core/qorDesktopViewSetup.h"
 #include "viewer/core/qorImg.h"
+#include "viewer/core/clipSpaceDrawing.h"
 
 #include "Profiling/xyz.h"
 #include "QOR_Instruments/measurementsSet.h"
@@ -188,12 +189,7 @@ void qorImagesLayout::paintGL_LAB_Patch()
     glLoadIdentity();
     GLCOLOR3(rgb.x, rgb.y, rgb.z);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    glBegin(GL_QUADS);
-    glVertex2f(-1, -1);
-    glVertex2f(1, -1);
-    glVertex2f(1, 1);
-    glVertex2f(-1, 1);
-    glEnd();
+    coverViewport();
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);

@@ -80,6 +80,16 @@ public:
     std::shared_ptr<qorChannelItem> getChannelItemForName(const std::string& name) const;
     // Every channel row, in list order.
     std::vector<std::shared_ptr<qorChannelItem>> channelItems() const;
+    // The panel's objects of the type, as the class that type is made as, in list order.
+    template <class Row>
+    std::vector<std::shared_ptr<Row>> objectsOfType(const std::string& type) const
+    {
+        std::vector<std::shared_ptr<Row>> rows;
+        for (const auto& object : mObjects)
+            if (object && object->mType == type)
+                rows.push_back(std::static_pointer_cast<Row>(object));
+        return rows;
+    }
 
     std::shared_ptr<qorUIObjectRect> mBackground;
     std::shared_ptr<qorUIGroup> mHeader;

@@ -20,6 +20,7 @@
 #include "server/DODizIdivaviv.h"
 #include "server/qorProofImage.h"
 #include "server/qorViewerParams.h"
+#include "viewer/core/answerTimeouts.h"
 #include "viewer/core/qorLayoutViewDesktop.h"
 #include "viewer/core/qorViewer.h"
 #include "viewer/core/qorObjectView.h"
@@ -68,16 +69,9 @@ void cloneAnswerTimerFired(std::shared_ptr<qorViewer> viewer)
         viewer->cloneAnswerTimedOut();
 }
 
-int64_t cloneTimeoutMs()
-{
-    const char* text = std::getenv("LUMIVANE_CLONE_ANSWER_TIMEOUT_MS");
-    const long long value = text ? std::atoll(text) : 0;
-    return value > 0 ? value : 30000;
-}
-
 } // namespace
 
-int64_t qorViewer::sCloneAnswerTimeoutMs = cloneTimeoutMs();
+int64_t qorViewer::sCloneAnswerTimeoutMs = answerTimeoutMs("LUMIVANE_CLONE_ANSWER_TIMEOUT_MS", 30000);
 
 // ---- names ----
 

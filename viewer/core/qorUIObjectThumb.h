@@ -7,6 +7,7 @@
 
 #include "foundation/qorMutex.h"
 #include "qor_overdraw/qorUIObjectRect.h"
+#include "viewer/core/qorFloatingCopy.h"
 
 #include <cstdint>
 #include <functional>
@@ -132,27 +133,26 @@ private:
 };
 
 // The copy of a tile that follows the pointer during a drag onto the layout.
-class qorUIObjectFloatingThumb : public qorUIObjectRect {
+class qorUIObjectFloatingThumb : public qorFloatingCopy<qorUIObjectRect> {
 public:
     qorUIObjectFloatingThumb(std::shared_ptr<qorLayerMaster> master, std::shared_ptr<qorUIObject> parent);
     ~qorUIObjectFloatingThumb() override;
 
     void setStartMoving(int x, int y) override;
+    // The layout is told where the copy's middle is, to show where it would go.
     void setMoving(int x, int y) override;
+    // Let go near where it started, the copy is discarded; further away, the layout takes it.
     void setEndMoving() override;
     void onPaintOpenGLContext() override;
-    void onPaintTooltips() override {}
-    bool onClick(const qorTransformVector& point, bool pressed) override;
-    bool mouseMoved(const qorTransformVector& point) override;
-    using qorUIObjectRect::init;
-    bool init(qorOSWindow* window) override { return qorUIObjectRect::init(window); }
 
     // The picture's source address as the layout takes it (cut after ".tiles").
     std::string sourceText();
-    void placeAt(double x, double y);
 
-    qorRect mStartRect;
     int32_t mSourceIndex = 0;
+
+protected:
+    // Out of its group, or out of the layer when it had none.
+    void dropped() override;
 };
 
 // The next index in list handed to a new tile; reset by each new bar.

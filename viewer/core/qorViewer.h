@@ -218,6 +218,13 @@ public:
     // ---- UI groups and objects ----
     std::shared_ptr<qorUIObjectsLayer> ui() const;
     std::shared_ptr<qorUIGroup> findGroup(const std::string& id) const;
+    // The group of that id as the panel class it is made as; null without a layer master or
+    // when the group is none of that class.
+    template <class Panel>
+    std::shared_ptr<Panel> panelNamed(const std::string& id) const
+    {
+        return mLayerMaster ? std::dynamic_pointer_cast<Panel>(findGroup(id)) : nullptr;
+    }
     std::shared_ptr<qorUIGroup> createGroup(const std::string& xml, bool addToLayer);
     void removeGroup(const std::string& id, bool flag = false);
     void hideGroup(const std::string& id);
@@ -605,6 +612,9 @@ public:
     // Asks the page for an image's notes, unless a markup is being drawn.
     void refreshImageNotes(int32_t proofImageId);
     void notifyNotCalibrated();
+    // Whether a change to the notes or sign-offs is refused, and said so: on a locked image
+    // "Image Locked", else on a display not calibrated "Not Calibrated".
+    bool refusesAnnotationChange(bool imageLocked);
     // ---- the note tool bar (notes/notesCommands.cpp) ----
     void untoggleAllNoteIcons();
     void untoggleOrRetoggleNoteIcons();

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <locale>
 #include <sstream>
@@ -40,6 +41,22 @@ std::string formatNumber(Number value)
     out.imbue(std::locale::classic());
     out << value;
     return out.str();
+}
+
+// Hands each element below the root of the stored XML file at `path` to `visit` with its
+// name; false, visiting nothing, when the file does not parse.
+bool visitStoredElements(const std::string& path,
+                         const std::function<void(xmlNodePtr node, const std::string& name)>& visit)
+{
+    xmlDocPtr doc = readOutsideXmlFile(path.c_str(), kXmlParseStrictOptions);
+    if (!doc)
+        return false;
+    xmlNodePtr root = xmlDocGetRootElement(doc);
+    for (xmlNodePtr node = root ? root->children : nullptr; node; node = node->next)
+        if (node->type == XML_ELEMENT_NODE)
+            visit(node, reinterpret_cast<const char*>(node->name));
+    xmlFreeDoc(doc);
+    return true;
 }
 
 // A stored position as the integer the file holds; values no integer can hold are
@@ -371,14 +388,7 @@ void qorViewerConfig::loadOld()
         loadLayout();
         return;
     }
-    xmlDocPtr doc = readOutsideXmlFile(path.c_str(), kXmlParseStrictOptions);
-    if (!doc)
-        return;
-    xmlNodePtr root = xmlDocGetRootElement(doc);
-    for (xmlNodePtr node = root ? root->children : nullptr; node; node = node->next) {
-        if (node->type != XML_ELEMENT_NODE)
-            continue;
-        const std::string name = reinterpret_cast<const char*>(node->name);
+    const bool read = visitStoredElements(path, [this](xmlNodePtr node, const std::string& name) {
         if (name == "desktop") {
             displays = parseDisplays(stringProp(node, "displays", ""));
         } else if (name == "viewerState") {
@@ -414,10 +424,11 @@ void qorViewerConfig::loadOld()
             unmanaged.fill(stringProp(node, "unmanagedDisplays", ""));
             lastCorrelationFactor = floatProp(node, "lastCorrelationFactor", 0.6f, 0);
         }
-    }
+    });
+    if (!read)
+        return;
     if (panelSelected.empty())
         panelSelected = "infos";
-    xmlFreeDoc(doc);
     loadLayout();
 }
 
@@ -522,14 +533,7 @@ void qorViewerConfig::loadLayout()
     const std::string path = layoutFilePath();
     if (path.empty() || !qorFileInfo(path).existsAsFile())
         return;
-    xmlDocPtr doc = readOutsideXmlFile(path.c_str(), kXmlParseStrictOptions);
-    if (!doc)
-        return;
-    xmlNodePtr root = xmlDocGetRootElement(doc);
-    for (xmlNodePtr node = root ? root->children : nullptr; node; node = node->next) {
-        if (node->type != XML_ELEMENT_NODE)
-            continue;
-        const std::string name = reinterpret_cast<const char*>(node->name);
+    visitStoredElements(path, [this](xmlNodePtr node, const std::string& name) {
         if (name == "layout") {
             for (xmlNodePtr item = node->children; item; item = item->next) {
                 if (item->type != XML_ELEMENT_NODE || xmlStrcmp(item->name, BAD_CAST "imagePos") != 0)
@@ -552,8 +556,7 @@ void qorViewerConfig::loadLayout()
         } else if (name == "layoutState") {
             imagesSynchEnabled = boolProp(node, "imagesSynchEnabled", true);
         }
-    }
-    xmlFreeDoc(doc);
+    });
 }
 
 void qorViewerConfig::saveLayout()

@@ -14,6 +14,7 @@
 #include "qor_overdraw/qor_uitext.h"
 #include "qor_overdraw/uiBuilder.h"
 #include "server/qorPermissions.h"
+#include "viewer/core/descriptionFields.h"
 #include "viewer/core/qorPanel.h"
 
 namespace {
@@ -165,16 +166,8 @@ std::string qorViewer::makePanelHeaderBase(const std::string& headerType, int32_
                         "<image source='toolbar/search.png' down='toolbar/search.png' disabled='toolbar/search.png' "
                         "x='0' y='0' width='15' height='17' tooltip='search'/></root>");
 
-    uiTextFieldParams search;
-    search.id = "search";
-    search.x = "2";
-    search.y = "-1";
-    search.width = "100%-4";
-    search.height = "16";
-    search.align = "left";
-    search.color = "white";
-    search.fontSize = 10;
-    search.text = mConfig.imageSearchText;
+    uiTextFieldParams search =
+        placedTextField("search", "2", "-1", "100%-4", "16", "left", "white", 10, mConfig.imageSearchText);
     search.editable = true;
     // The field's text reaches the handler Base64-encoded in place of "?*".
     search.editCallback = search.changedCallback = "thumbImagesSearchFilterChanged(?*)";

@@ -516,27 +516,31 @@ bool qorObjectView::setEnvironment(const std::string& name, const std::string& f
 
 // ---- interaction
 
+namespace {
+
+// The interactor that takes the mouse over keeps the size of the trackball it replaces.
+void handOverInteractor(glh::glut_simple_mouse_interactor*& current, glh::glut_simple_mouse_interactor* next)
+{
+    glh::glut_remove_interactor(current);
+    next->trackball.w = current->trackball.w;
+    next->trackball.h = current->trackball.h;
+    current = next;
+    glh::glut_add_interactor(next);
+}
+
+} // namespace
+
 void qorObjectView::setObjectInteractor()
 {
     forChain([](qorObjectView& v) {
-        glh::glut_remove_interactor(v.mCurrentInteractor);
-        v.mObjectInteractor->trackball.w = v.mCurrentInteractor->trackball.w;
-        v.mObjectInteractor->trackball.h = v.mCurrentInteractor->trackball.h;
-        v.mCurrentInteractor = v.mObjectInteractor;
-        glh::glut_add_interactor(v.mObjectInteractor);
+        handOverInteractor(v.mCurrentInteractor, v.mObjectInteractor);
         v.mObjectInteractor->pan.pan = Imath::V3f(0, 0, 0);
     });
 }
 
 void qorObjectView::setCameraInteractor()
 {
-    forChain([](qorObjectView& v) {
-        glh::glut_remove_interactor(v.mCurrentInteractor);
-        v.mCameraInteractor->trackball.w = v.mCurrentInteractor->trackball.w;
-        v.mCameraInteractor->trackball.h = v.mCurrentInteractor->trackball.h;
-        v.mCurrentInteractor = v.mCameraInteractor;
-        glh::glut_add_interactor(v.mCameraInteractor);
-    });
+    forChain([](qorObjectView& v) { handOverInteractor(v.mCurrentInteractor, v.mCameraInteractor); });
 }
 
 void qorObjectView::resetInteractors()

@@ -114,6 +114,47 @@ bool deliverToImageItem(qorBrowserDownloadObject& object, const std::string& url
 // Layout downloads reach their items through this route from the first request on.
 void installRoute() { gLayoutDownloadRoute = deliverToImageItem; }
 
+// The file's text made over by `transform`; a file it leaves as it was is not written again.
+void rewriteText(const std::string& path, std::string (*transform)(const std::string&))
+{
+    std::string text;
+    if (!readText(path, text))
+        return;
+    const std::string rewritten = transform(text);
+    if (rewritten != text)
+        writeText(path, rewritten);
+}
+
+// A downloaded description of the image is kept with its slashes made underscores, as the
+// rest of the item reads it; false, with the handler's complaint logged, when no file came.
+bool keepDownloadedDescription(const std::string& path, const char* missingComplaint)
+{
+    if (!fileExists(path)) {
+        layoutLog().printfRed("%s %s\n", missingComplaint, path.c_str());
+        return false;
+    }
+    rewriteText(path, &slashesToUnderscores);
+    return true;
+}
+
+// The item's tiles are read from `folder` in the colour space of the channels named; its
+// provider, when it has one, is told so, and drops the tiles it fetched when asked to.
+void readTilesAs(qorImg& img, const char* folder, const std::vector<std::string>& names, bool cmyk, bool clearTiles)
+{
+    img.mTIFFFolderName = folder;
+    if (!img.mProvider)
+        return;
+    if (clearTiles) {
+        img.clearFilesToDownload();
+        img.clearTIFFFolder();
+    }
+    img.mProvider->setHasCMYKData(cmyk);
+    img.mProvider->setSpp(static_cast<int32_t>(names.size()));
+    img.mProvider->setChannelNames(names);
+    img.mProvider->setTIFFFolderName(folder);
+    img.viewSetChannelNames(names);
+}
+
 } // namespace
 
 // ---- requests ----------------------------------------------------------------------------
@@ -375,16 +416,8 @@ bool qorImg::processFileActionOnDownload(const std::string& url)
 
 void qorImg::imagePropertiesDownloaded(const std::string& path)
 {
-    if (!fileExists(path)) {
-        layoutLog().printfRed("imagePropertiesDownloaded received a file at path: %s\n", path.c_str());
+    if (!keepDownloadedDescription(path, "imagePropertiesDownloaded received a file at path:"))
         return;
-    }
-    std::string text;
-    if (readText(path, text)) {
-        const std::string rewritten = slashesToUnderscores(text);
-        if (rewritten != text)
-            writeText(path, rewritten);
-    }
     mPropertiesFetched = true;
     backupOriginalImageProperties();
     mTIFFFolderName = "/TIF";
@@ -394,16 +427,8 @@ void qorImg::imagePropertiesDownloaded(const std::string& path)
 
 void qorImg::spotDefinitionsDownloaded(const std::string& path)
 {
-    if (!fileExists(path)) {
-        layoutLog().printfRed("spotDefinitionsDownloaded did not receive an file at path: %s\n", path.c_str());
+    if (!keepDownloadedDescription(path, "spotDefinitionsDownloaded did not receive an file at path:"))
         return;
-    }
-    std::string text;
-    if (readText(path, text)) {
-        const std::string rewritten = slashesToUnderscores(text);
-        if (rewritten != text)
-            writeText(path, rewritten);
-    }
     mSpotDefinitionsFetched = true;
     mHasSpotDefinitions = true;
     mWaitingSpotDefinitions = false;
@@ -422,48 +447,14 @@ void qorImg::backupOriginalImageProperties()
 void qorImg::changeDownloadedImageProperties2CMYK(const std::string& path, bool clearTiles)
 {
     backupOriginalImageProperties();
-    std::string text;
-    if (readText(path, text)) {
-        const std::string rewritten = imagePropertiesAsCMYK(text);
-        if (rewritten != text)
-            writeText(path, rewritten);
-    }
-    mTIFFFolderName = "/TIF_cmyk";
-    if (mProvider) {
-        if (clearTiles) {
-            clearFilesToDownload();
-            clearTIFFFolder();
-        }
-        const std::vector<std::string> names = {"Cyan", "Magenta", "Yellow", "Black"};
-        mProvider->setHasCMYKData(true);
-        mProvider->setSpp(4);
-        mProvider->setChannelNames(names);
-        mProvider->setTIFFFolderName("/TIF_cmyk");
-        viewSetChannelNames(names);
-    }
+    rewriteText(path, &imagePropertiesAsCMYK);
+    readTilesAs(*this, "/TIF_cmyk", {"Cyan", "Magenta", "Yellow", "Black"}, true, clearTiles);
 }
 
 void qorImg::changeDownloadedImageProperties2RGB(const std::string& path, bool clearTiles)
 {
-    std::string text;
-    if (readText(path, text)) {
-        const std::string rewritten = imagePropertiesAsRGB(text);
-        if (rewritten != text)
-            writeText(path, rewritten);
-    }
-    mTIFFFolderName = "/TIF";
-    if (mProvider) {
-        if (clearTiles) {
-            clearFilesToDownload();
-            clearTIFFFolder();
-        }
-        const std::vector<std::string> names = {"Red", "Green", "Blue"};
-        mProvider->setChannelNames(names);
-        mProvider->setHasCMYKData(false);
-        mProvider->setSpp(3);
-        mProvider->setTIFFFolderName("/TIF");
-        viewSetChannelNames(names);
-    }
+    rewriteText(path, &imagePropertiesAsRGB);
+    readTilesAs(*this, "/TIF", {"Red", "Green", "Blue"}, false, clearTiles);
 }
 
 bool qorImg::isRGBOriginally()

@@ -22,6 +22,7 @@
 #include "viewer/core/qorViewer.h"
 #include "viewer/core/qorViewerConfig.h"
 #include "viewer/core/qorObjectView.h"
+#include "viewer/core/clipSpaceDrawing.h"
 
 #include <GL/gl.h>
 
@@ -46,14 +47,6 @@ void fullQuad(float depth)
     glVertex3f(1, 1, depth);
     glVertex3f(-1, 1, depth);
     glEnd();
-}
-
-void identityMatrices()
-{
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
 }
 
 } // namespace

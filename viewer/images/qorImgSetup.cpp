@@ -6,6 +6,7 @@
 
 #include "app/qorViewerInstance.h"
 #include "foundation/ApplicationServices.h"
+#include "viewer/core/descriptionFields.h"
 #include "foundation/HandyServices.h"
 #include "foundation/qorGeometry.h"
 #include "foundation/qorPathFormat.h"
@@ -296,17 +297,8 @@ bool qorImg::createInitializeObject()
     box.width = "100%";
     box.height = "100%";
     box.color = "rgba(100%,100%,100%,100%)";
-    uiTextFieldParams text;
-    text.id = "infoText";
-    text.x = "0%";
-    text.y = "50%";
-    text.width = "100%";
-    text.height = "24";
-    text.align = "center";
-    text.color = "black";
-    text.fontSize = 22;
-    text.weight = "normal";
-    text.text = ApplicationServices::translate("Initializing...");
+    uiTextFieldParams text = placedTextField("infoText", "0%", "50%", "100%", "24", "center", "black", 22,
+                                             ApplicationServices::translate("Initializing..."));
     const std::string definition = "<root>" + builder.buildBox(box, true) + builder.buildTextField(text) + "</root>";
     auto layout = getParentLayout();
     auto layoutMaster = layout ? layout->layerMaster() : nullptr;

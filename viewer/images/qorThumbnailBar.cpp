@@ -17,20 +17,6 @@ int32_t qorThumbnailBar::mClickedThumbLeft = 0;
 
 namespace {
 
-qorVector2 toView(const qorTransformVector& point)
-{
-    if (!point.mIsImage)
-        return point.mPoint;
-    qorTransformVector copy = point;
-    copy.image2View();
-    return copy.mPoint;
-}
-
-bool inside(const qorRect& r, const qorVector2& p)
-{
-    return r.left <= p.x && p.x < r.right && r.top <= p.y && p.y < r.bottom;
-}
-
 // The badge icons of the sign-off model "6.2" and of the older models.
 struct StatusIcons {
     const char* status;
@@ -148,7 +134,7 @@ bool qorThumbnailBar::checkDocking(const qorTransformVector& point)
     if (!panel)
         return qorUIGroup::checkDocking(point);
     // The faded-out bar does not come back while the pointer is over the side panel.
-    if (inside(panel->getRect(), toView(point)))
+    if (insideRect(panel->getRect(), viewPointOf(point)))
         return false;
     return qorUIGroup::checkDocking(point);
 }

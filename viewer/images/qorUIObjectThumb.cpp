@@ -33,15 +33,6 @@ constexpr size_t kBrokenPictureLimit = 500;
 constexpr double kDropDistance = 20;
 constexpr const char* kFloatingThumbId = "floatingTest";
 
-qorVector2 thumbToView(const qorTransformVector& point)
-{
-    if (!point.mIsImage)
-        return point.mPoint;
-    qorTransformVector copy = point;
-    copy.image2View();
-    return copy.mPoint;
-}
-
 // Floating-point numbers in actions are written as the standard streams write them.
 std::string number(float value)
 {
@@ -258,7 +249,7 @@ bool qorUIObjectThumb::onDrag(const qorTransformVector& point)
     const qorRect r = getRect(false);
     const double w = r.right - r.left;
     const double h = r.bottom - r.top;
-    const qorVector2 p = thumbToView(point);
+    const qorViewPoint p = viewPointOf(point);
     // Centred on the pointer, as wide as the tile and without its name strip.
     const float x = uiScaler::reverseScaleValue(static_cast<float>(p.x - w / 2));
     const float y = uiScaler::reverseScaleValue(static_cast<float>(p.y - h / 2));
@@ -300,10 +291,10 @@ bool qorUIObjectThumb::onClick(const qorTransformVector& point, bool pressed)
     if (viewer->editingPrintProcess())
         return false;
 
-    const qorVector2 p = thumbToView(point);
+    const qorViewPoint p = viewPointOf(point);
     if (mFileButton) {
         const qorRect b = fileButtonRect();
-        if (b.left <= p.x && p.x < b.right && b.top <= p.y && p.y < b.bottom) {
+        if (insideRect(b, p)) {
             if (pressed)
                 setFileOpened(mFileButton->state() != 2);
             return true;
@@ -323,7 +314,7 @@ bool qorUIObjectThumb::onClick(const qorTransformVector& point, bool pressed)
         }
         // The press arms the hold that turns into a drag; the click action runs when the
         // button comes up before the hold fires, so that a drag never navigates first.
-        mPressPosition = p;
+        mPressPosition = {p.x, p.y};
         if (mHoldTrigger)
             mHoldTrigger->startTimer(master->mContainer, std::static_pointer_cast<qorUIObjectRect>(shared_from_this()),
                                      &holdingTimerCallback);
@@ -360,7 +351,7 @@ bool qorUIObjectThumb::mouseRightPressed(bool, const qorTransformVector& point)
     auto master = layerMaster();
     if (!master)
         return false;
-    qorThumbnailBar::mClickedThumbLeft = static_cast<int32_t>(thumbToView(point).x);
+    qorThumbnailBar::mClickedThumbLeft = static_cast<int32_t>(viewPointOf(point).x);
     master->addDelayedAction("openLayoutSelection(" + std::to_string(mIndexInList) + ")");
     return true;
 }
@@ -379,8 +370,8 @@ bool qorUIObjectThumb::mouseMoved(const qorTransformVector& point)
     if (mDescribe && contains(point))
         buildContent();
     if (auto badge = statusBadge()) {
-        const qorVector2 p = thumbToView(point);
-        badge->checkTooltipActivation(qorViewPoint{p.x, p.y});
+        const qorViewPoint p = viewPointOf(point);
+        badge->checkTooltipActivation(p);
     }
     return qorUIObjectRect::mouseMoved(point);
 }
@@ -529,7 +520,7 @@ void qorUIObjectThumb::onPaintOpenGLContext()
 
 qorUIObjectFloatingThumb::qorUIObjectFloatingThumb(std::shared_ptr<qorLayerMaster> master,
                                                    std::shared_ptr<qorUIObject> parent)
-    : qorUIObjectRect(std::move(master), std::move(parent))
+    : qorFloatingCopy(std::move(master), std::move(parent))
 {}
 
 qorUIObjectFloatingThumb::~qorUIObjectFloatingThumb() = default;
@@ -541,25 +532,15 @@ std::string qorUIObjectFloatingThumb::sourceText()
     return thumbSourceForLayout(mImages.front()->mSource);
 }
 
-void qorUIObjectFloatingThumb::placeAt(double x, double y)
-{
-    // Placed as the toolkit places moved objects: the position is the box's top-left.
-    setPos(qorTransformVector(static_cast<float>(x), static_cast<float>(y), true, true, mMaster), false);
-}
-
 void qorUIObjectFloatingThumb::setStartMoving(int x, int y)
 {
-    const qorRect r = getRect(false);
-    placeAt(r.left, r.top);
-    mStartRect = getRect(false);
-    qorUIObjectRect::setStartMoving(x, y);
+    qorFloatingCopy::setStartMoving(x, y);
     std::fprintf(stderr, "***Start moving %d %d\n", x, y);
 }
 
 void qorUIObjectFloatingThumb::setMoving(int x, int y)
 {
-    qorUIObjectRect::setMoving(x, y);
-    placeAt(this->x(), this->y());
+    qorFloatingCopy::setMoving(x, y);
     const qorRect r = getRect(false);
     const float cx = static_cast<float>((r.left + r.right) / 2);
     const float cy = static_cast<float>((r.top + r.bottom) / 2);
@@ -573,46 +554,27 @@ void qorUIObjectFloatingThumb::setEndMoving()
     auto master = layerMaster();
     if (!master)
         return;
-    const qorRect r = getRect(false);
-    const double centre = (r.top + r.bottom) / 2;
-    const double start = (mStartRect.top + mStartRect.bottom) / 2;
-    if (std::abs(centre - start) < kDropDistance)
+    if (nearStart(kDropDistance))
         master->addDelayedAction("discardFloatingThumb()");
     else
         master->addDelayedAction("validateFloatingThumb(" + sourceText() + "," + std::to_string(mSourceIndex) + ")");
 }
 
-bool qorUIObjectFloatingThumb::onClick(const qorTransformVector& point, bool pressed)
+void qorUIObjectFloatingThumb::dropped()
 {
-    if (pressed)
-        return qorUIObjectRect::onClick(point, true);
-    if (!isMoving())
-        return false;
-    setEndMoving();
     auto master = layerMaster();
     auto layer = master ? master->findUIObjects() : nullptr;
-    if (layer) {
-        // Out of its group, or out of the layer when it had none: nothing paints it or
-        // routes to it any more.
-        auto me = std::static_pointer_cast<qorUIObject>(shared_from_this());
-        auto topLevel = layer->findUIGroup("topLevel");
-        if (topLevel && topLevel->findUIObject(mId) == me) {
-            topLevel->removeObject(me);
-            term();
-        } else {
-            layer->destroyUIObject(me);
-        }
+    if (!layer)
+        return;
+    // Nothing paints it or routes to it any more.
+    auto me = std::static_pointer_cast<qorUIObject>(shared_from_this());
+    auto topLevel = layer->findUIGroup("topLevel");
+    if (topLevel && topLevel->findUIObject(mId) == me) {
+        topLevel->removeObject(me);
+        term();
+    } else {
+        layer->destroyUIObject(me);
     }
-    return false;
-}
-
-bool qorUIObjectFloatingThumb::mouseMoved(const qorTransformVector& point)
-{
-    if (!isMoving())
-        return false;
-    const qorVector2 p = thumbToView(point);
-    setMoving(static_cast<int>(p.x), static_cast<int>(p.y));
-    return true;
 }
 
 void qorUIObjectFloatingThumb::onPaintOpenGLContext()
@@ -621,8 +583,7 @@ void qorUIObjectFloatingThumb::onPaintOpenGLContext()
         return;
     qorUIObjectRect::setOpacity(80);
     qorUIObjectRect::onPaintOpenGLContext();
-    const qorRect r = getRect(false);
-    renderBoxBorder({r.top + 2, r.left + 2, r.bottom - 2, r.right - 2}, {0.5f, 0.5f, 0.5f, 0.8f}, 0, 2);
+    paintFrame();
 }
 
 // ---- factories and actions --------------------------------------------------------------------

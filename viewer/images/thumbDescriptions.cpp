@@ -2,6 +2,7 @@
 #include "viewer/core/thumbDescriptions.h"
 
 #include "foundation/ApplicationServices.h"
+#include "viewer/core/descriptionFields.h"
 
 std::string folderIconAddress(const std::string& folder)
 {
@@ -72,18 +73,37 @@ constexpr int32_t kPictureClearance = 38;
 uiTextFieldParams thumbLabel(const char* id, int32_t y, const char* color, const std::string& text,
                              const std::string& tooltip)
 {
-    uiTextFieldParams label;
-    label.id = id;
-    label.y = uiBuilder::int2String(y);
-    label.width = "100%";
-    label.height = "15";
-    label.align = "center";
-    label.color = color;
-    label.fontSize = 11;
-    label.weight = "normal";
-    label.text = text;
+    uiTextFieldParams label =
+        placedTextField(id, "0", uiBuilder::int2String(y), "100%", "15", "center", color, 11, text);
     label.tooltip = tooltip;
     return label;
+}
+
+// The tile's record opened with the name under its key and the address, and the
+// highlights of a pointer over it and of a press.
+std::string startTile(uiBuilder& builder, uiObjectParams& object, const char* nameKey, const std::string& name,
+                      const std::string& url)
+{
+    std::string s = builder.startObjectXml(object, false);
+    uiBuilder::addString(s, nameKey, name);
+    uiBuilder::addString(s, "url", url);
+    uiBuilder::addString(s, "overHighlight", "rgba(30%,30%,30%,80%)");
+    uiBuilder::addString(s, "clickHighlight", "rgba(10%,10%,10%,100%)");
+    return s + builder.finishBox();
+}
+
+// The tile's picture, centred above its lines and clear of the tile's right edge; a click
+// on it runs the tile's action.
+uiClickImageParams tilePicture(int32_t width, int32_t height, const std::string& source, const std::string& onClick)
+{
+    uiClickImageParams icon = placedClickImage("0", "0", uiBuilder::int2String(width - 30),
+                                               uiBuilder::int2String(height - kPictureClearance), source);
+    icon.align = "center";
+    icon.margin = 2;
+    icon.preserveRatio = true;
+    icon.transferAction = true;
+    icon.onClick = onClick;
+    return icon;
 }
 
 } // namespace
@@ -97,24 +117,8 @@ std::string buildThumbObject(uiBuilder& builder, const std::string& url, const s
     const std::string fitted = formatStringLength(11, name, nullptr, "...", width);
     const std::string tooltip = fitted.size() != name.size() ? name : "";
     uiObjectParams object = thumbRecord(x, y, width, height, visible);
-    std::string s = builder.startObjectXml(object, false);
-    uiBuilder::addString(s, "imageName", name);
-    uiBuilder::addString(s, "url", url);
-    uiBuilder::addString(s, "overHighlight", "rgba(30%,30%,30%,80%)");
-    uiBuilder::addString(s, "clickHighlight", "rgba(10%,10%,10%,100%)");
-    s += builder.finishBox();
-
-    uiClickImageParams icon;
-    icon.x = "0";
-    icon.y = "0";
-    icon.width = uiBuilder::int2String(width - 30);
-    icon.height = uiBuilder::int2String(height - kPictureClearance);
-    icon.source = folderIconAddress(url);
-    icon.align = "center";
-    icon.margin = 2;
-    icon.preserveRatio = true;
-    icon.transferAction = true;
-    icon.onClick = onClick;
+    std::string s = startTile(builder, object, "imageName", name, url);
+    uiClickImageParams icon = tilePicture(width, height, folderIconAddress(url), onClick);
     uiBuilder::addNumber(icon.extraAttributes, "fileID", static_cast<float>(fileId));
     uiBuilder::addNumber(icon.extraAttributes, "proofImageID", static_cast<float>(proofImageId));
     uiBuilder::addNumber(icon.extraAttributes, "pageNumber", static_cast<float>(pageNumber));
@@ -154,23 +158,10 @@ std::string buildFolderThumbObject(uiBuilder& builder, const std::string& url, c
     const std::string fitted = formatStringLength(11, name, nullptr, "...", width);
     const std::string tooltip = fitted.size() != name.size() ? name : "";
     uiObjectParams object = thumbRecord(x, y, width, height, visible);
-    std::string s = builder.startObjectXml(object, false);
-    uiBuilder::addString(s, "folderName", name);
-    uiBuilder::addString(s, "url", url);
-    uiBuilder::addString(s, "overHighlight", "rgba(30%,30%,30%,80%)");
-    uiBuilder::addString(s, "clickHighlight", "rgba(10%,10%,10%,100%)");
-    s += builder.finishBox();
-
-    uiClickImageParams icon;
-    icon.width = uiBuilder::int2String(width - 30);
-    icon.height = uiBuilder::int2String(height - kPictureClearance);
-    icon.source = home ? "toolbar/folderHome.png" : "toolbar/folderUp.png";
+    std::string s = startTile(builder, object, "folderName", name, url);
+    uiClickImageParams icon =
+        tilePicture(width, height, home ? "toolbar/folderHome.png" : "toolbar/folderUp.png", onClick);
     icon.down = home ? "toolbar/folderHome.png" : "toolbar/folderDown.png";
-    icon.align = "center";
-    icon.margin = 2;
-    icon.preserveRatio = true;
-    icon.transferAction = true;
-    icon.onClick = onClick;
     uiBuilder::addNumber(icon.extraAttributes, "folderID", static_cast<float>(folderId));
     uiBuilder::addNumber(icon.extraAttributes, "filesCount", static_cast<float>(count));
     uiBuilder::addBoolean(icon.extraAttributes, "home", home);

@@ -3,6 +3,7 @@
 
 #include "foundation/ApplicationServices.h"
 #include "foundation/Base64.h"
+#include "viewer/core/descriptionFields.h"
 
 std::string buildNoteItemObject(uiBuilder& builder, int32_t noteId, int32_t x, int32_t y, const std::string& width,
                                 int32_t height, const std::string& text, const std::string& date,
@@ -27,52 +28,26 @@ std::string buildNoteItemObject(uiBuilder& builder, int32_t noteId, int32_t x, i
     uiBuilder::addString(s, "clickHighlight", "rgba(90%,90%,0%,80%)");
     s += builder.finishBox();
 
-    uiClickImageParams user;
-    user.x = "12";
-    user.y = "4";
-    user.width = user.height = "32";
-    user.source = picture;
+    uiClickImageParams user = placedClickImage("12", "4", "32", "32", picture);
     user.margin = 2;
     s += builder.buildClickImage(user);
     if (canDelete) {
-        uiClickImageParams remove;
-        remove.x = "12";
-        remove.y = "38";
-        remove.width = remove.height = "16";
-        remove.source = "toolbar/but_delete.png";
-        remove.margin = 0;
+        uiClickImageParams remove = placedClickImage("12", "38", "16", "16", "toolbar/but_delete.png");
         remove.onClick = "deleteNote(" + id + ")";
         remove.transferAction = false;
         s += builder.buildClickImage(remove);
     }
     if (effects) {
-        uiTextFieldParams fx;
-        fx.id = "fxLogo";
-        fx.x = "100%-60";
-        fx.y = "35";
-        fx.width = "60";
-        fx.height = "40";
-        fx.align = "left";
-        fx.color = "grey";
-        fx.fontSize = 12;
+        uiTextFieldParams fx = placedTextField("fxLogo", "100%-60", "35", "60", "40", "left", "grey", 12, "FX");
         fx.weight = "bold";
-        fx.text = "FX";
         fx.backgroundColor = "white";
         fx.centerVertically = false;
         s += builder.buildTextField(fx);
     }
-    uiTextFieldParams note;
-    note.id = "text";
-    note.x = "48";
-    note.y = "28";
-    note.width = effects ? "100%-110" : "100%-65";
-    note.height = "100%-28";
-    note.align = "left";
-    note.color = "black";
-    note.fontSize = 13;
-    note.weight = "normal";
+    // The text travels in Base64 only: an empty note shows an empty field, not a blank.
+    uiTextFieldParams note =
+        placedTextField("text", "48", "28", effects ? "100%-110" : "100%-65", "100%-28", "left", "black", 13, "");
     note.text64 = Base64::encode(text);
-    note.text.clear(); // an empty note shows an empty field, not a blank
     note.multiline = true;
     note.editable = false;
     note.editCallback = "updateNoteField(" + id + "?*)";
@@ -80,30 +55,12 @@ std::string buildNoteItemObject(uiBuilder& builder, int32_t noteId, int32_t x, i
     note.centerVertically = false;
     s += builder.buildTextField(note);
 
-    uiTextFieldParams name;
-    name.id = "userName";
-    name.x = "48";
-    name.y = "3";
-    name.width = "200";
-    name.height = "20";
-    name.align = "left";
-    name.color = "grey";
-    name.fontSize = 12;
-    name.text = userName;
+    uiTextFieldParams name = placedTextField("userName", "48", "3", "200", "20", "left", "grey", 12, userName);
     name.backgroundColor = "white";
     name.centerVertically = false;
     s += builder.buildTextField(name);
 
-    uiTextFieldParams when;
-    when.id = "noteDate";
-    when.x = "100%-140";
-    when.y = "3";
-    when.width = "130";
-    when.height = "20";
-    when.align = "right";
-    when.color = "grey";
-    when.fontSize = 12;
-    when.text = date;
+    uiTextFieldParams when = placedTextField("noteDate", "100%-140", "3", "130", "20", "right", "grey", 12, date);
     when.backgroundColor = "white";
     when.centerVertically = false;
     s += builder.buildTextField(when);

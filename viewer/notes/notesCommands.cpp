@@ -18,6 +18,7 @@
 #include "qor_overdraw/qor_uihelpers.h"
 #include "qor_overdraw/qor_uitext.h"
 #include "qor_overdraw/uiBuilder.h"
+#include "viewer/core/descriptionFields.h"
 #include "viewer/core/qorObjectView.h"
 #include "server/qorProofImage.h"
 #include "server/qorViewerParams.h"
@@ -238,6 +239,19 @@ void qorViewer::notifyNotCalibrated()
     setNeedsDisplay();
 }
 
+bool qorViewer::refusesAnnotationChange(bool imageLocked)
+{
+    if (imageLocked) {
+        notifyImageLocked();
+        return true;
+    }
+    if (!isCalibrated()) {
+        notifyNotCalibrated();
+        return true;
+    }
+    return false;
+}
+
 // ---- lookups ----
 
 std::shared_ptr<qorNoteItem> qorViewer::findNote(const std::string& noteId)
@@ -262,14 +276,8 @@ void qorViewer::newNote(int32_t parentId)
     if (!mCurrentProofImage)
         return;
     stopAnnotationsUpdateWatcher();
-    if (mCurrentProofImage->locked) {
-        notifyImageLocked();
+    if (refusesAnnotationChange(mCurrentProofImage->locked))
         return;
-    }
-    if (!isCalibrated()) {
-        notifyNotCalibrated();
-        return;
-    }
     auto note = std::make_shared<qorProofNote>();
     note->NoteID = qorProofNote::mLastNoteID++;
     note->ParentNoteID = parentId;
@@ -460,15 +468,9 @@ void qorViewer::editNote(const std::string& noteId, bool /*flag*/)
             parseEnvironments(); // an open effects panel names the note's environment
             setNeedsDisplay();
         }
-        if (mCurrentProofImage->locked) {
-            notifyImageLocked();
-            return;
-        }
     }
-    if (!isCalibrated()) {
-        notifyNotCalibrated();
+    if (refusesAnnotationChange(mCurrentProofImage && mCurrentProofImage->locked))
         return;
-    }
     untoggleMeasureTool();
     auto row = findNote(noteId);
     auto panel = getNotesPanel();
@@ -534,14 +536,8 @@ void qorViewer::doneEditingNote(const std::string& noteId)
 
 void qorViewer::deleteNote(const std::string& noteId)
 {
-    if (mCurrentProofImage && mCurrentProofImage->locked) {
-        notifyImageLocked();
+    if (refusesAnnotationChange(mCurrentProofImage && mCurrentProofImage->locked))
         return;
-    }
-    if (!isCalibrated()) {
-        notifyNotCalibrated();
-        return;
-    }
     if (!findNote(noteId))
         return;
     // Deleting takes the note's replies with it on the server: the user confirms first.
@@ -767,20 +763,7 @@ void qorNoteItem::createNoteBar(bool effects)
     if (!v)
         return;
     const bool noTools = effects || v->mFxMode;
-    uiGroupParams group;
-    group.id = "notebar";
-    group.type = "notesBar";
-    group.groupBox.x = "0";
-    group.groupBox.y = "0";
-    group.groupBox.width = "100%";
-    group.groupBox.height = "40";
-    group.groupBox.visible = true;
-    group.groupBox.fadeEffect = true;
-    group.returnTrueIfContainsMouseOnMoveEvent = true;
-    group.needsAutomaticHorizontalAlignment = true;
-    group.noStrip = false;
-    group.stripBox.color = "rgba(10%,10%,10%,100%)";
-    group.stripBox.shadow = true;
+    uiGroupParams group = barGroup("notebar", "notesBar", "0");
     group.stripBox.cornerSize = 0;
     group.stripBox.opacity = 255;
     uiBuilder builder;

@@ -40,12 +40,7 @@ constexpr auto object64 = &qorListPanel::object64;
 
 } // namespace
 
-std::shared_ptr<qorNotesListPanel> qorViewer::getNotesPanel() const
-{
-    if (!mLayerMaster)
-        return nullptr;
-    return std::dynamic_pointer_cast<qorNotesListPanel>(findGroup("notes"));
-}
+std::shared_ptr<qorNotesListPanel> qorViewer::getNotesPanel() const { return panelNamed<qorNotesListPanel>("notes"); }
 
 std::string qorViewer::noteAuthorLabel(const qorProofNote& note) const
 {

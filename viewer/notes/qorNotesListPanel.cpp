@@ -68,11 +68,7 @@ std::vector<std::shared_ptr<qorNoteItem>> qorNotesListPanel::noteItems() const
 
 std::vector<std::shared_ptr<qorNoteItem>> qorNotesListPanel::builtNoteItems() const
 {
-    std::vector<std::shared_ptr<qorNoteItem>> rows;
-    for (const auto& object : mObjects)
-        if (object && object->mType == "noteItem")
-            rows.push_back(std::static_pointer_cast<qorNoteItem>(object));
-    return rows;
+    return objectsOfType<qorNoteItem>("noteItem");
 }
 
 std::shared_ptr<qorNoteItem> qorNotesListPanel::getNoteItemForID(int32_t id) const

@@ -62,9 +62,7 @@ qorViewer::ChannelsPanelSteps qorViewer::sChannelsPanelSteps{
 
 std::shared_ptr<qorChannelsPanel> qorViewer::getChannelsPanel() const
 {
-    if (!mLayerMaster)
-        return nullptr;
-    return std::dynamic_pointer_cast<qorChannelsPanel>(findGroup("channels"));
+    return panelNamed<qorChannelsPanel>("channels");
 }
 
 std::shared_ptr<qorUIGroup> qorViewer::getFXPanel() const { return mLayerMaster ? findGroup("fx") : nullptr; }

@@ -5,6 +5,7 @@
 // the combos' data and in the actions. A Lab answer that does not hold the colour, a
 // failed request and one never answered all leave the image's paper as it was, give the
 // combo back that paper and tell the user.
+#include "viewer/core/answerTimeouts.h"
 #include "viewer/core/qorViewer.h"
 #include "viewer/panels/qorPanelsState.h"
 
@@ -28,15 +29,6 @@
 #include <cstdlib>
 
 namespace {
-
-// 30 s, or the milliseconds LUMIVANE_PAPER_LAB_TIMEOUT_MS gives (the end-to-end tests
-// wait less).
-int64_t labTimeoutMs()
-{
-    const char* text = std::getenv("LUMIVANE_PAPER_LAB_TIMEOUT_MS");
-    const long long value = text ? std::atoll(text) : 0;
-    return value > 0 ? value : 30000;
-}
 
 int64_t nowMs()
 {
@@ -80,7 +72,7 @@ void labTimerFired(std::shared_ptr<qorViewer> viewer)
 
 } // namespace
 
-int64_t qorViewer::sPaperLabAnswerTimeoutMs = labTimeoutMs();
+int64_t qorViewer::sPaperLabAnswerTimeoutMs = answerTimeoutMs("LUMIVANE_PAPER_LAB_TIMEOUT_MS", 30000);
 
 // ---- the panel's lists ----
 

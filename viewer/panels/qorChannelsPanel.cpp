@@ -509,11 +509,7 @@ void qorPanel::takeHeader(qorViewer& viewer, const std::string& groupId, std::sh
 
 std::vector<std::shared_ptr<qorChannelItem>> qorPanel::channelItems() const
 {
-    std::vector<std::shared_ptr<qorChannelItem>> rows;
-    for (const auto& object : mObjects)
-        if (object && object->mType == "channelItem")
-            rows.push_back(std::static_pointer_cast<qorChannelItem>(object));
-    return rows;
+    return objectsOfType<qorChannelItem>("channelItem");
 }
 
 std::shared_ptr<qorChannelItem> qorPanel::getChannelItemByIndex(int32_t index) const

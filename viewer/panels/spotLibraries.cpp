@@ -48,15 +48,6 @@ std::string propOr(xmlNodePtr node, const char* name, const std::string& fallbac
     return text;
 }
 
-qorVector2 toView(const qorTransformVector& point)
-{
-    if (!point.mIsImage)
-        return point.mPoint;
-    qorTransformVector copy = point;
-    copy.image2View();
-    return copy.mPoint;
-}
-
 std::string floatText(float value)
 {
     std::ostringstream out;
@@ -148,7 +139,7 @@ std::string spotNamesPayload(const std::vector<std::string>& names, const std::s
 
 qorFloatingPantoneListItem::qorFloatingPantoneListItem(std::shared_ptr<qorLayerMaster> master,
                                                        std::shared_ptr<qorUIObject> parent)
-    : qorUIObjectListItem(std::move(master), std::move(parent))
+    : qorFloatingCopy(std::move(master), std::move(parent))
 {
     // Painted as a box of its own, not as a row of a list.
     mShowInfo = true;
@@ -162,20 +153,6 @@ std::shared_ptr<qorUIObject> createFloatingPantoneListItemObject(std::shared_ptr
     return std::make_shared<qorFloatingPantoneListItem>(std::move(master), std::move(parent));
 }
 
-void qorFloatingPantoneListItem::setStartMoving(int x, int y)
-{
-    const qorRect r = getRect(false);
-    setPos(qorTransformVector(static_cast<float>(r.left), static_cast<float>(r.top), true, true, mMaster), false);
-    mStartBox = getRect(false);
-    qorUIObjectRect::setStartMoving(x, y);
-}
-
-void qorFloatingPantoneListItem::setMoving(int x, int y)
-{
-    qorUIObjectRect::setMoving(x, y);
-    setPos(qorTransformVector(this->x(), this->y(), true, true, mMaster), false);
-}
-
 std::string qorFloatingPantoneListItem::dropAction(int32_t channelIndex)
 {
     const std::string name = mTextField ? mTextField->text() : std::string();
@@ -187,10 +164,7 @@ std::string qorFloatingPantoneListItem::dropAction(int32_t channelIndex)
 void qorFloatingPantoneListItem::setEndMoving()
 {
     qorUIObjectRect::setEndMoving();
-    const qorRect r = getRect(false);
-    const double centre = (r.top + r.bottom) / 2;
-    const double start = (mStartBox.top + mStartBox.bottom) / 2;
-    if (!mFromList && std::abs(centre - start) < 20)
+    if (!mFromList && nearStart(20))
         return;
     auto row = getChannelBeneath();
     auto master = layerMaster();
@@ -223,13 +197,8 @@ std::shared_ptr<qorChannelItem> qorFloatingPantoneListItem::getChannelBeneath()
     }
 }
 
-bool qorFloatingPantoneListItem::onClick(const qorTransformVector& point, bool pressed)
+void qorFloatingPantoneListItem::dropped()
 {
-    if (pressed)
-        return qorUIObjectListItem::onClick(point, true);
-    if (!isMoving())
-        return false;
-    setEndMoving();
     auto master = layerMaster();
     auto layer = master ? master->findUIObjects() : nullptr;
     if (layer)
@@ -238,16 +207,6 @@ bool qorFloatingPantoneListItem::onClick(const qorTransformVector& point, bool p
             topLevel->removeObject(me);
             term();
         }
-    return false;
-}
-
-bool qorFloatingPantoneListItem::mouseMoved(const qorTransformVector& point)
-{
-    if (!isMoving())
-        return false;
-    const qorVector2 p = toView(point);
-    setMoving(static_cast<int>(p.x), static_cast<int>(p.y));
-    return true;
 }
 
 void qorFloatingPantoneListItem::onPaintOpenGLContext()
@@ -261,12 +220,7 @@ void qorFloatingPantoneListItem::onPaintOpenGLContext()
         forbid->setVisible(getChannelBeneath() == nullptr);
     setOpacity(80);
     qorUIObjectRect::onPaintOpenGLContext();
-    qorRect r = getRect(false);
-    r.top += 2;
-    r.left += 2;
-    r.bottom -= 2;
-    r.right -= 2;
-    renderBoxBorder(r, {0.5f, 0.5f, 0.5f, 0.8f}, 0, 2);
+    paintFrame();
 }
 
 void onDragPantoneItemCallback(std::shared_ptr<qorUIGroup> group, std::shared_ptr<qorUIObjectListItem> row,
@@ -301,7 +255,7 @@ void onDragPantoneItemCallback(std::shared_ptr<qorUIGroup> group, std::shared_pt
     floating->updateBox(p, false);
     floating->mRowIndex = row->mIndex;
     floating->mFromList = true;
-    const qorVector2 at = toView(point);
+    const qorViewPoint at = viewPointOf(point);
     floating->setStartMoving(static_cast<int>(at.x), static_cast<int>(at.y));
     if (auto combo = std::dynamic_pointer_cast<qorUIObjectComboBox>(group->findUIObject("pantoneLibsCombo")))
         floating->mLibraryOrigin = combo->getLabel(true);

@@ -6,6 +6,7 @@
 
 #include "foundation/qorGeometry.h"
 #include "qor_overdraw/qorUIObjectListItem.h"
+#include "viewer/core/qorFloatingCopy.h"
 
 #include <cstdint>
 #include <functional>
@@ -47,20 +48,15 @@ std::string spotNamesPayload(const std::vector<std::string>& names, const std::s
 
 // The colour dragged from the picker's list: it floats over the panel until it is
 // released; over a spot channel's row it names that channel after the colour.
-class qorFloatingPantoneListItem : public qorUIObjectListItem {
+class qorFloatingPantoneListItem : public qorFloatingCopy<qorUIObjectListItem> {
 public:
     qorFloatingPantoneListItem(std::shared_ptr<qorLayerMaster> master, std::shared_ptr<qorUIObject> parent);
     ~qorFloatingPantoneListItem() override;
 
-    void setStartMoving(int x, int y) override;
-    void setMoving(int x, int y) override;
+    // Let go over a spot channel's row, it names the channel; a copy that did not come from
+    // the list does nothing when it moved less than 20 pixels up or down.
     void setEndMoving() override;
     void onPaintOpenGLContext() override;
-    void onPaintTooltips() override {}
-    bool onClick(const qorTransformVector& point, bool pressed) override;
-    bool mouseMoved(const qorTransformVector& point) override;
-    using qorUIObjectRect::init;
-    bool init(qorOSWindow* window) override { return qorUIObjectRect::init(window); }
 
     // The spot channel's row under the item's centre; none when it is over no spot row.
     std::shared_ptr<qorChannelItem> getChannelBeneath();
@@ -68,11 +64,14 @@ public:
     // of name "*" library + "," + red + "," + green + "," + blue + ")".
     std::string dropAction(int32_t channelIndex);
 
-    qorRect mStartBox{0, 0, 0, 0};
     int32_t mRowIndex = 0;
     bool mFromList = false;
     std::string mLibraryOrigin;
     std::weak_ptr<qorUIGroup> mPanel;
+
+protected:
+    // Out of the top-level group.
+    void dropped() override;
 };
 
 std::shared_ptr<qorUIObject> createFloatingPantoneListItemObject(std::shared_ptr<qorLayerMaster> master,

@@ -4,6 +4,7 @@
 // a page that never answers ends the wait after sSpotsAnswerTimeoutMs, the user is told
 // and the set-up goes on, keeping the names sent for the next APPLY. An answer that comes
 // after that refreshes the rows and reloads the image but is not kept for a later wait.
+#include "viewer/core/answerTimeouts.h"
 #include "viewer/core/qorViewer.h"
 #include "viewer/panels/qorPanelsState.h"
 
@@ -25,20 +26,7 @@
 #include <filesystem>
 #include <cstdlib>
 
-namespace {
-
-// 60 s, or the milliseconds LUMIVANE_SPOTS_ANSWER_TIMEOUT_MS gives (the end-to-end tests
-// wait less).
-int64_t answerTimeoutMs()
-{
-    const char* text = std::getenv("LUMIVANE_SPOTS_ANSWER_TIMEOUT_MS");
-    const long long value = text ? std::atoll(text) : 0;
-    return value > 0 ? value : 60000;
-}
-
-} // namespace
-
-int64_t qorViewer::sSpotsAnswerTimeoutMs = answerTimeoutMs();
+int64_t qorViewer::sSpotsAnswerTimeoutMs = answerTimeoutMs("LUMIVANE_SPOTS_ANSWER_TIMEOUT_MS", 60000);
 std::function<int64_t()> qorViewer::sSpotsClock = [] {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();

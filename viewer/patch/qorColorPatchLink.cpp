@@ -27,12 +27,25 @@ namespace {
 
 // The link forwards to the current patch; every operation does nothing without one.
 class colorPatchWindowLink : public qorPatchWindowLink {
+    template <class Operation>
+    static void forward(Operation&& operation)
+    {
+        if (qorColorPatchGL* patch = qorColorPatchGL::getPatch())
+            operation(*patch);
+    }
+    // A question about the patch is answered no without one.
+    template <class Question>
+    static bool ask(Question&& question)
+    {
+        qorColorPatchGL* patch = qorColorPatchGL::getPatch();
+        return patch && question(*patch);
+    }
+
 public:
     bool createsPatchWithMeasurementTask() override { return qorColorPatchGL::sCreatePatchWithMeasurementTask; }
     void activate(bool on) override
     {
-        if (qorColorPatchGL* patch = qorColorPatchGL::getPatch())
-            patch->activate(on);
+        forward([&](qorColorPatchGL& patch) { patch.activate(on); });
     }
     void requestAction(int action) override
     {
@@ -53,55 +66,45 @@ public:
     }
     void setInfo(const std::string& info) override
     {
-        if (qorColorPatchGL* patch = qorColorPatchGL::getPatch())
-            patch->setInfo(info, "");
+        forward([&](qorColorPatchGL& patch) { patch.setInfo(info, ""); });
     }
     void setDetails(const std::string& details) override
     {
-        if (qorColorPatchGL* patch = qorColorPatchGL::getPatch())
-            patch->setInfo("", details);
+        forward([&](qorColorPatchGL& patch) { patch.setInfo("", details); });
     }
     void setColor(float r, float g, float b) override
     {
-        if (qorColorPatchGL* patch = qorColorPatchGL::getPatch())
-            patch->setColor(r, g, b);
+        forward([&](qorColorPatchGL& patch) { patch.setColor(r, g, b); });
     }
     bool synchronizeUpdate() override { return qorColorPatchGL::synchronizeUpdate(); }
     void setStatic(bool on) override
     {
-        if (qorColorPatchGL* patch = qorColorPatchGL::getPatch())
-            patch->setStatic(on);
+        forward([&](qorColorPatchGL& patch) { patch.setStatic(on); });
     }
     bool hasMeasureWidget() override
     {
-        qorColorPatchGL* patch = qorColorPatchGL::getPatch();
-        return patch && patch->window();
+        return ask([](qorColorPatchGL& patch) { return patch.window(); });
     }
     void showSensorOverlay(bool on) override
     {
-        if (qorColorPatchGL* patch = qorColorPatchGL::getPatch())
-            patch->showOverlay(on, false);
+        forward([&](qorColorPatchGL& patch) { patch.showOverlay(on, false); });
     }
     void setInterfaceFlag(bool) override {}
     void setShowSensorImage(bool on) override
     {
-        if (qorColorPatchGL* patch = qorColorPatchGL::getPatch())
-            patch->setShowSensorImage(on);
+        forward([&](qorColorPatchGL& patch) { patch.setShowSensorImage(on); });
     }
     void processMessages(int milliseconds) override
     {
-        if (qorColorPatchGL* patch = qorColorPatchGL::getPatch())
-            patch->processMessages(milliseconds);
+        forward([&](qorColorPatchGL& patch) { patch.processMessages(milliseconds); });
     }
     bool isVisible() override
     {
-        qorColorPatchGL* patch = qorColorPatchGL::getPatch();
-        return patch && patch->isVisible();
+        return ask([](qorColorPatchGL& patch) { return patch.isVisible(); });
     }
     void clearPause() override
     {
-        if (qorColorPatchGL* patch = qorColorPatchGL::getPatch())
-            patch->clearPause();
+        forward([&](qorColorPatchGL& patch) { patch.clearPause(); });
     }
     void makeDirty() override { qorColorPatchGL::makeDirtyAsync(); }
     bool hasProgressCallback() override { return qorColorPatchGL::getPatch() != nullptr; }

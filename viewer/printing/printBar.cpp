@@ -37,21 +37,6 @@ qorUIObjectThumb4Print::qorUIObjectThumb4Print(std::shared_ptr<qorLayerMaster> m
 
 qorUIObjectThumb4Print::~qorUIObjectThumb4Print() = default;
 
-std::shared_ptr<qorUIGroup> createPrintDialogGroup(std::shared_ptr<qorLayerMaster> master)
-{
-    return std::make_shared<qorPrintDialog>(master);
-}
-
-std::shared_ptr<qorUIGroup> createDownload4PrintDialogGroup(std::shared_ptr<qorLayerMaster> master)
-{
-    return std::make_shared<qorDownload4PrintDialog>(master);
-}
-
-std::shared_ptr<qorUIGroup> createPrintBarGroup(std::shared_ptr<qorLayerMaster> master)
-{
-    return std::make_shared<qorPrintBar>(master);
-}
-
 std::shared_ptr<qorUIObject> createThumb4PrintObject(std::shared_ptr<qorLayerMaster> master,
                                                      std::shared_ptr<qorUIObject> parent)
 {
@@ -123,7 +108,7 @@ std::shared_ptr<qorUIGroup> qorViewer::createPrintBar()
     if (!layer)
         return nullptr;
     layer->addCreateCustomObjectElement("thumb4Print", &createThumb4PrintObject);
-    layer->addCreateCustomGroupElement("printBar", &createPrintBarGroup);
+    layer->addCreateCustomGroupElement("printBar", &createPrintingGroup<qorPrintBar>);
     qorUIObjectThumb4Print::sCounter = 0;
     const std::string bar =
         "<root><HBox x='10%' y='50%-50' width='80%' height='180' clip='true' visible='true' opacity='100' "

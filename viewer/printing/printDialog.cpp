@@ -202,9 +202,9 @@ bool qorViewer::registerPrintTypes(const char* groupType)
         return false;
     layer->addCreateCustomObjectElement("titledObject", &createTitledObject);
     if (std::string(groupType) == "printDialog")
-        layer->addCreateCustomGroupElement("printDialog", &createPrintDialogGroup);
+        layer->addCreateCustomGroupElement("printDialog", &createPrintingGroup<qorPrintDialog>);
     else
-        layer->addCreateCustomGroupElement("download4PrintDialog", &createDownload4PrintDialogGroup);
+        layer->addCreateCustomGroupElement("download4PrintDialog", &createPrintingGroup<qorDownload4PrintDialog>);
     layer->addCreateCustomGroupElement("alertDialog", &createAlertDialog);
     return true;
 }

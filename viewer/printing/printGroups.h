@@ -54,8 +54,12 @@ public:
     static int32_t sCounter;
 };
 
-std::shared_ptr<qorUIGroup> createPrintDialogGroup(std::shared_ptr<qorLayerMaster> master);
-std::shared_ptr<qorUIGroup> createDownload4PrintDialogGroup(std::shared_ptr<qorLayerMaster> master);
-std::shared_ptr<qorUIGroup> createPrintBarGroup(std::shared_ptr<qorLayerMaster> master);
+// The factory of a printing group's custom type ("printDialog", "download4PrintDialog",
+// "printBar"); each group lives in one allocation with its control block.
+template <class Group>
+std::shared_ptr<qorUIGroup> createPrintingGroup(std::shared_ptr<qorLayerMaster> master)
+{
+    return std::make_shared<Group>(master);
+}
 std::shared_ptr<qorUIObject> createThumb4PrintObject(std::shared_ptr<qorLayerMaster> master,
                                                      std::shared_ptr<qorUIObject> parent);

@@ -56,19 +56,6 @@ std::string curveText(const qorPrintProcess& process, const std::string& channel
     return found == process.mCurves.end() ? std::string() : found->second;
 }
 
-std::string widened(const std::string& key)
-{
-    if (key == "C")
-        return "Cyan";
-    if (key == "M")
-        return "Magenta";
-    if (key == "Y")
-        return "Yellow";
-    if (key == "K")
-        return "Black";
-    return key;
-}
-
 std::string infoLine(const std::string& process, const std::string& channel)
 {
     return "Process: `" + process + "`, Channel: `" + channel + "`";
@@ -309,8 +296,8 @@ std::string qorViewer::getRefCurveName4Channel(const std::string& channel) const
     const int index = dialog->getChannelRealIndex(channel);
     if (index == -1)
         return "All";
-    return printProcessChannelIsSpot(index, widened(channel), int(item->mProfileChannelNames.size()),
-                                     item->mProfileChannelIndices)
+    return printProcessChannelIsSpot(index, qorSplineEditorDialog::processInkNameOf(channel),
+                                     int(item->mProfileChannelNames.size()), item->mProfileChannelIndices)
                ? "Spots"
                : "All";
 }

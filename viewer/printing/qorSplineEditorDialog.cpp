@@ -19,6 +19,7 @@
 #include "server/qorProofImage.h"
 #include "viewer/core/qorViewer.h"
 #include "viewer/printing/FlexoValueEditWindow.h"
+#include "viewer/core/clipSpaceDrawing.h"
 
 #include <GL/gl.h>
 
@@ -46,10 +47,7 @@ void paintSegment(qorViewport& viewport, qorVector2 a, qorVector2 b, float width
     viewport.setViewport(frame);
     auto nx = [&](double x) { return float((x - frame.left) * 2 / fw - 1); };
     auto ny = [&](double y) { return float((fh - (y - frame.top)) * 2 / fh - 1); };
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    identityMatrices();
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glLineWidth(width);
@@ -278,16 +276,30 @@ std::string qorSplineEditorDialog::percentReadout(float percent, bool rgbUnits)
     return out.str() + "%";
 }
 
+namespace {
+
+// The process inks: the key the curves are stored under and the name the rows show.
+struct ProcessInk {
+    const char* key;
+    const char* name;
+};
+constexpr ProcessInk kProcessInks[] = {{"C", "Cyan"}, {"M", "Magenta"}, {"Y", "Yellow"}, {"K", "Black"}};
+
+} // namespace
+
+std::string qorSplineEditorDialog::processInkNameOf(const std::string& key)
+{
+    for (const ProcessInk& ink : kProcessInks)
+        if (key == ink.key)
+            return ink.name;
+    return key;
+}
+
 std::string qorSplineEditorDialog::channelKeyOf(const std::string& text)
 {
-    if (text == "Cyan")
-        return "C";
-    if (text == "Magenta")
-        return "M";
-    if (text == "Yellow")
-        return "Y";
-    if (text == "Black")
-        return "K";
+    for (const ProcessInk& ink : kProcessInks)
+        if (text == ink.name)
+            return ink.key;
     if (text == ApplicationServices::translate("All channels"))
         return "All";
     if (text == ApplicationServices::translate("Spot Colors"))

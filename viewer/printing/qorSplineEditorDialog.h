@@ -83,6 +83,8 @@ public:
     std::string dotPicture(int index, int shown, bool& modified) const;
     // The list key of a channel given by the list's row text.
     static std::string channelKeyOf(const std::string& rowText);
+    // The name of a process ink given by its key ("C" is "Cyan"); any other key as it is.
+    static std::string processInkNameOf(const std::string& key);
 
     std::vector<float> mValues, mPercents;
     std::vector<float> mRefValues, mRefPercents;

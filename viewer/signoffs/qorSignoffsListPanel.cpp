@@ -13,6 +13,7 @@
 #include "qor_overdraw/qor_uitext.h"
 #include "server/qorProofImage.h"
 #include "viewer/core/qorViewer.h"
+#include "viewer/core/clipSpaceDrawing.h"
 
 #include <GL/gl.h>
 
@@ -116,10 +117,7 @@ void qorSignoffItem::onPaintOpenGLContext()
             GLint polygon[2] = {GL_FILL, GL_FILL};
             glGetIntegerv(GL_POLYGON_MODE, polygon);
             const GLboolean blend = glIsEnabled(GL_BLEND);
-            glMatrixMode(GL_PROJECTION);
-            glLoadIdentity();
-            glMatrixMode(GL_MODELVIEW);
-            glLoadIdentity();
+            identityMatrices();
             glEnable(GL_BLEND);
             glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
             glColor4f(0.5f, 0.5f, 0.5f, 0.7f);

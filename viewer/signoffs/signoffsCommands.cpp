@@ -76,14 +76,8 @@ qorViewerCommands qorViewer::signoffsPanelCommands()
 
 void qorViewer::newSignoff()
 {
-    if (mCurrentProofImage && mCurrentProofImage->locked) {
-        notifyImageLocked();
+    if (refusesAnnotationChange(mCurrentProofImage && mCurrentProofImage->locked))
         return;
-    }
-    if (!isCalibrated()) {
-        notifyNotCalibrated();
-        return;
-    }
     untoggleMeasureTool();
     auto panel = getSignoffsPanel();
     if (auto header = panel ? panel->header() : nullptr) {

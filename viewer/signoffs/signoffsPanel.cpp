@@ -63,9 +63,7 @@ std::string colourByte(float v)
 
 std::shared_ptr<qorSignoffsListPanel> qorViewer::getSignoffsPanel() const
 {
-    if (!mLayerMaster)
-        return nullptr;
-    return std::dynamic_pointer_cast<qorSignoffsListPanel>(findGroup("signoffs"));
+    return panelNamed<qorSignoffsListPanel>("signoffs");
 }
 
 std::string qorViewer::signoffAuthorLabel(const qorProofSignoff& signoff) const

@@ -8,6 +8,7 @@
 #include "qor_overdraw/qorUIObjectRect.h"
 #include "qor_overdraw/qor_uitext.h"
 #include "qor_overdraw/uiBuilder.h"
+#include "viewer/core/descriptionFields.h"
 #include "server/qorPermissions.h"
 #include "server/qorViewerParams.h"
 
@@ -82,27 +83,14 @@ void qorViewer::createToolBar()
     const bool gamut = normal && right(kViewGamutWarning);
     const bool email = right(kSendEmail);
 
-    uiGroupParams group;
-    group.id = "toolbar";
-    group.type = "strip";
-    group.groupBox.x = "0";
-    group.groupBox.y = "100%-40";
-    group.groupBox.width = "100%";
-    group.groupBox.height = "40";
-    group.groupBox.fadeEffect = true;
-    group.groupBox.visible = true;
-    group.noStrip = false;
+    uiGroupParams group = barGroup("toolbar", "strip", "100%-40");
     group.stripType = "rect";
     group.stripBox.x = "0";
     group.stripBox.y = "0";
     group.stripBox.width = "100%";
     group.stripBox.height = "100%";
-    group.stripBox.color = "rgba(10%,10%,10%,100%)";
-    group.stripBox.shadow = true;
     group.stripBox.borderColor = "rgba(0,0,0,0)";
     group.slightlyTransparentBackground = true;
-    group.returnTrueIfContainsMouseOnMoveEvent = true;
-    group.needsAutomaticHorizontalAlignment = true;
 
     uiBuilder b;
     b.startGroup(group);
