@@ -63,13 +63,21 @@ if(LUMIVANE_LIBRARY_PCH)
   add_library(lumivane_library_pch OBJECT "${CMAKE_CURRENT_LIST_DIR}/libraryPch.cpp")
   target_compile_options(lumivane_library_pch PRIVATE ${LUMIVANE_LIBRARY_OPTIONS})
   set_target_properties(lumivane_library_pch PROPERTIES POSITION_INDEPENDENT_CODE ON)
-  # No <iostream>: it gives every file that includes it a static initialiser.
-  target_precompile_headers(lumivane_library_pch PRIVATE
+  # No <iostream>: it gives every file that includes it a static initialiser. The fuzz
+  # targets precompile the same headers with their own options (fuzz/CMakeLists.txt).
+  set(LUMIVANE_LIBRARY_PCH_HEADERS
     <algorithm> <array> <atomic> <cctype> <cerrno> <charconv> <chrono> <climits> <cmath> <cstdint>
     <cstdio> <cstdlib> <cstring> <ctime> <filesystem> <fstream> <functional> <limits> <map> <memory>
     <mutex> <new> <set> <sstream> <string> <string_view> <thread> <unordered_map> <utility> <vector>
     <fcntl.h> <sys/stat.h> <unistd.h>)
+  target_precompile_headers(lumivane_library_pch PRIVATE ${LUMIVANE_LIBRARY_PCH_HEADERS})
 endif()
+
+# Static in the checked build too. Shared libraries there linked the test programs and fuzz
+# targets in a third of the processor time (the build took about 200 s less of its 2,300 s)
+# and left a 3.5 GB tree instead of 17 GB, but the libraries' code ran up to half again as
+# long in the tests (a printer-profile suite took 27 s instead of 18 s), and the whole suite
+# took about as much more processor time (180 s) as the build saved.
 
 # lumivane_library(<name> [DEPS <targets...>] [SOURCES <files...>])
 # Makes a static library from every .cpp/.c file directly in the calling folder (one

@@ -5,9 +5,9 @@
 # the libFuzzer targets. Tuned for build time: libraries at -O1 with line tables only
 # (enough for the sanitizers' stacks) sharing one precompiled header of the standard
 # library's headers, the build-time generators at -O2 uninstrumented, the test programs
-# themselves at -O0 sharing one precompiled header (GoogleTest and system headers), each
-# library's files compiled in batches (a unity build), lld, no benchmarks. Arguments name
-# the targets to build (default: all).
+# themselves at -O0 sharing one precompiled header (GoogleTest and system headers), the fuzz
+# targets one of the standard library's headers, each library's files compiled in batches
+# (a unity build), lld, no benchmarks. Arguments name the targets to build (default: all).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${LUMIVANE_CHECKED_BUILD_DIR:-$top/build-checked}
