@@ -564,7 +564,9 @@ TEST_F(Signoffs, LockedOrUncalibratedKeepsTheFormClosed)
 
 // The header lies at the top of the panel's whole box, above the rows: a change that lays it
 // out again (the panel built anew on a proof update, the form opened or closed) draws the
-// "+" in its place from the next frame on, and a press there in that frame opens the form.
+// "+" in its place from the next frame on, and a press there in that frame opens the form;
+// so does a press before the first frame of a panel built anew, while the screen still
+// shows the one it replaced.
 TEST_F(Signoffs, TheHeadersPlusStaysInPlaceAndTakesThePressInTheFrameAfterALayout)
 {
     auto panel = build();
@@ -584,6 +586,7 @@ TEST_F(Signoffs, TheHeadersPlusStaysInPlaceAndTakesThePressInTheFrameAfterALayou
         std::function<void()> make;
     } changes[] = {
         {"built again", [&] { panel = build(); }},
+        {"built again, its first frame not painted yet", [&] { panel = build(); }},
         {"form opened", [&] { ASSERT_TRUE(run("newSignoff")); }},
         {"form closed", [&] { ASSERT_TRUE(run("cancelAddingSignoff")); }},
     };
@@ -591,7 +594,8 @@ TEST_F(Signoffs, TheHeadersPlusStaysInPlaceAndTakesThePressInTheFrameAfterALayou
         SCOPED_TRACE(c.change);
         ASSERT_NO_FATAL_FAILURE(c.make());
         ASSERT_NE(panel, nullptr);
-        panel->onPaintOpenGLContext();
+        if (std::string(c.change).find("not painted") == std::string::npos)
+            panel->onPaintOpenGLContext();
         const qorRect now = plus();
         EXPECT_EQ(std::vector<double>({now.left, now.top, now.right, now.bottom}),
                   std::vector<double>({drawn.left, drawn.top, drawn.right, drawn.bottom}));
