@@ -1073,6 +1073,41 @@ constexpr Step kPasswordField{"password", 250, 234};
 constexpr Step kDoneBelowPassword{"Done", 395, 304};
 constexpr Box kPasswordWarning{130, 229, 266, 236};
 
+// What each of the form's clicks brings up, seen in boxes of the panel's pixels (from its
+// left edge and the window's top), each in the form's flat greys.
+inline Box inPanel(const Screenshot& shot, const Box& box)
+{
+    const int left = shot.width - kPanelWidth;
+    return {left + box.left, box.top, left + box.right, box.bottom};
+}
+inline bool isGreyNear(const Rgb& p, int level, int tolerance)
+{
+    return std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) < 8 && std::abs(int(p.g) - level) < tolerance;
+}
+inline bool isFormGround(const Rgb& p) { return isGreyNear(p, 76, 8); }
+// The status row's dark grey across under the status list's box, where the closed form
+// leaves the rows' lighter grey (or a sign-off's white row): the form is open.
+inline bool formOpen(const Screenshot& shot)
+{
+    return share(shot, inPanel(shot, {20, 156, 438, 161}), isFormGround) > 0.9;
+}
+// The status list opened below its box: its dark grey in its third row (the one the empty
+// status or "Approved" never highlights), where the form shows the rows (no status yet) or
+// the comments field (a status chosen).
+inline bool statusListOpen(const Screenshot& shot)
+{
+    return share(shot, inPanel(shot, {300, 204, 430, 222}), isFormGround) > 0.9;
+}
+// The list closed on a status: its name's white letters in the list's box, and the
+// comments field's light grey below it (the rows the status brings).
+inline bool statusChosen(const Screenshot& shot)
+{
+    const auto white = [](const Rgb& p) { return std::min({p.r, p.g, p.b}) > 200; };
+    const auto field = [](const Rgb& p) { return isGreyNear(p, 204, 10); };
+    return share(shot, inPanel(shot, {122, 133, 400, 152}), white) > 0.005 &&
+           share(shot, inPanel(shot, {130, 170, 420, 210}), field) > 0.8;
+}
+
 // The columns of a field's window that show marks of text (glyphs, a secret field's
 // bullets): dark pixels on the field's light ground. None while the window is not drawn
 // yet (an undrawn window is black).
@@ -1143,17 +1178,19 @@ public:
         return closed ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "the field stayed open";
     }
 
-    // "+", "Approved" and the comment typed, again each round until the comments field
-    // opens (a round that came before the panel took presses is made good by the next);
-    // then the password typed.
+    // Each click once its window shows what it acts on, and the next once the screen shows
+    // the click's effect: a click made before the program drew the last one's effect lands
+    // on what the screen no longer shows ("+" again resets the open form). The panel's "+"
+    // drawn, the form opened by it, the status list opened, "Approved" chosen in it; the
+    // first missing effect is the failure.
+    ::testing::AssertionResult chooseApproved();
+
+    // "Approved" chosen, the comment typed into the comments field, then the password.
     ::testing::AssertionResult fill(const std::string& comment, const std::string& password)
     {
-        std::string field;
-        while (field.empty() && mClock.remaining() > std::chrono::milliseconds(0) && mSession.clientRunning()) {
-            for (const Step& step : kOpenForm)
-                click(step);
-            field = openField(kCommentsField, std::chrono::seconds(5));
-        }
+        if (auto chosen = chooseApproved(); !chosen)
+            return chosen;
+        std::string field = openField(kCommentsField, stepLimit());
         if (field.empty())
             return ::testing::AssertionFailure() << "the comments field never took the keyboard";
         if (auto typed = typeInto(field, comment); !typed)
@@ -1233,6 +1270,12 @@ public:
     }
 
 private:
+    // A click's effect is on the screen within this on a loaded machine, or not coming.
+    std::chrono::milliseconds stepLimit() const
+    {
+        return std::min<std::chrono::milliseconds>(lumivane_test::kWaitLimit, mClock.remaining());
+    }
+
     ProgramSession& mSession;
     ScreenPointer& mPointer;
     const CaseClock& mClock;

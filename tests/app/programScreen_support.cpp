@@ -2431,9 +2431,16 @@ namespace panelHeader {
 bool addButtonDrawn(const Screenshot& shot)
 {
     const int left = shot.width - kSidePanelWidth;
-    return share(shot, {left + 12, 86, left + 38, 114}, [](const Rgb& p) {
-               return std::min({p.r, p.g, p.b}) > 150;
-           }) > 0.08;
+    const Box button{left + 12, 86, left + 38, 114};
+    // The dark grey round the light picture too: a window not drawn yet is light grey all
+    // over, which alone would pass for the picture.
+    return share(shot, button,
+                 [](const Rgb& p) {
+                     return std::min({p.r, p.g, p.b}) > 150;
+                 }) > 0.08 &&
+           share(shot, button, [](const Rgb& p) {
+               return std::max({p.r, p.g, p.b}) < 100;
+           }) > 0.3;
 }
 
 } // namespace panelHeader
@@ -2685,3 +2692,31 @@ void SampleColourCase::startViewer(const CaseClock& clock)
 }
 
 } // namespace screen_test
+
+// ---- the sign-off form's clicks, each after the last one's effect ----
+
+namespace screen_test::signoffs {
+
+::testing::AssertionResult SignoffForm::chooseApproved()
+{
+    std::optional<Screenshot> shot;
+    if (!screenShowsWithin(mSession, shot, panelHeader::addButtonDrawn, stepLimit()))
+        return ::testing::AssertionFailure() << "no \"+\" drawn in the sign-offs panel's header";
+    const struct {
+        const Step& step;
+        bool (*effect)(const Screenshot&);
+        const char* shown;
+    } rounds[] = {
+        // A fresh form: no status yet (a form left open with one is emptied by the "+").
+        {kOpenForm[0], [](const Screenshot& s) { return formOpen(s) && !statusChosen(s); }, "the empty form opened"},
+        {kOpenForm[1], statusListOpen, "the status list opened"},
+        {kOpenForm[2], statusChosen, "\"Approved\" chosen"},
+    };
+    for (const auto& round : rounds)
+        if (!click(round.step) || !screenShowsWithin(mSession, shot, round.effect, stepLimit()))
+            return ::testing::AssertionFailure()
+                   << "a click at " << round.step.what << " and no " << round.shown << " on the screen";
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace screen_test::signoffs

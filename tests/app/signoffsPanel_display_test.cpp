@@ -69,15 +69,13 @@ TEST_P(SignoffsPanelOnScreen, AnApprovalFromTheFormReachesTheServer)
 
     SignoffForm form(session, pointer, clock);
     ASSERT_TRUE(form.fill(kComment, kUserPassword)) << session.clientErrors();
-    // Done, again while nothing arrives: a click the panel missed is made good.
+    // Done once: a second press could send a second sign-off.
+    ASSERT_TRUE(form.click(kDoneBelowPassword));
     std::string state;
     const bool recorded = shell_test::waitUntil(
         [&] {
             state = session.server().get("/__test/state");
-            if (approvals(state) > 0 || !session.clientRunning())
-                return true;
-            form.click(kDoneBelowPassword);
-            return false;
+            return approvals(state) > 0 || !session.clientRunning();
         },
         clock.remaining());
     EXPECT_TRUE(recorded) << state << "\n" << session.clientErrors();
@@ -120,14 +118,9 @@ TEST(SignoffsPanelOnScreenPassword, AWrongPasswordIsRefusedAndNothingSent)
     SignoffForm form(session, pointer, clock);
     ASSERT_TRUE(form.fill(kComment, "Pr00f&Sign?")) << session.clientErrors();
     ASSERT_FALSE(form.passwordWarningShown());
-    const bool refused = shell_test::waitUntil(
-        [&] {
-            if (form.passwordWarningShown() || !session.clientRunning())
-                return true;
-            form.click(kDoneBelowPassword);
-            return false;
-        },
-        clock.remaining());
+    ASSERT_TRUE(form.click(kDoneBelowPassword));
+    const bool refused = shell_test::waitUntil([&] { return form.passwordWarningShown() || !session.clientRunning(); },
+                                               clock.remaining());
     EXPECT_TRUE(refused && session.clientRunning()) << session.clientErrors();
     EXPECT_EQ(session.server().get("/__test/calls?kind=page").find("\"appendImageNote\""), std::string::npos);
     EXPECT_EQ(approvals(session.server().get("/__test/state")), 0);
@@ -184,13 +177,11 @@ TEST_P(SignoffLockCheck, TheCheckAfterTheIdDecidesTheNextPlus)
     // learns it only from the check after the id.
     ASSERT_FALSE(session.server().post("/__test/config", R"({"locked_images": [2001]})").empty());
     std::string state;
+    ASSERT_TRUE(form.click(kDoneBelowPassword));
     ASSERT_TRUE(shell_test::waitUntil(
                     [&] {
                         state = session.server().get("/__test/state");
-                        if (approvals(state) > 0 || !session.clientRunning())
-                            return true;
-                        form.click(kDoneBelowPassword);
-                        return false;
+                        return approvals(state) > 0 || !session.clientRunning();
                     },
                     clock.remaining()) &&
                 approvals(state) == 1)
@@ -205,8 +196,7 @@ TEST_P(SignoffLockCheck, TheCheckAfterTheIdDecidesTheNextPlus)
         << session.server().get("/__test/calls?kind=page");
 
     if (GetParam().locked) {
-        // The answer reaches the viewer; then "+" (again while no notice shows: a press the
-        // busy program missed is made good) shows the notice.
+        // The answer reaches the viewer; then "+" shows the notice.
         ASSERT_TRUE(shell_test::waitUntil(
             [&] {
                 return shell_test::readText((session.root() / "client.err").string()).find("setImageLockedCallback") !=
@@ -215,27 +205,20 @@ TEST_P(SignoffLockCheck, TheCheckAfterTheIdDecidesTheNextPlus)
             },
             clock.remaining()))
             << session.clientErrors();
-        const bool noticed = shell_test::waitUntil(
-            [&] {
-                if (form.imageLockedShown() || !session.clientRunning())
-                    return true;
-                form.click(kSteps[0]);
-                return false;
-            },
-            clock.remaining());
+        ASSERT_TRUE(form.click(kSteps[0]));
+        const bool noticed = shell_test::waitUntil([&] { return form.imageLockedShown() || !session.clientRunning(); },
+                                                   clock.remaining());
         EXPECT_TRUE(noticed && session.clientRunning()) << "no \"Image Locked\"\n" << session.clientErrors();
         EXPECT_EQ(approvals(session.server().get("/__test/state")), 1);
         return;
     }
     // Unlocked: the form opens again and a second approval goes out.
     ASSERT_TRUE(form.fill(kComment, kUserPassword)) << session.clientErrors();
+    ASSERT_TRUE(form.click(kDoneBelowPassword));
     const bool second = shell_test::waitUntil(
         [&] {
             state = session.server().get("/__test/state");
-            if (approvals(state) > 1 || !session.clientRunning())
-                return true;
-            form.click(kDoneBelowPassword);
-            return false;
+            return approvals(state) > 1 || !session.clientRunning();
         },
         clock.remaining());
     EXPECT_TRUE(second && approvals(state) == 2) << state << "\n" << session.clientErrors();
@@ -271,21 +254,15 @@ TEST_P(SignoffIdNeverComes, TheSignoffIsKeptAndSentAgainUntilTheServerHasIt)
     ScreenPointer pointer;
     ASSERT_TRUE(pointer.ok()) << "no X display with XTest";
 
-    // The form is filled and Done pressed until a sign-off has been sent; then the wait.
-    size_t next = 0;
-    const auto sent = [&] {
-        return session.server().get("/__test/calls?kind=page").find("\"appendImageNote\"") != std::string::npos;
-    };
+    // "Approved" chosen and Done pressed once (a second press would send a second
+    // sign-off) until the sign-off has been sent; then the wait.
+    SignoffForm form(session, pointer, clock);
+    ASSERT_TRUE(form.chooseApproved()) << session.clientErrors();
+    ASSERT_TRUE(form.click(kSteps[3]));
     ASSERT_TRUE(shell_test::waitUntil(
         [&] {
-            if (sent() || !session.clientRunning())
-                return true;
-            auto shot = session.screenshot();
-            if (shot) {
-                const Step& step = kSteps[next++ % std::size(kSteps)];
-                pointer.click(viewerWindow(), shot->width - kPanelWidth + step.x, step.y);
-            }
-            return false;
+            return session.server().get("/__test/calls?kind=page").find("\"appendImageNote\"") != std::string::npos ||
+                   !session.clientRunning();
         },
         clock.remaining()));
     // A page that fails the call tells it: the program shows the page's alert in its own

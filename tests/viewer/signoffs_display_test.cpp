@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <fstream>
 #include <iterator>
@@ -558,6 +559,52 @@ TEST_F(Signoffs, LockedOrUncalibratedKeepsTheFormClosed)
         ASSERT_TRUE(run("newSignoff"));
         EXPECT_EQ(notices(), std::vector<std::string>{c.notice});
         EXPECT_FALSE(panel->header()->mEditing);
+    }
+}
+
+// The header lies at the top of the panel's whole box, above the rows: a change that lays it
+// out again (the panel built anew on a proof update, the form opened or closed) draws the
+// "+" in its place from the next frame on, and a press there in that frame opens the form;
+// so does a press before the first frame of a panel built anew, while the screen still
+// shows the one it replaced.
+TEST_F(Signoffs, TheHeadersPlusStaysInPlaceAndTakesThePressInTheFrameAfterALayout)
+{
+    auto panel = build();
+    ASSERT_NE(panel, nullptr);
+    panel->onPaintOpenGLContext();
+    panel->onPaintOpenGLContext();
+    const auto plus = [&] {
+        auto button = panel->header()->findUIObject("newSignoffButton");
+        return button ? button->getRect(false) : qorRect{};
+    };
+    const qorRect drawn = plus();
+    ASSERT_GT(drawn.bottom, drawn.top);
+    ASSERT_LT(drawn.bottom, panel->getRect().top) << "the \"+\" is drawn in the header, above the rows";
+    const int x = int((drawn.left + drawn.right) / 2), y = int((drawn.top + drawn.bottom) / 2);
+    const struct {
+        const char* change;
+        std::function<void()> make;
+    } changes[] = {
+        {"built again", [&] { panel = build(); }},
+        {"built again, its first frame not painted yet", [&] { panel = build(); }},
+        {"form opened", [&] { ASSERT_TRUE(run("newSignoff")); }},
+        {"form closed", [&] { ASSERT_TRUE(run("cancelAddingSignoff")); }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.change);
+        ASSERT_NO_FATAL_FAILURE(c.make());
+        ASSERT_NE(panel, nullptr);
+        if (std::string(c.change).find("not painted") == std::string::npos)
+            panel->onPaintOpenGLContext();
+        const qorRect now = plus();
+        EXPECT_EQ(std::vector<double>({now.left, now.top, now.right, now.bottom}),
+                  std::vector<double>({drawn.left, drawn.top, drawn.right, drawn.bottom}));
+        master->clearDelayedActions();
+        EXPECT_TRUE(master->manageMouseEvent(0, x, y));
+        master->manageMouseEvent(1, x, y);
+        const auto queued = master->queuedActions();
+        EXPECT_NE(std::find(queued.begin(), queued.end(), "~setNeedsDisplay~newSignoff()"), queued.end())
+            << ::testing::PrintToString(queued);
     }
 }
 

@@ -333,8 +333,11 @@ std::shared_ptr<qorUITextField> qorSignoffsHeader::rowField(const std::string& r
 
 qorRect qorSignoffsHeader::getParentBox()
 {
+    // The panel's whole box, as the panel lays its header out: its content box starts below
+    // the header, and a header placed in it was drawn, and took presses, a header's height
+    // too low until the panel's next layout put it back.
     if (auto panel = mPanel.lock())
-        return panel->getRect();
+        return panel->wholeBox();
     return qorUIGroup::getRect();
 }
 

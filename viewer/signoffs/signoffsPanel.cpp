@@ -284,6 +284,17 @@ void qorViewer::createSignoffsListPanel()
     panel->initBackground();
     adjustOverlappingGroups();
     signoffsStatusComboSet("");
+    // The header's objects take their places in the window from its paint. Until the first
+    // paint of a panel built anew (each proof update builds it) the screen still shows the
+    // header it replaced, in the same places: placed now as that paint will place them, the
+    // press a user makes there reaches them instead of missing them.
+    if (headerGroup) {
+        headerGroup->onAlignObjects();
+        qorRect box = headerGroup->getRect();
+        for (const auto& object : headerGroup->objects())
+            if (object->isVisible())
+                object->updateBox(box, false);
+    }
 }
 
 void qorViewer::signoffsStatusComboSet(const std::string& status)
