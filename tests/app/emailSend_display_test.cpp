@@ -17,6 +17,7 @@
 #include "server/kxClientState.h"
 #include "server/qorProofImage.h"
 #include "support/testSupport.h"
+#include "viewer/viewerImagesFixture.h"
 #include "viewer/core/qorViewer.h"
 
 #include <gtest/gtest.h>
@@ -111,14 +112,10 @@ protected:
         image->proofID = 101;
         image->proofImageID = 2001;
         viewer->mCurrentProofImage = image;
-        viewer->enableOverdraw();
+        ASSERT_NO_FATAL_FAILURE(viewertest::enableOverlay(*viewer, &uiObjectAction4Viewer_Callback));
         master = viewer->layerMaster();
         ASSERT_TRUE(master);
-        qorViewport& view = viewer->viewport();
-        view.mViewport = view.mContainer = {0, 0, 700, 1200};
-        master->mContainerRect = master->mViewportRect = view.mContainer;
-        master->setViewTransform(0, 0, 1200, 700, 0, 0, 0, 0, 1.0f, 72.0f, kIdentityMatrix4);
-        viewer->setUIAction4ViewerCallback(&uiObjectAction4Viewer_Callback);
+        viewertest::overlayOverView(*viewer, *master, 1200, 700);
     }
     void TearDown() override
     {
