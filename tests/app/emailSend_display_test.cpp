@@ -99,15 +99,7 @@ protected:
         viewer = std::dynamic_pointer_cast<qorViewer>(instance->KXCreateViewer_MainThread());
         ASSERT_TRUE(viewer);
         viewer->mViewRect = {0, 0, 700, 1200};
-        auto params = std::make_shared<qorViewerParams>();
-        params->proofName = "Spring Catalogue";
-        params->username = "pat";
-        for (const char* name : {"ann", "bob"}) {
-            auto user = std::make_shared<qorUser>();
-            user->username = name;
-            params->users.push_back(user);
-        }
-        viewer->mViewerParams = params;
+        viewer->mViewerParams = viewertest::proofWithUsers("Spring Catalogue", "pat", {"ann", "bob"});
         auto image = std::make_shared<qorProofImage>(nullptr);
         image->proofID = 101;
         image->proofImageID = 2001;
