@@ -18,6 +18,7 @@
 #include "qor_tile/TileRenderer_CPU.h"
 #include "qor_viewer/QORImage.h"
 #include "qor_viewer/QORImageProvider.h"
+#include "support/cpuImage.h"
 #include "viewer/measurement/qorMeasurementState.h"
 #include "viewer/measurement/spotAdaptation.h"
 
@@ -41,17 +42,7 @@ constexpr double kTrialGoalMs = 200.0, kRunGoalMs = 25000.0;
 constexpr int kViewWidth = 1920, kViewHeight = 1080;
 constexpr uint32_t kDisplay = 0x5153;
 
-class CPUImage : public QORImage {
-protected:
-    TileRenderer* makeRenderer(RendererRoute, uint32_t displayID) override
-    {
-        auto* renderer = new TileRenderer_CPU();
-        if (renderer->init(displayID))
-            return renderer;
-        delete renderer;
-        return nullptr;
-    }
-};
+using lumivane_test::CPUImage;
 
 // What the next paint does after a trial: the spots set up again from the rewritten
 // definition, the tiles of the view converted. The last tile's first pixel is returned.

@@ -207,40 +207,40 @@ std::vector<Sensor> list(std::chrono::milliseconds bound)
     return out;
 }
 
-Answer lock(const std::string& objectPath, std::chrono::milliseconds bound)
+namespace {
+
+// Locking and unlocking differ only in the request sent and the answer read.
+using LockStart = void (*)(CdSensor*, GCancellable*, GAsyncReadyCallback, gpointer);
+using LockFinish = gboolean (*)(CdSensor*, GAsyncResult*, GError**);
+
+Answer changeLock(const std::string& objectPath, std::chrono::milliseconds bound, LockStart start, LockFinish finish)
 {
     bool absent = false;
     return withSensor(
         objectPath, bound,
-        [](colordLayer::Call& call, CdSensor* sensor) {
-            cd_sensor_lock(sensor, call.cancellable(), colordLayer_onReady,
-                           call.next([sensor](colordLayer::Call& call, GObject*, GAsyncResult* result) {
-                               GError* error = nullptr;
-                               if (cd_sensor_lock_finish(sensor, result, &error))
-                                   call.done();
-                               else
-                                   call.failed(error);
-                           }));
+        [start, finish](colordLayer::Call& call, CdSensor* sensor) {
+            start(sensor, call.cancellable(), colordLayer_onReady,
+                  call.next([sensor, finish](colordLayer::Call& call, GObject*, GAsyncResult* result) {
+                      GError* error = nullptr;
+                      if (finish(sensor, result, &error))
+                          call.done();
+                      else
+                          call.failed(error);
+                  }));
         },
         &absent);
 }
 
+} // namespace
+
+Answer lock(const std::string& objectPath, std::chrono::milliseconds bound)
+{
+    return changeLock(objectPath, bound, &cd_sensor_lock, &cd_sensor_lock_finish);
+}
+
 Answer unlock(const std::string& objectPath, std::chrono::milliseconds bound)
 {
-    bool absent = false;
-    return withSensor(
-        objectPath, bound,
-        [](colordLayer::Call& call, CdSensor* sensor) {
-            cd_sensor_unlock(sensor, call.cancellable(), colordLayer_onReady,
-                             call.next([sensor](colordLayer::Call& call, GObject*, GAsyncResult* result) {
-                                 GError* error = nullptr;
-                                 if (cd_sensor_unlock_finish(sensor, result, &error))
-                                     call.done();
-                                 else
-                                     call.failed(error);
-                             }));
-        },
-        &absent);
+    return changeLock(objectPath, bound, &cd_sensor_unlock, &cd_sensor_unlock_finish);
 }
 
 namespace {

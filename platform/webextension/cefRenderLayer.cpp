@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -135,54 +136,33 @@ void onWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
 
 } // namespace
 
+CefRefPtr<CefV8Value> CefV8Value::made(Type type)
+{
+    auto v = std::make_shared<CefV8Value>();
+    v->mType = type;
+    return v;
+}
+template <class Field>
+CefRefPtr<CefV8Value> CefV8Value::made(Type type, Field CefV8Value::*field, Field value)
+{
+    auto v = made(type);
+    (*v).*field = std::move(value);
+    return v;
+}
 CefRefPtr<CefV8Value> CefV8Value::CreateUndefined() { return std::make_shared<CefV8Value>(); }
-CefRefPtr<CefV8Value> CefV8Value::CreateNull()
-{
-    auto v = std::make_shared<CefV8Value>();
-    v->mType = Type::null;
-    return v;
-}
-CefRefPtr<CefV8Value> CefV8Value::CreateBool(bool value)
-{
-    auto v = std::make_shared<CefV8Value>();
-    v->mType = Type::boolean;
-    v->mBool = value;
-    return v;
-}
-CefRefPtr<CefV8Value> CefV8Value::CreateInt(int value)
-{
-    auto v = std::make_shared<CefV8Value>();
-    v->mType = Type::integer;
-    v->mInt = value;
-    return v;
-}
-CefRefPtr<CefV8Value> CefV8Value::CreateDouble(double value)
-{
-    auto v = std::make_shared<CefV8Value>();
-    v->mType = Type::number;
-    v->mDouble = value;
-    return v;
-}
+CefRefPtr<CefV8Value> CefV8Value::CreateNull() { return made(Type::null); }
+CefRefPtr<CefV8Value> CefV8Value::CreateBool(bool value) { return made(Type::boolean, &CefV8Value::mBool, value); }
+CefRefPtr<CefV8Value> CefV8Value::CreateInt(int value) { return made(Type::integer, &CefV8Value::mInt, value); }
+CefRefPtr<CefV8Value> CefV8Value::CreateDouble(double value) { return made(Type::number, &CefV8Value::mDouble, value); }
 CefRefPtr<CefV8Value> CefV8Value::CreateString(const std::string& value)
 {
-    auto v = std::make_shared<CefV8Value>();
-    v->mType = Type::string;
-    v->mString = value;
-    return v;
+    return made(Type::string, &CefV8Value::mString, value);
 }
 CefRefPtr<CefV8Value> CefV8Value::CreateArray(std::vector<CefRefPtr<CefV8Value>> items)
 {
-    auto v = std::make_shared<CefV8Value>();
-    v->mType = Type::array;
-    v->mItems = std::move(items);
-    return v;
+    return made(Type::array, &CefV8Value::mItems, std::move(items));
 }
-CefRefPtr<CefV8Value> CefV8Value::CreateOther()
-{
-    auto v = std::make_shared<CefV8Value>();
-    v->mType = Type::other;
-    return v;
-}
+CefRefPtr<CefV8Value> CefV8Value::CreateOther() { return made(Type::other); }
 CefRefPtr<CefV8Value> CefV8Value::GetValue(int index) const
 {
     return (index >= 0 && index < GetArrayLength()) ? mItems[static_cast<size_t>(index)] : CreateUndefined();

@@ -40,6 +40,11 @@ public:
     CefRefPtr<CefV8Value> GetValue(int index) const;
 
 private:
+    // A new value of the type; with the field that type reads set to the value.
+    static CefRefPtr<CefV8Value> made(Type type);
+    template <class Field>
+    static CefRefPtr<CefV8Value> made(Type type, Field CefV8Value::*field, Field value);
+
     Type mType = Type::undefined;
     bool mBool = false;
     int mInt = 0;

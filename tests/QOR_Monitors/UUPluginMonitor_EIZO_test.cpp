@@ -22,14 +22,7 @@ protected:
         monitorWait = [](long) {};
         state = &simvendors::use(eizoSdk::shared(), "EIZO").eizo;
         state->monitors.clear();
-        eizoSdk::shared().setDisplayFinder([this](const std::string& serial, uint32_t& id) {
-            for (const auto& [s, i] : displays)
-                if (s == serial) {
-                    id = i;
-                    return true;
-                }
-            return false;
-        });
+        simvendors::findEizoDisplaysIn(displays);
         plugin.mInit(0);
         record()->displayId = 7;
         setName("ColorEdge CG279X");
@@ -43,16 +36,12 @@ protected:
     void setName(const char* name) { std::snprintf(record()->name, sizeof record()->name, "%s", name); }
     simsdk::EizoMonitor& addMonitor(const char* serial, uint32_t display)
     {
-        state->monitors.emplace_back();
-        state->monitors.back().serial = serial;
-        if (display)
-            displays.emplace_back(serial, display);
-        return state->monitors.back();
+        return simvendors::addEizoMonitor(*state, displays, serial, display);
     }
     std::vector<int> modesTried() { return state->script.arguments("EM_SetColorMode"); }
 
     simsdk::EizoState* state = nullptr;
-    std::vector<std::pair<std::string, uint32_t>> displays;
+    simvendors::EizoDisplays displays;
     UUPluginMonitor_Eizo_LCD plugin;
 };
 

@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "QOR_Instruments/simsdk/simVendors.h"
 #include "support/testSupport.h"
@@ -22,6 +24,33 @@ inline simsdk::VendorsState& use(vendorSdk& sdk, const char* part)
     if (!script || !state || !script(part))
         throw std::runtime_error(std::string("no simulated state ") + part);
     return *state();
+}
+
+// The displays the simulated EIZO monitors show on, by serial number, as the EIZO layer
+// finds them: a fixture lists them and adds monitors, each on its display or (0) on none.
+using EizoDisplays = std::vector<std::pair<std::string, uint32_t>>;
+
+// Makes the layer look serials up in `displays`, which must outlive the finder.
+inline void findEizoDisplaysIn(const EizoDisplays& displays)
+{
+    eizoSdk::shared().setDisplayFinder([&displays](const std::string& serial, uint32_t& id) {
+        for (const auto& [s, i] : displays)
+            if (s == serial) {
+                id = i;
+                return true;
+            }
+        return false;
+    });
+}
+
+inline simsdk::EizoMonitor& addEizoMonitor(simsdk::EizoState& state, EizoDisplays& displays, const char* serial,
+                                           uint32_t display)
+{
+    state.monitors.emplace_back();
+    state.monitors.back().serial = serial;
+    if (display)
+        displays.emplace_back(serial, display);
+    return state.monitors.back();
 }
 
 } // namespace simvendors

@@ -17,6 +17,7 @@
 #include "server/kxClientState.h"
 #include "server/qorProofImage.h"
 #include "support/testSupport.h"
+#include "viewer/viewerImagesFixture.h"
 #include "viewer/core/qorViewer.h"
 
 #include <gtest/gtest.h>
@@ -98,27 +99,15 @@ protected:
         viewer = std::dynamic_pointer_cast<qorViewer>(instance->KXCreateViewer_MainThread());
         ASSERT_TRUE(viewer);
         viewer->mViewRect = {0, 0, 700, 1200};
-        auto params = std::make_shared<qorViewerParams>();
-        params->proofName = "Spring Catalogue";
-        params->username = "pat";
-        for (const char* name : {"ann", "bob"}) {
-            auto user = std::make_shared<qorUser>();
-            user->username = name;
-            params->users.push_back(user);
-        }
-        viewer->mViewerParams = params;
+        viewer->mViewerParams = viewertest::proofWithUsers("Spring Catalogue", "pat", {"ann", "bob"});
         auto image = std::make_shared<qorProofImage>(nullptr);
         image->proofID = 101;
         image->proofImageID = 2001;
         viewer->mCurrentProofImage = image;
-        viewer->enableOverdraw();
+        ASSERT_NO_FATAL_FAILURE(viewertest::enableOverlay(*viewer, &uiObjectAction4Viewer_Callback));
         master = viewer->layerMaster();
         ASSERT_TRUE(master);
-        qorViewport& view = viewer->viewport();
-        view.mViewport = view.mContainer = {0, 0, 700, 1200};
-        master->mContainerRect = master->mViewportRect = view.mContainer;
-        master->setViewTransform(0, 0, 1200, 700, 0, 0, 0, 0, 1.0f, 72.0f, kIdentityMatrix4);
-        viewer->setUIAction4ViewerCallback(&uiObjectAction4Viewer_Callback);
+        viewertest::overlayOverView(*viewer, *master, 1200, 700);
     }
     void TearDown() override
     {

@@ -233,18 +233,7 @@ TEST_F(Builder, GoldenTexts)
 // Geometry of the compound controls, read back through the parser.
 TEST_F(Builder, ControlGeometry)
 {
-    struct Check {
-        const char* element;
-        size_t index;
-        const char* attribute;
-        const char* want;
-    };
-    struct Case {
-        const char* what;
-        std::function<std::string()> call;
-        std::vector<Check> checks;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<DescriptionCase> cases = {
         {"addScroller 250 by 16",
          [] {
              uiBuilder b;
@@ -402,14 +391,7 @@ TEST_F(Builder, ControlGeometry)
           {"HBox", 3, "color", "odd"},
           {"listItem64", 3, "content", "<no listItem64>"}}},
     };
-    for (const Case& c : cases) {
-        SetUp();
-        const Tree tree(c.call());
-        ASSERT_TRUE(tree.parsed()) << c.what;
-        for (const Check& check : c.checks)
-            EXPECT_EQ(tree.attr(check.element, check.index, check.attribute), check.want)
-                << c.what << ": " << check.element << "[" << check.index << "]." << check.attribute;
-    }
+    expectDescriptions(cases, [this] { SetUp(); });
 }
 
 TEST_F(Builder, UploadButtonOnlyForCompanyAdministrators)

@@ -5,8 +5,10 @@
 #include "foundation/Base64.h"
 #include "foundation/myXmlDoc.h"
 
+#include <gtest/gtest.h>
 #include <libxml/tree.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,5 +79,33 @@ private:
     std::vector<xmlNodePtr> mElements;
     bool mOk = true;
 };
+
+// A table of built descriptions and the attributes each must carry, for the suites that
+// read the geometry of compound controls back.
+struct AttributeCheck {
+    const char* element;
+    size_t index; // the index-th element of that name
+    const char* attribute;
+    const char* want; // "<absent>" or "<no ELEMENT>" where it must be missing
+};
+struct DescriptionCase {
+    const char* what;
+    std::function<std::string()> call;
+    std::vector<AttributeCheck> checks;
+};
+
+// Builds every case after `reset` (the counters the builder numbers ids with start afresh)
+// and checks its attributes; a failure names the case and the attribute it read.
+inline void expectDescriptions(const std::vector<DescriptionCase>& cases, const std::function<void()>& reset)
+{
+    for (const DescriptionCase& c : cases) {
+        reset();
+        const Tree tree(c.call());
+        ASSERT_TRUE(tree.parsed()) << c.what;
+        for (const AttributeCheck& check : c.checks)
+            EXPECT_EQ(tree.attr(check.element, check.index, check.attribute), check.want)
+                << c.what << ": " << check.element << "[" << check.index << "]." << check.attribute;
+    }
+}
 
 } // namespace lumivane_test

@@ -28,6 +28,7 @@
 #include "qor_viewer/QORImageProvider.h"
 #include "server/downloadHandler.h"
 #include "support/colourOracle.h"
+#include "support/cpuImage.h"
 #include "support/rgbProfiles.h"
 #include "support/sampleProof.h"
 #include "support/testSupport.h"
@@ -186,18 +187,7 @@ protected:
     }
 };
 
-// A proof image that converts on the CPU, whatever route its format takes.
-class CPUImage : public QORImage {
-protected:
-    TileRenderer* makeRenderer(RendererRoute, uint32_t displayID) override
-    {
-        auto* renderer = new TileRenderer_CPU();
-        if (renderer->init(displayID))
-            return renderer;
-        delete renderer;
-        return nullptr;
-    }
-};
+using lumivane_test::CPUImage;
 
 class ProofImage : public ::testing::Test {
 protected:

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 
 namespace lumivane_test {
 
@@ -49,6 +50,34 @@ inline uint32_t screenPixel(int rootX, int rootY)
 {
     XSync(fl_display, False);
     return drawablePixel(fl_display, RootWindow(fl_display, fl_screen), rootX, rootY);
+}
+
+// One key typed into the input, through FLTK's dispatch to the focused widget of the
+// window; the event's text is cleared afterwards so that no later event carries it.
+inline void typeKey(Fl_Window* window, Fl_Widget* input, int keysym, const char* text)
+{
+    Fl::focus(input);
+    Fl::e_text = const_cast<char*>(text);
+    Fl::e_length = int(std::strlen(text));
+    Fl::e_keysym = keysym;
+    Fl::e_state = 0;
+    Fl::handle(FL_KEYBOARD, window);
+    Fl::e_text = const_cast<char*>("");
+    Fl::e_length = 0;
+}
+
+// A press and release of the left button at the middle of the widget.
+inline void pressMiddle(Fl_Window* window, Fl_Widget* widget)
+{
+    Fl::e_x = widget->x() + widget->w() / 2;
+    Fl::e_y = widget->y() + widget->h() / 2;
+    Fl::e_x_root = window->x_root() + Fl::e_x;
+    Fl::e_y_root = window->y_root() + Fl::e_y;
+    Fl::e_keysym = FL_Button + FL_LEFT_MOUSE;
+    Fl::e_state = FL_BUTTON1;
+    Fl::handle(FL_PUSH, window);
+    Fl::e_state = 0;
+    Fl::handle(FL_RELEASE, window);
 }
 
 } // namespace lumivane_test

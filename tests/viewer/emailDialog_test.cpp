@@ -50,15 +50,7 @@ protected:
 
     void arrange() override
     {
-        auto params = std::make_shared<qorViewerParams>();
-        params->proofName = "Spring <Catalogue> & 'Co'";
-        params->username = "pat";
-        for (const char* name : {"ann", "bob"}) {
-            auto user = std::make_shared<qorUser>();
-            user->username = name;
-            params->users.push_back(user);
-        }
-        viewer->mViewerParams = params;
+        viewer->mViewerParams = viewertest::proofWithUsers("Spring <Catalogue> & 'Co'", "pat", {"ann", "bob"});
         page = std::make_shared<RecordingPage>();
         DODizIdivaviv::vi = page;
     }

@@ -78,17 +78,7 @@ protected:
         ASSERT_EQ(gWINDOWFlexo, window);
         ASSERT_TRUE(pumpUntil([&] { return viewable(window->window()); }));
     }
-    void key(Fl_Input* input, int keysym, const char* text)
-    {
-        Fl::focus(input);
-        Fl::e_text = const_cast<char*>(text);
-        Fl::e_length = int(std::string(text).size());
-        Fl::e_keysym = keysym;
-        Fl::e_state = 0;
-        Fl::handle(FL_KEYBOARD, window->window());
-        Fl::e_text = const_cast<char*>("");
-        Fl::e_length = 0;
-    }
+    void key(Fl_Input* input, int keysym, const char* text) { typeKey(window->window(), input, keysym, text); }
     // Replaces the text by typing it, key by key; an empty text is typed as a backspace.
     void setText(Fl_Input* input, const std::string& typed)
     {
@@ -101,18 +91,7 @@ protected:
             key(input, static_cast<unsigned char>(c), text);
         }
     }
-    void press(Fl_Button* button)
-    {
-        Fl::e_x = button->x() + button->w() / 2;
-        Fl::e_y = button->y() + button->h() / 2;
-        Fl::e_x_root = window->window()->x_root() + Fl::e_x;
-        Fl::e_y_root = window->window()->y_root() + Fl::e_y;
-        Fl::e_keysym = FL_Button + FL_LEFT_MOUSE;
-        Fl::e_state = FL_BUTTON1;
-        Fl::handle(FL_PUSH, window->window());
-        Fl::e_state = 0;
-        Fl::handle(FL_RELEASE, window->window());
-    }
+    void press(Fl_Button* button) { pressMiddle(window->window(), button); }
     std::string message() const { return window->mMessageBox->label() ? window->mMessageBox->label() : ""; }
 
     std::shared_ptr<qorImg> img;

@@ -28,18 +28,7 @@ protected:
 
 TEST_F(ThumbDescriptions, Geometry)
 {
-    struct Check {
-        const char* element;
-        size_t index;
-        const char* attribute;
-        const char* want;
-    };
-    struct Case {
-        const char* what;
-        std::function<std::string()> call;
-        std::vector<Check> checks;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<DescriptionCase> cases = {
         {"an image tile 100 by 120",
          [] {
              uiBuilder b;
@@ -68,14 +57,7 @@ TEST_F(ThumbDescriptions, Geometry)
           {"image", 0, "margin", "5"},
           {"HBox", 0, "positionCentered", "1"}}},
     };
-    for (const Case& c : cases) {
-        SetUp();
-        const Tree tree(c.call());
-        ASSERT_TRUE(tree.parsed()) << c.what;
-        for (const Check& check : c.checks)
-            EXPECT_EQ(tree.attr(check.element, check.index, check.attribute), check.want)
-                << c.what << ": " << check.element << "[" << check.index << "]." << check.attribute;
-    }
+    expectDescriptions(cases, [this] { SetUp(); });
 }
 
 // The tile's picture is the image folder's "icon.jpg", whether or not the folder's address

@@ -145,14 +145,10 @@ protected:
         viewer = viewertest::makeHostedViewer<RecordingViewer>("thumbs", instance);
         ASSERT_TRUE(viewer);
         viewer->mViewerParams = std::make_shared<qorViewerParams>();
-        viewer->enableOverdraw();
+        ASSERT_NO_FATAL_FAILURE(viewertest::enableOverlay(*viewer, &uiObjectAction4Viewer_Callback));
         master = viewer->layerMaster();
         ASSERT_TRUE(master);
-        qorViewport& view = viewer->viewport();
-        view.mViewport = view.mContainer = {0, 0, 600, 800};
-        master->mContainerRect = master->mViewportRect = view.mContainer;
-        master->setViewTransform(0, 0, 800, 600, 0, 0, 0, 0, 1.0f, 72.0f, kIdentityMatrix4);
-        viewer->setUIAction4ViewerCallback(&uiObjectAction4Viewer_Callback);
+        viewertest::overlayOverView(*viewer, *master, 800, 600);
         // The pictures the tiles look up: the file button's two states and the missing picture.
         const fs::path toolbar = resources.path() / "assets" / "toolbar";
         fs::create_directories(toolbar);

@@ -20,6 +20,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -220,6 +221,21 @@ std::shared_ptr<Viewer> makeHostedViewer(const std::string& name, std::shared_pt
     if (viewer)
         viewer->mViewRect = {0, 0, 600, 800};
     return viewer;
+}
+
+// The parameters of a proof the session's user can send to others of its users.
+inline std::shared_ptr<qorViewerParams> proofWithUsers(const char* proofName, const char* username,
+                                                       std::initializer_list<const char*> others)
+{
+    auto params = std::make_shared<qorViewerParams>();
+    params->proofName = proofName;
+    params->username = username;
+    for (const char* name : others) {
+        auto user = std::make_shared<qorUser>();
+        user->username = name;
+        params->users.push_back(user);
+    }
+    return params;
 }
 
 } // namespace viewertest

@@ -68,16 +68,9 @@ protected:
     void type(Fl_Input* input, const std::string& keys)
     {
         for (char c : keys) {
-            Fl::focus(input);
             char text[2] = {c, 0};
-            Fl::e_text = text;
-            Fl::e_length = 1;
-            Fl::e_keysym = static_cast<unsigned char>(c);
-            Fl::e_state = 0;
-            Fl::handle(FL_KEYBOARD, window->window());
+            typeKey(window->window(), input, static_cast<unsigned char>(c), text);
         }
-        Fl::e_text = const_cast<char*>("");
-        Fl::e_length = 0;
     }
     void setText(Fl_Input* input, const std::string& text)
     {
@@ -85,18 +78,7 @@ protected:
         type(input, text);
     }
     // A press and release at the middle of the button.
-    void press(Fl_Button* button)
-    {
-        Fl::e_x = button->x() + button->w() / 2;
-        Fl::e_y = button->y() + button->h() / 2;
-        Fl::e_x_root = window->window()->x_root() + Fl::e_x;
-        Fl::e_y_root = window->window()->y_root() + Fl::e_y;
-        Fl::e_keysym = FL_Button + FL_LEFT_MOUSE;
-        Fl::e_state = FL_BUTTON1;
-        Fl::handle(FL_PUSH, window->window());
-        Fl::e_state = 0;
-        Fl::handle(FL_RELEASE, window->window());
-    }
+    void press(Fl_Button* button) { pressMiddle(window->window(), button); }
     bool addActive() { return window->mAddButton->active() != 0; }
     // The ADD button's face as drawn.
     uint32_t addFace()

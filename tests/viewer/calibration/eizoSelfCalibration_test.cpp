@@ -27,14 +27,7 @@ protected:
     {
         unsetenv("DISPLAY"); // no display: the index fallback finds no identifier
         state = &simvendors::use(eizoSdk::shared(), "EIZO").eizo;
-        eizoSdk::shared().setDisplayFinder([this](const std::string& serial, uint32_t& id) {
-            for (const auto& [s, i] : displays)
-                if (s == serial) {
-                    id = i;
-                    return true;
-                }
-            return false;
-        });
+        simvendors::findEizoDisplaysIn(displays);
         mPrevious = OSXServices::setAlertPresenter(
             [this](const std::string& title, const std::string& message, const std::vector<std::string>&) {
                 alerts.push_back(title + ": " + message);
@@ -50,17 +43,14 @@ protected:
     }
     simsdk::EizoMonitor& addMonitor(const char* serial, uint32_t display)
     {
-        state->monitors.emplace_back();
-        state->monitors.back().serial = serial;
-        state->monitors.back().modes = {7};
-        if (display)
-            displays.emplace_back(serial, display);
-        return state->monitors.back();
+        simsdk::EizoMonitor& m = simvendors::addEizoMonitor(*state, displays, serial, display);
+        m.modes = {7};
+        return m;
     }
     std::vector<int> modesTried() { return state->script.arguments("EM_SetColorMode"); }
 
     simsdk::EizoState* state = nullptr;
-    std::vector<std::pair<std::string, uint32_t>> displays;
+    simvendors::EizoDisplays displays;
     std::vector<std::string> alerts;
     eizoWidgetControls controls;
 
