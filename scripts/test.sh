@@ -17,17 +17,35 @@ export LUMIVANE_CHECKED_BUILD_DIR=$build
 # life of a process are suppressed by library (the file says which and why).
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$top/tests/data/lsan-system-libs.supp:print_suppressions=0
-# Mesa draws with softpipe, without LLVM: llvmpipe's LLVM keeps its thread-local data in
-# blocks that clang 14's leak checker can mistake for another layout, and then its
-# exit-time scan crashes ("Tracer caught signal 11") after every case has passed.
-export GALLIUM_DRIVER=softpipe DRAW_USE_LLVM=0
+# Without the sanitizer runtime's watch over dynamic thread-local blocks (its
+# __tls_get_addr interceptor): for a block that the allocator places at a page's 16th byte
+# it takes the allocator's own header for an old glibc's block header and records the
+# address and size it reads there, and the leak checker's exit-time scan then crashes on
+# them ("Tracer caught signal 11", "LeakSanitizer has encountered a fatal error") with
+# nothing checked. The libraries that make such blocks (the browser's, LLVM's under
+# llvmpipe) are loaded by many tests. Leaks are still found: a block that dynamic TLS
+# alone holds stays reachable (the leak checker looks through what the dynamic linker
+# allocates), and one that nothing holds is reported. The shell's test programs and the
+# client programs the tests start set the same (tests/app).
+export ASAN_OPTIONS=intercept_tls_get_addr=0
+# Mesa draws with llvmpipe, as the client programs the tests start do. On two processors
+# the GL test programs take half (the 3-D view's painting) to a quarter (the GPU tile
+# renderer) of the time they take on softpipe, the reference rasteriser; the display tests
+# take the same under either.
+export GALLIUM_DRIVER=llvmpipe
 # A test that cannot get its display, GL context or tool fails here, naming what was
 # missing, instead of skipping: CI without Xvfb or Mesa must not pass with nothing tested.
 export LUMIVANE_CI=1
 # The end-to-end program tests each run a desktop of their own (cmake/Lumivane.cmake):
-# one at a time for every two processors, beside the other tests.
+# as many at a time as there are processors, beside the other tests. A desktop keeps less
+# than a processor busy on the whole: on two processors the display tests took 18 to 19
+# minutes with two at a time, each test as long as alone, and 24 to 25 with one, the
+# desktops' programs then running one after another. Under the sanitizers a desktop holds
+# about 1.5 GB, so no more run at once than the available memory holds at 2 GB each.
 cores=$(nproc)
-desktops=$(((cores + 1) / 2))
+memory_desktops=$(awk '/^MemAvailable:/ {print int($2 / (2 * 1024 * 1024))}' /proc/meminfo)
+desktops=$((cores < memory_desktops ? cores : memory_desktops))
+desktops=$((desktops > 0 ? desktops : 1))
 spec="$build/test-resources.json"
 printf '{"version": {"major": 1, "minor": 0}, "local": [{"desktops": [{"id": "0", "slots": %d}]}]}\n' \
   "$desktops" >"$spec"

@@ -229,7 +229,7 @@ bool handLinkToRunningProgram(ProgramSession& session, const std::string& page)
     env["DRAW_USE_LLVM"] = "";
     env["NO_AT_BRIDGE"] = "1";
     // As the session's own start: the sanitizers' settings it runs under in a checked build.
-    env["ASAN_OPTIONS"] = "fast_unwind_on_malloc=1:detect_leaks=1";
+    env["ASAN_OPTIONS"] = "fast_unwind_on_malloc=1:detect_leaks=1:intercept_tls_get_addr=0";
     shell_test::BackgroundProcess second({(lumivane_test::binDir() / "lumivane-client").string(), link}, env,
                                          (session.root() / "second.err").string());
     return second.wait(60s) == 0;

@@ -530,6 +530,11 @@ ProgramSession::~ProgramSession()
             ADD_FAILURE() << "the program leaked (leaks of system libraries are suppressed by "
                              "tests/data/lsan-system-libs.supp):\n"
                           << errors.substr(leak, 12000);
+        // A scan that crashed has checked nothing: the program's leaks went unseen.
+        const size_t scanFailed = errors.find("LeakSanitizer has encountered a fatal error");
+        if (scanFailed != std::string::npos)
+            ADD_FAILURE() << "the leak checker's exit-time scan of the program failed; its leaks were not checked:\n"
+                          << errors.substr(scanFailed >= 300 ? scanFailed - 300 : 0, 1000);
     }
     if (::testing::Test::HasFailure()) {
         // A failed case leaves its last screenshot and the program's own account of what
@@ -574,8 +579,9 @@ void ProgramSession::startClientOnLink(const std::string& link, const std::map<s
     // Under AddressSanitizer, unwinding every allocation the slow way deadlocks with
     // that renderer's code generator, which allocates while it holds the unwinder's lock
     // to register its frames. The leak checker runs as in the rest of the suite, with its
-    // suppressions (clientProgramEnvironment); the session reports what it finds.
-    env["ASAN_OPTIONS"] = "fast_unwind_on_malloc=1:detect_leaks=1";
+    // suppressions and without the thread-local interceptor (clientProgramEnvironment);
+    // the session reports what it finds.
+    env["ASAN_OPTIONS"] = "fast_unwind_on_malloc=1:detect_leaks=1:intercept_tls_get_addr=0";
     // The fast unwinding cannot see past glib's frames, so a leak the suppressions name by
     // library (the accessibility bridge's start-up strings, made with g_strdup) is reported
     // as glib's alone: the bridge stays out, as on a desktop without an accessibility bus.

@@ -46,7 +46,12 @@ std::map<std::string, std::string> clientProgramEnvironment(const std::filesyste
 {
     auto env = temporaryRootsEnvironment(root);
     env["WAYLAND_DISPLAY"] = "";
-    env["ASAN_OPTIONS"] = "fast_unwind_on_malloc=0";
+    // Without the runtime's dynamic thread-local interceptor, as the shell's test programs
+    // run (sanitizerOptions_support.cpp): the browser's and the GL driver's libraries make
+    // such blocks in the client too, and one at the offset the interceptor takes for an old
+    // glibc's layout crashes the leak checker's exit-time scan, leaving the program's leaks
+    // unchecked.
+    env["ASAN_OPTIONS"] = "fast_unwind_on_malloc=0:intercept_tls_get_addr=0";
     env["LSAN_OPTIONS"] = "suppressions=" + (lumivane_test::testDataDir() / "lsan-system-libs.supp").string();
     return env;
 }

@@ -217,12 +217,10 @@ protected:
     {
         session.client().signal(SIGTERM);
         const int status = session.client().wait(90s);
-        // The leak checker's own exit-time scan can crash on the GL driver's thread data
-        // ("Tracer caught signal 11", then "LeakSanitizer has encountered a fatal error"); it
-        // then exits 1 with nothing checked, which the session's own check also lets pass.
-        // Any other status is the program's.
-        const bool scanCrashed = errors().find("LeakSanitizer has encountered a fatal error") != std::string::npos;
-        if (!scanCrashed && status != 0)
+        // A leak checker whose exit-time scan failed exits 1 with nothing checked.
+        if (errors().find("LeakSanitizer has encountered a fatal error") != std::string::npos)
+            return missing("leak check of the program: the leak checker's exit-time scan failed");
+        if (status != 0)
             return missing("clean end of the program: exit status " + std::to_string(status));
         if (errors().find("ERROR: LeakSanitizer") != std::string::npos)
             return missing("end without leaks");
