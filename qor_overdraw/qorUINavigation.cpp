@@ -2,6 +2,7 @@
 // thumbnail, the veil and the marquee.
 #include "qor_overdraw/qorUINavigation.h"
 
+#include "qor_overdraw/clipSpaceDrawing.h"
 #include "qor_overdraw/qorLayerMaster.h"
 
 #include <GL/gl.h>
@@ -12,16 +13,6 @@
 namespace {
 
 double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
-
-// Identity transforms: the quads below are given in normalised device coordinates of the
-// viewport that was just set.
-void resetTransforms()
-{
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-}
 
 } // namespace
 
@@ -124,17 +115,12 @@ void drawShadedRectangleOver(qorViewport& viewport, const qorRect& rect)
     viewport.setViewport(rect);
     if (rect.right - rect.left == 0 || rect.bottom - rect.top == 0)
         return;
-    resetTransforms();
+    identityMatrices();
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glColor4f(0.9f, 0.9f, 0.9f, 0.5f);
-    glBegin(GL_QUADS);
-    glVertex2f(-1, -1);
-    glVertex2f(1, -1);
-    glVertex2f(1, 1);
-    glVertex2f(-1, 1);
-    glEnd();
+    coverViewport();
     glDisable(GL_BLEND);
 }
 
@@ -143,7 +129,7 @@ void drawMarquee(qorViewport& viewport, float x, float y, float width, float hei
 {
     const float line = std::max(1.0f, lineWidth == 0 ? 2.0f : lineWidth);
     viewport.setViewport(frame);
-    resetTransforms();
+    identityMatrices();
     const float fw = static_cast<float>(frame.right - frame.left), fh = static_cast<float>(frame.bottom - frame.top);
     if (fw <= 0 || fh <= 0)
         return;

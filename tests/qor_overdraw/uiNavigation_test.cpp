@@ -5,6 +5,7 @@
 // The image view is a pair of hook doubles on the layer master; the thumbnail and the title
 // strip are element doubles installed through the navigator's factories.
 #include "viewer/core/qorViewer.h"
+#include "qor_overdraw/clipSpaceDrawing.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUINavigation.h"
 #include "qor_overdraw/qorUIObjectNavigator.h"
@@ -40,18 +41,10 @@ bool bodyGrey(Rgba8 p) { return std::abs(p.r - 41) <= 3 && std::abs(p.g - 41) <=
 void fillBlue(qorViewport& port, const qorRect& r)
 {
     port.setViewport(r);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    identityMatrices();
     glDisable(GL_BLEND);
     glColor4f(0, 0, 1, 1);
-    glBegin(GL_QUADS);
-    glVertex2f(-1, -1);
-    glVertex2f(1, -1);
-    glVertex2f(1, 1);
-    glVertex2f(-1, 1);
-    glEnd();
+    coverViewport();
 }
 
 // The thumbnail: 160 × 120 pixels, 10 from the navigator's left and 30 from its top.

@@ -24,7 +24,7 @@
 #include "viewer/core/qorSetupObjects.h"
 #include "viewer/core/qorObjectView.h"
 #include "viewer/core/qorImg.h"
-#include "viewer/core/clipSpaceDrawing.h"
+#include "qor_overdraw/clipSpaceDrawing.h"
 
 #include <GL/gl.h>
 

@@ -5,7 +5,7 @@
 #include "viewer/core/qorImagesLayout.h"
 #include "viewer/core/qorDesktopViewSetup.h"
 #include "viewer/core/qorImg.h"
-#include "viewer/core/clipSpaceDrawing.h"
+#include "qor_overdraw/clipSpaceDrawing.h"
 
 #include "Profiling/xyz.h"
 #include "QOR_Instruments/measurementsSet.h"

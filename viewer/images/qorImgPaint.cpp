@@ -22,7 +22,7 @@
 #include "viewer/core/qorViewer.h"
 #include "viewer/core/qorViewerConfig.h"
 #include "viewer/core/qorObjectView.h"
-#include "viewer/core/clipSpaceDrawing.h"
+#include "qor_overdraw/clipSpaceDrawing.h"
 
 #include <GL/gl.h>
 

@@ -19,7 +19,7 @@
 #include "server/qorProofImage.h"
 #include "viewer/core/qorViewer.h"
 #include "viewer/printing/FlexoValueEditWindow.h"
-#include "viewer/core/clipSpaceDrawing.h"
+#include "qor_overdraw/clipSpaceDrawing.h"
 
 #include <GL/gl.h>
 

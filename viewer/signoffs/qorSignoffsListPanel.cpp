@@ -13,7 +13,7 @@
 #include "qor_overdraw/qor_uitext.h"
 #include "server/qorProofImage.h"
 #include "viewer/core/qorViewer.h"
-#include "viewer/core/clipSpaceDrawing.h"
+#include "qor_overdraw/clipSpaceDrawing.h"
 
 #include <GL/gl.h>
 
