@@ -12,6 +12,7 @@
 #include "qor_3D/shrmFolders.h"
 #include "qor_tile/SpotFixtures.h"
 #include "support/glTestSupport.h"
+#include "support/startupFolders.h"
 #include "support/testSupport.h"
 #include "viewer/core/qorObjectView.h"
 
@@ -32,6 +33,10 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The view keeps the label's converted colour table in the user's data folder under a name
+// made from the label's path, which lies in a scratch folder of each run's own.
+const lumivane_test::StartupFolders gUserFolders({"XDG_DATA_HOME", "XDG_STATE_HOME"});
 
 constexpr int kWidth = 1200, kHeight = 800, kFrames = 300;
 constexpr int kDecalWidth = 1024, kDecalHeight = 768;

@@ -16,6 +16,7 @@
 #include "qor_tile/TileRenderer.h"
 #include "qor_viewer/QORImageProvider.h"
 #include "support/glTestSupport.h"
+#include "support/startupFolders.h"
 #include "support/testSupport.h"
 #include "viewer/core/qorObjectView.h"
 
@@ -42,6 +43,11 @@ namespace fs = std::filesystem;
 using lumivane_test::Rgba8;
 
 namespace {
+
+// The view keeps each label's converted colour table in the user's data folder, under a name
+// made from the label's path; every case's label lies in a scratch folder of its own, so the
+// user's folder would keep a table of about 7 MB for each case of each run.
+const lumivane_test::StartupFolders gUserFolders({"XDG_DATA_HOME", "XDG_STATE_HOME"});
 
 constexpr int kWidth = 160, kHeight = 120;
 
@@ -631,8 +637,9 @@ TEST(FxDecalLayers, ChannelsFromTheImageProperties)
         for (const auto& channel : view->mChannels)
             names.push_back(channel.name), effects.push_back(channel.fxName);
         EXPECT_EQ(names, c.names) << c.text;
-        if (!c.effects.empty())
+        if (!c.effects.empty()) {
             EXPECT_EQ(effects, c.effects) << c.text;
+        }
         EXPECT_EQ(calls, c.colorCalls) << c.text;
     }
     // Read from the folder above the layer folder.
