@@ -17,6 +17,7 @@
 #include "server/qorPermissions.h"
 #include "server/qorProofLink.h"
 #include "support/testSupport.h"
+#include "support/testSupport.h"
 #include "viewer/panels/profilesUploadHelper.h"
 #include "viewer/panels/qorInfoPanel.h"
 #include "viewer/uiDescriptionSupport.h"
@@ -55,14 +56,6 @@ public:
 void runThroughTable(std::shared_ptr<qorViewer> viewer, const std::string& action, void* data, int64_t number)
 {
     viewer->viewerChecks(uiActions::getCommand(action), uiActions::getArgs(action), data, number);
-}
-
-std::string readAll(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
 }
 
 class UploadHelper : public viewertest::ProofImageOpen {
@@ -172,7 +165,7 @@ TEST_F(UploadHelper, OneProfileThroughTheSourceComboIsAddedCachedSelectedAndSent
         EXPECT_GE(c->getItemIndexByData("[Choose Profile...]"), 0) << id << " keeps its upload entry";
     }
     EXPECT_EQ(combo("simProfilesCombo")->getItem(0)->mData, "None");
-    EXPECT_EQ(readAll(cached(77)), "ICC bytes of my press");
+    EXPECT_EQ(lumivane_test::readFile(cached(77)), "ICC bytes of my press");
     EXPECT_EQ(page->count("S_APIAssignProfiles2Company"), 1u);
     EXPECT_EQ(viewer->layerMaster()->queuedActions(), V{"sourceProfilesCombo.changedTo(77)"});
     runQueue();

@@ -120,11 +120,8 @@ protected:
     void describeSize(int width, int height)
     {
         const fs::path path = mCopy / "ImageProperties.xml";
-        std::ifstream in(path);
-        std::stringstream text;
-        text << in.rdbuf();
-        std::string xml =
-            std::regex_replace(text.str(), std::regex("WIDTH=\"\\d+\""), "WIDTH=\"" + std::to_string(width) + "\"");
+        std::string xml = std::regex_replace(lumivane_test::readFile(path), std::regex("WIDTH=\"\\d+\""),
+                                             "WIDTH=\"" + std::to_string(width) + "\"");
         xml = std::regex_replace(xml, std::regex("HEIGHT=\"\\d+\""), "HEIGHT=\"" + std::to_string(height) + "\"");
         std::ofstream(path, std::ios::trunc) << xml;
     }
