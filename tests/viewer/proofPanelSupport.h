@@ -127,6 +127,14 @@ public:
     bool calibrated = true;
 };
 
+// The two states in which the viewer refuses to change a proof's notes or sign-offs, each
+// with the notice it shows instead.
+struct RefusedChange {
+    bool locked, calibrated;
+    const char* notice;
+};
+inline const RefusedChange kRefusedChanges[] = {{true, true, "Image Locked"}, {false, false, "Not Calibrated"}};
+
 // Whether the run has an X display for the text inputs the panels open.
 inline bool hasXDisplay()
 {
