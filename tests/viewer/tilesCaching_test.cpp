@@ -88,6 +88,13 @@ protected:
         EXPECT_NE(img->getRenderer(), nullptr);
         return img;
     }
+    // A ready item that keeps the tiles it renders.
+    std::shared_ptr<CachingImg> readyCachingItemKeepingTiles()
+    {
+        auto img = readyCachingItem();
+        img->setEnableGLTilesCaching(true);
+        return img;
+    }
     // A started stepper of the item's view for the level.
     std::shared_ptr<tilesCaching> startStepper(const std::shared_ptr<CachingImg>& img, int level, int maxTiles = -1)
     {
@@ -211,10 +218,9 @@ TEST_F(TilesCaching, RenderedPhaseStepByStep)
 // again; CIELAB read-outs are always converted.
 TEST_F(TilesCaching, HybridRendererShowsTheCachedTile)
 {
-    auto img = readyCachingItem();
+    auto img = readyCachingItemKeepingTiles();
     auto* renderer = dynamic_cast<TileRenderer_Hybrid*>(img->getRenderer());
     ASSERT_NE(renderer, nullptr);
-    img->setEnableGLTilesCaching(true);
     const auto filled = [](uint8_t value) {
         auto bitmap = std::make_unique<Bitmap>();
         bitmap->setData(256, 256, 4, 8, nullptr, true);
@@ -273,8 +279,7 @@ TEST_F(TilesCaching, APaintStepsTheStepper)
 // or not of three numbers skipped; every examined entry leaves the list.
 TEST_F(TilesCaching, RenderBudgetAndSkippedEntries)
 {
-    auto img = readyCachingItem();
-    img->setEnableGLTilesCaching(true);
+    auto img = readyCachingItemKeepingTiles();
     auto tiler = startStepper(img, 0);
     // The five tiles whose source stays; the sixth is taken away below.
     const std::vector<std::string> origins = {"0.0.0", "256.0.0", "512.0.0", "0.256.0", "256.256.0"};
@@ -315,9 +320,8 @@ TEST_F(TilesCaching, RenderBudgetAndSkippedEntries)
 // Through the steps: a rest of 5 after 25, the share done from what is left, then a recount.
 TEST_F(TilesCaching, RenderedStepsWithARestAndTheShareDone)
 {
-    auto img = readyCachingItem();
+    auto img = readyCachingItemKeepingTiles();
     TileRenderer* renderer = img->getRenderer();
-    img->setEnableGLTilesCaching(true);
     auto tiler = startStepper(img, 0);
     paintAt(img, 0);
     ASSERT_EQ(tiler->mPhase, tilesCaching::kPhaseRendered);
@@ -354,9 +358,8 @@ TEST_F(TilesCaching, RenderedStepsWithARestAndTheShareDone)
 // caches and counts anew.
 TEST_F(TilesCaching, NewRenderingSettingsCountAnew)
 {
-    auto img = readyCachingItem();
+    auto img = readyCachingItemKeepingTiles();
     TileRenderer* renderer = img->getRenderer();
-    img->setEnableGLTilesCaching(true);
     auto tiler = startStepper(img, 0);
     paintAt(img, 0);
     paintAt(img, 0);
@@ -378,9 +381,8 @@ TEST_F(TilesCaching, NewRenderingSettingsCountAnew)
 // that failed is not rendered again in the same pass.
 TEST_F(TilesCaching, RenderedPhaseEndsWhenTheCacheCannotHoldTheLevel)
 {
-    auto img = readyCachingItem();
+    auto img = readyCachingItemKeepingTiles();
     TileRenderer* renderer = img->getRenderer();
-    img->setEnableGLTilesCaching(true);
 
     {
         SCOPED_TRACE("tiles that cannot be stored");
@@ -420,9 +422,8 @@ TEST_F(TilesCaching, RenderedPhaseEndsWhenTheCacheCannotHoldTheLevel)
 // zooming; a stepper made for level 2 restarts once at its first paint.
 TEST_F(TilesCaching, LevelChangesRestart)
 {
-    auto img = readyCachingItem();
+    auto img = readyCachingItemKeepingTiles();
     TileRenderer* renderer = img->getRenderer();
-    img->setEnableGLTilesCaching(true);
     Bitmap tile;
     tile.setData(8, 8, 4, 8, nullptr, true);
     const auto cacheSomething = [&] { renderer->TileRenderer::setBitmapForTileWithID(tile, "(0,0)_7"); };
