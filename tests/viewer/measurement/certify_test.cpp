@@ -2,6 +2,7 @@
 // report's wedge table and file, the run through the layer master's queue with a scripted
 // sensor that reads the measuring tile (start, readings, paint wait, warning, cancel, gaps),
 // the correlation run and its stored factor, and the result pane with its two buttons.
+#include "measPanelSupport.h"
 #include "viewer/desktopOpener.h"
 #include "viewer/viewerImagesFixture.h"
 
@@ -198,11 +199,7 @@ TEST(CertifyReport, FileVerdictEscapingAndAFailedWrite)
     // A report folder that cannot hold files: the user is told with the path, and the last
     // report stays the one that is opened.
     std::vector<std::string> alerts;
-    const auto previous = OSXServices::setAlertPresenter(
-        [&](const std::string& title, const std::string& message, const std::vector<std::string>&) {
-            alerts.push_back(title + "|" + message);
-            return 0;
-        });
+    const auto previous = meastest::recordAlerts(alerts);
     const std::string before = set.mReportPath;
     fs::remove_all(folder);
     std::ofstream(folder.substr(0, folder.size() - 1)) << "not a folder";
@@ -264,11 +261,7 @@ protected:
             viewer->mLiveLABs[1] = std::make_shared<liveLABs>();
         savedResources = commonFolders::customViewerResourcesPath;
         commonFolders::customViewerResourcesPath = resources.str();
-        previousAlert = OSXServices::setAlertPresenter(
-            [this](const std::string& title, const std::string& message, const std::vector<std::string>&) {
-                alerts.push_back(title + "|" + message);
-                return answer;
-            });
+        previousAlert = meastest::recordAlerts(alerts, &answer);
         reset();
         fs::remove_all(reportFolder());
         viewer->mConfig.lastCorrelationFactor = 1.0f;

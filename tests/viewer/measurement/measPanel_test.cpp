@@ -191,11 +191,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(viewertest::enableOverlay(*viewer));
         savedResources = commonFolders::customViewerResourcesPath;
         commonFolders::customViewerResourcesPath = resources.str();
-        previousAlert = OSXServices::setAlertPresenter(
-            [this](const std::string& title, const std::string& message, const std::vector<std::string>&) {
-                alerts.push_back(title + "|" + message);
-                return 0;
-            });
+        previousAlert = meastest::recordAlerts(alerts);
         previousPanel = OSXServices::setOpenPanelPresenter(
             [this](const std::vector<std::string>&, bool, bool, std::vector<std::string>& items) {
                 items = chosen;

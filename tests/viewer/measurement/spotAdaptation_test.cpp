@@ -137,11 +137,7 @@ protected:
         ASSERT_TRUE(master);
         page = std::make_shared<RecordingPage>();
         DODizIdivaviv::vi = page;
-        previousAlert = OSXServices::setAlertPresenter(
-            [this](const std::string& title, const std::string& message, const std::vector<std::string>&) {
-                alerts.push_back(title + "|" + message);
-                return 0;
-            });
+        previousAlert = meastest::recordAlerts(alerts);
         resetState();
         fs::remove_all(fs::path(spotAdaptFilePath("proofs.example.test")).parent_path());
         mtMeasure::sMEAS.setCancel(false);
