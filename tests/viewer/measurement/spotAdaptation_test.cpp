@@ -110,16 +110,12 @@ public:
     std::vector<std::string> scripts;
 };
 
-class SpotAdaptation : public viewertest::ViewerImages {
+class SpotAdaptation : public meastest::MeasViewer {
 protected:
     void SetUp() override
     {
-        ViewerImages::SetUp();
-        img = item(11, 0, 0);
-        select(img);
-        proof = params->images[0];
+        MeasViewer::SetUp();
         proof->name = "cover.tif";
-        viewer->mCurrentProofImage = proof;
         params->permissions.slots[qorPermissions::kEditSourceProfile] = true;
         params->companyId = "7";
         img->mChannelNames = kChannels;
@@ -137,7 +133,6 @@ protected:
         ASSERT_TRUE(master);
         page = std::make_shared<RecordingPage>();
         DODizIdivaviv::vi = page;
-        previousAlert = meastest::recordAlerts(alerts);
         resetState();
         fs::remove_all(fs::path(spotAdaptFilePath("proofs.example.test")).parent_path());
         mtMeasure::sMEAS.setCancel(false);
@@ -150,17 +145,12 @@ protected:
     void TearDown() override
     {
         master->clearDelayedActions();
-        viewer->removeGroup("meas");
         viewer->removeGroup("channels");
-        resetState();
         DODizIdivaviv::vi.reset();
-        OSXServices::setAlertPresenter(previousAlert);
         commonFolders::customCalibratorResourcesPath = savedCalibratorResources;
-        ViewerImages::TearDown();
+        MeasViewer::TearDown();
     }
-    // The viewer's measurement state, which the panel and the runs work on.
-    qorMeasurementState& measurement() { return *viewer->mMeasurement; }
-    void resetState()
+    void resetState() override
     {
         qorMeasurementState& state = measurement();
         state.resetSpotAdaptation();
@@ -231,12 +221,8 @@ protected:
         return std::fabs(a.L - b.L) < tolerance && std::fabs(a.a - b.a) < tolerance && std::fabs(a.b - b.b) < tolerance;
     }
 
-    std::shared_ptr<qorImg> img;
-    std::shared_ptr<qorProofImage> proof;
     std::shared_ptr<qorLayerMaster> master;
     std::shared_ptr<RecordingPage> page;
-    std::vector<std::string> alerts;
-    OSXServices::AlertPresenter previousAlert;
     TempDir calibratorResources;
     std::string savedCalibratorResources;
 };
