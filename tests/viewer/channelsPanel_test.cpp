@@ -3,6 +3,7 @@
 // (read-out box, first row, lock properties, decorated process name, header), its row
 // commands with their server updates and the failure the user is shown, the stored states
 // applied again, and the read-outs under the cursor.
+#include "recordingPage.h"
 #include "proofPanelSupport.h"
 
 #include "foundation/ApplicationServices.h"
@@ -119,13 +120,7 @@ TEST(ChannelRowDescription, PlacesForARowOfHeight30)
 
 // ---- a viewer with an image of known channels ----
 
-// The page that would run the web-service programs: they are kept.
-class RecordingPage : public qorServiceInstance {
-public:
-    void callJavaScriptV6(const std::string& script) override { scripts.push_back(script); }
-    void addDelayedAction(const std::string&, const std::string&) override {}
-    std::vector<std::string> scripts;
-};
+using viewertest::RecordingPage;
 
 class ChannelsPanel : public viewertest::ProofImageOpen {
 protected:

@@ -2,6 +2,7 @@
 // overlay, the fields following their actions, SEND and CANCEL clicked through the
 // overlay, the copy-to-self box, and the cover that keeps the pointer while it is open;
 // on a viewer drawing into an offscreen EGL context.
+#include "recordingPage.h"
 #include "app/qorViewerInstance.h"
 #include "app/qorViewerRun.h"
 #include "foundation/ApplicationServices.h"
@@ -34,13 +35,7 @@ namespace {
 const auto* gFolders = usePrivateFolders({"LUMIVANE_SHARED_DIR", "XDG_DATA_HOME", "HOME"},
                                          [](const TempDir&) { qorFont::sKXClient = true; });
 
-// The page that would run the web-service programs: they are kept.
-class RecordingPage : public qorServiceInstance {
-public:
-    void callJavaScriptV6(const std::string& script) override { scripts.push_back(script); }
-    void addDelayedAction(const std::string&, const std::string&) override {}
-    std::vector<std::string> scripts;
-};
+using viewertest::RecordingPage;
 
 constexpr int kWidth = 1000, kHeight = 600;
 

@@ -3,6 +3,7 @@
 // a viewer with the panel open, the library chain filling the papers combo, a paper's Lab
 // request and commit, the answers and failures that must leave the image's paper alone,
 // and the substrate commit.
+#include "recordingPage.h"
 #include "proofPanelSupport.h"
 #include "serverDownloads.h"
 
@@ -222,12 +223,7 @@ TEST(PapersAndSubstrates, LabAnswersIntoColourData)
 
 // ---- a viewer with the info panel open ----
 
-class RecordingPage : public qorServiceInstance {
-public:
-    void callJavaScriptV6(const std::string& script) override { scripts.push_back(script); }
-    void addDelayedAction(const std::string&, const std::string&) override {}
-    V scripts;
-};
+using viewertest::RecordingPage;
 
 using viewertest::gStarts;
 using viewertest::recordStart;

@@ -4,6 +4,7 @@
 // combo it was chosen from, which commits it. Also the helper's own target when a second
 // choice comes during an upload, a cancelled chooser, no current image, and the viewer's
 // overlay kept when the helper goes.
+#include "recordingPage.h"
 #include "proofPanelSupport.h"
 
 #include "foundation/Base64.h"
@@ -39,10 +40,9 @@ namespace {
 
 using V = std::vector<std::string>;
 
-class RecordingPage : public qorServiceInstance {
+// The page, with how many of its programs call the web-service operation.
+class RecordingPage : public viewertest::RecordingPage {
 public:
-    void callJavaScriptV6(const std::string& script) override { scripts.push_back(script); }
-    void addDelayedAction(const std::string&, const std::string&) override {}
     size_t count(const std::string& operation) const
     {
         size_t n = 0;
@@ -50,7 +50,6 @@ public:
             n += script.find("proxy." + operation + "(") != std::string::npos;
         return n;
     }
-    V scripts;
 };
 
 void runThroughTable(std::shared_ptr<qorViewer> viewer, const std::string& action, void* data, int64_t number)

@@ -1,6 +1,7 @@
 // The window, menu and image commands of a proof window: the clone's name and the test of
 // an image already cloned, the clone request with its answer watch, the dispatcher's
 // refusals, closing the selected image, the FX split undone, and the top-level group.
+#include "recordingPage.h"
 #include "viewerImagesFixture.h"
 
 #include "app/runtime/qorTimer.h"
@@ -24,13 +25,7 @@ namespace {
 inline ::testing::Environment* const gFolders =
     viewertest::usePrivateFolders(viewertest::PrivateFolders::Display::drop);
 
-// The page that would run the web-service programs: they are kept.
-class RecordingPage : public qorServiceInstance {
-public:
-    void callJavaScriptV6(const std::string& script) override { scripts.push_back(script); }
-    void addDelayedAction(const std::string&, const std::string&) override {}
-    std::vector<std::string> scripts;
-};
+using viewertest::RecordingPage;
 
 std::shared_ptr<qorProofImage> record(int32_t id, const std::string& name, int32_t version, int32_t page = 1)
 {

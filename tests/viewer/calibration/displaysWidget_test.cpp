@@ -4,6 +4,7 @@
 // stored options and the self-calibration request; the validation summary read from the
 // plain report at the tolerance boundaries; and the validation worker handing the
 // widget's changes to the main thread.
+#include "viewer/recordingPage.h"
 #include "QOR_CalSDK/src/qor_calSDK.h"
 #include "QOR_Display/ExtendedDisplayServices.h"
 #include "QOR_Display/displayParams.h"
@@ -101,13 +102,7 @@ std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> 
     return all;
 }
 
-// The page: the programs it was asked to run.
-class RecordingPage : public qorServiceInstance {
-public:
-    void callJavaScriptV6(const std::string& script) override { scripts.push_back(script); }
-    void addDelayedAction(const std::string&, const std::string&) override {}
-    std::vector<std::string> scripts;
-};
+using viewertest::RecordingPage;
 
 class DisplaysWidget : public ::testing::Test {
 protected:

@@ -3,6 +3,7 @@
 // stored Lab, the progress and the number of steps), cancelling, measurement mode over the
 // simulated colorimeter, the server steps that store and apply the adapted colour, and two
 // viewers each with its own choices and read-outs.
+#include "viewer/recordingPage.h"
 #include "viewer/viewerImagesFixture.h"
 #include "measPanelSupport.h"
 
@@ -102,13 +103,7 @@ void writeSRGBProfile(const fs::path& path)
     cmsCloseProfile(profile);
 }
 
-// The page that would run the web-service programs: they are kept.
-class RecordingPage : public qorServiceInstance {
-public:
-    void callJavaScriptV6(const std::string& script) override { scripts.push_back(script); }
-    void addDelayedAction(const std::string&, const std::string&) override {}
-    std::vector<std::string> scripts;
-};
+using viewertest::RecordingPage;
 
 class SpotAdaptation : public meastest::MeasViewer {
 protected:
