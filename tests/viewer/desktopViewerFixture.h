@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "drawingScreen.h"
+
 #include "Profiling/DisplayServices.h"
 #include "app/qorViewerInstance.h"
 #include "qor_overdraw/qorLayerMaster.h"
@@ -35,11 +37,7 @@ protected:
 
     void SetUp() override
     {
-        fl_open_display();
-        DisplayServices::queryDisplays(true);
-        uiScaler::mScale = 1.0f;
-        qorViewerInstance::sPauseRendering = false;
-        gQORDisableDraw = false;
+        openDrawingScreen();
         qorViewer::installInHost();
         qorLayerMaster::installInHost();
         mInstance = qorViewerInstance::createInstance(mName);
