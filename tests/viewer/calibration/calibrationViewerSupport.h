@@ -158,6 +158,17 @@ protected:
     // What a suite adds once the viewer, its overlay and the calibrator are in place; not
     // called when they could not be made.
     virtual void arrange() {}
+    // Puts a calibrator of the suite's own kind over the same resources in place of the
+    // fake one (the old one goes first); gives the new one.
+    template <class Calibrator>
+    Calibrator* replaceCalibrator()
+    {
+        calibrator.reset();
+        auto made = std::make_unique<Calibrator>(calibratorResources.str());
+        Calibrator* kept = made.get();
+        calibrator = std::move(made);
+        return kept;
+    }
 
     void TearDown() override
     {
