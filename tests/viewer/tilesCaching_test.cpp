@@ -106,6 +106,13 @@ protected:
     }
     // What a paint of the view does at its end for the level on show.
     static void paintAt(const std::shared_ptr<CachingImg>& img, int level) { img->mView->manageTiling(level); }
+    // A stepper of level 0 started and painted once, past its downloads to the rendered phase.
+    void startAtRenderedPhase(const std::shared_ptr<CachingImg>& img, std::shared_ptr<tilesCaching>& tiler)
+    {
+        tiler = startStepper(img, 0);
+        paintAt(img, 0);
+        ASSERT_EQ(tiler->mPhase, tilesCaching::kPhaseRendered);
+    }
 
     fs::path tilePath(int level, int x, int y) const
     {
@@ -184,17 +191,14 @@ TEST_F(TilesCaching, RenderedPhaseStepByStep)
 {
     auto img = readyCachingItem();
     TileRenderer* renderer = img->getRenderer();
-    auto tiler = startStepper(img, 0);
-    paintAt(img, 0);
-    ASSERT_EQ(tiler->mPhase, tilesCaching::kPhaseRendered);
+    std::shared_ptr<tilesCaching> tiler;
+    ASSERT_NO_FATAL_FAILURE(startAtRenderedPhase(img, tiler));
     EXPECT_FALSE(tiler->next(true)) << "caching off: nothing to render into";
 
     img->setEnableGLTilesCaching(true);
     ASSERT_TRUE(renderer->mRenderedTileCachingEnabled);
     EXPECT_EQ(renderer->mRenderedTileCacheFolder, mCopy.string() + "/rendered");
-    tiler = startStepper(img, 0);
-    paintAt(img, 0); // nothing to download
-    ASSERT_EQ(tiler->mPhase, tilesCaching::kPhaseRendered);
+    ASSERT_NO_FATAL_FAILURE(startAtRenderedPhase(img, tiler)); // nothing to download
 
     paintAt(img, 0); // counts 6 missing and renders them
     EXPECT_EQ(tiler->mRequiredRenderedTiles, 6);
@@ -322,9 +326,8 @@ TEST_F(TilesCaching, RenderedStepsWithARestAndTheShareDone)
 {
     auto img = readyCachingItemKeepingTiles();
     TileRenderer* renderer = img->getRenderer();
-    auto tiler = startStepper(img, 0);
-    paintAt(img, 0);
-    ASSERT_EQ(tiler->mPhase, tilesCaching::kPhaseRendered);
+    std::shared_ptr<tilesCaching> tiler;
+    ASSERT_NO_FATAL_FAILURE(startAtRenderedPhase(img, tiler));
     tiler->mLastCacheProbe = renderer->makeRenderedTileCacheName("(0,0)_0");
 
     // 25 renderable entries, then 333 that wait: 1000 required, 333 left make 67 %.
@@ -428,9 +431,8 @@ TEST_F(TilesCaching, LevelChangesRestart)
     tile.setData(8, 8, 4, 8, nullptr, true);
     const auto cacheSomething = [&] { renderer->TileRenderer::setBitmapForTileWithID(tile, "(0,0)_7"); };
 
-    auto tiler = startStepper(img, 0);
-    paintAt(img, 0);
-    ASSERT_EQ(tiler->mPhase, tilesCaching::kPhaseRendered);
+    std::shared_ptr<tilesCaching> tiler;
+    ASSERT_NO_FATAL_FAILURE(startAtRenderedPhase(img, tiler));
     cacheSomething();
     paintAt(img, 0);
     EXPECT_EQ(tiler->mLevelCounter, 0);
