@@ -228,11 +228,6 @@ using viewertest::RecordingPage;
 using viewertest::gStarts;
 using viewertest::recordStart;
 
-void runThroughTable(std::shared_ptr<qorViewer> viewer, const std::string& action, void* data, int64_t number)
-{
-    viewer->viewerChecks(uiActions::getCommand(action), uiActions::getArgs(action), data, number);
-}
-
 class PapersPanel : public viewertest::ProofImageOpen, public viewertest::ServerDownloads {
 protected:
     void SetUp() override
@@ -252,7 +247,7 @@ protected:
         downloader().suspended = false;
         downloader().clear();
         savedTimeout = qorViewer::sPaperLabAnswerTimeoutMs;
-        ASSERT_NO_FATAL_FAILURE(viewertest::enableOverlay(*viewer, &runThroughTable));
+        ASSERT_NO_FATAL_FAILURE(viewertest::enableOverlay(*viewer, &viewertest::runViewerCommand));
         viewertest::overlayOverView(*viewer, *viewer->layerMaster(), 800, 900);
     }
     void TearDown() override
@@ -264,12 +259,8 @@ protected:
         viewer->removeGroup("infos");
         ViewerImages::TearDown();
     }
-    void act(const std::string& action) { runThroughTable(viewer, action, nullptr, 0); }
-    void runQueue()
-    {
-        for (int pass = 0; pass < 40 && !viewer->layerMaster()->queuedActions().empty(); ++pass)
-            viewer->layerMaster()->performDelayedActionsMainThread();
-    }
+    void act(const std::string& action) { viewertest::runViewerCommand(viewer, action, nullptr, 0); }
+    void runQueue() { viewertest::runQueuedActions(*viewer, 40); }
     // Answers every download asked for: from `served` (a path after the base URL) or as a
     // failure, while the answers ask for more. The paths asked for are kept.
     void serve(const std::map<std::string, std::string>& served)

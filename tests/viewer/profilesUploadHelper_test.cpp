@@ -52,11 +52,6 @@ public:
     }
 };
 
-void runThroughTable(std::shared_ptr<qorViewer> viewer, const std::string& action, void* data, int64_t number)
-{
-    viewer->viewerChecks(uiActions::getCommand(action), uiActions::getArgs(action), data, number);
-}
-
 class UploadHelper : public viewertest::ProofImageOpen {
 protected:
     void SetUp() override
@@ -84,7 +79,7 @@ protected:
                 items = chosen;
                 return !cancel;
             });
-        ASSERT_NO_FATAL_FAILURE(viewertest::enableOverlay(*viewer, &runThroughTable));
+        ASSERT_NO_FATAL_FAILURE(viewertest::enableOverlay(*viewer, &viewertest::runViewerCommand));
         viewertest::overlayOverView(*viewer, *viewer->layerMaster(), 800, 900);
         viewer->togglePanel("infos", true);
         ASSERT_TRUE(viewer->getInfoPanel());
@@ -99,12 +94,8 @@ protected:
         viewer->removeGroup("infos");
         ViewerImages::TearDown();
     }
-    void act(const std::string& action) { runThroughTable(viewer, action, nullptr, 0); }
-    void runQueue()
-    {
-        for (int pass = 0; pass < 20 && !viewer->layerMaster()->queuedActions().empty(); ++pass)
-            viewer->layerMaster()->performDelayedActionsMainThread();
-    }
+    void act(const std::string& action) { viewertest::runViewerCommand(viewer, action, nullptr, 0); }
+    void runQueue() { viewertest::runQueuedActions(*viewer, 20); }
     std::string file(const std::string& name, const std::string& bytes) { return files.write(name, bytes).string(); }
     std::shared_ptr<qorUIObjectComboBox> combo(const std::string& id)
     {

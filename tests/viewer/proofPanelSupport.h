@@ -7,6 +7,8 @@
 
 #include "app/qorHostedViewer.h"
 #include "foundation/Base64.h"
+#include "qor_overdraw/qorLayerMaster.h"
+#include "qor_overdraw/uiActions.h"
 #include "server/qorPermissions.h"
 #include "server/qorProofImage.h"
 #include "server/qorProofLink.h"
@@ -117,6 +119,20 @@ inline std::vector<std::string> notices(const qorViewer& viewer)
     for (auto& n : viewer.mQuickNotifications)
         out.push_back(n->text());
     return out;
+}
+
+// One action through the viewer's own command table, as the main loop hands it on.
+inline void runViewerCommand(std::shared_ptr<qorViewer> viewer, const std::string& action, void* data, int64_t number)
+{
+    viewer->viewerChecks(uiActions::getCommand(action), uiActions::getArgs(action), data, number);
+}
+
+// Runs the overlay's queued actions pass by pass, as the main loop does, until none is left
+// or `passes` have run.
+inline void runQueuedActions(qorViewer& viewer, int passes)
+{
+    for (int pass = 0; pass < passes && !viewer.layerMaster()->queuedActions().empty(); ++pass)
+        viewer.layerMaster()->performDelayedActionsMainThread();
 }
 
 // A viewer whose calibration check says what the test sets.
