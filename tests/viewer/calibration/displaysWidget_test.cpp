@@ -173,6 +173,12 @@ protected:
             mInstance->addDelayedAction(action, "displays");
         mInstance->performDelayedActionsMainThread();
     }
+    // Whether the worker's request for the main thread waits in the widget's queue.
+    bool mainThreadWorkQueued()
+    {
+        const std::vector<std::string> actions = mWidget->layerMaster()->queuedActions();
+        return std::find(actions.begin(), actions.end(), calibrationMainThreadWork::kAction) != actions.end();
+    }
     std::shared_ptr<qorUIObjectRect> object(const std::string& id)
     {
         return mWidget->findObjectAs<qorUIObjectRect>(id);
@@ -662,13 +668,7 @@ TEST_F(DisplaysWidget, TheValidationWorkerHasTheWidgetChangedOnTheMainThread)
     std::thread thread([&] { ran = worker.finishOnMainThread(); });
 
     // The worker waits with its work queued; nothing of the widget has changed yet.
-    const std::string action = calibrationMainThreadWork::kAction;
-    auto queued = [&] {
-        for (const std::string& a : mWidget->layerMaster()->queuedActions())
-            if (a == action)
-                return true;
-        return false;
-    };
+    const auto queued = [&] { return mainThreadWorkQueued(); };
     while (!queued())
         std::this_thread::yield();
     EXPECT_FALSE(object("validate")->isEnabled());
@@ -697,11 +697,7 @@ TEST_F(DisplaysWidget, AValidationEndWhoseRequestWasClearedStillReachesTheWidget
     kxWidgetCalibrationThread worker(mWidget);
     std::atomic<bool> ran{false};
     std::thread thread([&] { ran = worker.finishOnMainThread(); });
-    const std::string action = calibrationMainThreadWork::kAction;
-    auto queued = [&] {
-        const std::vector<std::string> actions = mWidget->layerMaster()->queuedActions();
-        return std::find(actions.begin(), actions.end(), action) != actions.end();
-    };
+    const auto queued = [&] { return mainThreadWorkQueued(); };
     EXPECT_TRUE(lumivane_test::waitUntil(queued)) << "the worker never asked for the main thread";
     mInstance->clearAllDelayedActions();
     EXPECT_FALSE(queued());
@@ -733,11 +729,7 @@ TEST_F(DisplaysWidget, LettingGoOfAWorkerThatWaitsForTheMainThreadEnds)
     // Without a viewer the run has nothing to do: the worker goes straight to handing the
     // widget's end to the main thread.
     auto worker = std::make_shared<kxWidgetCalibrationThread>(mWidget);
-    const std::string action = calibrationMainThreadWork::kAction;
-    auto queued = [&] {
-        const std::vector<std::string> actions = mWidget->layerMaster()->queuedActions();
-        return std::find(actions.begin(), actions.end(), action) != actions.end();
-    };
+    const auto queued = [&] { return mainThreadWorkQueued(); };
     ASSERT_TRUE(worker->start());
     ASSERT_TRUE(lumivane_test::waitUntil(queued)) << "the worker never asked for the main thread";
 
@@ -764,14 +756,7 @@ TEST_F(DisplaysWidget, AWorkerWaitingForAClosedWidgetGivesUp)
     mWidget->setEnableValidateButton(false);
     kxWidgetCalibrationThread worker(mWidget);
     std::thread thread([&] { EXPECT_FALSE(worker.finishOnMainThread()); });
-    const std::string action = calibrationMainThreadWork::kAction;
-    auto queuedOrClosed = [&] {
-        for (const std::string& a : mWidget->layerMaster()->queuedActions())
-            if (a == action)
-                return true;
-        return false;
-    };
-    while (!queuedOrClosed())
+    while (!mainThreadWorkQueued())
         std::this_thread::yield();
     // Closed before the main loop came to the worker's work.
     EXPECT_TRUE(mWidget->dispatchAction("closeWidget", {"displays"}));
