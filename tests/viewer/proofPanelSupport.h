@@ -135,6 +135,28 @@ inline void runQueuedActions(qorViewer& viewer, int passes)
         viewer.layerMaster()->performDelayedActionsMainThread();
 }
 
+// A press (or a release) at a point of a side panel, as the overlay hands it on; whether the
+// panel took it.
+template <class Panel>
+bool pressPanel(Panel& panel, const std::shared_ptr<qorLayerMaster>& master, double x, double y, bool pressed)
+{
+    return panel.mousePressed(pressed,
+                              qorTransformVector(static_cast<float>(x), static_cast<float>(y), false, false, master));
+}
+
+// The panel header's lock button takes a press at its middle before the panel does, and the
+// viewer shows no notice for it.
+template <class Panel>
+void expectTheLockButtonTakesAPress(Panel& panel, qorViewer& viewer)
+{
+    auto lockButton = panel.getToolbar()->findUIObject("panelsLockButton");
+    ASSERT_TRUE(lockButton);
+    const qorRect b = lockButton->getRect(false);
+    viewer.removeAllQuickNotifications();
+    EXPECT_TRUE(pressPanel(panel, viewer.layerMaster(), (b.left + b.right) / 2, (b.top + b.bottom) / 2, true));
+    EXPECT_TRUE(viewer.mQuickNotifications.empty());
+}
+
 // A viewer whose calibration check says what the test sets.
 class CalibrationSetViewer : public qorViewer {
 public:
