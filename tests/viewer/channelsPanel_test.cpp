@@ -3,7 +3,6 @@
 // (read-out box, first row, lock properties, decorated process name, header), its row
 // commands with their server updates and the failure the user is shown, the stored states
 // applied again, and the read-outs under the cursor.
-#include "recordingPage.h"
 #include "proofPanelSupport.h"
 
 #include "foundation/ApplicationServices.h"
@@ -18,6 +17,7 @@
 #include "qor_overdraw/qor_uitext.h"
 #include "server/DODizIdivaviv.h"
 #include "server/qorServiceInstance.h"
+#include "support/recordingPage.h"
 #include "support/glTestSupport.h"
 #include "support/testSupport.h"
 #include "viewer/core/qorQuickNotification.h"
@@ -120,7 +120,6 @@ TEST(ChannelRowDescription, PlacesForARowOfHeight30)
 
 // ---- a viewer with an image of known channels ----
 
-using viewertest::RecordingPage;
 
 class ChannelsPanel : public viewertest::ProofImageOpen {
 protected:

@@ -2,7 +2,6 @@
 // overlay, the fields following their actions, SEND and CANCEL clicked through the
 // overlay, the copy-to-self box, and the cover that keeps the pointer while it is open;
 // on a viewer drawing into an offscreen EGL context.
-#include "recordingPage.h"
 #include "app/qorViewerInstance.h"
 #include "app/qorViewerRun.h"
 #include "foundation/ApplicationServices.h"
@@ -15,6 +14,7 @@
 #include "server/DODizIdivaviv.h"
 #include "server/qorProofImage.h"
 #include "server/qorServiceInstance.h"
+#include "support/recordingPage.h"
 #include "support/glTestSupport.h"
 #include "support/testSupport.h"
 #include "viewer/core/qorAlertDialog.h"
@@ -35,7 +35,6 @@ namespace {
 const auto* gFolders = usePrivateFolders({"LUMIVANE_SHARED_DIR", "XDG_DATA_HOME", "HOME"},
                                          [](const TempDir&) { qorFont::sKXClient = true; });
 
-using viewertest::RecordingPage;
 
 constexpr int kWidth = 1000, kHeight = 600;
 

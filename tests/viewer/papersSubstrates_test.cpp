@@ -3,7 +3,6 @@
 // a viewer with the panel open, the library chain filling the papers combo, a paper's Lab
 // request and commit, the answers and failures that must leave the image's paper alone,
 // and the substrate commit.
-#include "recordingPage.h"
 #include "proofPanelSupport.h"
 #include "serverDownloads.h"
 
@@ -16,6 +15,7 @@
 #include "server/downloadHandler.h"
 #include "server/qorPermissions.h"
 #include "server/qorProofLink.h"
+#include "support/recordingPage.h"
 #include "support/testSupport.h"
 #include "viewer/core/qorQuickNotification.h"
 #include "viewer/panels/papersSubstrates.h"
@@ -223,7 +223,6 @@ TEST(PapersAndSubstrates, LabAnswersIntoColourData)
 
 // ---- a viewer with the info panel open ----
 
-using viewertest::RecordingPage;
 
 using viewertest::gStarts;
 using viewertest::recordStart;

@@ -4,7 +4,6 @@
 // combo it was chosen from, which commits it. Also the helper's own target when a second
 // choice comes during an upload, a cancelled chooser, no current image, and the viewer's
 // overlay kept when the helper goes.
-#include "recordingPage.h"
 #include "proofPanelSupport.h"
 
 #include "foundation/Base64.h"
@@ -17,6 +16,7 @@
 #include "server/downloadHandler.h"
 #include "server/qorPermissions.h"
 #include "server/qorProofLink.h"
+#include "support/recordingPage.h"
 #include "support/testSupport.h"
 #include "support/testSupport.h"
 #include "viewer/panels/profilesUploadHelper.h"
@@ -41,7 +41,7 @@ namespace {
 using V = std::vector<std::string>;
 
 // The page, with how many of its programs call the web-service operation.
-class RecordingPage : public viewertest::RecordingPage {
+class CountingPage : public lumivane_test::RecordingPage {
 public:
     size_t count(const std::string& operation) const
     {
@@ -71,7 +71,7 @@ protected:
             profile->name = name;
             params->profiles.push_back(profile);
         }
-        page = std::make_shared<RecordingPage>();
+        page = std::make_shared<CountingPage>();
         DODizIdivaviv::vi = page;
         savedPresenter = OSXServices::setOpenPanelPresenter(
             [this](const std::vector<std::string>&, bool, bool, std::vector<std::string>& items) {
@@ -123,7 +123,7 @@ protected:
     }
 
     TempDir files;
-    std::shared_ptr<RecordingPage> page;
+    std::shared_ptr<CountingPage> page;
     OSXServices::OpenPanelPresenter savedPresenter;
     V chosen;
     bool cancel = false;

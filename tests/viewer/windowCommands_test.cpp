@@ -1,9 +1,9 @@
 // The window, menu and image commands of a proof window: the clone's name and the test of
 // an image already cloned, the clone request with its answer watch, the dispatcher's
 // refusals, closing the selected image, the FX split undone, and the top-level group.
-#include "recordingPage.h"
 #include "viewerImagesFixture.h"
 
+#include "support/recordingPage.h"
 #include "app/runtime/qorTimer.h"
 #include "foundation/Base64.h"
 #include "qor_overdraw/qorLayerMaster.h"
@@ -25,7 +25,7 @@ namespace {
 inline ::testing::Environment* const gFolders =
     viewertest::usePrivateFolders(viewertest::PrivateFolders::Display::drop);
 
-using viewertest::RecordingPage;
+using lumivane_test::RecordingPage;
 
 std::shared_ptr<qorProofImage> record(int32_t id, const std::string& name, int32_t version, int32_t page = 1)
 {

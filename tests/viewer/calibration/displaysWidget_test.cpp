@@ -4,7 +4,6 @@
 // stored options and the self-calibration request; the validation summary read from the
 // plain report at the tolerance boundaries; and the validation worker handing the
 // widget's changes to the main thread.
-#include "viewer/recordingPage.h"
 #include "QOR_CalSDK/src/qor_calSDK.h"
 #include "QOR_Display/ExtendedDisplayServices.h"
 #include "QOR_Display/displayParams.h"
@@ -24,6 +23,7 @@
 #include "server/DODizIdivaviv.h"
 #include "server/kxClientState.h"
 #include "server/qorServiceInstance.h"
+#include "support/recordingPage.h"
 #include "support/glTestSupport.h"
 #include "support/screenInfo.h"
 #include "support/testSupport.h"
@@ -102,7 +102,7 @@ std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> 
     return all;
 }
 
-using viewertest::RecordingPage;
+using lumivane_test::RecordingPage;
 
 class DisplaysWidget : public ::testing::Test {
 protected:

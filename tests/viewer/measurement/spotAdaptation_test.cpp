@@ -3,7 +3,6 @@
 // stored Lab, the progress and the number of steps), cancelling, measurement mode over the
 // simulated colorimeter, the server steps that store and apply the adapted colour, and two
 // viewers each with its own choices and read-outs.
-#include "viewer/recordingPage.h"
 #include "viewer/viewerImagesFixture.h"
 #include "measPanelSupport.h"
 
@@ -24,6 +23,7 @@
 #include "qor_overdraw/qor_uitext.h"
 #include "server/DODizIdivaviv.h"
 #include "server/qorPermissions.h"
+#include "support/recordingPage.h"
 #include "support/testSupport.h"
 #include "viewer/core/qorSetupObjects.h"
 #include "viewer/measurement/qorMeasPanel.h"
@@ -103,7 +103,6 @@ void writeSRGBProfile(const fs::path& path)
     cmsCloseProfile(profile);
 }
 
-using viewertest::RecordingPage;
 
 class SpotAdaptation : public meastest::MeasViewer {
 protected:

@@ -1,5 +1,5 @@
-// The page a viewer suite's web-service calls go to: the programs it is asked to run are
-// kept, the delayed actions it is handed are dropped.
+// The page a suite's web-service calls go to in place of the program's: the programs it is
+// asked to run are kept, the delayed actions it is handed are dropped.
 #pragma once
 
 #include "server/qorServiceInstance.h"
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace viewertest {
+namespace lumivane_test {
 
 class RecordingPage : public qorServiceInstance {
 public:
@@ -16,4 +16,4 @@ public:
     std::vector<std::string> scripts;
 };
 
-} // namespace viewertest
+} // namespace lumivane_test
