@@ -17,6 +17,7 @@
 #include "qor_overdraw/qor_uitext.h"
 #include "server/DODizIdivaviv.h"
 #include "server/qorServiceInstance.h"
+#include "support/recordingPage.h"
 #include "support/glTestSupport.h"
 #include "support/testSupport.h"
 #include "viewer/core/qorQuickNotification.h"
@@ -119,13 +120,6 @@ TEST(ChannelRowDescription, PlacesForARowOfHeight30)
 
 // ---- a viewer with an image of known channels ----
 
-// The page that would run the web-service programs: they are kept.
-class RecordingPage : public qorServiceInstance {
-public:
-    void callJavaScriptV6(const std::string& script) override { scripts.push_back(script); }
-    void addDelayedAction(const std::string&, const std::string&) override {}
-    std::vector<std::string> scripts;
-};
 
 class ChannelsPanel : public viewertest::ProofImageOpen {
 protected:

@@ -3,6 +3,8 @@
 // objects, its pixels read back and clicks sent through XTest.
 #pragma once
 
+#include "drawingScreen.h"
+
 #include "Profiling/DisplayServices.h"
 #include "app/qorViewerInstance.h"
 #include "qor_overdraw/qorLayerMaster.h"
@@ -35,11 +37,7 @@ namespace colorpatch_test {
 // installed in the host and the overdraw served without waiting.
 inline void openScreen()
 {
-    fl_open_display();
-    DisplayServices::queryDisplays(true);
-    uiScaler::mScale = 1.0f;
-    qorViewerInstance::sPauseRendering = false;
-    gQORDisableDraw = false;
+    viewertest::openDrawingScreen();
     qorLayerMaster::installInHost();
     qorOSWindowGL::sDisableOverdrawWait = 0;
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "drawingScreen.h"
+
 #include "Profiling/DisplayServices.h"
 #include "app/qorViewerInstance.h"
 #include "qor_overdraw/qorLayerMaster.h"
@@ -19,22 +21,23 @@
 #include <FL/Fl.H>
 #include <FL/x.H>
 
+#include <cctype>
 #include <memory>
 #include <string>
 
 namespace viewertest {
 
+// The viewer's instance is named after the test suite, with a small first letter.
 class DesktopViewerTest : public ::testing::Test {
 protected:
-    explicit DesktopViewerTest(std::string instanceName) : mName(std::move(instanceName)) {}
+    DesktopViewerTest() : mName(::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name())
+    {
+        mName[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(mName[0])));
+    }
 
     void SetUp() override
     {
-        fl_open_display();
-        DisplayServices::queryDisplays(true);
-        uiScaler::mScale = 1.0f;
-        qorViewerInstance::sPauseRendering = false;
-        gQORDisableDraw = false;
+        openDrawingScreen();
         qorViewer::installInHost();
         qorLayerMaster::installInHost();
         mInstance = qorViewerInstance::createInstance(mName);
@@ -71,6 +74,19 @@ protected:
     static bool mapped(Fl_Window* window)
     {
         return lumivane_test::pumpUntil([&] { return lumivane_test::viewable(window); });
+    }
+    // showOnDisplay0, then waits until the window is mapped.
+    void showMappedOnDisplay0(qorOSWindowX11*& os, Fl_Window*& native)
+    {
+        ASSERT_NO_FATAL_FAILURE(showOnDisplay0(os, native));
+        ASSERT_TRUE(mapped(native));
+    }
+    // Display 0's rectangle: the tests place their windows for a 1920 x 1080 screen.
+    static void fullHdScreen(qorRect& screen)
+    {
+        screen = DisplayServices::getDisplayRectFromIndexTopDown(0);
+        ASSERT_GE(screen.right - screen.left, 1700) << "run with a 1920 x 1080 screen";
+        ASSERT_GE(screen.bottom - screen.top, 1080) << "run with a 1920 x 1080 screen";
     }
 
     std::shared_ptr<qorViewerInstance> mInstance;

@@ -14,6 +14,7 @@
 #include "server/DODizIdivaviv.h"
 #include "server/qorProofImage.h"
 #include "server/qorServiceInstance.h"
+#include "support/recordingPage.h"
 #include "support/glTestSupport.h"
 #include "support/testSupport.h"
 #include "viewer/core/qorAlertDialog.h"
@@ -34,13 +35,6 @@ namespace {
 const auto* gFolders = usePrivateFolders({"LUMIVANE_SHARED_DIR", "XDG_DATA_HOME", "HOME"},
                                          [](const TempDir&) { qorFont::sKXClient = true; });
 
-// The page that would run the web-service programs: they are kept.
-class RecordingPage : public qorServiceInstance {
-public:
-    void callJavaScriptV6(const std::string& script) override { scripts.push_back(script); }
-    void addDelayedAction(const std::string&, const std::string&) override {}
-    std::vector<std::string> scripts;
-};
 
 constexpr int kWidth = 1000, kHeight = 600;
 

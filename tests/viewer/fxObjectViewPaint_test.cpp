@@ -104,6 +104,13 @@ void writeSixChannelLabel(const fs::path& folder)
 const char* kSixChannelProperties = "<IMAGE CHANNELNAMES=\"Cyan,Magenta,Yellow,Black,WarmRed,CoolBlue\" "
                                     "CHANNELCOLORS=\"a,b,c,d,e,f\"/>";
 
+// A view that counts the frames it asks for.
+struct CountingView : qorObjectView {
+    using qorObjectView::qorObjectView;
+    void setNeedsDisplay() override { ++asked; }
+    int asked = 0;
+};
+
 size_t distinctColours(const std::vector<Rgba8>& pixels)
 {
     std::set<uint32_t> colours;
@@ -150,25 +157,27 @@ protected:
 
     // A view of the six-channel label, its two spot inks coloured apart, with the effects on
     // the substrate and the ink (a view starts on the substrate alone).
-    void openSixChannelLabel(std::shared_ptr<qorObjectView>& view)
+    template <class View>
+    void openSixChannelLabel(std::shared_ptr<View>& view, const char* substrate = "Gloss")
     {
         const fs::path label = labels.path() / "Six" / "FxLabel";
         writeSixChannelLabel(label);
-        view = makeView(label);
+        view = makeView<View>(label, substrate);
         ASSERT_TRUE(view->parseDecalChannelsFromText(kSixChannelProperties));
         view->mChannels[4].color[0] = 0.9f, view->mChannels[5].color[2] = 0.9f;
         view->setFxEffectTarget("Substrate And Ink");
     }
-    std::shared_ptr<qorObjectView> makeView(const fs::path& labelFolder = {})
+    template <class View = qorObjectView>
+    std::shared_ptr<View> makeView(const fs::path& labelFolder = {}, const char* substrate = "Gloss")
     {
-        auto view = std::make_shared<qorObjectView>(nullptr, resources().string());
+        auto view = std::make_shared<View>(nullptr, resources().string());
         view->mUsesInstanceContext = true; // the test's context is current
         view->setViewRectSize(kWidth, kHeight);
         view->mViewAspect = float(kWidth) / float(kHeight);
         view->mLayersPending = 0;
         view->mLayerFolder = labelFolder.string();
         view->mEnvironmentToShow = "Office";
-        view->mSubstrateToShow = "Gloss";
+        view->mSubstrateToShow = substrate;
         view->setDefaults();
         return view;
     }
@@ -1199,11 +1208,6 @@ TEST_F(FxPaintGL, PhasesLayersAndPasses)
 // to be tried again, ask for none (no endless redrawing).
 TEST_F(FxPaintGL, AFinishedSetUpAsksForTheFrameThatShowsIt)
 {
-    struct CountingView : qorObjectView {
-        using qorObjectView::qorObjectView;
-        void setNeedsDisplay() override { ++asked; }
-        int asked = 0;
-    };
     const auto prepared = [&](const std::string& resourceFolder) {
         auto view = std::make_shared<CountingView>(nullptr, resourceFolder);
         view->mUsesInstanceContext = true;
@@ -1346,25 +1350,8 @@ TEST_F(FxPaintGL, TheLabelShowsItsProcessColoursWhateverTheEffectTarget)
 // drag's passes drawn ahead of the first drag leave the frame at rest as it is.
 TEST_F(FxPaintGL, ADragDrawsTheMapsUnfilteredAndTheFrameAtRestAsBefore)
 {
-    struct CountingView : qorObjectView {
-        using qorObjectView::qorObjectView;
-        void setNeedsDisplay() override { ++asked; }
-        int asked = 0;
-    };
-    const fs::path label = labels.path() / "Six" / "FxLabel";
-    writeSixChannelLabel(label);
-    auto view = std::make_shared<CountingView>(nullptr, resources().string());
-    view->mUsesInstanceContext = true;
-    view->setViewRectSize(kWidth, kHeight);
-    view->mViewAspect = float(kWidth) / float(kHeight);
-    view->mLayersPending = 0;
-    view->mLayerFolder = label.string();
-    view->mEnvironmentToShow = "Office";
-    view->mSubstrateToShow = "Foil";
-    view->setDefaults();
-    ASSERT_TRUE(view->parseDecalChannelsFromText(kSixChannelProperties));
-    view->mChannels[4].color[0] = 0.9f, view->mChannels[5].color[2] = 0.9f;
-    view->setFxEffectTarget("Substrate And Ink");
+    std::shared_ptr<CountingView> view;
+    ASSERT_NO_FATAL_FAILURE(openSixChannelLabel(view, "Foil"));
     // The first frame that draws the object also draws the drag's passes over one pixel (the
     // renderer makes their programs before the first drag), and shows nothing of it.
     testing::internal::CaptureStderr();

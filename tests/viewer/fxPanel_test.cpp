@@ -233,8 +233,7 @@ TEST_F(FxUi, PanelTakesPressesShowsTheLockAndPaintsNothingWhenTransparent)
     const qorRect content = panel->getRect();
     ASSERT_GT(content.top, panel->qorUIGroup::getRect().top) << "the content starts below the header";
     const auto press = [&](double x, double y, bool pressed) {
-        return panel->mousePressed(
-            pressed, qorTransformVector(static_cast<float>(x), static_cast<float>(y), false, false, master));
+        return viewertest::pressPanel(*panel, master, x, y, pressed);
     };
     const double emptyX = content.left + 30, emptyY = content.bottom - 5;
     const float curvature = view->mRequestedCurvature;
@@ -258,12 +257,7 @@ TEST_F(FxUi, PanelTakesPressesShowsTheLockAndPaintsNothingWhenTransparent)
     }
     EXPECT_EQ(view->mRequestedCurvature, curvature) << "a locked image is not changed";
     // The header is asked first: its lock button takes the press without the notice.
-    auto lockButton = panel->getToolbar()->findUIObject("panelsLockButton");
-    ASSERT_TRUE(lockButton);
-    const qorRect b = lockButton->getRect(false);
-    viewer->removeAllQuickNotifications();
-    EXPECT_TRUE(press((b.left + b.right) / 2, (b.top + b.bottom) / 2, true));
-    EXPECT_TRUE(viewer->mQuickNotifications.empty());
+    ASSERT_NO_FATAL_FAILURE(viewertest::expectTheLockButtonTakesAPress(*panel, *viewer));
 
     // Transparent: neither the panel nor its header is laid out or drawn.
     panel->mOpacity = 0;

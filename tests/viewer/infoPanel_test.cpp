@@ -403,9 +403,8 @@ TEST_F(InfoPanel, LockingAndTheMouse)
     const qorRect content = panel->getRect();
     const qorRect group = panel->qorUIGroup::getRect();
     ASSERT_GT(content.top, group.top) << "the content starts below the header";
-    auto press = [&](double x, double y, bool pressed) {
-        return panel->mousePressed(
-            pressed, qorTransformVector(static_cast<float>(x), static_cast<float>(y), false, false, master));
+    const auto press = [&](double x, double y, bool pressed) {
+        return viewertest::pressPanel(*panel, master, x, y, pressed);
     };
     auto sourceCombo = combo(panel, "sourceProfilesCombo");
     ASSERT_TRUE(sourceCombo);
@@ -430,12 +429,7 @@ TEST_F(InfoPanel, LockingAndTheMouse)
         EXPECT_FALSE(sourceCombo->isOpen());
     }
     // The header gets the press first: its lock button takes it, without the notice.
-    auto lockButton = panel->getToolbar()->findUIObject("panelsLockButton");
-    ASSERT_TRUE(lockButton);
-    const qorRect button = lockButton->getRect(false);
-    viewer->removeAllQuickNotifications();
-    EXPECT_TRUE(press((button.left + button.right) / 2, (button.top + button.bottom) / 2, true));
-    EXPECT_TRUE(viewer->mQuickNotifications.empty());
+    ASSERT_NO_FATAL_FAILURE(viewertest::expectTheLockButtonTakesAPress(*panel, *viewer));
 }
 
 // ---- the panel painted ----

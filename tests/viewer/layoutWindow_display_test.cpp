@@ -54,24 +54,19 @@ void click(int rootX, int rootY, bool control)
     XFlush(fl_display);
 }
 
-class LayoutWindowOnScreen : public viewertest::DesktopViewerTest {
-protected:
-    LayoutWindowOnScreen() : DesktopViewerTest("layoutWindowOnScreen") {}
-};
+using LayoutWindowOnScreen = viewertest::DesktopViewerTest;
 
 } // namespace
 
 TEST_F(LayoutWindowOnScreen, CanvasDrawnClicksRoutedAndResizeHeldAtTheMinimum)
 {
-    const qorRect screen = DisplayServices::getDisplayRectFromIndexTopDown(0);
-    ASSERT_GE(screen.right - screen.left, 1700) << "run with a 1920 x 1080 screen";
-    ASSERT_GE(screen.bottom - screen.top, 1080);
+    qorRect screen;
+    ASSERT_NO_FATAL_FAILURE(fullHdScreen(screen));
 
     qorOSWindowX11* os = nullptr;
     Fl_Window* native = nullptr;
-    ASSERT_NO_FATAL_FAILURE(showOnDisplay0(os, native));
+    ASSERT_NO_FATAL_FAILURE(showMappedOnDisplay0(os, native));
     auto window = mViewer->mDesktopWindow;
-    ASSERT_TRUE(mapped(native));
 
     // The layout's handle, the overlay's OS window and the canvas size come from the window.
     EXPECT_EQ(mViewer->mWindowHandle, reinterpret_cast<int64_t>(native));

@@ -54,6 +54,14 @@ std::string libraryFile(const char* root)
     return file + "</" + root + ">";
 }
 
+// The two long libraries, the paper one written where the papers combo reads it.
+struct LongLibraries {
+    TempDir folder;
+    const std::string papers = libraryFile("library"), colours = libraryFile("list");
+    const std::string path = folder.str() + "/Big Papers__paperLib.xml";
+    LongLibraries() { std::ofstream(path) << papers; }
+};
+
 long peakKb()
 {
     std::ifstream status("/proc/self/status");
@@ -241,10 +249,10 @@ private:
 // entries themselves take about eight).
 TEST(LibraryMemory, ALongLibraryIsReadWithoutItsTree)
 {
-    TempDir folder;
-    const std::string papers = libraryFile("library"), colours = Base64::encode(libraryFile("list"));
-    const std::string path = folder.str() + "/Big Papers__paperLib.xml";
-    std::ofstream(path) << papers;
+    const LongLibraries libraries;
+    const std::string& path = libraries.path;
+    const std::string& papers = libraries.papers;
+    const std::string colours = Base64::encode(libraries.colours);
     const long fileKb = static_cast<long>(papers.size() / 1024);
     const struct {
         const char* what;
@@ -308,10 +316,8 @@ TEST(LibraryMemory, ALongLibraryTakesAboutTwiceItsFileSize)
 {
     if (LUMIVANE_TEST_ASAN)
         GTEST_SKIP() << "the sanitizer's memory hides the library's";
-    TempDir folder;
-    const std::string papers = libraryFile("library"), colours = libraryFile("list");
-    const std::string path = folder.str() + "/Big Papers__paperLib.xml";
-    std::ofstream(path) << papers;
+    const LongLibraries libraries;
+    const std::string &papers = libraries.papers, &colours = libraries.colours, &path = libraries.path;
     const struct {
         const char* what;
         std::function<bool()> load;
@@ -340,10 +346,8 @@ TEST(LibraryMemory, ALongLibraryHoldsRowObjectsOnlyForTheRowsShown)
     EglOffscreenContext ctx{600, 800};
     if (!ctx.ok())
         LUMIVANE_SKIP_UNLESS_CI() << "no offscreen OpenGL: " << ctx.error();
-    TempDir folder;
-    const std::string papers = libraryFile("library"), colours = libraryFile("list");
-    const std::string path = folder.str() + "/Big Papers__paperLib.xml";
-    std::ofstream(path) << papers;
+    const LongLibraries libraries;
+    const std::string &papers = libraries.papers, &colours = libraries.colours, &path = libraries.path;
     const struct {
         const char* what;
         std::function<Filled()> fill;

@@ -289,11 +289,7 @@ TEST_F(NoteCommands, LockedOrUncalibratedChangesNothing)
 {
     auto panel = build();
     ASSERT_NE(panel, nullptr);
-    struct Case {
-        bool locked, calibrated;
-        const char* notice;
-    } cases[] = {{true, true, "Image Locked"}, {false, false, "Not Calibrated"}};
-    for (const Case& c : cases) {
+    for (const RefusedChange& c : kRefusedChanges) {
         SCOPED_TRACE(c.notice);
         proof->locked = c.locked;
         noteViewer->calibrated = c.calibrated;

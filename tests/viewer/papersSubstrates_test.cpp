@@ -15,6 +15,7 @@
 #include "server/downloadHandler.h"
 #include "server/qorPermissions.h"
 #include "server/qorProofLink.h"
+#include "support/recordingPage.h"
 #include "support/testSupport.h"
 #include "viewer/core/qorQuickNotification.h"
 #include "viewer/panels/papersSubstrates.h"
@@ -222,20 +223,9 @@ TEST(PapersAndSubstrates, LabAnswersIntoColourData)
 
 // ---- a viewer with the info panel open ----
 
-class RecordingPage : public qorServiceInstance {
-public:
-    void callJavaScriptV6(const std::string& script) override { scripts.push_back(script); }
-    void addDelayedAction(const std::string&, const std::string&) override {}
-    V scripts;
-};
 
 using viewertest::gStarts;
 using viewertest::recordStart;
-
-void runThroughTable(std::shared_ptr<qorViewer> viewer, const std::string& action, void* data, int64_t number)
-{
-    viewer->viewerChecks(uiActions::getCommand(action), uiActions::getArgs(action), data, number);
-}
 
 class PapersPanel : public viewertest::ProofImageOpen, public viewertest::ServerDownloads {
 protected:
@@ -256,7 +246,7 @@ protected:
         downloader().suspended = false;
         downloader().clear();
         savedTimeout = qorViewer::sPaperLabAnswerTimeoutMs;
-        ASSERT_NO_FATAL_FAILURE(viewertest::enableOverlay(*viewer, &runThroughTable));
+        ASSERT_NO_FATAL_FAILURE(viewertest::enableOverlay(*viewer, &viewertest::runViewerCommand));
         viewertest::overlayOverView(*viewer, *viewer->layerMaster(), 800, 900);
     }
     void TearDown() override
@@ -268,12 +258,8 @@ protected:
         viewer->removeGroup("infos");
         ViewerImages::TearDown();
     }
-    void act(const std::string& action) { runThroughTable(viewer, action, nullptr, 0); }
-    void runQueue()
-    {
-        for (int pass = 0; pass < 40 && !viewer->layerMaster()->queuedActions().empty(); ++pass)
-            viewer->layerMaster()->performDelayedActionsMainThread();
-    }
+    void act(const std::string& action) { viewertest::runViewerCommand(viewer, action, nullptr, 0); }
+    void runQueue() { viewertest::runQueuedActions(*viewer, 40); }
     // Answers every download asked for: from `served` (a path after the base URL) or as a
     // failure, while the answers ask for more. The paths asked for are kept.
     void serve(const std::map<std::string, std::string>& served)

@@ -18,6 +18,7 @@
 #include "server/downloadHandler.h"
 #include "server/qorProofImage.h"
 #include "support/colourOracle.h"
+#include "support/testSupport.h"
 #include "support/waitUntil.h"
 #include "viewer/core/qorViewer.h"
 #include "viewer/printing/qorPrintingState.h"
@@ -71,14 +72,6 @@ struct RecordingImg : qorImg {
     int intent = -1;
     const SpotColor* displayEngine = nullptr;
 };
-
-std::string fileText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The renderers a print is checked with: the one the viewer chooses, and the CPU renderer
 // forced by the marker file "CPU.txt" in the shared-support folder.
@@ -169,7 +162,7 @@ protected:
     std::vector<std::string> opened() const
     {
         std::vector<std::string> lines;
-        std::istringstream in(fileText(bin.path() / "opened.txt"));
+        std::istringstream in(lumivane_test::readFile(bin.path() / "opened.txt"));
         for (std::string line; std::getline(in, line);)
             lines.push_back(line);
         return lines;
@@ -223,7 +216,7 @@ TEST_P(PrintChain, TheToolBarsPrintRendersEveryPageAndOpensTheReport)
     // not the share that failed).
     EXPECT_EQ(progress, (std::array<int32_t, 2>{100, 100}));
     ASSERT_TRUE(fs::exists(folder / "print.html"));
-    const std::string report = fileText(folder / "print.html");
+    const std::string report = lumivane_test::readFile(folder / "print.html");
 
     // One picture per page, named in the report, showing the sample's flat patches; both
     // pages are the same picture, so they show the same colours.
@@ -277,7 +270,8 @@ TEST_P(PrintChain, TheToolBarsPrintRendersEveryPageAndOpensTheReport)
     // whose colour engine the fixture made from its wide-gamut display profile.
     ASSERT_EQ(made.size(), 2u);
     for (const auto& img : made) {
-        EXPECT_EQ(fileText(img->renderedFrom), fileText(sourceProfile)) << img->renderedFrom;
+        EXPECT_EQ(lumivane_test::readFile(img->renderedFrom), lumivane_test::readFile(sourceProfile))
+            << img->renderedFrom;
         EXPECT_EQ(img->intent, kProofIntent);
         EXPECT_EQ(img->displayEngine, TileRenderer::SpotColorPool.peek(0));
     }
@@ -387,7 +381,7 @@ TEST_P(PrintOnAFullDisk, APrintThatTheDiskDoesNotTakeKeepsThePreviousReportAndSa
     };
     ASSERT_NO_FATAL_FAILURE(print());
     ASSERT_EQ(opened().size(), 1u) << alertMessage(*viewer);
-    const std::string previous = fileText(folder / "print.html");
+    const std::string previous = lumivane_test::readFile(folder / "print.html");
     fs::remove(bin.path() / "opened.txt");
     for (const FullDiskCase& c : kFullDiskCases) {
         SCOPED_TRACE(c.name);
@@ -408,7 +402,7 @@ TEST_P(PrintOnAFullDisk, APrintThatTheDiskDoesNotTakeKeepsThePreviousReportAndSa
         EXPECT_EQ(message.rfind("Printing failed: ", 0), 0u) << message;
         EXPECT_NE(message.find(c.failed), std::string::npos) << message;
         EXPECT_NE(message.find(std::strerror(EFBIG)), std::string::npos) << message;
-        EXPECT_EQ(fileText(folder / "print.html"), previous);
+        EXPECT_EQ(lumivane_test::readFile(folder / "print.html"), previous);
         EXPECT_EQ(filesIn(folder), before) << "a picture or a second report is left behind";
     }
 }

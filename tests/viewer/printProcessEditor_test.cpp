@@ -95,6 +95,15 @@ protected:
         EXPECT_TRUE(editor);
         return editor;
     }
+    // The curve of every channel edited in the open editor and applied to the process, not
+    // saved; the curve's text.
+    std::string applyUnsavedEdit(qorSplineEditorDialog& editor)
+    {
+        viewer->flexoEditorChannelsSelectionChanged("All", false);
+        editor.mValues = {0, 10, 100};
+        viewer->applyFlexoCurve(false);
+        return curveOf({{0, 0}, {50, 10}, {100, 100}});
+    }
     // The channel list's rows: text and decoded key.
     std::vector<std::pair<std::string, std::string>> channelRows(const std::shared_ptr<qorSplineEditorDialog>& e)
     {
@@ -611,11 +620,7 @@ TEST_F(ProcessEditor, RenameCleansTheNameRefusesOneInUseAndKeepsUnsavedEdits)
     ASSERT_TRUE(editor);
     auto field = editor->findUIObjectRect("renameEditBox")->findTextField("renameEdit");
     ASSERT_TRUE(field);
-    // An edit applied to the process but not saved.
-    viewer->flexoEditorChannelsSelectionChanged("All", false);
-    editor->mValues = {0, 10, 100};
-    viewer->applyFlexoCurve(false);
-    const std::string edited = curveOf({{0, 0}, {50, 10}, {100, 100}});
+    const std::string edited = applyUnsavedEdit(*editor);
     ASSERT_EQ(proof->printProcess.mCurves["All"], edited);
     struct Case {
         const char* typed;
@@ -661,10 +666,7 @@ TEST_F(ProcessEditor, SavingANewProcessListsItEvenAfterAProofUpdateBroughtBackTh
     ASSERT_TRUE(params->serverPrefs.getAdminProcess(name));
     auto editor = viewer->findSplineEditor();
     ASSERT_TRUE(editor);
-    viewer->flexoEditorChannelsSelectionChanged("All", false);
-    editor->mValues = {0, 10, 100};
-    viewer->applyFlexoCurve(false);
-    const std::string edited = curveOf({{0, 0}, {50, 10}, {100, 100}});
+    const std::string edited = applyUnsavedEdit(*editor);
     ASSERT_EQ(proof->printProcess.mCurves["All"], edited);
     // The proof was updated while the editor was open: the list is the server's again,
     // without the new process.

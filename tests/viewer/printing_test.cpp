@@ -43,14 +43,6 @@ const auto* gFolders = usePrivateFolders(
 
 constexpr int kWidth = 1000, kHeight = 600;
 
-std::string fileText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // The desktop's opener, replaced for the whole test program by a script that writes one
 // line per call: the number of its arguments, a tab, and its first argument.
 class FakeOpener {
@@ -68,7 +60,7 @@ public:
     std::vector<std::string> calls() const
     {
         std::vector<std::string> lines;
-        std::istringstream in(fileText(record()));
+        std::istringstream in(readFile(record()));
         for (std::string line; std::getline(in, line);)
             lines.push_back(line);
         return lines;
@@ -369,7 +361,7 @@ TEST_F(PrintingTest, TheReportEscapesProofTextsAndFollowsTheOptions)
     first->name = "a \"b\" <c>";
     first->notes = {note(11, -1, "<b>&"), note(12, 11, "reply")};
     viewer->exportPrintableHTML();
-    const std::string report = fileText(printFolder() / "print.html");
+    const std::string report = readFile(printFolder() / "print.html");
     EXPECT_EQ(report, viewer->mPrinting->mPrintableHTML + "\n");
     EXPECT_NE(report.find("<th colspan=\"2\">&lt;script&gt;x&lt;/script&gt;</th>"), std::string::npos);
     EXPECT_EQ(report.find("<script>x"), std::string::npos);

@@ -16,6 +16,8 @@
 #include "server/downloadHandler.h"
 #include "server/qorPermissions.h"
 #include "server/qorProofLink.h"
+#include "support/recordingPage.h"
+#include "support/testSupport.h"
 #include "support/testSupport.h"
 #include "viewer/panels/profilesUploadHelper.h"
 #include "viewer/panels/qorInfoPanel.h"
@@ -38,10 +40,9 @@ namespace {
 
 using V = std::vector<std::string>;
 
-class RecordingPage : public qorServiceInstance {
+// The page, with how many of its programs call the web-service operation.
+class CountingPage : public lumivane_test::RecordingPage {
 public:
-    void callJavaScriptV6(const std::string& script) override { scripts.push_back(script); }
-    void addDelayedAction(const std::string&, const std::string&) override {}
     size_t count(const std::string& operation) const
     {
         size_t n = 0;
@@ -49,21 +50,7 @@ public:
             n += script.find("proxy." + operation + "(") != std::string::npos;
         return n;
     }
-    V scripts;
 };
-
-void runThroughTable(std::shared_ptr<qorViewer> viewer, const std::string& action, void* data, int64_t number)
-{
-    viewer->viewerChecks(uiActions::getCommand(action), uiActions::getArgs(action), data, number);
-}
-
-std::string readAll(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 class UploadHelper : public viewertest::ProofImageOpen {
 protected:
@@ -84,7 +71,7 @@ protected:
             profile->name = name;
             params->profiles.push_back(profile);
         }
-        page = std::make_shared<RecordingPage>();
+        page = std::make_shared<CountingPage>();
         DODizIdivaviv::vi = page;
         savedPresenter = OSXServices::setOpenPanelPresenter(
             [this](const std::vector<std::string>&, bool, bool, std::vector<std::string>& items) {
@@ -92,7 +79,7 @@ protected:
                 items = chosen;
                 return !cancel;
             });
-        ASSERT_NO_FATAL_FAILURE(viewertest::enableOverlay(*viewer, &runThroughTable));
+        ASSERT_NO_FATAL_FAILURE(viewertest::enableOverlay(*viewer, &viewertest::runViewerCommand));
         viewertest::overlayOverView(*viewer, *viewer->layerMaster(), 800, 900);
         viewer->togglePanel("infos", true);
         ASSERT_TRUE(viewer->getInfoPanel());
@@ -107,12 +94,8 @@ protected:
         viewer->removeGroup("infos");
         ViewerImages::TearDown();
     }
-    void act(const std::string& action) { runThroughTable(viewer, action, nullptr, 0); }
-    void runQueue()
-    {
-        for (int pass = 0; pass < 20 && !viewer->layerMaster()->queuedActions().empty(); ++pass)
-            viewer->layerMaster()->performDelayedActionsMainThread();
-    }
+    void act(const std::string& action) { viewertest::runViewerCommand(viewer, action, nullptr, 0); }
+    void runQueue() { viewertest::runQueuedActions(*viewer, 20); }
     std::string file(const std::string& name, const std::string& bytes) { return files.write(name, bytes).string(); }
     std::shared_ptr<qorUIObjectComboBox> combo(const std::string& id)
     {
@@ -140,7 +123,7 @@ protected:
     }
 
     TempDir files;
-    std::shared_ptr<RecordingPage> page;
+    std::shared_ptr<CountingPage> page;
     OSXServices::OpenPanelPresenter savedPresenter;
     V chosen;
     bool cancel = false;
@@ -172,7 +155,7 @@ TEST_F(UploadHelper, OneProfileThroughTheSourceComboIsAddedCachedSelectedAndSent
         EXPECT_GE(c->getItemIndexByData("[Choose Profile...]"), 0) << id << " keeps its upload entry";
     }
     EXPECT_EQ(combo("simProfilesCombo")->getItem(0)->mData, "None");
-    EXPECT_EQ(readAll(cached(77)), "ICC bytes of my press");
+    EXPECT_EQ(lumivane_test::readFile(cached(77)), "ICC bytes of my press");
     EXPECT_EQ(page->count("S_APIAssignProfiles2Company"), 1u);
     EXPECT_EQ(viewer->layerMaster()->queuedActions(), V{"sourceProfilesCombo.changedTo(77)"});
     runQueue();

@@ -7,6 +7,8 @@
 
 #include "app/qorHostedViewer.h"
 #include "foundation/Base64.h"
+#include "qor_overdraw/qorLayerMaster.h"
+#include "qor_overdraw/uiActions.h"
 #include "server/qorPermissions.h"
 #include "server/qorProofImage.h"
 #include "server/qorProofLink.h"
@@ -119,6 +121,42 @@ inline std::vector<std::string> notices(const qorViewer& viewer)
     return out;
 }
 
+// One action through the viewer's own command table, as the main loop hands it on.
+inline void runViewerCommand(std::shared_ptr<qorViewer> viewer, const std::string& action, void* data, int64_t number)
+{
+    viewer->viewerChecks(uiActions::getCommand(action), uiActions::getArgs(action), data, number);
+}
+
+// Runs the overlay's queued actions pass by pass, as the main loop does, until none is left
+// or `passes` have run.
+inline void runQueuedActions(qorViewer& viewer, int passes)
+{
+    for (int pass = 0; pass < passes && !viewer.layerMaster()->queuedActions().empty(); ++pass)
+        viewer.layerMaster()->performDelayedActionsMainThread();
+}
+
+// A press (or a release) at a point of a side panel, as the overlay hands it on; whether the
+// panel took it.
+template <class Panel>
+bool pressPanel(Panel& panel, const std::shared_ptr<qorLayerMaster>& master, double x, double y, bool pressed)
+{
+    return panel.mousePressed(pressed,
+                              qorTransformVector(static_cast<float>(x), static_cast<float>(y), false, false, master));
+}
+
+// The panel header's lock button takes a press at its middle before the panel does, and the
+// viewer shows no notice for it.
+template <class Panel>
+void expectTheLockButtonTakesAPress(Panel& panel, qorViewer& viewer)
+{
+    auto lockButton = panel.getToolbar()->findUIObject("panelsLockButton");
+    ASSERT_TRUE(lockButton);
+    const qorRect b = lockButton->getRect(false);
+    viewer.removeAllQuickNotifications();
+    EXPECT_TRUE(pressPanel(panel, viewer.layerMaster(), (b.left + b.right) / 2, (b.top + b.bottom) / 2, true));
+    EXPECT_TRUE(viewer.mQuickNotifications.empty());
+}
+
 // A viewer whose calibration check says what the test sets.
 class CalibrationSetViewer : public qorViewer {
 public:
@@ -126,6 +164,14 @@ public:
     bool isCalibrated() override { return calibrated; }
     bool calibrated = true;
 };
+
+// The two states in which the viewer refuses to change a proof's notes or sign-offs, each
+// with the notice it shows instead.
+struct RefusedChange {
+    bool locked, calibrated;
+    const char* notice;
+};
+inline const RefusedChange kRefusedChanges[] = {{true, true, "Image Locked"}, {false, false, "Not Calibrated"}};
 
 // Whether the run has an X display for the text inputs the panels open.
 inline bool hasXDisplay()

@@ -545,11 +545,7 @@ TEST_F(Signoffs, AnIdAsksForTheLockAndAMissingIdGivesUpWithANotice)
 
 TEST_F(Signoffs, LockedOrUncalibratedKeepsTheFormClosed)
 {
-    struct Case {
-        bool locked, calibrated;
-        const char* notice;
-    } cases[] = {{true, true, "Image Locked"}, {false, false, "Not Calibrated"}};
-    for (const Case& c : cases) {
+    for (const RefusedChange& c : kRefusedChanges) {
         SCOPED_TRACE(c.notice);
         auto panel = build();
         ASSERT_NE(panel, nullptr);

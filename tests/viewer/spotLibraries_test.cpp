@@ -212,7 +212,7 @@ std::vector<std::string> gRan;
 void runThroughTable(std::shared_ptr<qorViewer> viewer, const std::string& action, void* data, int64_t number)
 {
     gRan.push_back(action);
-    viewer->viewerChecks(uiActions::getCommand(action), uiActions::getArgs(action), data, number);
+    viewertest::runViewerCommand(viewer, action, data, number);
 }
 
 using viewertest::gStarts;
@@ -262,11 +262,7 @@ protected:
         viewertest::overlayOverView(*viewer, *viewer->layerMaster(), 800, 900);
         viewer->mViewRect = {0, 0, 900, 800};
     }
-    void runQueue()
-    {
-        for (int pass = 0; pass < 20 && !viewer->layerMaster()->queuedActions().empty(); ++pass)
-            viewer->layerMaster()->performDelayedActionsMainThread();
-    }
+    void runQueue() { viewertest::runQueuedActions(*viewer, 20); }
     // Answers every download asked for so far: from `served` (a path after the base URL)
     // or as a failure; repeats while the answers ask for more.
     void serve(const std::map<std::string, std::string>& served)

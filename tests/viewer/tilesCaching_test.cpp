@@ -88,6 +88,13 @@ protected:
         EXPECT_NE(img->getRenderer(), nullptr);
         return img;
     }
+    // A ready item that keeps the tiles it renders.
+    std::shared_ptr<CachingImg> readyCachingItemKeepingTiles()
+    {
+        auto img = readyCachingItem();
+        img->setEnableGLTilesCaching(true);
+        return img;
+    }
     // A started stepper of the item's view for the level.
     std::shared_ptr<tilesCaching> startStepper(const std::shared_ptr<CachingImg>& img, int level, int maxTiles = -1)
     {
@@ -99,6 +106,13 @@ protected:
     }
     // What a paint of the view does at its end for the level on show.
     static void paintAt(const std::shared_ptr<CachingImg>& img, int level) { img->mView->manageTiling(level); }
+    // A stepper of level 0 started and painted once, past its downloads to the rendered phase.
+    void startAtRenderedPhase(const std::shared_ptr<CachingImg>& img, std::shared_ptr<tilesCaching>& tiler)
+    {
+        tiler = startStepper(img, 0);
+        paintAt(img, 0);
+        ASSERT_EQ(tiler->mPhase, tilesCaching::kPhaseRendered);
+    }
 
     fs::path tilePath(int level, int x, int y) const
     {
@@ -120,11 +134,8 @@ protected:
     void describeSize(int width, int height)
     {
         const fs::path path = mCopy / "ImageProperties.xml";
-        std::ifstream in(path);
-        std::stringstream text;
-        text << in.rdbuf();
-        std::string xml =
-            std::regex_replace(text.str(), std::regex("WIDTH=\"\\d+\""), "WIDTH=\"" + std::to_string(width) + "\"");
+        std::string xml = std::regex_replace(lumivane_test::readFile(path), std::regex("WIDTH=\"\\d+\""),
+                                             "WIDTH=\"" + std::to_string(width) + "\"");
         xml = std::regex_replace(xml, std::regex("HEIGHT=\"\\d+\""), "HEIGHT=\"" + std::to_string(height) + "\"");
         std::ofstream(path, std::ios::trunc) << xml;
     }
@@ -180,17 +191,14 @@ TEST_F(TilesCaching, RenderedPhaseStepByStep)
 {
     auto img = readyCachingItem();
     TileRenderer* renderer = img->getRenderer();
-    auto tiler = startStepper(img, 0);
-    paintAt(img, 0);
-    ASSERT_EQ(tiler->mPhase, tilesCaching::kPhaseRendered);
+    std::shared_ptr<tilesCaching> tiler;
+    ASSERT_NO_FATAL_FAILURE(startAtRenderedPhase(img, tiler));
     EXPECT_FALSE(tiler->next(true)) << "caching off: nothing to render into";
 
     img->setEnableGLTilesCaching(true);
     ASSERT_TRUE(renderer->mRenderedTileCachingEnabled);
     EXPECT_EQ(renderer->mRenderedTileCacheFolder, mCopy.string() + "/rendered");
-    tiler = startStepper(img, 0);
-    paintAt(img, 0); // nothing to download
-    ASSERT_EQ(tiler->mPhase, tilesCaching::kPhaseRendered);
+    ASSERT_NO_FATAL_FAILURE(startAtRenderedPhase(img, tiler)); // nothing to download
 
     paintAt(img, 0); // counts 6 missing and renders them
     EXPECT_EQ(tiler->mRequiredRenderedTiles, 6);
@@ -214,10 +222,9 @@ TEST_F(TilesCaching, RenderedPhaseStepByStep)
 // again; CIELAB read-outs are always converted.
 TEST_F(TilesCaching, HybridRendererShowsTheCachedTile)
 {
-    auto img = readyCachingItem();
+    auto img = readyCachingItemKeepingTiles();
     auto* renderer = dynamic_cast<TileRenderer_Hybrid*>(img->getRenderer());
     ASSERT_NE(renderer, nullptr);
-    img->setEnableGLTilesCaching(true);
     const auto filled = [](uint8_t value) {
         auto bitmap = std::make_unique<Bitmap>();
         bitmap->setData(256, 256, 4, 8, nullptr, true);
@@ -276,8 +283,7 @@ TEST_F(TilesCaching, APaintStepsTheStepper)
 // or not of three numbers skipped; every examined entry leaves the list.
 TEST_F(TilesCaching, RenderBudgetAndSkippedEntries)
 {
-    auto img = readyCachingItem();
-    img->setEnableGLTilesCaching(true);
+    auto img = readyCachingItemKeepingTiles();
     auto tiler = startStepper(img, 0);
     // The five tiles whose source stays; the sixth is taken away below.
     const std::vector<std::string> origins = {"0.0.0", "256.0.0", "512.0.0", "0.256.0", "256.256.0"};
@@ -318,12 +324,10 @@ TEST_F(TilesCaching, RenderBudgetAndSkippedEntries)
 // Through the steps: a rest of 5 after 25, the share done from what is left, then a recount.
 TEST_F(TilesCaching, RenderedStepsWithARestAndTheShareDone)
 {
-    auto img = readyCachingItem();
+    auto img = readyCachingItemKeepingTiles();
     TileRenderer* renderer = img->getRenderer();
-    img->setEnableGLTilesCaching(true);
-    auto tiler = startStepper(img, 0);
-    paintAt(img, 0);
-    ASSERT_EQ(tiler->mPhase, tilesCaching::kPhaseRendered);
+    std::shared_ptr<tilesCaching> tiler;
+    ASSERT_NO_FATAL_FAILURE(startAtRenderedPhase(img, tiler));
     tiler->mLastCacheProbe = renderer->makeRenderedTileCacheName("(0,0)_0");
 
     // 25 renderable entries, then 333 that wait: 1000 required, 333 left make 67 %.
@@ -357,9 +361,8 @@ TEST_F(TilesCaching, RenderedStepsWithARestAndTheShareDone)
 // caches and counts anew.
 TEST_F(TilesCaching, NewRenderingSettingsCountAnew)
 {
-    auto img = readyCachingItem();
+    auto img = readyCachingItemKeepingTiles();
     TileRenderer* renderer = img->getRenderer();
-    img->setEnableGLTilesCaching(true);
     auto tiler = startStepper(img, 0);
     paintAt(img, 0);
     paintAt(img, 0);
@@ -381,9 +384,8 @@ TEST_F(TilesCaching, NewRenderingSettingsCountAnew)
 // that failed is not rendered again in the same pass.
 TEST_F(TilesCaching, RenderedPhaseEndsWhenTheCacheCannotHoldTheLevel)
 {
-    auto img = readyCachingItem();
+    auto img = readyCachingItemKeepingTiles();
     TileRenderer* renderer = img->getRenderer();
-    img->setEnableGLTilesCaching(true);
 
     {
         SCOPED_TRACE("tiles that cannot be stored");
@@ -423,16 +425,14 @@ TEST_F(TilesCaching, RenderedPhaseEndsWhenTheCacheCannotHoldTheLevel)
 // zooming; a stepper made for level 2 restarts once at its first paint.
 TEST_F(TilesCaching, LevelChangesRestart)
 {
-    auto img = readyCachingItem();
+    auto img = readyCachingItemKeepingTiles();
     TileRenderer* renderer = img->getRenderer();
-    img->setEnableGLTilesCaching(true);
     Bitmap tile;
     tile.setData(8, 8, 4, 8, nullptr, true);
     const auto cacheSomething = [&] { renderer->TileRenderer::setBitmapForTileWithID(tile, "(0,0)_7"); };
 
-    auto tiler = startStepper(img, 0);
-    paintAt(img, 0);
-    ASSERT_EQ(tiler->mPhase, tilesCaching::kPhaseRendered);
+    std::shared_ptr<tilesCaching> tiler;
+    ASSERT_NO_FATAL_FAILURE(startAtRenderedPhase(img, tiler));
     cacheSomething();
     paintAt(img, 0);
     EXPECT_EQ(tiler->mLevelCounter, 0);

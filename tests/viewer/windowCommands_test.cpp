@@ -3,6 +3,7 @@
 // refusals, closing the selected image, the FX split undone, and the top-level group.
 #include "viewerImagesFixture.h"
 
+#include "support/recordingPage.h"
 #include "app/runtime/qorTimer.h"
 #include "foundation/Base64.h"
 #include "qor_overdraw/qorLayerMaster.h"
@@ -24,13 +25,7 @@ namespace {
 inline ::testing::Environment* const gFolders =
     viewertest::usePrivateFolders(viewertest::PrivateFolders::Display::drop);
 
-// The page that would run the web-service programs: they are kept.
-class RecordingPage : public qorServiceInstance {
-public:
-    void callJavaScriptV6(const std::string& script) override { scripts.push_back(script); }
-    void addDelayedAction(const std::string&, const std::string&) override {}
-    std::vector<std::string> scripts;
-};
+using lumivane_test::RecordingPage;
 
 std::shared_ptr<qorProofImage> record(int32_t id, const std::string& name, int32_t version, int32_t page = 1)
 {

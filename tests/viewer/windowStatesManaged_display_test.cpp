@@ -121,7 +121,6 @@ long wmState(Fl_Window* window)
 
 class ManagedWindowStates : public viewertest::DesktopViewerTest {
 protected:
-    ManagedWindowStates() : DesktopViewerTest("managedWindowStates") {}
     void SetUp() override
     {
         if (!gDesktop->whyNot().empty())

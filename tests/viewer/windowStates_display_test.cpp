@@ -39,23 +39,19 @@ namespace {
 using lumivane_test::pumpUntil;
 
 
-class WindowStatesOnScreen : public viewertest::DesktopViewerTest {
-protected:
-    WindowStatesOnScreen() : DesktopViewerTest("windowStatesOnScreen") {}
-};
+using WindowStatesOnScreen = viewertest::DesktopViewerTest;
 
 } // namespace
 
 TEST_F(WindowStatesOnScreen, FullScreenTogglesAndTheOtherWindowCommandsKeepTheirFlags)
 {
-    const qorRect screen = DisplayServices::getDisplayRectFromIndexTopDown(0);
-    ASSERT_GE(screen.right - screen.left, 1700) << "run with a 1920 x 1080 screen";
+    qorRect screen;
+    ASSERT_NO_FATAL_FAILURE(fullHdScreen(screen));
     mViewer->mConfig.setFloating(true);
     qorOSWindowX11* os = nullptr;
     Fl_Window* native = nullptr;
-    ASSERT_NO_FATAL_FAILURE(showOnDisplay0(os, native));
+    ASSERT_NO_FATAL_FAILURE(showMappedOnDisplay0(os, native));
     auto window = mViewer->mDesktopWindow;
-    ASSERT_TRUE(mapped(native));
     const auto placed = [&](int x, int y, int w, int h) {
         return pumpUntil([&] { return native->x() == x && native->y() == y && native->w() == w && native->h() == h; });
     };

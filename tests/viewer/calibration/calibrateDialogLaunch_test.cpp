@@ -47,10 +47,7 @@ class CalibrateDialogLaunch : public CalibrationViewer {
 protected:
     void arrange() override
     {
-        calibrator.reset();
-        auto made = std::make_unique<ProcessCalibrator>(calibratorResources.str());
-        process = made.get();
-        calibrator = std::move(made);
+        process = replaceCalibrator<ProcessCalibrator>();
         gSent.clear();
         qorViewerInstance::sCallCalibratorFunctionCallback = &recordSent;
     }

@@ -62,10 +62,7 @@ class CalibrationSetup : public CalibrationStatusViewer {
 protected:
     void arrangeStatus() override
     {
-        calibrator.reset();
-        auto made = std::make_unique<PluginCalibrator>(calibratorResources.str());
-        plugins = made.get();
-        calibrator = std::move(made);
+        plugins = replaceCalibrator<PluginCalibrator>();
         calibrator->uiNames = {"Eizo CG279X", "U2720Q"};
         calibrator->objectNames = {"Eizo CG279X 1", "U2720Q 2"};
         gSeen.clear();

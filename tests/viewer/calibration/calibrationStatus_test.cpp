@@ -7,6 +7,7 @@
 
 #include "foundation/ApplicationServices.h"
 #include "server/qorPermissions.h"
+#include "support/testSupport.h"
 #include "viewer/calibration/qorCalibrationState.h"
 
 #include <filesystem>
@@ -32,10 +33,7 @@ protected:
 
     static std::string viewerLog()
     {
-        std::ifstream in(ApplicationServices::sharedLogsFolder() + "/viewer.log");
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
+        return lumivane_test::readFile(ApplicationServices::sharedLogsFolder() + "/viewer.log");
     }
 };
 

@@ -26,6 +26,7 @@
 #include "support/glTestSupport.h"
 #include "support/screenInfo.h"
 #include "support/testSupport.h"
+#include "support/utcText.h"
 #include "platform/x11screens/x11Screens.h"
 #include "viewer/core/qorViewer.h"
 
@@ -158,6 +159,17 @@ protected:
     // What a suite adds once the viewer, its overlay and the calibrator are in place; not
     // called when they could not be made.
     virtual void arrange() {}
+    // Puts a calibrator of the suite's own kind over the same resources in place of the
+    // fake one (the old one goes first); gives the new one.
+    template <class Calibrator>
+    Calibrator* replaceCalibrator()
+    {
+        calibrator.reset();
+        auto made = std::make_unique<Calibrator>(calibratorResources.str());
+        Calibrator* kept = made.get();
+        calibrator = std::move(made);
+        return kept;
+    }
 
     void TearDown() override
     {
@@ -224,16 +236,7 @@ protected:
     std::unique_ptr<FakeCalibrator> calibrator;
 };
 
-// A UTC time text as the calibration tag writes it.
-inline std::string utcText(std::time_t t)
-{
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char b[64];
-    std::snprintf(b, sizeof b, "%04d-%02d-%02dT%02d:%02d:%02dZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                  tm.tm_hour, tm.tm_min, tm.tm_sec);
-    return b;
-}
+using lumivane_test::utcText;
 
 // The display database of the two displays the status tests use: a self-calibrating EIZO
 // model ("Eizo *") and a generic display.

@@ -23,6 +23,7 @@
 #include "server/DODizIdivaviv.h"
 #include "server/kxClientState.h"
 #include "server/qorServiceInstance.h"
+#include "support/recordingPage.h"
 #include "support/glTestSupport.h"
 #include "support/screenInfo.h"
 #include "support/testSupport.h"
@@ -101,13 +102,7 @@ std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> 
     return all;
 }
 
-// The page: the programs it was asked to run.
-class RecordingPage : public qorServiceInstance {
-public:
-    void callJavaScriptV6(const std::string& script) override { scripts.push_back(script); }
-    void addDelayedAction(const std::string&, const std::string&) override {}
-    std::vector<std::string> scripts;
-};
+using lumivane_test::RecordingPage;
 
 class DisplaysWidget : public ::testing::Test {
 protected:
@@ -177,6 +172,12 @@ protected:
         for (const std::string& action : actions)
             mInstance->addDelayedAction(action, "displays");
         mInstance->performDelayedActionsMainThread();
+    }
+    // Whether the worker's request for the main thread waits in the widget's queue.
+    bool mainThreadWorkQueued()
+    {
+        const std::vector<std::string> actions = mWidget->layerMaster()->queuedActions();
+        return std::find(actions.begin(), actions.end(), calibrationMainThreadWork::kAction) != actions.end();
     }
     std::shared_ptr<qorUIObjectRect> object(const std::string& id)
     {
@@ -667,13 +668,7 @@ TEST_F(DisplaysWidget, TheValidationWorkerHasTheWidgetChangedOnTheMainThread)
     std::thread thread([&] { ran = worker.finishOnMainThread(); });
 
     // The worker waits with its work queued; nothing of the widget has changed yet.
-    const std::string action = calibrationMainThreadWork::kAction;
-    auto queued = [&] {
-        for (const std::string& a : mWidget->layerMaster()->queuedActions())
-            if (a == action)
-                return true;
-        return false;
-    };
+    const auto queued = [&] { return mainThreadWorkQueued(); };
     while (!queued())
         std::this_thread::yield();
     EXPECT_FALSE(object("validate")->isEnabled());
@@ -702,11 +697,7 @@ TEST_F(DisplaysWidget, AValidationEndWhoseRequestWasClearedStillReachesTheWidget
     kxWidgetCalibrationThread worker(mWidget);
     std::atomic<bool> ran{false};
     std::thread thread([&] { ran = worker.finishOnMainThread(); });
-    const std::string action = calibrationMainThreadWork::kAction;
-    auto queued = [&] {
-        const std::vector<std::string> actions = mWidget->layerMaster()->queuedActions();
-        return std::find(actions.begin(), actions.end(), action) != actions.end();
-    };
+    const auto queued = [&] { return mainThreadWorkQueued(); };
     EXPECT_TRUE(lumivane_test::waitUntil(queued)) << "the worker never asked for the main thread";
     mInstance->clearAllDelayedActions();
     EXPECT_FALSE(queued());
@@ -738,11 +729,7 @@ TEST_F(DisplaysWidget, LettingGoOfAWorkerThatWaitsForTheMainThreadEnds)
     // Without a viewer the run has nothing to do: the worker goes straight to handing the
     // widget's end to the main thread.
     auto worker = std::make_shared<kxWidgetCalibrationThread>(mWidget);
-    const std::string action = calibrationMainThreadWork::kAction;
-    auto queued = [&] {
-        const std::vector<std::string> actions = mWidget->layerMaster()->queuedActions();
-        return std::find(actions.begin(), actions.end(), action) != actions.end();
-    };
+    const auto queued = [&] { return mainThreadWorkQueued(); };
     ASSERT_TRUE(worker->start());
     ASSERT_TRUE(lumivane_test::waitUntil(queued)) << "the worker never asked for the main thread";
 
@@ -769,14 +756,7 @@ TEST_F(DisplaysWidget, AWorkerWaitingForAClosedWidgetGivesUp)
     mWidget->setEnableValidateButton(false);
     kxWidgetCalibrationThread worker(mWidget);
     std::thread thread([&] { EXPECT_FALSE(worker.finishOnMainThread()); });
-    const std::string action = calibrationMainThreadWork::kAction;
-    auto queuedOrClosed = [&] {
-        for (const std::string& a : mWidget->layerMaster()->queuedActions())
-            if (a == action)
-                return true;
-        return false;
-    };
-    while (!queuedOrClosed())
+    while (!mainThreadWorkQueued())
         std::this_thread::yield();
     // Closed before the main loop came to the worker's work.
     EXPECT_TRUE(mWidget->dispatchAction("closeWidget", {"displays"}));

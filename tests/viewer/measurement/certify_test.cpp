@@ -2,6 +2,7 @@
 // report's wedge table and file, the run through the layer master's queue with a scripted
 // sensor that reads the measuring tile (start, readings, paint wait, warning, cancel, gaps),
 // the correlation run and its stored factor, and the result pane with its two buttons.
+#include "measPanelSupport.h"
 #include "viewer/desktopOpener.h"
 #include "viewer/viewerImagesFixture.h"
 
@@ -198,11 +199,7 @@ TEST(CertifyReport, FileVerdictEscapingAndAFailedWrite)
     // A report folder that cannot hold files: the user is told with the path, and the last
     // report stays the one that is opened.
     std::vector<std::string> alerts;
-    const auto previous = OSXServices::setAlertPresenter(
-        [&](const std::string& title, const std::string& message, const std::vector<std::string>&) {
-            alerts.push_back(title + "|" + message);
-            return 0;
-        });
+    const auto previous = meastest::recordAlerts(alerts);
     const std::string before = set.mReportPath;
     fs::remove_all(folder);
     std::ofstream(folder.substr(0, folder.size() - 1)) << "not a folder";
@@ -249,14 +246,11 @@ public:
     float shift = 0, scale = 1;
 };
 
-class Certify : public viewertest::ViewerImages {
+class Certify : public meastest::MeasViewer {
 protected:
     void SetUp() override
     {
-        ViewerImages::SetUp();
-        img = item(11, 0, 0);
-        select(img);
-        viewer->mCurrentProofImage = params->images[0];
+        MeasViewer::SetUp();
         ASSERT_NO_FATAL_FAILURE(viewertest::enableOverlay(*viewer, &uiObjectAction4Viewer_Callback));
         master = std::dynamic_pointer_cast<qorLayerMaster>(viewer->layerMaster());
         ASSERT_TRUE(master);
@@ -264,27 +258,17 @@ protected:
             viewer->mLiveLABs[1] = std::make_shared<liveLABs>();
         savedResources = commonFolders::customViewerResourcesPath;
         commonFolders::customViewerResourcesPath = resources.str();
-        previousAlert = OSXServices::setAlertPresenter(
-            [this](const std::string& title, const std::string& message, const std::vector<std::string>&) {
-                alerts.push_back(title + "|" + message);
-                return answer;
-            });
-        reset();
+        resetState();
         fs::remove_all(reportFolder());
         viewer->mConfig.lastCorrelationFactor = 1.0f;
     }
     void TearDown() override
     {
         master->clearDelayedActions();
-        viewer->removeGroup("meas");
-        reset();
-        OSXServices::setAlertPresenter(previousAlert);
         commonFolders::customViewerResourcesPath = savedResources;
-        ViewerImages::TearDown();
+        MeasViewer::TearDown();
     }
-    // The viewer's measurement state, which the panel and the runs work on.
-    qorMeasurementState& measurement() { return *viewer->mMeasurement; }
-    void reset()
+    void resetState() override
     {
         qorMeasurementState& state = measurement();
         state.mMediaSet = mediaWedgeDesc{};
@@ -342,14 +326,10 @@ protected:
         return n;
     }
 
-    std::shared_ptr<qorImg> img;
     std::shared_ptr<qorLayerMaster> master;
     std::shared_ptr<tileSensor> sensor;
     TempDir resources;
     std::string savedResources;
-    std::vector<std::string> alerts;
-    int answer = 0;
-    OSXServices::AlertPresenter previousAlert;
 };
 
 TEST_F(Certify, ARunOfThreePatchesThroughTheQueue)
@@ -407,7 +387,7 @@ TEST_F(Certify, TheCalibrationWarning)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        reset();
+        resetState();
         fs::remove_all(reportFolder());
         auto panel = panelWithSet(c.patches);
         ASSERT_TRUE(panel);
@@ -498,7 +478,7 @@ TEST_F(Certify, CorrelationFactorPromptsAndTooSmallASet)
     answer = 1; // readings far off the set: go on past the warning
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        reset();
+        resetState();
         auto panel = panelWithSet(22);
         ASSERT_TRUE(panel);
         ASSERT_EQ(measurement().mMediaSet.mCorrelationCount, 21);
@@ -533,7 +513,7 @@ TEST_F(Certify, CorrelationFactorPromptsAndTooSmallASet)
 
     // A set of 21 patches gives no factor: the factors in force stay, nothing is stored,
     // the user is told, and the certification still runs (and asks for the sensor again).
-    reset();
+    resetState();
     auto panel = panelWithSet(21);
     ASSERT_TRUE(panel);
     EXPECT_EQ(measurement().mMediaSet.mCorrelationCount, 0);

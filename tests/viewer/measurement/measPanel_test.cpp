@@ -177,25 +177,16 @@ TEST(MeasRules, EverySensorButNoneHasADriver)
 
 // ---- the panel in a live overlay ----
 
-class MeasPanel : public viewertest::ViewerImages {
+class MeasPanel : public meastest::MeasViewer {
 protected:
     void SetUp() override
     {
-        ViewerImages::SetUp();
-        img = item(11, 0, 0);
-        select(img);
-        proof = params->images[0];
+        MeasViewer::SetUp();
         proof->name = "cover.tif";
-        viewer->mCurrentProofImage = proof;
         params->permissions.slots[qorPermissions::kEditSourceProfile] = true;
         ASSERT_NO_FATAL_FAILURE(viewertest::enableOverlay(*viewer));
         savedResources = commonFolders::customViewerResourcesPath;
         commonFolders::customViewerResourcesPath = resources.str();
-        previousAlert = OSXServices::setAlertPresenter(
-            [this](const std::string& title, const std::string& message, const std::vector<std::string>&) {
-                alerts.push_back(title + "|" + message);
-                return 0;
-            });
         previousPanel = OSXServices::setOpenPanelPresenter(
             [this](const std::vector<std::string>&, bool, bool, std::vector<std::string>& items) {
                 items = chosen;
@@ -207,16 +198,11 @@ protected:
     }
     void TearDown() override
     {
-        viewer->removeGroup("meas");
-        resetState();
-        OSXServices::setAlertPresenter(previousAlert);
         OSXServices::setOpenPanelPresenter(previousPanel);
         commonFolders::customViewerResourcesPath = savedResources;
-        ViewerImages::TearDown();
+        MeasViewer::TearDown();
     }
-    // The viewer's measurement state, which the panel and the runs work on.
-    qorMeasurementState& measurement() { return *viewer->mMeasurement; }
-    void resetState()
+    void resetState() override
     {
         qorMeasurementState& state = measurement();
         state.mMediaSet = mediaWedgeDesc{};
@@ -266,14 +252,10 @@ protected:
     fs::path builtIn(const std::string& name) { return resources.path() / "Verification" / (name + ".cie"); }
     fs::path userSet(const std::string& name) { return fs::path(measUserSetsFolder()) / (name + ".cie"); }
 
-    std::shared_ptr<qorImg> img;
-    std::shared_ptr<qorProofImage> proof;
     TempDir resources, elsewhere;
     std::string savedResources;
-    std::vector<std::string> alerts;
     std::vector<std::string> chosen;
     bool confirm = true;
-    OSXServices::AlertPresenter previousAlert;
     OSXServices::OpenPanelPresenter previousPanel;
 };
 

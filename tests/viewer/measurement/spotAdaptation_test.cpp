@@ -23,6 +23,7 @@
 #include "qor_overdraw/qor_uitext.h"
 #include "server/DODizIdivaviv.h"
 #include "server/qorPermissions.h"
+#include "support/recordingPage.h"
 #include "support/testSupport.h"
 #include "viewer/core/qorSetupObjects.h"
 #include "viewer/measurement/qorMeasPanel.h"
@@ -102,24 +103,13 @@ void writeSRGBProfile(const fs::path& path)
     cmsCloseProfile(profile);
 }
 
-// The page that would run the web-service programs: they are kept.
-class RecordingPage : public qorServiceInstance {
-public:
-    void callJavaScriptV6(const std::string& script) override { scripts.push_back(script); }
-    void addDelayedAction(const std::string&, const std::string&) override {}
-    std::vector<std::string> scripts;
-};
 
-class SpotAdaptation : public viewertest::ViewerImages {
+class SpotAdaptation : public meastest::MeasViewer {
 protected:
     void SetUp() override
     {
-        ViewerImages::SetUp();
-        img = item(11, 0, 0);
-        select(img);
-        proof = params->images[0];
+        MeasViewer::SetUp();
         proof->name = "cover.tif";
-        viewer->mCurrentProofImage = proof;
         params->permissions.slots[qorPermissions::kEditSourceProfile] = true;
         params->companyId = "7";
         img->mChannelNames = kChannels;
@@ -137,11 +127,6 @@ protected:
         ASSERT_TRUE(master);
         page = std::make_shared<RecordingPage>();
         DODizIdivaviv::vi = page;
-        previousAlert = OSXServices::setAlertPresenter(
-            [this](const std::string& title, const std::string& message, const std::vector<std::string>&) {
-                alerts.push_back(title + "|" + message);
-                return 0;
-            });
         resetState();
         fs::remove_all(fs::path(spotAdaptFilePath("proofs.example.test")).parent_path());
         mtMeasure::sMEAS.setCancel(false);
@@ -154,17 +139,12 @@ protected:
     void TearDown() override
     {
         master->clearDelayedActions();
-        viewer->removeGroup("meas");
         viewer->removeGroup("channels");
-        resetState();
         DODizIdivaviv::vi.reset();
-        OSXServices::setAlertPresenter(previousAlert);
         commonFolders::customCalibratorResourcesPath = savedCalibratorResources;
-        ViewerImages::TearDown();
+        MeasViewer::TearDown();
     }
-    // The viewer's measurement state, which the panel and the runs work on.
-    qorMeasurementState& measurement() { return *viewer->mMeasurement; }
-    void resetState()
+    void resetState() override
     {
         qorMeasurementState& state = measurement();
         state.resetSpotAdaptation();
@@ -235,12 +215,8 @@ protected:
         return std::fabs(a.L - b.L) < tolerance && std::fabs(a.a - b.a) < tolerance && std::fabs(a.b - b.b) < tolerance;
     }
 
-    std::shared_ptr<qorImg> img;
-    std::shared_ptr<qorProofImage> proof;
     std::shared_ptr<qorLayerMaster> master;
     std::shared_ptr<RecordingPage> page;
-    std::vector<std::string> alerts;
-    OSXServices::AlertPresenter previousAlert;
     TempDir calibratorResources;
     std::string savedCalibratorResources;
 };
