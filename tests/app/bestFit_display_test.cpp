@@ -98,9 +98,12 @@ TEST(BestFitEndToEnd, APortraitPageIsFittedBelowTheThumbnailStrip)
             above.pixels.resize(size_t(above.width) * size_t(above.height));
             page = findFrame(above, isSampleFrame, aspect, width / 2, above.width);
             edge = leftEdge(*shot, (shot->height - kToolBar) / 2);
-            // Done once the page shows whole, or once its edge is seen to reach under the strip.
+            // Done once the page shows whole, or once its edge is seen to reach under the strip,
+            // with the strip's light cell on the screen: the frame search looks at outlines
+            // only, and a window still dark all over (before the program's first picture) has
+            // a dark outline of the page's proportions and a dark column from the bottom up.
             const std::optional<int> below = belowStrip(*shot);
-            return (edge && (page || (below && edge->top < *below))) || !session.clientRunning();
+            return (below && edge && (page || edge->top < *below)) || !session.clientRunning();
         },
         clock.remaining());
     ASSERT_TRUE(shot) << "xwd gave no screenshot";

@@ -258,14 +258,24 @@ protected:
     {
         return findFrame(s, isSampleFrame, sampleAspect(), sample.width / 4, s.width - kPanelWidth).has_value();
     }
-    // The program up with its flat picture, the screen still.
+    // The program up with its flat picture and the tool bar's effects button, the screen
+    // still. Before its first frame the viewer's window is dark all over, which the frame
+    // search, looking at outlines only, takes for a framed picture; and once it has read the
+    // display's profile the program builds its colour space anew and asks the page for the
+    // proof again, its views paused meanwhile: a window drawn in that pause is plain grey,
+    // for seconds on a loaded machine. A screen that settles there is no flat picture: the
+    // wait goes on until a settled screen shows the picture and the button.
     void startWithFlatPicture()
     {
         session.startClient();
         ASSERT_TRUE(session.waitForViewerWindow(clock.remaining())) << session.clientErrors();
-        ASSERT_TRUE(screenShows([&](const Screenshot& s) { return framed(s); })) << "no picture\n"
-                                                                                 << session.clientErrors();
-        ASSERT_TRUE(settled()) << session.clientErrors();
+        const auto flat = [&](const Screenshot& s) { return framed(s) && effectsButton(s).has_value(); };
+        const bool still = shell_test::waitUntil(
+            [&] { return (screenShows(flat) && settled() && shot && flat(*shot)) || !session.clientRunning(); },
+            watch.stepLimit());
+        ASSERT_TRUE(still && session.clientRunning() && shot && flat(*shot))
+            << "no still picture with the effects button\n"
+            << session.clientErrors();
     }
 
     // A drag across the cell's middle in steps, each held until the cell's picture differs

@@ -1736,3 +1736,15 @@ private:
 };
 
 } // namespace screen_test
+
+namespace screen_test {
+
+// The question box once it is on the screen: the toolkit names its window before mapping
+// it, and a press made on a window that is named but not mapped yet falls on the window
+// below, leaving the box up (and the program's other windows unpainted behind it). Empty
+// when none came within the limit.
+std::string waitForQuestionShown(const std::string& title, std::chrono::milliseconds limit);
+// Whether the window is mapped and viewable (false for one that is gone).
+bool windowViewable(const std::string& window);
+
+} // namespace screen_test

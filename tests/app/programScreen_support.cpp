@@ -2726,3 +2726,27 @@ namespace screen_test::signoffs {
 }
 
 } // namespace screen_test::signoffs
+
+namespace screen_test {
+
+bool windowViewable(const std::string& window)
+{
+    if (window.empty())
+        return false;
+    const auto info = lumivane_test::runProcess({"/usr/bin/xwininfo", "-id", window});
+    return info.out.find("Map State: IsViewable") != std::string::npos;
+}
+
+std::string waitForQuestionShown(const std::string& title, std::chrono::milliseconds limit)
+{
+    std::string question;
+    shell_test::waitUntil(
+        [&] {
+            question = windowNamedSized(title, kQuestionWidth, kQuestionHeight);
+            return windowViewable(question);
+        },
+        limit);
+    return windowViewable(question) ? question : std::string();
+}
+
+} // namespace screen_test

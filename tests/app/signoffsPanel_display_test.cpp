@@ -266,11 +266,15 @@ TEST_P(SignoffIdNeverComes, TheSignoffIsKeptAndSentAgainUntilTheServerHasIt)
         },
         clock.remaining()));
     // A page that fails the call tells it: the program shows the page's alert in its own
-    // box, which the user closes.
+    // box, which the user closes once it is on the screen (the program draws nothing else
+    // while the box is up, the red notice below included).
     if (std::string(GetParam()) == "failure") {
-        const std::string told = waitForQuestion("Lumivane Client", clock.remaining());
+        const std::string told = waitForQuestionShown("Lumivane Client", clock.remaining());
         ASSERT_FALSE(told.empty()) << "the failure was not told\n" << session.clientErrors();
         ASSERT_TRUE(answerQuestion(pointer, told, false));
+        ASSERT_TRUE(shell_test::waitUntil([&] { return !windowViewable(told); }, clock.remaining()))
+            << "the box stayed up after its answer\n"
+            << session.clientErrors();
     }
     // The user is told, in the red notice by the pointer.
     const auto redNotice = [](const Screenshot& s) {

@@ -459,6 +459,66 @@ TEST_F(NotesPanel, RowsStackUnderTheHeaderAndScrollIntoView)
     EXPECT_FLOAT_EQ(bar->mValue, 0.25f);
 }
 
+// The header's controls lie at the top of the panel, above the rows: after a change that
+// lays the header out again (the panel built anew on a notes update, a row's editor or the
+// colour picker opened or closed) they are drawn in their places from the next frame on,
+// and a press on the "+" there in that frame is taken; so is a press before the first frame
+// of a panel built anew, while the screen still shows the one it replaced.
+TEST_F(NotesPanel, TheHeadersControlsStayInPlaceAndTakeThePressInTheFrameAfterALayout)
+{
+    setRight("CanAddFileNote", true);
+    auto panel = build();
+    ASSERT_NE(panel, nullptr);
+    panel->onPaintOpenGLContext();
+    panel->onPaintOpenGLContext();
+    const char* const controls[] = {"newNoteButton", "refreshNotes", "usersListCombo", "noteColor"};
+    const auto places = [&] {
+        std::vector<std::vector<double>> out;
+        for (const char* id : controls) {
+            auto object = panel->mHeader ? panel->mHeader->findUIObject(id) : nullptr;
+            const qorRect r = object ? object->getRect(false) : qorRect{};
+            out.push_back({r.left, r.top, r.right, r.bottom});
+        }
+        return out;
+    };
+    const auto drawn = places();
+    const std::vector<double>& plus = drawn.front();
+    ASSERT_GT(plus[3], plus[1]);
+    ASSERT_LT(plus[3], panel->getRect().top) << "the \"+\" is drawn in the header, above the rows";
+    const int x = int((plus[0] + plus[2]) / 2), y = int((plus[1] + plus[3]) / 2);
+    const auto row = [&] { return panel->getNoteItemForID(101); };
+    const auto picker = [&] { return panel->mHeader->findUIObject("noteColorPicker"); };
+    const struct {
+        const char* change;
+        bool painted;
+        std::function<void()> make;
+    } changes[] = {
+        {"built again", true, [&] { panel = build(); }},
+        {"built again, its first frame not painted yet", false, [&] { panel = build(); }},
+        {"a row's editor opened", true, [&] { row()->enableEdit(false); }},
+        {"the editor closed", true, [&] { viewer->uneditAllNotes(); }},
+        {"the colour picker opened", true, [&] { picker()->setVisible(true); }},
+        {"the colour picker closed", true, [&] { picker()->setVisible(false); }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.change);
+        ASSERT_NO_FATAL_FAILURE(c.make());
+        ASSERT_NE(panel, nullptr);
+        ASSERT_NE(panel->mHeader, nullptr);
+        if (c.painted)
+            panel->onPaintOpenGLContext();
+        EXPECT_EQ(places(), drawn);
+        master->clearDelayedActions();
+        EXPECT_TRUE(master->manageMouseEvent(0, x, y));
+        master->manageMouseEvent(1, x, y);
+        const auto queued = master->queuedActions();
+        EXPECT_NE(std::find_if(queued.begin(), queued.end(),
+                               [](const std::string& a) { return a.find("newNote()") != std::string::npos; }),
+                  queued.end())
+            << ::testing::PrintToString(queued);
+    }
+}
+
 // ---- selection ----
 
 TEST_F(NotesPanel, SelectingAReplySelectsItsThreadAndCentresTheImage)
