@@ -7,6 +7,7 @@
 #include "app/kxShellPaths.h"
 #include "app/kxplugin.h"
 #include "app/simple_handler.h"
+#include "foundation/answerTimeouts.h"
 #include "foundation/atomicFile.h"
 #include "foundation/kxJavaScript.h"
 #include "platform/webkit/cefUrlRequest.h"
@@ -232,7 +233,10 @@ void kxSessionLaunchSuccessTimer(int64_t window, CefRefPtr<CefBrowser> browser)
 {
     delete kxTimerCheck;
     viewerObj.mViewerStarted = false;
-    kxTimerCheck = new qorTimer4Cef(window, 15000, kxSessionLaunchSuccessTimerCallback, std::move(browser));
+    // The end-to-end tests that wait the launch out (a session page that never comes) set
+    // it shorter; a user's program waits the full time.
+    static const int64_t launchWaitMs = answerTimeoutMs("LUMIVANE_LAUNCH_TIMEOUT_MS", 15000);
+    kxTimerCheck = new qorTimer4Cef(window, launchWaitMs, kxSessionLaunchSuccessTimerCallback, std::move(browser));
     kxTimerCheck->start();
 }
 

@@ -66,6 +66,11 @@ bool dummyLockedBecomes(bool locked)
     return false;
 }
 
+// colord's dummy takes two seconds a reading, which the suite's some fifty readings need not
+// wait: its readings take this long (the case that needs the sensor busy a while gives it
+// back its own time).
+constexpr auto kQuickReading = 100ms;
+
 // Every vendor-library layer with a colord back end.
 std::vector<colordVendorSdk*> colordLayers()
 {
@@ -78,7 +83,9 @@ protected:
     static void SetUpTestSuite()
     {
         sService = new lumivane_test::ColordService;
-        if (!sService->start())
+        lumivane_test::ColordService::Options options;
+        options.dummyReading = kQuickReading;
+        if (!sService->start(options))
             GTEST_FAIL() << "colord did not start: " << sService->error();
     }
     static void TearDownTestSuite()
@@ -89,6 +96,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(sService && sService->ok()) << (sService ? sService->colordLog() : "");
+        sService->setDummyReading(kQuickReading);
         std::filesystem::create_directories(mTemp.path() / "shared");
         setenv("LUMIVANE_SHARED_DIR", (mTemp.path() / "shared").c_str(), 1);
         // No vendor library: the layers answer from colord.
@@ -443,6 +451,9 @@ TEST_F(ColordInstrumentTest, AReadingColordDoesNotAnswerEndsAtTheBoundAsNotReady
     quick.sample = 300ms;
     i1d3Sdk::shared().colord().setBounds(quick);
     const std::string cause = "no answer in time (colord did not answer: no answer within 300 ms)";
+    // The readings left with colord keep the sensor busy for colord's own time once it goes
+    // on, past the moment the driver's next reading reaches it.
+    sService->setDummyReading(0ms);
     sService->pause();
 
     struct Case {

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -87,9 +88,16 @@ struct FailureCase {
     // The program may write no file past this many bytes, as on a disk with that much
     // room left (0: no limit).
     uint64_t clientFileBytes = 0;
+    // The program's environment besides the session's own.
+    std::map<std::string, std::string> clientEnv = {};
 };
 
 void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
+
+// The launch's wait for a viewer, which a case waits out when the session page never comes.
+// It counts from the page's call for the session: a few seconds end in the same error page
+// as the user's fifteen.
+const std::map<std::string, std::string> kShortLaunchWait = {{"LUMIVANE_LAUNCH_TIMEOUT_MS", "6000"}};
 
 const FailureCase kCases[] = {
     {"ImageFolderWithoutSpotDefinitions", R"({"missing_files": ["*/SpotDefinitions.CIE"]})",
@@ -102,7 +110,7 @@ const FailureCase kCases[] = {
     {"TileCutShort", R"({"truncated_files": ["*/TIF/L00_Q0_Y00000_X00256.tif"]})",
      "could not be read after 4 downloads", true, false, "L00_Q0_Y00000_X00256.tif", 5},
     {"SessionPageNeverComes", R"({"silent_paths": ["/ZevozOdidir/direct.html"]})", "did not load", false, false,
-     "/ZevozOdidir/direct.html", 4, true},
+     "/ZevozOdidir/direct.html", 4, true, "", "", 0, kShortLaunchWait},
     // Room for the largest profile (183 KB) but not for a tile (256 KB): the tiles come and
     // cannot be written down. Four attempts a tile, some sent twice by the network layer.
     {"DiskFullForTiles", "", "The disk is full: tiles of", true, false, "/TIF/L0", 60, false, "", "", 224 * 1024},
@@ -124,7 +132,7 @@ TEST_P(ServerFailures, EndInTheirMessageWithBoundedRequests)
         std::optional<lumivane_test::FileSizeLimit> room;
         if (c.clientFileBytes != 0)
             room.emplace(c.clientFileBytes);
-        session.startClient();
+        session.startClient(c.clientEnv);
     }
 
     std::optional<Screenshot> shot;

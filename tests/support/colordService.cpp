@@ -152,6 +152,11 @@ bool ColordService::start(const Options& options)
     if (!startBus(options))
         return false;
     std::string command = std::string("exec ") + kColord + " --verbose";
+    if (options.dummyReading.count() > 0) {
+        setDummyReading(options.dummyReading);
+        command = std::string("exec env LD_PRELOAD=") + LUMIVANE_COLORD_DUMMY_SHIM +
+                  " LUMIVANE_COLORD_DUMMY_MS_FILE=" + mDir + "/dummy-ms.txt " + kColord + " --verbose";
+    }
     if (options.dummySensor)
         command += " --create-dummy-sensor";
     std::vector<std::string> args;
@@ -198,6 +203,11 @@ void ColordService::resume()
     if (mColordPid > 0 && mPaused)
         kill(mColordPid, SIGCONT);
     mPaused = false;
+}
+
+void ColordService::setDummyReading(std::chrono::milliseconds time)
+{
+    std::ofstream(mDir + "/dummy-ms.txt") << time.count() << "\n";
 }
 
 void ColordService::stopColord()

@@ -27,6 +27,9 @@ public:
     struct Options {
         bool dummySensor = true; // colord --create-dummy-sensor
         std::chrono::milliseconds limit{20000};
+        // How long each of the dummy sensor's readings takes (0: colord's own two seconds),
+        // for a suite that reads it many times (tests/support/quickColordDummy.c).
+        std::chrono::milliseconds dummyReading{0};
     };
     // Starts the bus and colord and waits until colord owns its name on the bus. False with
     // error() when a program is missing or either did not come up within the limit.
@@ -40,6 +43,9 @@ public:
     // and calls to it wait unanswered until resume() (SIGCONT) lets it go on with them.
     void pause();
     void resume();
+    // The time of the dummy's readings from the next one on, in a colord started with a
+    // dummyReading time of its own (0: colord's own two seconds again).
+    void setDummyReading(std::chrono::milliseconds time);
 
     bool ok() const { return mColordPid > 0; }
     const std::string& error() const { return mError; }

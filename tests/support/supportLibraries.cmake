@@ -14,7 +14,21 @@ target_link_libraries(lumivane_testsupport PUBLIC GTest::gtest)
 target_compile_options(lumivane_testsupport PRIVATE ${LUMIVANE_TEST_OPTIONS})
 target_compile_definitions(lumivane_testsupport PRIVATE
   LUMIVANE_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
-  LUMIVANE_BIN_DIR="${PROJECT_BINARY_DIR}/bin")
+  LUMIVANE_BIN_DIR="${PROJECT_BINARY_DIR}/bin"
+  LUMIVANE_COLORD_DUMMY_SHIM="$<TARGET_FILE:lumivane_quick_colord_dummy>")
+
+# Loaded into the colord that a test starts, which carries no sanitizer runtime: built
+# without the sanitizers even in a sanitizer build (colordService.h, dummyReading).
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(LUMIVANE_QUICK_COLORD_GLIB REQUIRED IMPORTED_TARGET glib-2.0)
+add_library(lumivane_quick_colord_dummy MODULE ${support_dir}/quickColordDummy.c)
+target_link_libraries(lumivane_quick_colord_dummy PRIVATE PkgConfig::LUMIVANE_QUICK_COLORD_GLIB ${CMAKE_DL_LIBS})
+set_target_properties(lumivane_quick_colord_dummy PROPERTIES DISABLE_PRECOMPILE_HEADERS ON UNITY_BUILD OFF)
+if(LUMIVANE_SANITIZE)
+  target_compile_options(lumivane_quick_colord_dummy PRIVATE -fno-sanitize=all)
+  target_link_options(lumivane_quick_colord_dummy PRIVATE -fno-sanitize=all)
+endif()
+add_dependencies(lumivane_testsupport lumivane_quick_colord_dummy)
 
 # A display test program without X servers of its own for what it runs is run whole on an
 # Xvfb of its own (ownXServer.cpp); an object library, so that its test environment is

@@ -20,7 +20,7 @@
 #include "server/DODizIdivaviv.h"
 #include "server/qorProofImage.h"
 #include "server/qorViewerParams.h"
-#include "viewer/core/answerTimeouts.h"
+#include "foundation/answerTimeouts.h"
 #include "viewer/core/qorLayoutViewDesktop.h"
 #include "viewer/core/qorViewer.h"
 #include "viewer/core/qorObjectView.h"

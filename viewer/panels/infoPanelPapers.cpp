@@ -5,7 +5,7 @@
 // the combos' data and in the actions. A Lab answer that does not hold the colour, a
 // failed request and one never answered all leave the image's paper as it was, give the
 // combo back that paper and tell the user.
-#include "viewer/core/answerTimeouts.h"
+#include "foundation/answerTimeouts.h"
 #include "viewer/core/qorViewer.h"
 #include "viewer/panels/qorPanelsState.h"
 

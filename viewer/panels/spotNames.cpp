@@ -4,7 +4,7 @@
 // a page that never answers ends the wait after sSpotsAnswerTimeoutMs, the user is told
 // and the set-up goes on, keeping the names sent for the next APPLY. An answer that comes
 // after that refreshes the rows and reloads the image but is not kept for a later wait.
-#include "viewer/core/answerTimeouts.h"
+#include "foundation/answerTimeouts.h"
 #include "viewer/core/qorViewer.h"
 #include "viewer/panels/qorPanelsState.h"
 

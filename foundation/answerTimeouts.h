@@ -1,4 +1,5 @@
-// How long the viewer waits for the page to answer a request it made.
+// How long the program waits for an answer: the viewer for the page's answer to a request it
+// made, the session's launch for a viewer to start.
 #pragma once
 
 #include <cstdint>
