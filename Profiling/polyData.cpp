@@ -671,6 +671,17 @@ int16_t PolyData::mComputeGamutMap(CLUT* table, const XYZCol& white, uint32_t pc
     double* const* coefficients = fTransform->data;
     const int termCount = fTransform->columns;
     const float* exponents = fParams;
+    // The model's RGB for a Lab against the white; outOfGamut tells how far outside it lies.
+    auto modelRGB = [&](const LABCol& lab, float* outOfGamut) {
+        XYZCol xyz;
+        Lab2XYZ(lab, &xyz, white);
+        xyz.X /= 100.0f;
+        xyz.Y /= 100.0f;
+        xyz.Z /= 100.0f;
+        RGBCol rgb;
+        ExecuteTransform(xyz, &rgb, coefficients, fTerms, exponents, termCount, outOfGamut);
+        return rgb;
+    };
 
     // Cusps: for each cusp hue the furthest chroma the gamut reaches at any lightness
     // (the lightness it is reached at is not needed: the map keeps lightness).
@@ -681,14 +692,8 @@ int16_t PolyData::mComputeGamutMap(CLUT* table, const XYZCol& white, uint32_t pc
             int boundary = kMaxSearchChroma; // in gamut all the way out
             for (int C = 0; C <= kMaxSearchChroma; ++C) {
                 const LABCol lab = {float(L), float(C * std::cos(radians)), float(C * std::sin(radians))};
-                XYZCol xyz;
-                Lab2XYZ(lab, &xyz, white);
-                xyz.X /= 100.0f;
-                xyz.Y /= 100.0f;
-                xyz.Z /= 100.0f;
-                RGBCol rgb;
                 float outOfGamut = 0.0f;
-                ExecuteTransform(xyz, &rgb, coefficients, fTerms, exponents, termCount, &outOfGamut);
+                modelRGB(lab, &outOfGamut);
                 if (outOfGamut != 0.0f) {
                     boundary = C;
                     break;
@@ -733,14 +738,8 @@ int16_t PolyData::mComputeGamutMap(CLUT* table, const XYZCol& white, uint32_t pc
             for (int kk = 0; kk < g; ++kk) {
                 LABCol lab = nodeLab(ii, jj, kk);
                 Lab2Lab(&lab, correction);
-                XYZCol xyz;
-                Lab2XYZ(lab, &xyz, white);
-                xyz.X /= 100.0f;
-                xyz.Y /= 100.0f;
-                xyz.Z /= 100.0f;
-                RGBCol rgb;
                 float outOfGamut = 0.0f;
-                ExecuteTransform(xyz, &rgb, coefficients, fTerms, exponents, termCount, &outOfGamut);
+                const RGBCol rgb = modelRGB(lab, &outOfGamut);
                 for (float channel : {rgb.R, rgb.G, rgb.B}) {
                     const float v = std::clamp(channel * 100.0f, 0.0f, 100.0f);
                     if (bytes)
