@@ -135,6 +135,9 @@ void addScaled(float* sum, const POINT_3D& p, float w)
     sum[2] += w * p.z;
 }
 
+// What a build reads first from its target: kCLUTErrLayout without one, else its black levels.
+int16_t readKLevels(CollectData* target) { return target ? target->mGetKLevels() : kCLUTErrLayout; }
+
 } // namespace
 
 CLUT_Data::CLUT_Data(const PROF_STRUCTURE& description, const PROF_CREATION_FLAGS& flags, int16_t* err)
@@ -183,9 +186,7 @@ int16_t CLUT_Data::mCreate_TargetSurfaces_sp(CollectData* target)
 
 int16_t CLUT_Data::mBuildLab(CollectData* target)
 {
-    if (!target)
-        return kCLUTErrLayout;
-    if (const int16_t err = target->mGetKLevels())
+    if (const int16_t err = readKLevels(target))
         return err;
     mDispose_TargetSurfaces_4D();
 
@@ -234,9 +235,7 @@ int16_t CLUT_Data::mBuildLab(CollectData* target)
 
 int16_t CLUT_Data::mBuildSpectral(CollectData* target)
 {
-    if (!target)
-        return kCLUTErrLayout;
-    if (const int16_t err = target->mGetKLevels())
+    if (const int16_t err = readKLevels(target))
         return err;
     mDispose_TargetSurfaces();
     if (target->mCount <= 0)

@@ -183,22 +183,28 @@ int16_t CollectData::mRGBtoCMY()
     return 0;
 }
 
+// Converts every entry through convert; kCDErrEmpty, converting nothing, for a set whose
+// entries lack the colour converted from (none, or the first one unset).
+template <class Convert>
+static int16_t convertEntries(G_COLOR* entries, int32_t count, bool present, Convert convert)
+{
+    if (!present)
+        return kCDErrEmpty;
+    for (int32_t i = 0; i < count; ++i)
+        convert(entries[i]);
+    return 0;
+}
+
 int16_t CollectData::mLabToXYZ()
 {
-    if (mCount <= 0 || mEntries[0].Lab.L == -1.0f)
-        return kCDErrEmpty;
-    for (int32_t i = 0; i < mCount; ++i)
-        Lab2XYZ(mEntries[i].Lab, &mEntries[i].XYZ);
-    return 0;
+    return convertEntries(mEntries, mCount, mCount > 0 && mEntries[0].Lab.L != -1.0f,
+                          [](G_COLOR& e) { Lab2XYZ(e.Lab, &e.XYZ); });
 }
 
 int16_t CollectData::mXYZToLab()
 {
-    if (mCount <= 0 || mEntries[0].XYZ.X == -1.0f)
-        return kCDErrEmpty;
-    for (int32_t i = 0; i < mCount; ++i)
-        XYZ2Lab(mEntries[i].XYZ, &mEntries[i].Lab);
-    return 0;
+    return convertEntries(mEntries, mCount, mCount > 0 && mEntries[0].XYZ.X != -1.0f,
+                          [](G_COLOR& e) { XYZ2Lab(e.XYZ, &e.Lab); });
 }
 
 // After a spectral conversion the set's colorimetry is XYZ.

@@ -6,17 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#include "Profiling/iccByteOrder.h"
 #include "Profiling/spectral.h"
 #include "Profiling/xyz.h"
 
-// Colour-space signatures, read as ICC colour-space signatures.
-inline constexpr uint32_t kSigRGB = 0x52474220;   // "RGB "
-inline constexpr uint32_t kSigCMYK = 0x434D594B;  // "CMYK"
-inline constexpr uint32_t kSigCMY = 0x434D5920;   // "CMY "
-inline constexpr uint32_t kSigXYZ = 0x58595A20;   // "XYZ "
-inline constexpr uint32_t kSigLab = 0x4C616220;   // "Lab "
-inline constexpr uint32_t kSigLCh = 0x4C636820;   // "Lch "
-inline constexpr uint32_t kSigBlank = 0x20202020; // "    "
+// The colour-space signatures (kSigRGB, kSigLab, ...) are the profiles' own (iccByteOrder.h).
 // "2CLR" .. "8CLR": n-colour device values.
 constexpr uint32_t SigNCLR(int n) { return (uint32_t(uint8_t('0' + n)) << 24) | 0x00434C52u; }
 // n for "2CLR" .. "8CLR", else 0.

@@ -219,13 +219,7 @@ int16_t linkLab2Dest(const char* profilePath, int16_t intent, CMWorldRef* world,
         commonCMSetProfileHeader(lab, &header);
         commonCMGetProfileHeader(dest, &header);
         *space = gCMS.adjustColorSpace(header.colorSpace);
-        struct {
-            NCMConcatProfileSet head;
-            NCMConcatProfileSpec more;
-        } set{};
-        set.head.profileCount = 2;
-        set.head.profileSpecs[0] = {uint32_t(intent), 0, lab};
-        set.more = {uint32_t(intent), 0, dest};
+        const NCMConcatProfilePair set(lab, dest, uint32_t(intent));
         result = int16_t(commonNCWConcatColorWorld(world, &set.head, nullptr, nullptr));
         if (result == 0 && !*world)
             result = 1;

@@ -63,6 +63,17 @@ void setPointsFromRows(Curves* curve, const std::vector<const G_COLOR*>& rows, i
     curve->mCompute();
 }
 
+// One curve a band from the rows of a series; false, with nothing set, when there are none.
+bool curvesFromSeries(const G_COLOR* rows, int32_t count, const char* text, Curves* const* curves, int bands)
+{
+    const auto series = seriesRows(rows, count, text);
+    if (series.empty())
+        return false;
+    for (int k = 0; k < bands; ++k)
+        setPointsFromRows(curves[k], series, k);
+    return true;
+}
+
 // ratio[k] = proof paper / library paper x 200, with the proof paper on the reference grid. A
 // band where the library paper reflects nothing keeps the proof's paper unscaled (200).
 void paperRatio(SPECTRUM& paper, const SPECTRUM& reference, int bands, double* ratio)
@@ -178,11 +189,7 @@ int16_t SpSpotProcess::mComputeParams()
         setPointsFromRows(mPaperCurves[k], paper, k);
     const int n = static_cast<int>(paper.size());
 
-    const auto black = seriesRows(mRows, mRowCount, "BLACK_");
-    if (!black.empty()) {
-        for (int k = 0; k < mBandCount; ++k)
-            setPointsFromRows(mBlackCurves[k], black, k);
-    } else {
+    if (!curvesFromSeries(mRows, mRowCount, "BLACK_", mBlackCurves, mBandCount)) {
         std::fprintf(stderr, "SpectralSpotProcess, no blacks, will be synthesized\n");
         for (int k = 0; k < mBandCount; ++k) {
             Curves* curve = mBlackCurves[k];
@@ -197,11 +204,7 @@ int16_t SpSpotProcess::mComputeParams()
         }
     }
 
-    const auto grey = seriesRows(mRows, mRowCount, "GREY_");
-    if (!grey.empty()) {
-        for (int k = 0; k < mBandCount; ++k)
-            setPointsFromRows(mGreyCurves[k], grey, k);
-    } else {
+    if (!curvesFromSeries(mRows, mRowCount, "GREY_", mGreyCurves, mBandCount)) {
         std::fprintf(stderr, "SpectralSpotProcess, no greys, will be synthesized\n");
         mGreyLevel = 50.0f;
         for (int k = 0; k < mBandCount; ++k) {

@@ -5,9 +5,9 @@
 #include "Profiling/SpotServices.h"
 #include "Profiling/spectral.h"
 #include "Profiling/xyz.h"
+#include "foundation/utils.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -51,16 +51,6 @@ void copyName(std::array<char, N>& to, const std::string& from)
 }
 
 } // namespace
-
-bool nocaseCompare(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 SpotList::SpotList(const char* path, int16_t* err) : mPath(path ? path : "")
 {
@@ -236,7 +226,7 @@ int32_t SpotList::mGetSpot_Index(const char* label) const
 {
     const std::string wanted = label ? label : "";
     for (int32_t i = 0; i < mSpotCount; ++i)
-        if (nocaseCompare(std::string(mSpotNames[i].data()), wanted))
+        if (equalIgnoringCase(std::string(mSpotNames[i].data()), wanted))
             return i;
     return -1;
 }

@@ -12,9 +12,6 @@
 #include "Profiling/SpSpotProcess.h"
 #include "Profiling/spectral.h"
 
-// Both texts equal once lower-cased character by character with tolower: same length, same bytes.
-bool nocaseCompare(const std::string& a, const std::string& b);
-
 class SpotList {
 public:
     static constexpr int kBRDFNameLength = 128;

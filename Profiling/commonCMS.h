@@ -37,6 +37,21 @@ struct NCMConcatProfileSet {
 };
 static_assert(sizeof(NCMConcatProfileSpec) == 16);
 
+// A set of two profiles as commonNCWConcatColorWorld reads it: the second entry lies right
+// after the set's own. Made empty, or from the two profiles, both at the given intent.
+struct NCMConcatProfilePair {
+    NCMConcatProfilePair() = default;
+    NCMConcatProfilePair(CMProfileRef first, CMProfileRef second, uint32_t intent = 0)
+    {
+        head.profileCount = 2;
+        head.profileSpecs[0] = {intent, 0, first};
+        more = {intent, 0, second};
+    }
+
+    NCMConcatProfileSet head{};
+    NCMConcatProfileSpec more{};
+};
+
 std::string commonCMGetProfileLocationByAVID(uint32_t displayID);
 int32_t commonCMGetProfileByAVID(uint32_t displayID, CMProfileRef* profile);
 int32_t commonCMOpenProfile(CMProfileRef* profile, const CMProfileLocation* location);

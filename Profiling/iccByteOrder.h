@@ -42,5 +42,17 @@ constexpr uint32_t iccSig(const char (&s)[5])
            uint32_t(uint8_t(s[3]));
 }
 
+// Colour-space signatures, as profiles and measurement data sets name their spaces.
+inline constexpr uint32_t kSigRGB = iccSig("RGB ");
+inline constexpr uint32_t kSigCMYK = iccSig("CMYK");
+inline constexpr uint32_t kSigCMY = iccSig("CMY ");
+inline constexpr uint32_t kSigXYZ = iccSig("XYZ ");
+inline constexpr uint32_t kSigLab = iccSig("Lab ");
+inline constexpr uint32_t kSigLCh = iccSig("Lch ");
+inline constexpr uint32_t kSigBlank = iccSig("    ");
+// The look-up-table tag types: lut8 and lut16.
+inline constexpr uint32_t kSigMft1 = iccSig("mft1");
+inline constexpr uint32_t kSigMft2 = iccSig("mft2");
+
 // Size rounded up to the 4-byte alignment of every tag.
 constexpr uint32_t iccPad4(uint32_t size) { return (size + 3u) & ~3u; }

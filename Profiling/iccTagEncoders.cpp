@@ -11,7 +11,6 @@ constexpr uint32_t kSigText = iccSig("text");
 constexpr uint32_t kSigDesc = iccSig("desc");
 constexpr uint32_t kSigMluc = iccSig("mluc");
 constexpr uint32_t kSigCurv = iccSig("curv");
-constexpr uint32_t kSigMft1 = iccSig("mft1");
 constexpr uint32_t kSigVcgt = iccSig("vcgt");
 constexpr uint32_t kSigPMC = iccSig("pMC ");
 

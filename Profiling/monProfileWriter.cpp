@@ -22,14 +22,6 @@ namespace {
 constexpr int16_t kNoMemory = -108;
 constexpr int16_t kBadInput = -1;
 
-constexpr uint32_t kSigRGB = iccSig("RGB ");
-constexpr uint32_t kSigCMY = iccSig("CMY ");
-constexpr uint32_t kSigCMYK = iccSig("CMYK");
-constexpr uint32_t kSigLab = iccSig("Lab ");
-constexpr uint32_t kSigXYZ = iccSig("XYZ ");
-constexpr uint32_t kSigMft1 = iccSig("mft1");
-constexpr uint32_t kSigMft2 = iccSig("mft2");
-
 constexpr int16_t kMonitorGridPoints = 17;
 constexpr int16_t kLut8CurveBytes = 256;
 constexpr int16_t kLut16CurveBytes = 8192;

@@ -240,19 +240,7 @@ void Lab2Lab(LABCol* colour, const ColorCorrStruct& correction)
     const double b = colour->b;
     const double C = std::sqrt(a * a + b * b);
 
-    double h;
-    if (a == 0.0) {
-        h = b == 0.0 ? 0.0 : (b > 0.0 ? 90.0 : 270.0);
-    } else {
-        const double g = std::atan(std::fabs(b / a)) * kDegreesPerRadian;
-        h = a < 0.0 ? 180.0 - g : g;
-        if (b < 0.0)
-            h = -h;
-        if (h < 0.0)
-            h += 360.0;
-        if (h >= 360.0)
-            h -= 360.0;
-    }
+    const double h = abHueDegrees(a, b);
 
     double newL = L;
     double newC = C;
@@ -377,6 +365,35 @@ MATRIX* PolyData::mMatrixAllocate(uint16_t rows, int16_t columns, int16_t* err)
 void PolyData::mMatrixDispose(MATRIX* matrix) { MatrixDispose(matrix); }
 
 // Golub-Reinsch: Householder reduction to bidiagonal form, then implicit-shift QR.
+namespace {
+
+// The start of one Householder reflection on the vector x(from) .. x(to - 1), a column or a
+// row of the matrix: divides it by the sum of its magnitudes and makes it the reflection's
+// vector, x(from) becoming f - g. Answers that sum, 0 for a zero vector, which stays as it is
+// and sets g to 0; h is then left alone.
+template <class Element>
+double householderStart(int from, int to, Element x, double& g, double& h)
+{
+    double scale = 0.0;
+    g = 0.0;
+    for (int k = from; k < to; ++k)
+        scale += std::fabs(x(k));
+    if (scale == 0.0)
+        return 0.0;
+    double s = 0.0;
+    for (int k = from; k < to; ++k) {
+        x(k) /= scale;
+        s += x(k) * x(k);
+    }
+    const double f = x(from);
+    g = -std::copysign(std::sqrt(s), f);
+    h = f * g - s;
+    x(from) = f - g;
+    return scale;
+}
+
+} // namespace
+
 // On return a holds U, fTerms the singular values W and fV the matrix V (not transposed).
 int16_t PolyData::mDecompose(MATRIX* matrix, int n)
 {
@@ -394,18 +411,9 @@ int16_t PolyData::mDecompose(MATRIX* matrix, int n)
     for (int i = 0; i < n; ++i) {
         l = i + 1;
         rv1[i] = scale * g;
-        g = s = scale = 0.0;
-        for (int k = i; k < m; ++k)
-            scale += std::fabs(a[k][i]);
+        scale = householderStart(
+            i, m, [&](int k) -> double& { return a[k][i]; }, g, h);
         if (scale != 0.0) {
-            for (int k = i; k < m; ++k) {
-                a[k][i] /= scale;
-                s += a[k][i] * a[k][i];
-            }
-            f = a[i][i];
-            g = -std::copysign(std::sqrt(s), f);
-            h = f * g - s;
-            a[i][i] = f - g;
             for (int j = l; j < n; ++j) {
                 s = 0.0;
                 for (int k = i; k < m; ++k)
@@ -418,19 +426,11 @@ int16_t PolyData::mDecompose(MATRIX* matrix, int n)
                 a[k][i] *= scale;
         }
         w[i] = scale * g;
-        g = s = scale = 0.0;
+        g = scale = 0.0;
         if (i != n - 1) {
-            for (int k = l; k < n; ++k)
-                scale += std::fabs(a[i][k]);
+            scale = householderStart(
+                l, n, [&](int k) -> double& { return a[i][k]; }, g, h);
             if (scale != 0.0) {
-                for (int k = l; k < n; ++k) {
-                    a[i][k] /= scale;
-                    s += a[i][k] * a[i][k];
-                }
-                f = a[i][l];
-                g = -std::copysign(std::sqrt(s), f);
-                h = f * g - s;
-                a[i][l] = f - g;
                 for (int k = l; k < n; ++k)
                     rv1[k] = a[i][k] / h;
                 for (int j = l; j < m; ++j) {
@@ -671,6 +671,17 @@ int16_t PolyData::mComputeGamutMap(CLUT* table, const XYZCol& white, uint32_t pc
     double* const* coefficients = fTransform->data;
     const int termCount = fTransform->columns;
     const float* exponents = fParams;
+    // The model's RGB for a Lab against the white; outOfGamut tells how far outside it lies.
+    auto modelRGB = [&](const LABCol& lab, float* outOfGamut) {
+        XYZCol xyz;
+        Lab2XYZ(lab, &xyz, white);
+        xyz.X /= 100.0f;
+        xyz.Y /= 100.0f;
+        xyz.Z /= 100.0f;
+        RGBCol rgb;
+        ExecuteTransform(xyz, &rgb, coefficients, fTerms, exponents, termCount, outOfGamut);
+        return rgb;
+    };
 
     // Cusps: for each cusp hue the furthest chroma the gamut reaches at any lightness
     // (the lightness it is reached at is not needed: the map keeps lightness).
@@ -681,14 +692,8 @@ int16_t PolyData::mComputeGamutMap(CLUT* table, const XYZCol& white, uint32_t pc
             int boundary = kMaxSearchChroma; // in gamut all the way out
             for (int C = 0; C <= kMaxSearchChroma; ++C) {
                 const LABCol lab = {float(L), float(C * std::cos(radians)), float(C * std::sin(radians))};
-                XYZCol xyz;
-                Lab2XYZ(lab, &xyz, white);
-                xyz.X /= 100.0f;
-                xyz.Y /= 100.0f;
-                xyz.Z /= 100.0f;
-                RGBCol rgb;
                 float outOfGamut = 0.0f;
-                ExecuteTransform(xyz, &rgb, coefficients, fTerms, exponents, termCount, &outOfGamut);
+                modelRGB(lab, &outOfGamut);
                 if (outOfGamut != 0.0f) {
                     boundary = C;
                     break;
@@ -733,14 +738,8 @@ int16_t PolyData::mComputeGamutMap(CLUT* table, const XYZCol& white, uint32_t pc
             for (int kk = 0; kk < g; ++kk) {
                 LABCol lab = nodeLab(ii, jj, kk);
                 Lab2Lab(&lab, correction);
-                XYZCol xyz;
-                Lab2XYZ(lab, &xyz, white);
-                xyz.X /= 100.0f;
-                xyz.Y /= 100.0f;
-                xyz.Z /= 100.0f;
-                RGBCol rgb;
                 float outOfGamut = 0.0f;
-                ExecuteTransform(xyz, &rgb, coefficients, fTerms, exponents, termCount, &outOfGamut);
+                const RGBCol rgb = modelRGB(lab, &outOfGamut);
                 for (float channel : {rgb.R, rgb.G, rgb.B}) {
                     const float v = std::clamp(channel * 100.0f, 0.0f, 100.0f);
                     if (bytes)

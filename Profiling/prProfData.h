@@ -5,10 +5,8 @@
 #include <cstdint>
 
 #include "Profiling/bezierSurface.h"
+#include "Profiling/iccByteOrder.h"
 #include "Profiling/profStructure.h"
-
-constexpr uint32_t kSigMft1 = 0x6D667431; // "mft1"
-constexpr uint32_t kSigMft2 = 0x6D667432; // "mft2"
 
 // Grid points per dimension of the printer tables: device-to-PCS tables of four inputs stay
 // coarser than those of three, PCS-to-device tables always have three inputs.

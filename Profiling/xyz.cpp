@@ -123,23 +123,25 @@ void xyY2XYZ(float x, float y, float Y, float* X, float* outY, float* Z)
     *outY = Y;
 }
 
+double abHueDegrees(double a, double b)
+{
+    if (a == 0.0)
+        return b == 0.0 ? 0.0 : (b > 0.0 ? 90.0 : 270.0);
+    const double g = std::atan(std::fabs(b / a)) * kDegreesPerRadian;
+    double hue = a < 0.0 ? 180.0 - g : g;
+    if (b < 0.0)
+        hue = -hue;
+    if (hue < 0.0)
+        hue += 360.0;
+    if (hue >= 360.0)
+        hue -= 360.0;
+    return hue;
+}
+
 void ab2ch(float a, float b, float* C, float* h)
 {
     *C = std::sqrt(a * a + b * b);
-    double hue;
-    if (a == 0.0f) {
-        hue = b == 0.0f ? 0.0 : (b > 0.0f ? 90.0 : 270.0);
-    } else {
-        const double g = std::atan(std::fabs(static_cast<double>(b) / a)) * kDegreesPerRadian;
-        hue = a < 0.0f ? 180.0 - g : g;
-        if (b < 0.0f)
-            hue = -hue;
-        if (hue < 0.0)
-            hue += 360.0;
-        if (hue >= 360.0)
-            hue -= 360.0;
-    }
-    *h = static_cast<float>(hue * kHueScale);
+    *h = static_cast<float>(abHueDegrees(a, b) * kHueScale);
 }
 
 void ch2ab(float C, float hDegrees, float* a, float* b)

@@ -90,6 +90,10 @@ void L2L(float L, float* outL, float Yw, float Yb);
 void XYZ2xyY(float X, float Y, float Z, float* x, float* y, float* outY);
 void xyY2XYZ(float x, float y, float Y, float* X, float* outY, float* Z);
 
+// The hue angle of a, b in degrees, 0 up to 360 (0 for a = b = 0), through the colour code's
+// own angle constant: the hues of ab2ch and of the hue-sector correction, which must agree.
+// The colour difference keeps its own exact angle, as its published test data need.
+double abHueDegrees(double a, double b);
 // Chroma and hue; the hue on the 0..100 scale (degrees * 0.27777777).
 void ab2ch(float a, float b, float* C, float* h);
 // Chroma and hue in degrees to a, b.

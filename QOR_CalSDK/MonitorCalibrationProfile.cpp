@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Profiling/deltaE.h"
+#include "Profiling/iccByteOrder.h"
 #include "Profiling/monProfile.h"
 #include "Profiling/monProfileWriter.h"
 #include "Profiling/polyData.h"
@@ -28,14 +29,7 @@ constexpr size_t kCopyrightCapacity = 256; // 255 characters and a NUL
 constexpr int kGrid = 17;
 constexpr int kGridStep = 16;
 
-constexpr uint32_t sig(const char (&s)[5])
-{
-    return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) | (uint32_t(uint8_t(s[2])) << 8) |
-           uint32_t(uint8_t(s[3]));
-}
-constexpr uint32_t kSigMntr = sig("mntr");
-constexpr uint32_t kSigMft1 = sig("mft1");
-constexpr uint32_t kSigMft2 = sig("mft2");
+constexpr uint32_t kSigMntr = iccSig("mntr");
 
 bool isLut16(const CLUT& t) { return t.type == kSigMft2; }
 

@@ -45,13 +45,7 @@ int main()
     cmsHPROFILE srgb = cmsCreate_sRGBProfile();
     CMProfileRef display = gCMS.lcms_WrapProfile(srgb);
     cmsCloseProfile(srgb);
-    struct {
-        NCMConcatProfileSet head;
-        NCMConcatProfileSpec more;
-    } set{};
-    set.head.profileCount = 2;
-    set.head.profileSpecs[0].profile = cmyk;
-    set.more.profile = display;
+    const NCMConcatProfilePair set(cmyk, display);
     CMWorldRef world = nullptr;
     if (commonNCWConcatColorWorld(&world, &set.head, nullptr, nullptr) != 0 || !world) {
         std::fprintf(stderr, "no colour world\n");

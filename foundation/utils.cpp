@@ -43,6 +43,16 @@ std::string lowerCase(std::string text)
     return text;
 }
 
+bool equalIgnoringCase(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
 std::vector<pantoneLabCMYKRef> uiUtils::mPantoneLabCMYKRefs;
 
 namespace {

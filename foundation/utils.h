@@ -15,6 +15,8 @@ void copyBounded(char* dst, const char* src, size_t maxChars);
 
 // The text with every byte through std::tolower (ASCII letters in the C locale).
 std::string lowerCase(std::string text);
+// Whether both texts are the same once lower-cased that way: same length, same bytes.
+bool equalIgnoringCase(const std::string& a, const std::string& b);
 
 // The value of one hexadecimal digit (either case), or -1 for any other character.
 int hexDigit(char c);

@@ -13,21 +13,6 @@
 #include <string>
 #include <unistd.h>
 
-namespace {
-
-const std::string& workFolder()
-{
-    static const std::string folder = [] {
-        const std::string made = fuzz_scratch::make("/tmp/cxf_fuzz_XXXXXX", "");
-        if (made.empty())
-            std::abort();
-        return made;
-    }();
-    return folder;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     cc::CxF binding;
@@ -38,12 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             binding.colorValuesToVector(i, k);
     }
 
-    const std::string path = workFolder() + "/input.cxf";
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        std::abort();
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
+    const std::string path = fuzz_scratch::writeInput("/tmp/cxf_fuzz_XXXXXX", data, size, "input.cxf");
 
     static Bitmap lookupImage;
     if (lookupImage.getWidth() != 64) {

@@ -20,27 +20,27 @@ namespace image_fuzz {
 // still fit beside it and any larger allocation is the reader's own, failing the run.
 constexpr uint64_t kMaxCallerBytes = uint64_t(512) << 20;
 
-inline const std::string& workFolder()
-{
-    static const std::string folder = [] {
-        const std::string made = fuzz_scratch::make("/tmp/image_fuzz_XXXXXX", "");
-        if (made.empty())
-            std::abort();
-        return made;
-    }();
-    return folder;
-}
+constexpr const char* kWorkFolderPattern = "/tmp/image_fuzz_XXXXXX";
+
+inline const std::string& workFolder() { return fuzz_scratch::requiredRoot(kWorkFolderPattern); }
 
 inline std::string writeInput(const uint8_t* data, size_t size, const char* name)
 {
-    const std::string path = workFolder() + "/" + name;
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        std::abort();
-    if (size)
-        std::fwrite(data, 1, size, file);
-    std::fclose(file);
-    return path;
+    return fuzz_scratch::writeInput(kWorkFolderPattern, data, size, name);
+}
+
+// Opens a Reader on the input written as `name` and runs `read` on it: the Refusal the reader
+// throws for a file it will not read is its answer; anything else escapes and fails the run.
+template <class Reader, class Refusal, class Read>
+int readInputAs(const uint8_t* data, size_t size, const char* name, Read read)
+{
+    Reader in(writeInput(data, size, name));
+    if (!in.open())
+        return 0;
+    try {
+        read(in);
+    } catch (const Refusal&) {}
+    return 0;
 }
 
 // Whether a raster's buffer, and a copy of four bytes a pixel (a reader's RGBA decoding of

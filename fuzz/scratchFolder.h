@@ -3,6 +3,8 @@
 // removed at the end too (a run of every target must leave nothing behind in /tmp).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -37,6 +39,33 @@ inline std::string make(const char* pattern, const std::string& fallback)
     if (made)
         std::atexit(removeRoot);
     return made ? root() : fallback;
+}
+
+// The folder of a target that cannot run without one: made from the pattern on the first
+// call; the process ends when it cannot be made.
+inline const std::string& requiredRoot(const char* pattern)
+{
+    static const std::string folder = [pattern] {
+        const std::string made = make(pattern, "");
+        if (made.empty())
+            std::abort();
+        return made;
+    }();
+    return folder;
+}
+
+// The input as the file `name` in requiredRoot(pattern), for readers that take paths; the
+// process ends when it cannot be written.
+inline std::string writeInput(const char* pattern, const uint8_t* data, size_t size, const char* name)
+{
+    const std::string path = requiredRoot(pattern) + "/" + name;
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        std::abort();
+    if (size)
+        std::fwrite(data, 1, size, file);
+    std::fclose(file);
+    return path;
 }
 
 // The files made by makeFile, removed when the process ends.

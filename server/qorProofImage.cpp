@@ -645,34 +645,39 @@ void qorPendingAdditions::takeOutPastPlaces(double now)
     }
 }
 
+namespace {
+
+// The items of one kind still waiting, each only while the image holds it under its ID: those
+// queued first, in order, then those taken for the call being sent.
+template <class Entries, class Entry, class Item, class Held>
+std::vector<std::shared_ptr<Item>> waitingOf(const Entries& entries, bool forSignoff, std::weak_ptr<Item> Entry::*item,
+                                             const std::vector<std::shared_ptr<Item>>& toSend, Held held)
+{
+    std::vector<std::shared_ptr<Item>> out;
+    const auto add = [&](const std::shared_ptr<Item>& one) {
+        if (one && held(one->NoteID) == one)
+            out.push_back(one);
+    };
+    for (const Entry& entry : entries)
+        if (entry.forSignoff == forSignoff)
+            add((entry.*item).lock());
+    for (const auto& one : toSend)
+        add(one);
+    return out;
+}
+
+} // namespace
+
 std::vector<std::shared_ptr<qorProofNote>> qorPendingAdditions::waitingNotes(const qorProofImage& image) const
 {
-    std::vector<std::shared_ptr<qorProofNote>> out;
-    const auto add = [&](const std::shared_ptr<qorProofNote>& note) {
-        if (note && image.getProofNoteForID(note->NoteID) == note)
-            out.push_back(note);
-    };
-    for (const Entry& entry : mEntries)
-        if (!entry.forSignoff)
-            add(entry.note.lock());
-    for (const auto& note : mToSend.notes)
-        add(note);
-    return out;
+    return waitingOf(mEntries, false, &Entry::note, mToSend.notes,
+                     [&](int32_t id) { return image.getProofNoteForID(id); });
 }
 
 std::vector<std::shared_ptr<qorProofSignoff>> qorPendingAdditions::waitingSignoffs(const qorProofImage& image) const
 {
-    std::vector<std::shared_ptr<qorProofSignoff>> out;
-    const auto add = [&](const std::shared_ptr<qorProofSignoff>& signoff) {
-        if (signoff && image.getProofSignoffForID(signoff->NoteID) == signoff)
-            out.push_back(signoff);
-    };
-    for (const Entry& entry : mEntries)
-        if (entry.forSignoff)
-            add(entry.signoff.lock());
-    for (const auto& signoff : mToSend.signoffs)
-        add(signoff);
-    return out;
+    return waitingOf(mEntries, true, &Entry::signoff, mToSend.signoffs,
+                     [&](int32_t id) { return image.getProofSignoffForID(id); });
 }
 
 bool qorPendingAdditions::waitingNotes() const

@@ -81,11 +81,8 @@ void parseCustomResources(xmlNodePtr element, std::vector<cxfInkSet>& inkSets)
 
 bool parseInkSetHeader(xmlNodePtr element, cxfInkSet& inkSet)
 {
-    bool present = false;
-    std::string name = cxfxml::propText(element, "SpotInkName", &present);
-    if (!present)
+    if (!cxfxml::propTextInto(element, "SpotInkName", inkSet.mInkName))
         return false;
-    inkSet.mInkName = std::move(name);
     struct {
         const char* attribute;
         std::string* field;
@@ -94,22 +91,16 @@ bool parseInkSetHeader(xmlNodePtr element, cxfInkSet& inkSet)
         {"SubstrateType", &inkSet.mSubstrateType},
         {"PrintProcess", &inkSet.mPrintProcess},
     };
-    for (const auto& entry : optional) {
-        std::string value = cxfxml::propText(element, entry.attribute, &present);
-        if (present)
-            *entry.field = std::move(value);
-    }
+    for (const auto& entry : optional)
+        cxfxml::propTextInto(element, entry.attribute, *entry.field);
     appendParsed(element, "MeasurementSet", parseMeasSet, inkSet.mSets);
     return true;
 }
 
 bool parseMeasSet(xmlNodePtr element, cxfMeasSet& set)
 {
-    bool present = false;
-    std::string background = cxfxml::propText(element, "Background", &present);
-    if (!present)
+    if (!cxfxml::propTextInto(element, "Background", set.mBackground))
         return false;
-    set.mBackground = std::move(background);
     appendParsed(element, "Measurement", parseMeasurement, set.mRefs);
     return true;
 }
@@ -125,8 +116,6 @@ bool parseMeasurement(xmlNodePtr element, cxfMeasRef& reference)
     cxfxml::parseNumber(tint, &value);
     value = std::trunc(std::fmax(-kMaxTintMagnitude, std::fmin(kMaxTintMagnitude, value)));
     reference.mTint = static_cast<float>(value);
-    std::string objectRef = cxfxml::propText(element, "ObjectRef", &present);
-    if (present)
-        reference.mObjectRef = std::move(objectRef);
+    cxfxml::propTextInto(element, "ObjectRef", reference.mObjectRef);
     return true;
 }

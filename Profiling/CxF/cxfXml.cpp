@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace cxfxml {
 
@@ -106,6 +107,15 @@ std::string propText(xmlNodePtr node, const char* name, bool* present)
         return text;
     }
     return {};
+}
+
+bool propTextInto(xmlNodePtr node, const char* name, std::string& field)
+{
+    bool present = false;
+    std::string text = propText(node, name, &present);
+    if (present)
+        field = std::move(text);
+    return present;
 }
 
 std::string textOf(xmlNodePtr node)

@@ -26,6 +26,9 @@ std::vector<xmlNodePtr> childElements(xmlNodePtr node, const char* name);
 // An attribute's text from its text children only (entity references are never expanded);
 // present tells whether the attribute exists.
 std::string propText(xmlNodePtr node, const char* name, bool* present = nullptr);
+// That text into field when the attribute exists, field kept as it was otherwise; whether it
+// exists.
+bool propTextInto(xmlNodePtr node, const char* name, std::string& field);
 // The text and CDATA children of an element, concatenated.
 std::string textOf(xmlNodePtr node);
 

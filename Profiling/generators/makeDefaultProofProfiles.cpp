@@ -258,6 +258,17 @@ bool describeAndSave(cmsHPROFILE profile, const char* description, const std::st
     return save(profile, path);
 }
 
+// A version 2.1 profile made over the tone curve, which it copied: frees the curve, then
+// describes and saves the profile; false for a profile that could not be made (null).
+bool saveOverCurve(cmsHPROFILE profile, cmsToneCurve* curve, const char* description, const std::string& path)
+{
+    if (curve)
+        cmsFreeToneCurve(curve);
+    if (profile)
+        cmsSetProfileVersion(profile, 2.1);
+    return describeAndSave(profile, description, path);
+}
+
 bool writePress(const std::string& path, const char* description)
 {
     PressModel model;
@@ -298,22 +309,14 @@ bool writeRGB(const std::string& path)
     cmsToneCurve* curve = gammaCurve(563.0 / 256.0);
     cmsToneCurve* curves[3] = {curve, curve, curve};
     cmsHPROFILE profile = curve ? cmsCreateRGBProfile(&white, &primaries, curves) : nullptr;
-    if (curve)
-        cmsFreeToneCurve(curve);
-    if (profile)
-        cmsSetProfileVersion(profile, 2.1);
-    return describeAndSave(profile, "QOR RGB", path);
+    return saveOverCurve(profile, curve, "QOR RGB", path);
 }
 
 bool writeGray(const std::string& path)
 {
     cmsToneCurve* curve = gammaCurve(2.2);
     cmsHPROFILE profile = curve ? cmsCreateGrayProfile(cmsD50_xyY(), curve) : nullptr;
-    if (curve)
-        cmsFreeToneCurve(curve);
-    if (profile)
-        cmsSetProfileVersion(profile, 2.1);
-    return describeAndSave(profile, "QOR Gray", path);
+    return saveOverCurve(profile, curve, "QOR Gray", path);
 }
 
 bool writeLab(const std::string& path)

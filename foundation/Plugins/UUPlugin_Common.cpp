@@ -186,12 +186,14 @@ long UUPlugin_Common::mReadManifest(const char* appCode)
     else
         copyBounded(mRecord->uiName, mRecord->name, kNameChars);
 
-    mRecord->imagePath[0] = '\0';
-    if (manifestValue(text, "Image = ", lineEnd, value, kPathChars))
-        mJoinToFolder(value, mRecord->imagePath);
-    mRecord->topViewImagePath[0] = '\0';
-    if (manifestValue(text, "Top View Image = ", lineEnd, value, kPathChars))
-        mJoinToFolder(value, mRecord->topViewImagePath);
+    // A file the manifest names relative to the bundle's folder; empty when it names none.
+    const auto bundleFile = [&](const char* key, char* path) {
+        path[0] = '\0';
+        if (manifestValue(text, key, lineEnd, value, kPathChars))
+            mJoinToFolder(value, path);
+    };
+    bundleFile("Image = ", mRecord->imagePath);
+    bundleFile("Top View Image = ", mRecord->topViewImagePath);
 
     mRecord->hotSpotX = mRecord->hotSpotY = 0;
     int x = 0, y = 0;
@@ -216,12 +218,8 @@ long UUPlugin_Common::mReadManifest(const char* appCode)
     mRecord->loadCalibration[0] = '\0';
     if (manifestValue(text, "LoadCalibration = ", lineEnd, value, kPathChars))
         copyBounded(mRecord->loadCalibration, value, kPathChars);
-    mRecord->loadCalibrationFile[0] = '\0';
-    if (manifestValue(text, "LoadCalibrationFile = ", lineEnd, value, kPathChars))
-        mJoinToFolder(value, mRecord->loadCalibrationFile);
-    mRecord->executablePath[0] = '\0';
-    if (manifestValue(text, "MAC/Executable = ", lineEnd, value, kPathChars))
-        mJoinToFolder(value, mRecord->executablePath);
+    bundleFile("LoadCalibrationFile = ", mRecord->loadCalibrationFile);
+    bundleFile("MAC/Executable = ", mRecord->executablePath);
 
     if (manifestValue(text, "AppCodes = ", lineEnd, value, kPathChars) && value[0] &&
         std::strcmp(appCode, "*ALL*") != 0 && !std::strstr(value, "*ALL*") && !std::strstr(value, appCode)) {

@@ -150,6 +150,21 @@ long reported(UUFile& file, long code)
     return code;
 }
 
+// A read or write of the open file, reported: nothing for no bytes; the parameter error for
+// a negative count or a missing buffer; then refusal when it is not 0; else the transfer.
+template <class Buffer, class Transfer>
+long reportedTransfer(UUFile& file, int fd, Buffer* buffer, long count, Transfer transfer, long endCode, long refusal)
+{
+    if (count == 0)
+        return 0;
+    long code = refusal;
+    if (count < 0 || !buffer)
+        code = kUUOSErr_param;
+    else if (code == 0)
+        code = transferAll(fd, buffer, count, transfer, endCode);
+    return reported(file, code);
+}
+
 } // namespace
 
 long UUFile_CodeFromErrno(int err)
@@ -278,33 +293,16 @@ long UUFile::mRead(void* data, long count)
 {
     if (!mOpen)
         return mError(kUUERR_fileNotOpen);
-    if (count == 0)
-        return 0;
-    long code = 0;
-    if (count < 0 || !data) {
-        code = kUUOSErr_param;
-    } else {
-        // Fewer bytes than asked for are the end of the file.
-        code = transferAll(mFork, static_cast<char*>(data), count, ::read, kUUOSErr_eof);
-    }
-    return reported(*this, code);
+    // Fewer bytes than asked for are the end of the file.
+    return reportedTransfer(*this, mFork, static_cast<char*>(data), count, ::read, kUUOSErr_eof, 0);
 }
 
 long UUFile::mWrite(const void* data, long count)
 {
     if (!mOpen)
         return mError(kUUERR_fileNotOpen);
-    if (count == 0)
-        return 0;
-    long code = 0;
-    if (count < 0 || !data) {
-        code = kUUOSErr_param;
-    } else if (!mWritable) {
-        code = kUUOSErr_writePermissions;
-    } else {
-        code = transferAll(mFork, static_cast<const char*>(data), count, ::write, kUUOSErr_io);
-    }
-    return reported(*this, code);
+    return reportedTransfer(*this, mFork, static_cast<const char*>(data), count, ::write, kUUOSErr_io,
+                            mWritable ? 0 : kUUOSErr_writePermissions);
 }
 
 long UUFile::mSetPos(long position)

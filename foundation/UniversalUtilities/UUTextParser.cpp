@@ -336,42 +336,49 @@ bool UUTextParser::mLookup(const char* format, const char* key, const char* end,
     return true;
 }
 
+bool UUTextParser::mLookupNumber(const char* key, char* value)
+{
+    if (!mLookup("%s = ", key, "\n", value, kUUTextLongStringSize - 1))
+        return false;
+    if (!startsWithNumber(value))
+        gTextLog.printf("%s: the value of %s is not a number: %s\n", mWhere(mLastStart).c_str(), key, value);
+    return true;
+}
+
 short UUTextParser::mGetBool(const char* key, short defaultValue)
 {
     char value[kUUTextLongStringSize];
-    if (!mLookup("%s = ", key, "\n", value, kUUTextLongStringSize - 1))
+    if (!mLookupNumber(key, value))
         return defaultValue;
-    if (!startsWithNumber(value))
-        gTextLog.printf("%s: the value of %s is not a number: %s\n", mWhere(mLastStart).c_str(), key, value);
     return std::strtol(value, nullptr, 10) != 0 ? 1 : 0;
 }
 
 double UUTextParser::mGetNumber(const char* key, double defaultValue)
 {
     char value[kUUTextLongStringSize];
-    if (!mLookup("%s = ", key, "\n", value, kUUTextLongStringSize - 1))
+    if (!mLookupNumber(key, value))
         return defaultValue;
-    if (!startsWithNumber(value))
-        gTextLog.printf("%s: the value of %s is not a number: %s\n", mWhere(mLastStart).c_str(), key, value);
     return std::strtod(value, nullptr);
+}
+
+const char* UUTextParser::mLookupText(const char* format, const char* key, const char* end, const char* defaultValue,
+                                      char* result, long maximum)
+{
+    copyBounded(result, defaultValue, kUUTextStringSize - 1);
+    char value[kUUTextLongStringSize];
+    if (mLookup(format, key, end, value, kUUTextLongStringSize - 1))
+        copyBounded(result, value, maximum);
+    return result;
 }
 
 const char* UUTextParser::mGetString(const char* key, const char* defaultValue)
 {
-    copyBounded(mStringResult, defaultValue, kUUTextStringSize - 1);
-    char value[kUUTextLongStringSize];
-    if (mLookup("%s = ", key, "\n", value, kUUTextLongStringSize - 1))
-        copyBounded(mStringResult, value, kUUTextStringSize - 1);
-    return mStringResult;
+    return mLookupText("%s = ", key, "\n", defaultValue, mStringResult, kUUTextStringSize - 1);
 }
 
 const char* UUTextParser::mGetString2(const char* key, const char* defaultValue)
 {
-    copyBounded(mLongStringResult, defaultValue, kUUTextStringSize - 1);
-    char value[kUUTextLongStringSize];
-    if (mLookup("%s = {", key, "}", value, kUUTextLongStringSize - 1))
-        copyBounded(mLongStringResult, value, kUUTextLongStringSize - 1);
-    return mLongStringResult;
+    return mLookupText("%s = {", key, "}", defaultValue, mLongStringResult, kUUTextLongStringSize - 1);
 }
 
 long UUTextParser::mWriteTextToFile(const char* path, UUTextParser_Callback)
@@ -405,31 +412,30 @@ long UUTextParser::mGrowFor(long n)
     return 0;
 }
 
-long UUTextParser::mAddText(const char* text, long n)
+long UUTextParser::mPutText(long at, const char* text, long n)
 {
     if (!text || n <= 0)
         return 0;
     if (const long result = mGrowFor(n))
         return result;
-    std::memcpy(mText + mLength, text, n);
+    std::memmove(mText + at + n, mText + at, mLength - at);
+    std::memcpy(mText + at, text, n);
     mLength += n;
     mText[mLength] = '\0';
     return 0;
 }
 
+long UUTextParser::mAddText(const char* text, long n) { return mPutText(mLength, text, n); }
+
 long UUTextParser::mInsertText(const char* text, long n)
 {
     if (!text || n <= 0)
         return 0;
-    if (const long result = mGrowFor(n))
-        return result;
     const long at = std::min(mPos, mLength);
-    std::memmove(mText + at + n, mText + at, mLength - at);
-    std::memcpy(mText + at, text, n);
-    mLength += n;
-    mText[mLength] = '\0';
-    mPos = at + n;
-    return 0;
+    const long result = mPutText(at, text, n);
+    if (result == 0)
+        mPos = at + n;
+    return result;
 }
 
 long UUTextParser::mAddString(const char* text)
@@ -465,24 +471,31 @@ long UUTextParser::mAddLong(long value)
 
 long UUTextParser::mAddBoolean(bool value) { return mAddString(value ? "true" : "false"); }
 
+namespace {
+
+// A line of the key and a value: the value (written by add) only once the key is in, the line
+// feed only once both are; the first failure is the answer.
+template <class Add>
+long addKeyedLine(UUTextParser& parser, const char* key, Add add)
+{
+    long result = parser.mAddString(key);
+    if (!result)
+        result = add();
+    if (!result)
+        result = parser.mAddLF();
+    return result;
+}
+
+} // namespace
+
 long UUTextParser::mAddValue(const char* key, const char* value)
 {
-    long result = mAddString(key);
-    if (!result)
-        result = mAddString(value);
-    if (!result)
-        result = mAddLF();
-    return result;
+    return addKeyedLine(*this, key, [&] { return mAddString(value); });
 }
 
 long UUTextParser::mAddValue(const char* key, double value)
 {
-    long result = mAddString(key);
-    if (!result)
-        result = mAddDouble(value);
-    if (!result)
-        result = mAddLF();
-    return result;
+    return addKeyedLine(*this, key, [&] { return mAddDouble(value); });
 }
 
 long UUTextParser::mAddValue(const char* key, int value) { return mAddValue_long(key, value); }
@@ -491,12 +504,7 @@ long UUTextParser::mAddValue(const char* key, bool value) { return mAddValue_lon
 
 long UUTextParser::mAddValue_long(const char* key, long value)
 {
-    long result = mAddString(key);
-    if (!result)
-        result = mAddLong(value);
-    if (!result)
-        result = mAddLF();
-    return result;
+    return addKeyedLine(*this, key, [&] { return mAddLong(value); });
 }
 
 long UUTextParser::mSetTab(const char* indent)

@@ -130,10 +130,20 @@ private:
     void mResetOwnLevel();
     // Makes room for n more characters (and a NUL); kUUERR_memFull when it cannot.
     long mGrowFor(long n);
+    // Puts n bytes of text at `at` (0 to the length), moving what follows: 0, or the
+    // memory error with the text as it was.
+    long mPutText(long at, const char* text, long n);
     // Replaces [from, to) by replacement; the caller has checked the positions.
     long mSplice(long from, long to, const char* replacement);
     // The value between "key = " (or the given format) and the end marker, or false.
     bool mLookup(const char* format, const char* key, const char* end, char* buffer, long maximum);
+    // The value of "key = " up to the line's end into value (kUUTextLongStringSize bytes), with
+    // a log line when it does not start with a number; false when the key is not there.
+    bool mLookupNumber(const char* key, char* value);
+    // The value mLookup finds into result, at most maximum characters; else the default, at
+    // most kUUTextStringSize - 1 characters. Answers result.
+    const char* mLookupText(const char* format, const char* key, const char* end, const char* defaultValue,
+                            char* result, long maximum);
 
     char* mText;
     long mLength;

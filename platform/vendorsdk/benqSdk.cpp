@@ -43,23 +43,6 @@ bool benqSdk::bindRoutines(const vendorLibrary& library)
     return all;
 }
 
-void benqSdk::clearRoutines()
-{
-    mGetDNAVersion = mGetDisplayName = mGetDisplaySerialNumber = mGetDisplayScalarID = mGetDisplayFWVersion = nullptr;
-    mSetVIDPID = nullptr;
-    mCloseFTDI = mSetCalibModeToEEPROM = nullptr;
-    mLoadFTDIInfo = nullptr;
-    mOpenFTDI = nullptr;
-    mSetPictureAdjustment = mSetCalibSettingInfo = nullptr;
-    mGetPictureAdjustment = mGetInputSourceIndex = nullptr;
-    mSetCalibModeIndex = mSetUniformitySetting = nullptr;
-    mSetLinearPreGammaLUT = mSetLinearPostGammaLUT = mSetLinearCalibModeMatrix = mSetLinear3DGammaLUT = nullptr;
-    mGetLUTInfo = nullptr;
-    mSetCalibModePreGammaLUT = mSetCalibModePostGammaLUT = nullptr;
-    mSetCalibModeMatrix = nullptr;
-    mGetPresetMode = nullptr;
-    mGetPresetModeName = nullptr;
-}
 
 BenQ_DNA_Status benqSdk::text(TextProc proc, char* buffer, size_t size)
 {

@@ -74,7 +74,6 @@ public:
 
 protected:
     bool bindRoutines(const vendorLibrary& library) override;
-    void clearRoutines() override;
 
 private:
     BenQ_DNA_Status text(TextProc proc, char* buffer, size_t size);

@@ -68,17 +68,6 @@ bool datacolorSdk::bindRoutines(const vendorLibrary& library)
     return all;
 }
 
-void datacolorSdk::clearRoutines()
-{
-    mStartup = nullptr;
-    mShutdown = nullptr;
-    mSetLED = nullptr;
-    mUseCalibration = mWriteAmbientLightControlRegVal = nullptr;
-    mReadAmbientLightLevel = nullptr;
-    mGetXYZWithArgument = nullptr;
-    mGetXYZ = nullptr;
-    mGetDetailedError = nullptr;
-}
 
 int32_t datacolorSdk::colordResult(int32_t error)
 {

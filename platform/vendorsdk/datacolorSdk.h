@@ -60,7 +60,6 @@ public:
 
 protected:
     bool bindRoutines(const vendorLibrary& library) override;
-    void clearRoutines() override;
 
 private:
     bool kit() const;

@@ -23,15 +23,6 @@ bool discusSdk::bindRoutines(const vendorLibrary& library)
     return all;
 }
 
-void discusSdk::clearRoutines()
-{
-    mOpen = nullptr;
-    mClose = mAutoCal = nullptr;
-    mGetDeviceCalName = nullptr;
-    mGetCurrentDeviceCal = nullptr;
-    mSelectDeviceCal = mSetPrecision = nullptr;
-    mAutoMeas = nullptr;
-}
 
 int32_t discusSdk::open(DISCUS_Handle* device, int32_t mode)
 {

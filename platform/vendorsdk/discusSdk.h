@@ -50,7 +50,6 @@ public:
 
 protected:
     bool bindRoutines(const vendorLibrary& library) override;
-    void clearRoutines() override;
 
 private:
     OpenProc mOpen = nullptr;

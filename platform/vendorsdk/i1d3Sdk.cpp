@@ -42,23 +42,6 @@ bool i1d3Sdk::bindRoutines(const vendorLibrary& library)
     return all;
 }
 
-void i1d3Sdk::clearRoutines()
-{
-    mInitialize = mDestroy = nullptr;
-    mGetNumberOfDevices = nullptr;
-    mGetDeviceHandle = nullptr;
-    mDeviceOpen = mDeviceClose = nullptr;
-    mSetTargetLCDTime = nullptr;
-    mSetLEDControl = nullptr;
-    mGetDeviceInfo = nullptr;
-    mGetSerialNumber = nullptr;
-    mGetCalibrationList = nullptr;
-    mGetCalibration = nullptr;
-    mSetCalibrationFromFile = nullptr;
-    mSetMeasurementMode = nullptr;
-    mReadDiffuserPosition = nullptr;
-    mMeasureXYZ = mMeasureAmbient = nullptr;
-}
 
 i1d3Status i1d3Sdk::i1d3Initialize()
 {

@@ -80,7 +80,6 @@ public:
 
 protected:
     bool bindRoutines(const vendorLibrary& library) override;
-    void clearRoutines() override;
 
 private:
     i1d3Status (*mInitialize)() = nullptr;

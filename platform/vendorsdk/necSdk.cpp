@@ -26,20 +26,6 @@ bool necSdk::bindRoutines(const vendorLibrary& library)
     return all;
 }
 
-void necSdk::clearRoutines()
-{
-    mEnumerateInterfaces = nullptr;
-    mGetNumDisplayInterfaces = nullptr;
-    mGetDisplayInterfaceInfo = nullptr;
-    mCreateMonitorInstance = nullptr;
-    mDestroyMonitorInstance = nullptr;
-    mGet1DTargetLUTDimensions = nullptr;
-    mGetVCP = nullptr;
-    mSetVCP = nullptr;
-    mSetGetVCPList = nullptr;
-    mGetNativePrimaries = nullptr;
-    mSet1DTargetGammaTablePortionByColor = nullptr;
-}
 
 int32_t necSdk::EnumerateInterfaces(int32_t first, int32_t second)
 {

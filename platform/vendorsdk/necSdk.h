@@ -83,7 +83,6 @@ public:
 
 protected:
     bool bindRoutines(const vendorLibrary& library) override;
-    void clearRoutines() override;
 
 private:
     EnumerateProc mEnumerateInterfaces = nullptr;

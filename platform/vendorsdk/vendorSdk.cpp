@@ -58,7 +58,7 @@ bool vendorSdk::load()
     mMissingRoutine.clear();
     if (!bindRoutines(*mLibrary)) {
         mLoadError = mSdkName + ": routine " + (mMissingRoutine.empty() ? "?" : mMissingRoutine) + " is missing";
-        clearRoutines();
+        forgetRoutines();
         mLibrary.reset();
         return false;
     }
@@ -67,9 +67,17 @@ bool vendorSdk::load()
     return true;
 }
 
+void vendorSdk::forgetRoutines()
+{
+    for (const auto& clear : mBoundSlots)
+        clear();
+    mBoundSlots.clear();
+    clearRoutines();
+}
+
 void vendorSdk::unload()
 {
-    clearRoutines();
+    forgetRoutines();
     mBound = false;
     mLibrary.reset();
 }

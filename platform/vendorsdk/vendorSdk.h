@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,26 +51,33 @@ protected:
     virtual bool answersFromColord() { return false; }
     // Binds each routine the layer calls; false when one is missing.
     virtual bool bindRoutines(const vendorLibrary& library) = 0;
-    // Sets every routine back to null.
-    virtual void clearRoutines() = 0;
+    // Sets back to null the routines a layer set without bind(); the base sets back every
+    // one that bind() was given.
+    virtual void clearRoutines() {}
 
-    // Binds one routine by name, noting the first one missing.
+    // Binds one routine by name, noting the first one missing; the routine is set back to
+    // null with the others when the layer unloads or its load fails.
     template <typename T>
     bool bind(const vendorLibrary& library, T& slot, const std::string& name)
     {
         slot = library.routine<T>(name.c_str());
+        mBoundSlots.emplace_back([&slot] { slot = nullptr; });
         if (!slot && mMissingRoutine.empty())
             mMissingRoutine = name;
         return slot != nullptr;
     }
 
 private:
+    // Every routine back to null: those bind() was given, then the layer's own.
+    void forgetRoutines();
+
     std::string mSdkName;
     std::vector<std::string> mNames;
     std::unique_ptr<vendorLibrary> mLibrary;
     bool mBound = false;
     std::string mLoadError;
     std::string mMissingRoutine;
+    std::vector<std::function<void()>> mBoundSlots;
 };
 
 // The longest text taken from a vendor library; longer answers are cut there.

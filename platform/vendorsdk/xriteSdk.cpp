@@ -169,18 +169,6 @@ bool i1ProSdk::bindRoutines(const vendorLibrary& library)
     return all;
 }
 
-void i1ProSdk::clearRoutines()
-{
-    mGetDevices = nullptr;
-    mOpenDevice = mCloseDevice = mCalibrate = mTriggerMeasurement = mGetButtonStatusD = nullptr;
-    mSetOption = nullptr;
-    mGetOption = nullptr;
-    mSetGlobalOption = nullptr;
-    mGetGlobalOption = nullptr;
-    mGetGlobalOptionD = nullptr;
-    mGetNumberOfAvailableSamples = nullptr;
-    mGetTriStimulus = nullptr;
-}
 
 int32_t i1ProSdk::GetDevices(std::vector<I1_DeviceHandle>& devices)
 {
@@ -342,14 +330,6 @@ bool i1StudioSdk::bindRoutines(const vendorLibrary& library)
     return all;
 }
 
-void i1StudioSdk::clearRoutines()
-{
-    mAddErrorHandler = nullptr;
-    mGetOption = nullptr;
-    mSetOption = nullptr;
-    mIsConnected = mCalibrate = mTriggerMeasurement = mButtonPressed = nullptr;
-    mGetTriStimulus = nullptr;
-}
 
 int32_t i1StudioSdk::AddErrorHandler(ErrorHandler handler, void* object)
 {

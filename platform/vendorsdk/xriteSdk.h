@@ -74,7 +74,6 @@ public:
 
 protected:
     bool bindRoutines(const vendorLibrary& library) override;
-    void clearRoutines() override;
 
 private:
     std::string mPrefix;
@@ -127,7 +126,6 @@ public:
 
 protected:
     bool bindRoutines(const vendorLibrary& library) override;
-    void clearRoutines() override;
 
 private:
     std::unique_ptr<colordSpotReading> mSpot;

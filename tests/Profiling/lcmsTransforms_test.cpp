@@ -159,13 +159,7 @@ TEST_F(LcmsTransforms, DeviceToDeviceAndColourWorldsMatchTransicc)
     commonCMGetProfileHeader(cmyk, &h);
     h.renderingIntent = kRelative;
     commonCMSetProfileHeader(cmyk, &h);
-    struct {
-        NCMConcatProfileSet head;
-        NCMConcatProfileSpec more;
-    } set{};
-    set.head.profileCount = 2;
-    set.head.profileSpecs[0].profile = cmyk;
-    set.more.profile = srgb;
+    const NCMConcatProfilePair set(cmyk, srgb);
     CMWorldRef world = nullptr;
     ASSERT_EQ(commonNCWConcatColorWorld(&world, &set.head, nullptr, nullptr), 0);
     ASSERT_NE(world, nullptr);
@@ -356,10 +350,7 @@ TEST_F(LcmsTransforms, EmptySlotsAndColourWorldFailures)
 
     CMProfileRef srgb = nullptr;
     ASSERT_EQ(commonOpenProfilePath(srgbPath.c_str(), &srgb), 0);
-    struct {
-        NCMConcatProfileSet head;
-        NCMConcatProfileSpec more;
-    } set{};
+    NCMConcatProfilePair set;
     CMWorldRef world = nullptr;
     EXPECT_EQ(commonNCWConcatColorWorld(&world, &set.head, nullptr, nullptr), 0); // no profiles: nothing made
     EXPECT_EQ(world, nullptr);

@@ -287,3 +287,25 @@ TEST(textHelpers, LowerCaseChangesOnlyASCIILetters)
     EXPECT_EQ(lowerCase(""), "");
     EXPECT_EQ(lowerCase("\xC3\x84-\xC3\xA4 AZ az 09"), "\xC3\x84-\xC3\xA4 az az 09");
 }
+
+TEST(textHelpers, EqualIgnoringCaseFoldsOnlyASCIILetters)
+{
+    struct Case {
+        const char* a;
+        const char* b;
+        bool equal;
+    } const cases[] = {
+        {"SpotDefinitions.CIE", "spotdefinitions.cie", true},
+        {"", "", true},
+        {"PANTONE 185 C", "pantone 185 c", true},
+        {"abc", "abcd", false}, // a prefix is not the name
+        {"abc", "abd", false},
+        {"\xC3\x84", "\xC3\xA4", false}, // only ASCII letters fold
+        {"a_1", "A_1", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " | " + c.b);
+        EXPECT_EQ(equalIgnoringCase(c.a, c.b), c.equal);
+        EXPECT_EQ(equalIgnoringCase(c.b, c.a), c.equal);
+    }
+}

@@ -151,16 +151,31 @@ const cxfMeasSet* setWithBackground(const cxfInkSet& inkSet, const std::string& 
     return nullptr;
 }
 
+// A CxF text written as the file `name` in a folder of its own and read, with what the reader
+// writes to stderr kept.
+struct ReadCxF {
+    ReadCxF(const std::string& name, const std::string& text, bool inverted = false) : path(dir.write(name, text))
+    {
+        testing::internal::CaptureStderr();
+        result = cxf.read(path.string(), inverted);
+        messages = testing::internal::GetCapturedStderr();
+    }
+
+    TempDir dir;
+    std::filesystem::path path;
+    qorCxF cxf;
+    int result = -1;
+    std::string messages;
+};
+
 } // namespace
 
 TEST(CxFRead, ColourObjectsBecomeMeasurementsInFileOrder)
 {
-    TempDir dir;
-    const auto path = dir.write("Spot Red.cxf", mainFixture());
-    qorCxF cxf;
-    testing::internal::CaptureStderr();
-    ASSERT_EQ(cxf.read(path.string(), false), 0);
-    const std::string messages = testing::internal::GetCapturedStderr();
+    const ReadCxF read("Spot Red.cxf", mainFixture());
+    ASSERT_EQ(read.result, 0);
+    const qorCxF& cxf = read.cxf;
+    const std::string& messages = read.messages;
     ASSERT_EQ(cxf.mMeasurements.size(), 6u);
 
     // A reflectance spectrum without StartWL takes the colour specification's start.
@@ -206,24 +221,18 @@ TEST(CxFRead, ColourObjectsBecomeMeasurementsInFileOrder)
 
 TEST(CxFRead, InvertedTintsCountFromTheSolid)
 {
-    TempDir dir;
-    const auto path = dir.write("ink.cxf", mainFixture());
-    qorCxF cxf;
-    testing::internal::CaptureStderr();
-    ASSERT_EQ(cxf.read(path.string(), true), 0);
-    testing::internal::GetCapturedStderr();
+    const ReadCxF read("ink.cxf", mainFixture(), true);
+    ASSERT_EQ(read.result, 0);
+    const qorCxF& cxf = read.cxf;
     EXPECT_EQ(cxf.mMeasurements[0].mControl, "PAPER_0");
     EXPECT_EQ(cxf.mMeasurements[3].mControl, "PAPER_70");
 }
 
 TEST(CxFRead, InkSetsResolveTheirReferences)
 {
-    TempDir dir;
-    const auto path = dir.write("Library Ink.cxf", mainFixture());
-    qorCxF cxf;
-    testing::internal::CaptureStderr();
-    ASSERT_EQ(cxf.read(path.string(), false), 0);
-    testing::internal::GetCapturedStderr();
+    const ReadCxF read("Library Ink.cxf", mainFixture());
+    ASSERT_EQ(read.result, 0);
+    const qorCxF& cxf = read.cxf;
     ASSERT_EQ(cxf.mInkSets.size(), 2u);
 
     const cxfInkSet& red = cxf.mInkSets[0];
@@ -312,12 +321,11 @@ TEST(CxFRead, MismatchedTagCollectionIsCleanedIntoACopy)
                "          <cc:Tag Name=\"k\" Value=\"v\"></cc:Tagg>\n"
                "        </cc:TagCollection>\n") +
         object("c", "Third", reflectanceValues(flatText(36, 0.125)), "        <cc:TagCollection/>\n");
-    TempDir dir;
-    const auto path = dir.write("tags.cxf", cxfDocument(objects));
-    qorCxF cxf;
-    testing::internal::CaptureStderr();
-    ASSERT_EQ(cxf.read(path.string(), false), 0);
-    const std::string messages = testing::internal::GetCapturedStderr();
+    const ReadCxF read("tags.cxf", cxfDocument(objects));
+    ASSERT_EQ(read.result, 0);
+    const qorCxF& cxf = read.cxf;
+    const std::string& messages = read.messages;
+    const std::filesystem::path& path = read.path;
     EXPECT_THAT(messages, testing::Not(HasSubstr("errors")));
 
     const std::filesystem::path copy = path.string() + "changed.cxf";
@@ -338,12 +346,11 @@ TEST(CxFRead, OtherParseErrorsKeepWhatWasRead)
     std::string text = cxfDocument(object("a", "First", reflectanceValues(flatText(36, 0.5))) +
                                    object("b", "Second", reflectanceValues(flatText(36, 0.25))));
     text.resize(text.find("Second") + 40);
-    TempDir dir;
-    const auto path = dir.write("cut.cxf", text);
-    qorCxF cxf;
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(cxf.read(path.string(), false), 0);
-    EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("We found some errors but we are proceeding...\n"));
+    const ReadCxF read("cut.cxf", text);
+    EXPECT_EQ(read.result, 0);
+    const qorCxF& cxf = read.cxf;
+    const std::filesystem::path& path = read.path;
+    EXPECT_THAT(read.messages, HasSubstr("We found some errors but we are proceeding...\n"));
     ASSERT_GE(cxf.mMeasurements.size(), 1u);
     EXPECT_EQ(cxf.mMeasurements[0].mId, "a");
     EXPECT_FALSE(std::filesystem::exists(path.string() + "changed.cxf"));
@@ -628,10 +635,9 @@ TEST(CxFRead, InkSetNamedOutIsPassedOver)
     <x:MeasurementSet Background="Substrate"><x:Measurement TintLevel="100" ObjectRef="a"/></x:MeasurementSet>
   </x:SpotInkCharacterisation></cc:CustomResources>
 )";
-    TempDir dir;
-    const auto path = dir.write("o.cxf", cxfDocument(object("a", "A", reflectanceValues(flatText(36, 0.5))), custom));
-    qorCxF cxf;
-    ASSERT_EQ(cxf.read(path.string(), false), 0);
+    const ReadCxF read("o.cxf", cxfDocument(object("a", "A", reflectanceValues(flatText(36, 0.5))), custom));
+    ASSERT_EQ(read.result, 0);
+    const qorCxF& cxf = read.cxf;
     ASSERT_EQ(cxf.mInkSets.size(), 1u);
     ASSERT_EQ(cxf.mInkSets[0].mSets.size(), 1u);
     EXPECT_EQ(cxf.mInkSets[0].mSets[0].mRefs.size(), 1u);
