@@ -281,6 +281,28 @@ private:
     std::chrono::steady_clock::time_point mDeadline;
 };
 
+// A press made again while what it should bring about has not come (the program may take a
+// press before it can act on it): due at once, then each time the period has passed since
+// the press last made.
+class PressAgain {
+public:
+    explicit PressAgain(std::chrono::milliseconds period) : mPeriod(period) {}
+    bool due() const { return !mLast || std::chrono::steady_clock::now() - *mLast > mPeriod; }
+    void made() { mLast = std::chrono::steady_clock::now(); }
+    // Whether the press is due, counting it made when it is.
+    bool take()
+    {
+        if (!due())
+            return false;
+        made();
+        return true;
+    }
+
+private:
+    std::chrono::milliseconds mPeriod;
+    std::optional<std::chrono::steady_clock::time_point> mLast;
+};
+
 // The two renderers a picture is checked with: the one the program chooses, and the CPU
 // renderer forced by the marker file "CPU.txt" in the shared-support folder.
 struct RendererCase {
@@ -1589,6 +1611,23 @@ bool screenShowsWithin(ProgramSession& session, std::optional<Screenshot>& shot,
            session.clientRunning() && shot && condition(*shot);
 }
 
+// Screenshots of the session, each kept in `shot`, until `find` finds what it looks for on
+// one (gives a value), the limit passes or the program ends: what it found on the last one.
+template <class Find>
+auto findOnScreen(ProgramSession& session, std::optional<Screenshot>& shot, Find find, std::chrono::milliseconds limit)
+    -> decltype(find(*shot))
+{
+    decltype(find(*shot)) found;
+    screenShowsWithin(
+        session, shot,
+        [&](const Screenshot& s) {
+            found = find(s);
+            return found.has_value();
+        },
+        limit);
+    return found;
+}
+
 // The records of the proof-image updates the page was given, in order, each decoded.
 std::vector<std::string> proofImageUpdateRecords(ProgramSession& session);
 
@@ -1708,13 +1747,13 @@ protected:
     std::vector<uint8_t> displayProfile;
 };
 
-// The fixture of the program cases on the sample proof that wait step by step: each wait
-// on the screen ends within the step limit or what is left of the case, whichever is less,
-// its screenshots kept in shot.
+// The fixture of the program cases on the sample proof that wait step by step: the sample's
+// description read first, each wait on the screen ends within the step limit or what is
+// left of the case, whichever is less, its screenshots kept in shot.
 class SampleStepsCase : public ::testing::Test {
 protected:
     SampleStepsCase(const char* name, std::chrono::milliseconds caseLimit, std::chrono::milliseconds stepLimit)
-        : clock(caseLimit), session(name), mStepLimit(stepLimit)
+        : clock(caseLimit), session(name), sample(sampleLayout()), mStepLimit(stepLimit)
     {}
 
     std::chrono::milliseconds stepLimit() const { return std::min(mStepLimit, clock.remaining()); }
@@ -1723,6 +1762,18 @@ protected:
     bool screenShows(Condition condition, std::optional<std::chrono::milliseconds> limit = std::nullopt)
     {
         return screenShowsWithin(session, shot, condition, limit ? *limit : stepLimit());
+    }
+
+    // Starts the program and waits, as long as the case has left, for its window and then
+    // the sample's picture (by its frame) on the canvas.
+    ::testing::AssertionResult startToPicture()
+    {
+        session.startClient();
+        if (!session.waitForViewerWindow(clock.remaining()))
+            return ::testing::AssertionFailure() << "no viewer window\n" << session.clientErrors();
+        if (!screenShows([&](const Screenshot& s) { return sampleFrameOn(s, sample).has_value(); }, clock.remaining()))
+            return ::testing::AssertionFailure() << "no picture\n" << session.clientErrors();
+        return ::testing::AssertionSuccess();
     }
 
     CaseClock clock;

@@ -63,10 +63,7 @@ std::vector<uint8_t> wideGamutDisplayProfile()
     if (!profile)
         return {};
     cmsSetProfileVersion(profile, 2.1);
-    cmsMLU* text = cmsMLUalloc(nullptr, 1);
-    cmsMLUsetASCII(text, "en", "US", "Wide gamut test display");
-    cmsWriteTag(profile, cmsSigProfileDescriptionTag, text);
-    cmsMLUfree(text);
+    lumivane_test::describeProfile(profile, "Wide gamut test display");
     return lumivane_test::profileBytes(profile);
 }
 
@@ -1318,10 +1315,7 @@ std::vector<uint8_t> profileOf(const lumivane_test::SimulatedDisplay::Params& p)
     if (!profile)
         return {};
     cmsSetProfileVersion(profile, 2.1);
-    cmsMLU* description = cmsMLUalloc(nullptr, 1);
-    cmsMLUsetASCII(description, "en", "US", "Simulated proofing display");
-    cmsWriteTag(profile, cmsSigProfileDescriptionTag, description);
-    cmsMLUfree(description);
+    lumivane_test::describeProfile(profile, "Simulated proofing display");
     return lumivane_test::profileBytes(profile);
 }
 
@@ -1416,7 +1410,7 @@ void measureSpotInTile(ProgramSession& session, ScreenPointer& pointer, const Ca
         return p.r > p.g + 60 && p.r > p.b + 60;
     };
     {
-        auto lastClick = std::chrono::steady_clock::now() - 1h;
+        PressAgain again(2s);
         int clicks = 0;
         ASSERT_TRUE(shell_test::waitUntil(
             [&] {
@@ -1425,11 +1419,9 @@ void measureSpotInTile(ProgramSession& session, ScreenPointer& pointer, const Ca
                     return !session.clientRunning();
                 if (spotInTile(*shot))
                     return true;
-                if (std::chrono::steady_clock::now() - lastClick > 2s) {
-                    lastClick = std::chrono::steady_clock::now();
-                    // The combo, then the list's second row (None, the spot, SHOW PROOF).
+                // The combo, then the list's second row (None, the spot, SHOW PROOF).
+                if (again.take())
                     pointer.click(viewerWindow(), left + 330, (++clicks % 2) ? 175 : 165 + 23 + 12 + 24);
-                }
                 return !session.clientRunning();
             },
             stepLimit()))
@@ -1575,15 +1567,29 @@ std::string recordAttribute(const std::string& record, const std::string& name)
 
 std::string markupOf(const std::string& record) { return Base64::decode(recordAttribute(record, "markupXML")); }
 
-std::optional<MarkupRect> markupRectangle(const std::string& markup)
+namespace {
+
+// The first shape of this type in a markup (its type written in either quote), from its
+// start to `end` (or the markup's end); nullopt without one.
+std::optional<std::string> shapeOfType(const std::string& markup, const std::string& type, const std::string& end)
 {
-    size_t at = markup.find("<shape type=\"rect\"");
+    size_t at = markup.find("<shape type=\"" + type + "\"");
     if (at == std::string::npos)
-        at = markup.find("<shape type='rect'");
+        at = markup.find("<shape type='" + type + "'");
     if (at == std::string::npos)
         return std::nullopt;
-    const size_t end = markup.find('>', at);
-    const std::string shape = markup.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    const size_t to = markup.find(end, at);
+    return markup.substr(at, to == std::string::npos ? std::string::npos : to - at);
+}
+
+} // namespace
+
+std::optional<MarkupRect> markupRectangle(const std::string& markup)
+{
+    const std::optional<std::string> found = shapeOfType(markup, "rect", ">");
+    if (!found)
+        return std::nullopt;
+    const std::string& shape = *found;
     const auto edge = [&](const char* name) { return attribute(shape, name); };
     const auto left = edge("left"), top = edge("top"), right = edge("right"), bottom = edge("bottom");
     if (!left || !top || !right || !bottom)
@@ -1621,14 +1627,7 @@ size_t NotesPanel::pageCalls(const std::string& name) { return recordedCalls(mSe
         return failure("no new note sent to the page");
     if (!withStrip) {
         // A reply's row opens for typing without a strip: the row in the editing colour.
-        std::optional<int> top;
-        shell_test::waitUntil(
-            [&] {
-                mShot = mSession.screenshot();
-                top = mShot ? editedRowTop(*mShot) : std::nullopt;
-                return top.has_value() || !mSession.clientRunning();
-            },
-            limit());
+        const std::optional<int> top = findOnScreen(mSession, mShot, editedRowTop, limit());
         if (!top)
             return failure("no row open for typing");
         mStrip = NoteStrip{*top, *top, *top, {}};
@@ -1637,11 +1636,11 @@ size_t NotesPanel::pageCalls(const std::string& name) { return recordedCalls(mSe
     // The new row opens for typing under its strip (the dark band 40 high, the tools
     // right-aligned in it), found down the panel's right-hand column.
     std::optional<NoteStrip> found;
-    shell_test::waitUntil(
-        [&] {
-            mShot = mSession.screenshot();
-            found = mShot ? noteStrip(*mShot) : std::nullopt;
-            return (found && found->tools.size() >= 4) || !mSession.clientRunning();
+    screenShowsWithin(
+        mSession, mShot,
+        [&](const Screenshot& s) {
+            found = noteStrip(s);
+            return found && found->tools.size() >= 4;
         },
         limit());
     if (!found || found->tools.size() < 4)
@@ -1666,14 +1665,7 @@ size_t NotesPanel::pageCalls(const std::string& name) { return recordedCalls(mSe
 
 ::testing::AssertionResult NotesPanel::replyToFirstRow()
 {
-    std::optional<std::pair<int, int>> bin;
-    shell_test::waitUntil(
-        [&] {
-            mShot = mSession.screenshot();
-            bin = mShot ? firstRowBin(*mShot) : std::nullopt;
-            return bin.has_value() || !mSession.clientRunning();
-        },
-        limit());
+    const std::optional<std::pair<int, int>> bin = findOnScreen(mSession, mShot, firstRowBin, limit());
     if (!bin)
         return failure("no waste bin on the first note's row, by which its Reply is found");
     // Pressed again while no reply has reached the page: a press that came while the row was
@@ -1696,16 +1688,16 @@ size_t NotesPanel::pageCalls(const std::string& name) { return recordedCalls(mSe
     if (x1 < 0)
         return failure("no Reply label below the first note's bin");
     const int x = (x0 + x1) / 2, y = (y0 + y1) / 2;
-    auto lastPress = std::chrono::steady_clock::now() - std::chrono::hours(1);
+    PressAgain again(std::chrono::seconds(8));
     shell_test::waitUntil(
         [&] {
             if (pageCalls("appendImageNote") > before || !mSession.clientRunning())
                 return true;
-            if (std::chrono::steady_clock::now() - lastPress > std::chrono::seconds(8)) {
+            if (again.due()) {
                 mPointer.moveTo(viewerWindow(), x, y);
                 mSession.screenshot();
                 mPointer.click(viewerWindow(), x, y);
-                lastPress = std::chrono::steady_clock::now();
+                again.made();
             }
             return false;
         },
@@ -1762,14 +1754,8 @@ size_t NotesPanel::pageCalls(const std::string& name) { return recordedCalls(mSe
 
 ::testing::AssertionResult NotesPanel::done(int rowX)
 {
-    std::optional<int> y;
-    shell_test::waitUntil(
-        [&] {
-            mShot = mSession.screenshot();
-            y = mShot ? doneButtonY(*mShot, mStrip, rowX) : std::nullopt;
-            return y.has_value() || !mSession.clientRunning();
-        },
-        limit());
+    const std::optional<int> y = findOnScreen(
+        mSession, mShot, [&](const Screenshot& s) { return doneButtonY(s, mStrip, rowX); }, limit());
     if (!y)
         return failure("no DONE button");
     const size_t before = pageCalls("updateImageNote");
@@ -1995,7 +1981,7 @@ Box shifted(const Box& b, int dx) { return {b.left + dx, b.top, b.right + dx, b.
 bool openStatusDialog(ProgramSession& session, ScreenPointer& pointer, const CaseClock& clock)
 {
     std::optional<Screenshot> shot;
-    auto lastClick = std::chrono::steady_clock::now() - 1h;
+    PressAgain again(20s);
     return shell_test::waitUntil(
                [&] {
                    shot = session.screenshot();
@@ -2004,9 +1990,9 @@ bool openStatusDialog(ProgramSession& session, ScreenPointer& pointer, const Cas
                    if (statusDialogShown(*shot))
                        return true;
                    // The button is pressed again while the dialog has not come for a while.
-                   if (std::chrono::steady_clock::now() - lastClick > 20s)
+                   if (again.due())
                        if (const auto button = calibrateButton(*shot)) {
-                           lastClick = std::chrono::steady_clock::now();
+                           again.made();
                            pointer.click(viewerWindow(), button->middle(), shot->height - fx::kBarHeight / 2);
                        }
                    return !session.clientRunning();
@@ -2399,13 +2385,10 @@ namespace notes {
 
 std::optional<PencilShape> markupPencil(const std::string& markup)
 {
-    size_t at = markup.find("<shape type=\"pen\"");
-    if (at == std::string::npos)
-        at = markup.find("<shape type='pen'");
-    if (at == std::string::npos)
+    const std::optional<std::string> found = shapeOfType(markup, "pen", "</shape>");
+    if (!found)
         return std::nullopt;
-    const size_t end = markup.find("</shape>", at);
-    const std::string shape = markup.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    const std::string& shape = *found;
     PencilShape pencil;
     bool first = true;
     for (size_t line = shape.find("<line"); line != std::string::npos; line = shape.find("<line", line + 1)) {
@@ -2600,7 +2583,7 @@ void chooseRow(ProgramSession& session, ScreenPointer& pointer, std::optional<Sc
     const std::optional<Screenshot> closed = session.screenshot();
     ASSERT_TRUE(closed);
     const Box label{left + x, y, left + x + 180, y + 20};
-    auto lastClick = std::chrono::steady_clock::now() - 1h;
+    PressAgain again(3s);
     bool listSeen = false;
     ASSERT_TRUE(shell_test::waitUntil(
         [&] {
@@ -2610,8 +2593,7 @@ void chooseRow(ProgramSession& session, ScreenPointer& pointer, std::optional<Sc
             const bool open = listOpen(*shot);
             if (!open && (listSeen || !list.seenOpen) && pixelsChanged(*shot, *closed, label) > 40)
                 return true;
-            if (std::chrono::steady_clock::now() - lastClick > 3s) {
-                lastClick = std::chrono::steady_clock::now();
+            if (again.take()) {
                 if (open) {
                     listSeen = true;
                     pointer.click(viewerWindow(), left + x + 100, y + 23 + 12 + row * 24);
