@@ -40,9 +40,7 @@ class BridgeEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        gRoot = new lumivane_test::TempDir;
-        shell_test::useTemporaryRoots(gRoot->path());
-        gServer = new shell_test::LocalPageServer((gRoot->path() / "requests.log").string());
+        shell_test::startUnderNewRoot(gRoot, gServer);
         ASSERT_TRUE(shell_test::startBrowser({"bridge_display_test", true, false}));
         SimpleHandler::sForwardedCallObserver = [](CefRefPtr<CefBrowser>, CefRefPtr<CefProcessMessage> m) {
             gForwarded.push_back(m);

@@ -24,10 +24,8 @@
 #include <webkit2/webkit2.h>
 
 #include <chrono>
-#include <filesystem>
 #include <regex>
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using shell_test::evaluate;
 using shell_test::mainBrowser;
@@ -43,12 +41,8 @@ class EmailEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        gRoot = new lumivane_test::TempDir;
-        shell_test::useTemporaryRoots(gRoot->path());
         qorFont::sKXClient = true;
-        fs::create_directories(gRoot->path() / "server");
-        gServer = new shell_test::ProofServer((gRoot->path() / "server").string());
-        ASSERT_TRUE(gServer->ready()) << shell_test::readText((gRoot->path() / "server" / "server.log").string());
+        ASSERT_TRUE(shell_test::startUnderNewRoot(gRoot, gServer));
         // The session page only loads here; no viewer starts from it.
         ASSERT_NE(gServer->post("/__test/config", R"({"launch": "none"})").find("none"), std::string::npos);
 

@@ -38,11 +38,7 @@ class CheckEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        gRoot = new lumivane_test::TempDir;
-        shell_test::useTemporaryRoots(gRoot->path());
-        fs::create_directories(gRoot->path() / "server");
-        gServer = new shell_test::ProofServer((gRoot->path() / "server").string());
-        ASSERT_TRUE(gServer->ready()) << shell_test::readText((gRoot->path() / "server" / "server.log").string());
+        ASSERT_TRUE(shell_test::startUnderNewRoot(gRoot, gServer));
         ASSERT_TRUE(shell_test::startBrowser({"serverUrlCheck_display_test", true, false}));
         kxTrustCertificateAuthorityForHost(gServer->info("ca"), "127.0.0.1");
         // The server's certificate is learnt before the first load, as a session launch does:

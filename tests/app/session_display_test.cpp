@@ -100,12 +100,8 @@ class SessionEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        gRoot = new lumivane_test::TempDir;
         kxLinks().downloads = &gRecordingRegistry;
-        shell_test::useTemporaryRoots(gRoot->path());
-        fs::create_directories(gRoot->path() / "server");
-        gServer = new shell_test::ProofServer((gRoot->path() / "server").string());
-        ASSERT_TRUE(gServer->ready()) << shell_test::readText((gRoot->path() / "server" / "server.log").string());
+        ASSERT_TRUE(shell_test::startUnderNewRoot(gRoot, gServer));
 
         ASSERT_TRUE(shell_test::startBrowser({"session_display_test", true, false}));
         kxTrustCertificateAuthorityForHost(gServer->info("ca"), "127.0.0.1");

@@ -149,4 +149,14 @@ bool underPrivateKeyring();
 // Every regular file below the folder whose bytes contain the text.
 std::vector<std::string> filesContaining(const std::string& folder, const std::string& text);
 
+
+// The folders a browser test program runs in, made first in its test environment: a new
+// temporary folder `root` made the program's roots (the browser reads them when it starts)
+// and a server under it. The environment owns both and deletes the server first. The test
+// proof server keeps its data in root's "server"; the result fails with its log when it does
+// not come up.
+::testing::AssertionResult startUnderNewRoot(lumivane_test::TempDir*& root, ProofServer*& server);
+// The page server of tests/data, with its request log root's "requests.log".
+void startUnderNewRoot(lumivane_test::TempDir*& root, LocalPageServer*& server);
+
 } // namespace shell_test

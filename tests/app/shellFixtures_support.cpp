@@ -346,4 +346,23 @@ std::string ProofServer::post(const std::string& path, const std::string& json) 
     return lumivane_test::httpRequest(info("http_url") + path, "POST", json).body;
 }
 
+
+::testing::AssertionResult startUnderNewRoot(lumivane_test::TempDir*& root, ProofServer*& server)
+{
+    root = new lumivane_test::TempDir;
+    useTemporaryRoots(root->path());
+    std::filesystem::create_directories(root->path() / "server");
+    server = new ProofServer((root->path() / "server").string());
+    if (!server->ready())
+        return ::testing::AssertionFailure() << readText((root->path() / "server" / "server.log").string());
+    return ::testing::AssertionSuccess();
+}
+
+void startUnderNewRoot(lumivane_test::TempDir*& root, LocalPageServer*& server)
+{
+    root = new lumivane_test::TempDir;
+    useTemporaryRoots(root->path());
+    server = new LocalPageServer((root->path() / "requests.log").string());
+}
+
 } // namespace shell_test

@@ -8,8 +8,8 @@
 #include "app/shellFixtures.h"
 #include "app/simple_app.h"
 #include "app/simple_handler.h"
-#include "foundation/OSXServices.h"
 #include "platform/webkit/cefUrlRequest.h"
+#include "support/recordedAlerts.h"
 #include "support/testSupport.h"
 
 #include <gtest/gtest.h>
@@ -39,9 +39,7 @@ class ShellEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        gRoot = new lumivane_test::TempDir;
-        shell_test::useTemporaryRoots(gRoot->path());
-        gServer = new shell_test::LocalPageServer((gRoot->path() / "requests.log").string());
+        shell_test::startUnderNewRoot(gRoot, gServer);
         ASSERT_TRUE(shell_test::startBrowser({"shell_display_test", false, false}));
     }
     void TearDown() override
@@ -301,25 +299,20 @@ TEST(ShellWindow, APagesAlertIsShownInTheProgramsBoxAndThePageGoesOn)
     // where a user working in the program's other windows does not see it, or unseen in a
     // session's hidden window. The program tells the message itself, once the script has
     // gone on, whether the page's window shows or not.
-    std::vector<std::string> told;
-    auto previous = OSXServices::setAlertPresenter(
-        [&](const std::string& title, const std::string& message, const std::vector<std::string>&) {
-            told.push_back(title + ": " + message);
-            return 1;
-        });
+    lumivane_test::RecordedAlerts alerts(1);
     for (const bool visible : {false, true}) {
         SCOPED_TRACE(visible ? "shown page" : "hidden page");
-        told.clear();
+        alerts.shown.clear();
         mainBrowser()->GetHost()->SetWindowVisible(visible);
         EXPECT_EQ(evaluate("alert('S_APIRemoveColorFromColorLibrary has failed'); 'went on'"), "went on");
-        EXPECT_TRUE(pumpUntil([&] { return !told.empty(); }, 10s));
-        EXPECT_EQ(told, std::vector<std::string>{"Lumivane Client: S_APIRemoveColorFromColorLibrary has failed"});
-        // The page is not held: the next script runs too, and its alert is told as well.
+        EXPECT_TRUE(pumpUntil([&] { return !alerts.shown.empty(); }, 10s));
+        EXPECT_EQ(alerts.shown,
+                  std::vector<std::string>{"Lumivane Client: S_APIRemoveColorFromColorLibrary has failed"});
+        // The page is not held: the next script runs too, and its alert is alerts.shown as well.
         EXPECT_EQ(evaluate("alert('second'); 1 + 1"), "2");
-        EXPECT_TRUE(pumpUntil([&] { return told.size() == 2; }, 10s));
+        EXPECT_TRUE(pumpUntil([&] { return alerts.shown.size() == 2; }, 10s));
     }
     mainBrowser()->GetHost()->SetWindowVisible(true);
-    OSXServices::setAlertPresenter(previous);
 }
 
 namespace {
