@@ -518,6 +518,16 @@ struct DialogOrigin {
 };
 constexpr int kPrintStripTop = 388, kDownloadStripTop = 89;
 std::optional<DialogOrigin> findDialog(const Screenshot& shot, int stripTop);
+// Waits, as long as the case has left, until the bar shows its buttons right of the zoom
+// slider (seven or more): those it showed last, each screenshot kept in `shot`.
+std::vector<GlyphRun> waitForBarButtons(ProgramSession& session, const CaseClock& clock,
+                                        std::optional<Screenshot>& shot);
+// Presses the bar's button once and waits, as long as the case has left, for the dialog
+// whose strip lies `stripTop` below its top; nullopt when none came or the program ended.
+// `presses` counts the presses made.
+std::optional<DialogOrigin> openBarDialog(ProgramSession& session, ScreenPointer& pointer, const CaseClock& clock,
+                                          const GlyphRun& button, int stripTop, std::optional<Screenshot>& shot,
+                                          int& presses);
 // The mean brightness of a small square, to see a control change its picture.
 int squareLevel(const Screenshot& shot, int cx, int cy);
 

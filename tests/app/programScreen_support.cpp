@@ -752,38 +752,55 @@ std::string RecordingOpener::path() const
     return mBin.string() + ":" + (path ? path : "/usr/bin:/bin");
 }
 
-::testing::AssertionResult printAllPages(ProgramSession& session, ScreenPointer& pointer, const CaseClock& clock,
-                                         const RecordingOpener& opener, fs::path& folder)
+std::vector<GlyphRun> waitForBarButtons(ProgramSession& session, const CaseClock& clock,
+                                        std::optional<Screenshot>& shot)
 {
-    std::optional<Screenshot> shot;
     std::vector<GlyphRun> right;
-    const auto readBar = [&] {
-        shot = session.screenshot();
-        right = shot ? barButtonsRightOfSlider(*shot) : std::vector<GlyphRun>{};
-        return right.size() >= 7;
-    };
-    if (!shell_test::waitUntil([&] { return readBar() || !session.clientRunning(); }, clock.remaining()) ||
-        !session.clientRunning())
-        return ::testing::AssertionFailure() << right.size() << " button glyphs right of the zoom slider\n"
-                                             << session.clientErrors();
-    const GlyphRun print = right[right.size() - 5];
+    screenShowsWithin(
+        session, shot,
+        [&](const Screenshot& s) {
+            right = barButtonsRightOfSlider(s);
+            return right.size() >= 7;
+        },
+        clock.remaining());
+    return right;
+}
 
-    // The print button opens the dialog.
+std::optional<DialogOrigin> openBarDialog(ProgramSession& session, ScreenPointer& pointer, const CaseClock& clock,
+                                          const GlyphRun& button, int stripTop, std::optional<Screenshot>& shot,
+                                          int& presses)
+{
     std::optional<DialogOrigin> dialog;
-    int presses = 0;
     shell_test::waitUntil(
         [&] {
             shot = session.screenshot();
             if (!shot || !session.clientRunning())
                 return !session.clientRunning();
-            if ((dialog = findDialog(*shot, kPrintStripTop)))
+            if ((dialog = findDialog(*shot, stripTop)))
                 return true;
             if (presses == 0)
-                presses += pointer.click(viewerWindow(), print.middle(), shot->height - kBarHeight / 2) ? 1 : 0;
+                presses += pointer.click(viewerWindow(), button.middle(), shot->height - kBarHeight / 2) ? 1 : 0;
             return false;
         },
         clock.remaining());
-    if (!dialog || !session.clientRunning())
+    return session.clientRunning() ? dialog : std::nullopt;
+}
+
+::testing::AssertionResult printAllPages(ProgramSession& session, ScreenPointer& pointer, const CaseClock& clock,
+                                         const RecordingOpener& opener, fs::path& folder)
+{
+    std::optional<Screenshot> shot;
+    const std::vector<GlyphRun> right = waitForBarButtons(session, clock, shot);
+    if (right.size() < 7 || !session.clientRunning())
+        return ::testing::AssertionFailure() << right.size() << " button glyphs right of the zoom slider\n"
+                                             << session.clientErrors();
+    const GlyphRun print = right[right.size() - 5];
+
+    // The print button opens the dialog.
+    int presses = 0;
+    const std::optional<DialogOrigin> dialog =
+        openBarDialog(session, pointer, clock, print, kPrintStripTop, shot, presses);
+    if (!dialog)
         return ::testing::AssertionFailure()
                << "no print dialog after " << presses << " presses on print at x " << print.middle() << "\n"
                << session.clientErrors();
