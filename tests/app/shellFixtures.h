@@ -157,6 +157,41 @@ std::vector<std::string> filesContaining(const std::string& folder, const std::s
 // not come up.
 ::testing::AssertionResult startUnderNewRoot(lumivane_test::TempDir*& root, ProofServer*& server);
 // The page server of tests/data, with its request log root's "requests.log".
-void startUnderNewRoot(lumivane_test::TempDir*& root, LocalPageServer*& server);
+::testing::AssertionResult startUnderNewRoot(lumivane_test::TempDir*& root, LocalPageServer*& server);
+// The server under a new root as above, then the browser; the browser trusts the test proof
+// server's certificate authority for the server's host.
+::testing::AssertionResult startServerAndBrowser(lumivane_test::TempDir*& root, ProofServer*& server,
+                                                 const BrowserStart& how);
+::testing::AssertionResult startServerAndBrowser(lumivane_test::TempDir*& root, LocalPageServer*& server,
+                                                 const BrowserStart& how);
+
+// The environment of a browser test program on a server of `Server`'s kind: it starts the
+// server under a new root and the browser before the program's tests (startServerAndBrowser)
+// and stops the server and removes the root after them. A program's own environment adds its
+// steps around these; `root` and `server` are the program's for its tests.
+template <class Server>
+class BrowserEnvironment : public ::testing::Environment {
+public:
+    explicit BrowserEnvironment(const BrowserStart& how) : mHow(how) {}
+    void SetUp() override { ASSERT_TRUE(startServerAndBrowser(root, server, mHow)); }
+    void TearDown() override
+    {
+        delete server;
+        server = nullptr;
+        delete root;
+        root = nullptr;
+    }
+
+    static inline lumivane_test::TempDir* root = nullptr;
+    static inline Server* server = nullptr;
+
+private:
+    BrowserStart mHow;
+};
+
+// The address the main browser window's view shows, empty before its first load.
+std::string mainViewUri();
+// Whether the main view shows that address and has finished loading it.
+bool mainViewLoaded(const std::string& url);
 
 } // namespace shell_test
