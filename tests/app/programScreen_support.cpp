@@ -1429,17 +1429,15 @@ void measureSpotInTile(ProgramSession& session, ScreenPointer& pointer, const Ca
     {
         PressAgain again(2s);
         int clicks = 0;
-        ASSERT_TRUE(shell_test::waitUntil(
-            [&] {
-                shot = session.screenshot();
-                if (!shot)
-                    return !session.clientRunning();
-                if (spotInTile(*shot))
+        ASSERT_TRUE(screenShowsWithin(
+            session, shot,
+            [&](const Screenshot& s) {
+                if (spotInTile(s))
                     return true;
                 // The combo, then the list's second row (None, the spot, SHOW PROOF).
                 if (again.take())
                     pointer.click(viewerWindow(), left + 330, (++clicks % 2) ? 175 : 165 + 23 + 12 + 24);
-                return !session.clientRunning();
+                return false;
             },
             stepLimit()))
             << "the spot is not in the tile\n"
@@ -1999,23 +1997,20 @@ bool openStatusDialog(ProgramSession& session, ScreenPointer& pointer, const Cas
 {
     std::optional<Screenshot> shot;
     PressAgain again(20s);
-    return shell_test::waitUntil(
-               [&] {
-                   shot = session.screenshot();
-                   if (!shot)
-                       return !session.clientRunning();
-                   if (statusDialogShown(*shot))
-                       return true;
-                   // The button is pressed again while the dialog has not come for a while.
-                   if (again.due())
-                       if (const auto button = calibrateButton(*shot)) {
-                           again.made();
-                           pointer.click(viewerWindow(), button->middle(), shot->height - fx::kBarHeight / 2);
-                       }
-                   return !session.clientRunning();
-               },
-               clock.remaining()) &&
-           session.clientRunning() && shot && statusDialogShown(*shot);
+    return screenShowsWithin(
+        session, shot,
+        [&](const Screenshot& s) {
+            if (statusDialogShown(s))
+                return true;
+            // The button is pressed again while the dialog has not come for a while.
+            if (again.due())
+                if (const auto button = calibrateButton(s)) {
+                    again.made();
+                    pointer.click(viewerWindow(), button->middle(), s.height - fx::kBarHeight / 2);
+                }
+            return false;
+        },
+        clock.remaining());
 }
 
 bool isStatusGreen(const Rgb& p) { return p.g > 120 && p.r < p.g / 2 && p.b < p.g / 2; }
