@@ -1797,3 +1797,28 @@ private:
 };
 
 } // namespace screen_test
+
+// ---- a floating widget on its own ----
+
+namespace screen_test::widgets {
+
+// Prepares the session and starts the program on the page of the floating widget `name`,
+// which opens that widget alone.
+inline ::testing::AssertionResult start(ProgramSession& session, const std::string& name, const ProgramStart& how = {})
+{
+    if (auto prepared = session.prepare(how); !prepared)
+        return prepared;
+    session.startClient({}, "/ZevozOdidir/widget.html?name=" + name);
+    return ::testing::AssertionSuccess();
+}
+
+// The window titled `title` in a screenshot of its own, kept as `file` in the session's
+// folder; nullopt while no such window is mapped.
+inline std::optional<Screenshot> windowShot(ProgramSession& session, const std::string& title,
+                                            const char* file = "widget.xwd")
+{
+    const std::string window = windowNamed(title);
+    return window.empty() ? std::nullopt : takeWindowScreenshot(window, session.root() / file);
+}
+
+} // namespace screen_test::widgets
