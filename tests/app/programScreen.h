@@ -42,6 +42,11 @@ struct SampleLayout {
     std::vector<SamplePatch> patches;
 };
 
+// What a Python program prints that reads the test proof server's own descriptions of its
+// pictures: the modules of tests/proofserver import by their names, and `args` follow the
+// folder in sys.argv (from sys.argv[2] on).
+std::string proofServerPython(const std::string& program, const std::vector<std::string>& args = {});
+
 // Asks tests/proofserver/sample.py for the picture's size and its patch row, so the test
 // and the generator share one description of the sample.
 SampleLayout sampleLayout();

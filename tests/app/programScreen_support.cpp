@@ -34,16 +34,24 @@ using namespace std::chrono_literals;
 
 namespace screen_test {
 
+std::string proofServerPython(const std::string& program, const std::vector<std::string>& args)
+{
+    std::vector<std::string> argv = {"/usr/bin/python3", "-c",
+                                     "import sys; sys.dont_write_bytecode = True; sys.path.insert(0, sys.argv[1]);" +
+                                         program,
+                                     (lumivane_test::testDataDir().parent_path() / "proofserver").string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return lumivane_test::runProcess(argv).out;
+}
+
 SampleLayout sampleLayout()
 {
-    const std::string folder = (lumivane_test::testDataDir().parent_path() / "proofserver").string();
-    const std::string script = "import sys; sys.dont_write_bytecode = True; sys.path.insert(0, sys.argv[1]);"
-                               "import sample;"
-                               "print(sample.IMAGE_WIDTH, sample.IMAGE_HEIGHT);"
-                               "[print(n.replace(' ', '_'), *c, *r) for n, c, r in sample.patch_rects()]";
-    const auto run = lumivane_test::runProcess({"/usr/bin/python3", "-c", script, folder});
+    const std::string out =
+        proofServerPython("import sample;"
+                          "print(sample.IMAGE_WIDTH, sample.IMAGE_HEIGHT);"
+                          "[print(n.replace(' ', '_'), *c, *r) for n, c, r in sample.patch_rects()]");
     SampleLayout layout;
-    std::istringstream in(run.out);
+    std::istringstream in(out);
     in >> layout.width >> layout.height;
     SamplePatch patch;
     int c, m, y, k;
