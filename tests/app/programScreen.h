@@ -109,6 +109,24 @@ double share(const Screenshot& shot, Box box, Test test)
     return all ? double(hits) / all : 0;
 }
 
+// The longest run of consecutive places from `from` to `to` (exclusive) where `passes`
+// holds: its first place and its end (exclusive), the first such run of that length;
+// {from, from} without one.
+template <class Passes>
+std::pair<int, int> longestRun(int from, int to, Passes passes)
+{
+    std::pair<int, int> best{from, from};
+    for (int i = from, start = from; i < to; ++i) {
+        if (!passes(i)) {
+            start = i + 1;
+            continue;
+        }
+        if (i + 1 - start > best.second - best.first)
+            best = {start, i + 1};
+    }
+    return best;
+}
+
 // How many pixels of the box (clipped to both pictures) differ between two screenshots.
 inline int pixelsChanged(const Screenshot& a, const Screenshot& b, const Box& box)
 {

@@ -1294,12 +1294,9 @@ bool greyNear(const Rgb& p, int value, int tolerance)
 // The longest run down column x, between the rows from and to, of a grey near value.
 int longestGreyRun(const Screenshot& shot, int x, int from, int to, int value)
 {
-    int best = 0, run = 0;
-    for (int y = from; y < to && y < shot.height; ++y) {
-        run = greyNear(shot.at(x, y), value, 8) ? run + 1 : 0;
-        best = std::max(best, run);
-    }
-    return best;
+    const auto run =
+        longestRun(from, std::min(to, shot.height), [&](int y) { return greyNear(shot.at(x, y), value, 8); });
+    return run.second - run.first;
 }
 
 // The read-out band (20% grey, 40 high, the panel's whole width) and the Measured box (60%
@@ -2248,20 +2245,7 @@ bool isStripGrey(const Rgb& p) { return std::abs(p.r - 26) <= 2 && std::abs(p.g 
 // The longest run of strip grey along a row: its left and right (exclusive) ends.
 std::pair<int, int> longestStripRun(const Screenshot& shot, int y)
 {
-    std::pair<int, int> best{0, 0};
-    for (int x = 0; x < shot.width;) {
-        if (!isStripGrey(shot.at(x, y))) {
-            ++x;
-            continue;
-        }
-        int end = x;
-        while (end < shot.width && isStripGrey(shot.at(end, y)))
-            ++end;
-        if (end - x > best.second - best.first)
-            best = {x, end};
-        x = end;
-    }
-    return best;
+    return longestRun(0, shot.width, [&](int x) { return isStripGrey(shot.at(x, y)); });
 }
 
 } // namespace
