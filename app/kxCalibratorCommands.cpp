@@ -70,115 +70,62 @@ struct Command {
     std::function<bool(const Args&)> run;
 };
 
+// A command whose action cannot fail: it answers true once run.
+template <class Action>
+std::function<bool(const Args&)> doneWhenRun(Action action)
+{
+    return [action](const Args& a) {
+        action(a);
+        return true;
+    };
+}
+
 const std::vector<Command>& commandTable()
 {
     static const std::vector<Command> table = {
         {"getDisplayPlugins", 0,
-         [](const Args&) {
-             viewerObj.setDisplayPlugins(viewerObj.displayPlugins());
-             return true;
-         }},
+         doneWhenRun([](const Args&) { viewerObj.setDisplayPlugins(viewerObj.displayPlugins()); })},
         {"getSensorPlugins", 0,
-         [](const Args&) {
-             viewerObj.setSensorPlugins(viewerObj.sensorPlugins());
-             return true;
-         }},
+         doneWhenRun([](const Args&) { viewerObj.setSensorPlugins(viewerObj.sensorPlugins()); })},
         {"setCalibrationParameters", 6, setCalibrationParametersCommand},
-        {"turnViewBoothOn", 0,
-         [](const Args&) {
-             viewerObj.turnViewBoothOn();
-             return true;
-         }},
-        {"selectViewBoothLED", 1,
-         [](const Args& a) {
+        {"turnViewBoothOn", 0, doneWhenRun([](const Args&) { viewerObj.turnViewBoothOn(); })},
+        {"selectViewBoothLED", 1, doneWhenRun([](const Args& a) {
              fprintf(stderr, "**********LED=%s\n", a[0].c_str());
              viewerObj.selectViewBoothLED(asBool(a[0]));
-             return true;
-         }},
-        {"turnViewBoothOff", 0,
-         [](const Args&) {
-             viewerObj.turnViewBoothOff();
-             return true;
-         }},
+         })},
+        {"turnViewBoothOff", 0, doneWhenRun([](const Args&) { viewerObj.turnViewBoothOff(); })},
         {"connectMonitorCheck", 0, [](const Args&) { return viewerObj.isDisplayConnectionValidAsync(); }},
-        {"getSetupMeasurementStatus", 0,
-         [](const Args&) {
+        {"getSetupMeasurementStatus", 0, doneWhenRun([](const Args&) {
              viewerObj.calibrationProcessStatusCallback(viewerObj.getSetupMeasurementStatusText());
-             return true;
-         }},
+         })},
         {"checkMeasurementProcessStep", 0, [](const Args&) { return checkMeasurementProcessStep(); }},
-        {"checkCalibrationProcessStep", 0,
-         [](const Args&) {
+        {"checkCalibrationProcessStep", 0, doneWhenRun([](const Args&) {
              viewerObj.calibrationProcessStatusCallback(viewerObj.getMeasurementStatusText());
-             return true;
-         }},
-        {"pauseCalibration", 0,
-         [](const Args&) {
-             viewerObj.pauseMeasurements();
-             return true;
-         }},
-        {"selectViewBoothModel", 2,
-         [](const Args& a) {
+         })},
+        {"pauseCalibration", 0, doneWhenRun([](const Args&) { viewerObj.pauseMeasurements(); })},
+        {"selectViewBoothModel", 2, doneWhenRun([](const Args& a) {
              fprintf(stderr, "selectViewBoothModel\n");
              fprintf(stderr, "parsing selectViewBoothModel, arg0=%s, arg1=%s\n", a[0].c_str(), a[1].c_str());
              ::viewboothSelectedCallback(viewerObj.selectViewBoothModel(a[0], asBool(a[1])));
-             return true;
-         }},
+         })},
         {"setViewBoothEnvironmentalOffset", 1,
-         [](const Args& a) {
-             viewerObj.setViewBoothEnvironmentalOffset(asInt(a[0]));
-             return true;
-         }},
+         doneWhenRun([](const Args& a) { viewerObj.setViewBoothEnvironmentalOffset(asInt(a[0])); })},
         {"setViewBoothCurrentCode", 1,
-         [](const Args& a) {
-             viewerObj.setViewBoothCurrentCode(asInt(a[0]));
-             return true;
-         }},
+         doneWhenRun([](const Args& a) { viewerObj.setViewBoothCurrentCode(asInt(a[0])); })},
         {"selectViewBoothHardcopyMode", 1,
-         [](const Args& a) {
-             viewerObj.selectViewBoothHardcopyMode(asBool(a[0]));
-             return true;
-         }},
-        {"enableViewBoothUVMode", 1,
-         [](const Args& a) {
-             viewerObj.enableViewBoothUVMode(asBool(a[0]));
-             return true;
-         }},
-        {"selectViewBoothIlluminant", 1,
-         [](const Args& a) {
-             viewerObj.selectViewBoothIlluminant(a[0]);
-             return true;
-         }},
+         doneWhenRun([](const Args& a) { viewerObj.selectViewBoothHardcopyMode(asBool(a[0])); })},
+        {"enableViewBoothUVMode", 1, doneWhenRun([](const Args& a) { viewerObj.enableViewBoothUVMode(asBool(a[0])); })},
+        {"selectViewBoothIlluminant", 1, doneWhenRun([](const Args& a) { viewerObj.selectViewBoothIlluminant(a[0]); })},
         {"getCalibratorVersion", 0,
-         [](const Args&) {
-             viewerObj.calibrationPluginVersionCallback(viewerObj.version());
-             return true;
-         }},
-        {"checkLoadedProfileStatus", 0,
-         [](const Args&) {
+         doneWhenRun([](const Args&) { viewerObj.calibrationPluginVersionCallback(viewerObj.version()); })},
+        {"checkLoadedProfileStatus", 0, doneWhenRun([](const Args&) {
              viewerObj.calibrationProcessStatusCallback(viewerObj.getLoadedProfileStatusText());
-             return true;
-         }},
-        {"reloadDisplayProfile", 0,
-         [](const Args&) {
-             viewerObj.reloadDisplayProfile(true);
-             return true;
-         }},
-        {"reloadAllDisplayProfiles", 0,
-         [](const Args&) {
-             viewerObj.reloadAllDisplayProfiles(true);
-             return true;
-         }},
-        {"resetCalibrationConnections", 0,
-         [](const Args&) {
-             viewerObj.resetCalibrationConnections();
-             return true;
-         }},
+         })},
+        {"reloadDisplayProfile", 0, doneWhenRun([](const Args&) { viewerObj.reloadDisplayProfile(true); })},
+        {"reloadAllDisplayProfiles", 0, doneWhenRun([](const Args&) { viewerObj.reloadAllDisplayProfiles(true); })},
+        {"resetCalibrationConnections", 0, doneWhenRun([](const Args&) { viewerObj.resetCalibrationConnections(); })},
         {"exportReport", 3,
-         [](const Args& a) {
-             viewerObj.exportReport(asBool(a[0]), asBool(a[1]), a[2]);
-             return true;
-         }},
+         doneWhenRun([](const Args& a) { viewerObj.exportReport(asBool(a[0]), asBool(a[1]), a[2]); })},
     };
     return table;
 }

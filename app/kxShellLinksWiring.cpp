@@ -109,56 +109,44 @@ public:
     }
     void loginStatusCallback(const std::string& status) override
     {
-        if (auto v = viewer())
-            v->loginStatusCallback(status);
+        toViewer(&qorHostedViewer::loginStatusCallback, status);
     }
     void updateSignoffStatuses(const std::vector<std::string>& statuses) override
     {
-        if (auto v = viewer())
-            v->updateSignoffStatuses(statuses);
+        toViewer(&qorHostedViewer::updateSignoffStatuses, statuses);
     }
     void setCalibrationPluginVersion(const std::string& version) override
     {
-        if (auto v = viewer())
-            v->setCalibrationPluginVersion(version);
+        toViewer(&qorHostedViewer::setCalibrationPluginVersion, version);
     }
-    void notifyCloseProof() override
-    {
-        if (auto v = viewer())
-            v->notifyCloseProof();
-    }
+    void notifyCloseProof() override { toViewer(&qorHostedViewer::notifyCloseProof); }
     void setDisplayPluginsArray(const std::vector<std::string>& names) override
     {
-        if (auto v = viewer())
-            v->setDisplayPluginsArray(names);
+        toViewer(&qorHostedViewer::setDisplayPluginsArray, names);
     }
     void setSensorPluginsArray(const std::vector<std::string>& names) override
     {
-        if (auto v = viewer())
-            v->setSensorPluginsArray(names);
+        toViewer(&qorHostedViewer::setSensorPluginsArray, names);
     }
     void viewboothSelectedReturn(bool selected) override
     {
-        if (auto v = viewer())
-            v->viewboothSelectedReturn(selected);
+        toViewer(&qorHostedViewer::viewboothSelectedReturn, selected);
     }
     void download4PrintURLReady(const std::string& url) override
     {
-        if (auto v = viewer())
-            v->download4PrintURLReady(url);
+        toViewer(&qorHostedViewer::download4PrintURLReady, url);
     }
-    void spotsUpdatedReturn() override
-    {
-        if (auto v = viewer())
-            v->spotsUpdatedReturn();
-    }
-    void colorLibUpdatedReturn() override
-    {
-        if (auto v = viewer())
-            v->colorLibUpdatedReturn();
-    }
+    void spotsUpdatedReturn() override { toViewer(&qorHostedViewer::spotsUpdatedReturn); }
+    void colorLibUpdatedReturn() override { toViewer(&qorHostedViewer::colorLibUpdatedReturn); }
 
 private:
+    // Hands the call to the hosted viewer while there is one; without it the call is dropped.
+    template <class Method, class... Args>
+    static void toViewer(Method method, const Args&... args)
+    {
+        if (auto v = viewer())
+            ((*v).*method)(args...);
+    }
     static std::shared_ptr<qorHostedViewer> viewer()
     {
         return kxViewerInstance ? kxViewerInstance->KXGetHostedViewer() : nullptr;

@@ -32,18 +32,16 @@ using shell_test::pumpUntil;
 
 namespace {
 
-lumivane_test::TempDir* gRoot = nullptr;
-shell_test::LocalPageServer* gServer = nullptr;
 std::vector<CefRefPtr<CefProcessMessage>> gForwarded;
 
-class BridgeEnvironment : public ::testing::Environment {
+using Env = shell_test::BrowserEnvironment<shell_test::LocalPageServer>;
+
+class BridgeEnvironment : public Env {
 public:
+    BridgeEnvironment() : Env({"bridge_display_test", true, false}) {}
     void SetUp() override
     {
-        gRoot = new lumivane_test::TempDir;
-        shell_test::useTemporaryRoots(gRoot->path());
-        gServer = new shell_test::LocalPageServer((gRoot->path() / "requests.log").string());
-        ASSERT_TRUE(shell_test::startBrowser({"bridge_display_test", true, false}));
+        ASSERT_NO_FATAL_FAILURE(Env::SetUp());
         SimpleHandler::sForwardedCallObserver = [](CefRefPtr<CefBrowser>, CefRefPtr<CefProcessMessage> m) {
             gForwarded.push_back(m);
         };
@@ -51,8 +49,7 @@ public:
     void TearDown() override
     {
         SimpleHandler::sForwardedCallObserver = nullptr;
-        delete gServer;
-        delete gRoot;
+        Env::TearDown();
     }
 };
 
@@ -64,31 +61,31 @@ using shell_test::mainView;
 
 std::string localhostUrl(const std::string& path)
 {
-    return "http://localhost:" + std::to_string(gServer->port()) + path;
+    return "http://localhost:" + std::to_string(Env::server->port()) + path;
 }
 
 // Loads the fixture page and waits until its foreign iframe has reported.
 void loadBridgePage(const std::string& url)
 {
     mainBrowser()->GetMainFrame()->LoadURL(url);
-    ASSERT_TRUE(pumpUntil(
-        [&] {
-            const char* uri = webkit_web_view_get_uri(mainView());
-            return uri && url == uri && !webkit_web_view_is_loading(mainView());
-        },
-        10s))
-        << url;
+    ASSERT_TRUE(pumpUntil([&] { return shell_test::mainViewLoaded(url); }, 10s)) << url;
     ASSERT_TRUE(pumpUntil([] { return evaluate("window.frameGlobals !== null") == "true"; }, 10s));
 }
 
 // The table's names that are functions on the page's window, in table order (the
 // built-in `print` of every page is writable, the bridge's is not).
-std::string boundNames()
+// The table's names, each quoted as a script's text, between commas.
+std::string quotedNames()
 {
     std::string list;
     for (size_t i = 0; i < myFunctionsCount; ++i)
         list += std::string(i ? "," : "") + "'" + myFunctions[i].name + "'";
-    return evaluate("[" + list +
+    return list;
+}
+
+std::string boundNames()
+{
+    return evaluate("[" + quotedNames() +
                     "].filter(n => typeof window[n] === 'function' && "
                     "(n !== 'print' || !Object.getOwnPropertyDescriptor(window, n).writable)).join(',')");
 }
@@ -105,10 +102,7 @@ std::string allNames()
 // built-in `print`; the bridge's is the read-only one.
 std::string namesInForeignFrame()
 {
-    std::string list;
-    for (size_t i = 0; i < myFunctionsCount; ++i)
-        list += std::string(i ? "," : "") + "'" + myFunctions[i].name + "'";
-    return evaluate("[" + list +
+    return evaluate("[" + quotedNames() +
                     "].filter(n => window.frameGlobals.split(',').includes(n) && "
                     "(n !== 'print' || window.frameReadOnly.split(',').includes(n))).join(',')");
 }
@@ -117,10 +111,10 @@ class BridgePage : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        kxSetSessionServer(gServer->url("/"));
+        kxSetSessionServer(Env::server->url("/"));
         std::error_code ec;
         fs::remove(makeUserTempPath("startup.txt"), ec);
-        ASSERT_NO_FATAL_FAILURE(loadBridgePage(gServer->url("/bridge")));
+        ASSERT_NO_FATAL_FAILURE(loadBridgePage(Env::server->url("/bridge")));
         gForwarded.clear();
     }
     void TearDown() override { kxSetSessionServer(""); }
@@ -244,12 +238,7 @@ TEST_F(BridgePage, ClearCacheClearsInTheMainProgramAndShowsTheSplash)
     EXPECT_FALSE(fs::exists(cache / "top.bin"));
     EXPECT_FALSE(fs::exists(work / "Images"));
     EXPECT_FALSE(fs::exists(work / "a.TIF"));
-    EXPECT_TRUE(pumpUntil(
-        [] {
-            const char* uri = webkit_web_view_get_uri(mainView());
-            return uri && kxMakeSplashUrl() == uri && !webkit_web_view_is_loading(mainView());
-        },
-        10s));
+    EXPECT_TRUE(pumpUntil([] { return shell_test::mainViewLoaded(kxMakeSplashUrl()); }, 10s));
     // The program's own splash page has the bridge too.
     EXPECT_EQ(boundNames(), allNames());
 }
@@ -258,7 +247,7 @@ namespace {
 
 void checkLoginsOfThePagesOwnServer()
 {
-    const std::string own = gServer->url("");
+    const std::string own = Env::server->url("");
     const std::string other = localhostUrl("");
     EXPECT_EQ(evaluate("saveCredentialForIP(location.origin + '/ZevozOdidir/spa', 'ann', 'page-secret'); "
                        "loadCredentialForIP(location.origin)"),
@@ -275,7 +264,7 @@ void checkLoginsOfThePagesOwnServer()
     ASSERT_NO_FATAL_FAILURE(loadBridgePage(localhostUrl("/bridge")));
     EXPECT_EQ(evaluate("loadCredentialForIP(location.origin)"), "bob*other-secret");
     for (const char* secret : {"page-secret", "stolen-secret", "other-secret"})
-        EXPECT_TRUE(shell_test::filesContaining(gRoot->str(), secret).empty()) << secret;
+        EXPECT_TRUE(shell_test::filesContaining(Env::root->str(), secret).empty()) << secret;
 }
 
 } // namespace
@@ -301,10 +290,10 @@ TEST_F(BridgePage, OpeningAServerAddsSpaAndDirectAddressesOpenAsGiven)
     const std::string base = localhostUrl("");
     evaluate("setZevozOdidirURL(42); setURLDirect()");
     pumpUntil([] { return false; }, 300ms);
-    EXPECT_EQ(mainBrowser()->GetMainFrame()->GetURL(), gServer->url("/bridge"));
+    EXPECT_EQ(mainBrowser()->GetMainFrame()->GetURL(), Env::server->url("/bridge"));
     evaluate("setZevozOdidirURL('" + base + "')");
     EXPECT_TRUE(pumpUntil([&] { return mainBrowser()->GetMainFrame()->GetURL() == base + "/spa"; }, 10s));
-    ASSERT_NO_FATAL_FAILURE(loadBridgePage(gServer->url("/bridge")));
+    ASSERT_NO_FATAL_FAILURE(loadBridgePage(Env::server->url("/bridge")));
     evaluate("setURLDirect('" + base + "/x')");
     EXPECT_TRUE(pumpUntil([&] { return mainBrowser()->GetMainFrame()->GetURL() == base + "/x"; }, 10s));
 }

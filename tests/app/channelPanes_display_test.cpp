@@ -24,11 +24,6 @@ using namespace screen_test::channels;
 
 namespace {
 
-constexpr auto kCaseLimit = 600s;
-// The spotted image's set-up computes its spectral map on the main thread: 12-45 s in the
-// checked build on a loaded machine, and it may run twice before the rows show.
-constexpr auto kStepLimit = 150s;
-constexpr int kPanelWidth = 450, kChannelsButtonFromRight = 387, kChannelsButtonY = 49;
 
 bool near(const Rgb& p, int v, int tolerance = 8)
 {
@@ -61,10 +56,12 @@ std::vector<std::string> processUpdates(ProgramSession& session)
 
 class ChannelPanesEndToEnd : public SampleStepsCase {
 protected:
-    ChannelPanesEndToEnd() : SampleStepsCase("channelPanes", kCaseLimit, kStepLimit) {}
+    // Ten minutes a case, 150 s a step: the spotted image's set-up computes its spectral map
+    // on the main thread, 12-45 s in the checked build on a loaded machine, and it may run
+    // twice before the rows show.
+    ChannelPanesEndToEnd() : SampleStepsCase("channelPanes", 600s, 150s) {}
     void SetUp() override
     {
-        sample = sampleLayout();
         ProgramStart how;
         how.displayProfile = wideGamutDisplayProfile();
         how.serverConfig = R"({"list_lab_spot_image": "first"})";
@@ -75,13 +72,8 @@ protected:
 
 TEST_F(ChannelPanesEndToEnd, TheInkPanesCustomCurveReachesTheServerAndTheColourAreaClosesByCancelAndSave)
 {
-    session.startClient();
-    ASSERT_TRUE(session.waitForViewerWindow(clock.remaining())) << session.clientErrors();
-    ASSERT_TRUE(
-        screenShows([&](const Screenshot& s) { return sampleFrameOn(s, sample).has_value(); }, clock.remaining()))
-        << "no picture\n"
-        << session.clientErrors();
-    ASSERT_TRUE(pointer.click(viewerWindow(), shot->width - kChannelsButtonFromRight, kChannelsButtonY));
+    ASSERT_TRUE(startToPicture());
+    ASSERT_TRUE(pointer.click(viewerWindow(), shot->width - panelHeader::kChannels, panelHeader::kButtonY));
     std::vector<ShownRow> rows;
     ASSERT_TRUE(screenShows([&](const Screenshot& s) {
         // The channel rows come first; the spot-library list may follow below them.
@@ -92,7 +84,7 @@ TEST_F(ChannelPanesEndToEnd, TheInkPanesCustomCurveReachesTheServerAndTheColourA
         << session.clientErrors();
 
     // The spot row's name opens the pane under the row: its header's grey below the row.
-    const int left = shot->width - kPanelWidth;
+    const int left = shot->width - kSidePanelWidth;
     const ShownRow spot = rows[4];
     // The swatch ends 4 pixels above the row's bottom; the pane starts 2 below that.
     const int paneTop = spot.bottom + 4 + 2;

@@ -25,15 +25,6 @@ using namespace screen_test::channels;
 
 namespace {
 
-constexpr auto kCaseLimit = 600s;
-// A step waits this long for its evidence at most. Setting up the spotted image again
-// (after a proof update) computes its spectral map on the main thread, which takes 15-45 s
-// in the checked build on a loaded machine; clicks made meanwhile are handled after it.
-constexpr auto kStepLimit = 120s;
-// The side panel takes the window's right 450 pixels; its header's channels button lies
-// 387 pixels left of the right edge, 49 down.
-constexpr int kPanelWidth = 450, kChannelsButtonFromRight = 387, kChannelsButtonY = 49;
-
 // The colour a row's swatch shows, by its strongest primaries.
 std::string hueOf(const Rgb& p)
 {
@@ -60,7 +51,7 @@ struct ReadOutLines {
 // The box's two lines as the screen shows them, each read on its own.
 ReadOutLines readOutLines(const Screenshot& s, const ShownText& font)
 {
-    const int left = s.width - kPanelWidth;
+    const int left = s.width - kSidePanelWidth;
     const Box box{left + kReadOutBox.left, kReadOutBox.top, left + kReadOutBox.right, kReadOutBox.bottom};
     const auto bands = inkBands(s, box, left + kTotalInkRight);
     ReadOutLines lines;
@@ -75,10 +66,13 @@ ReadOutLines readOutLines(const Screenshot& s, const ShownText& font)
 
 class ChannelsPanelEndToEnd : public SampleStepsCase {
 protected:
-    ChannelsPanelEndToEnd() : SampleStepsCase("channelsPanel", kCaseLimit, kStepLimit) {}
+    // Ten minutes a case; a step waits 120 s for its evidence at most. Setting up the spotted
+    // image again (after a proof update) computes its spectral map on the main thread, which
+    // takes 15-45 s in the checked build on a loaded machine; clicks made meanwhile are handled
+    // after it.
+    ChannelsPanelEndToEnd() : SampleStepsCase("channelsPanel", 600s, 120s) {}
     void SetUp() override
     {
-        sample = sampleLayout();
         ASSERT_FALSE(sample.patches.empty()) << "tests/proofserver/sample.py did not describe its patches";
         ProgramStart how;
         how.displayProfile = displayProfile;
@@ -159,15 +153,10 @@ protected:
 
 TEST_F(ChannelsPanelEndToEnd, TheHeaderButtonShowsTheRowsAndReadOutsAndAVisibilityClickReachesTheServer)
 {
-    session.startClient();
-    ASSERT_TRUE(session.waitForViewerWindow(clock.remaining())) << session.clientErrors();
     // The picture is up (its black frame on the canvas) before the panel is switched.
-    ASSERT_TRUE(
-        screenShows([&](const Screenshot& s) { return sampleFrameOn(s, sample).has_value(); }, clock.remaining()))
-        << "no picture\n"
-        << session.clientErrors();
+    ASSERT_TRUE(startToPicture());
 
-    ASSERT_TRUE(pointer.click(viewerWindow(), shot->width - kChannelsButtonFromRight, kChannelsButtonY));
+    ASSERT_TRUE(pointer.click(viewerWindow(), shot->width - panelHeader::kChannels, panelHeader::kButtonY));
     std::vector<ShownRow> rows;
     const bool fiveRows = screenShows([&](const Screenshot& s) {
         rows = channelRows(s);

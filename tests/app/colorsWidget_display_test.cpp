@@ -70,6 +70,15 @@ protected:
 
     std::chrono::milliseconds step() const { return std::min<std::chrono::milliseconds>(150s, clock.remaining()); }
 
+    // How many times the widget has asked for the library lists so far.
+    size_t listings() { return session.timesAsked("S_APIGetSpotColorLibrariesXML"); }
+    // Waits, a step at most, until the lists are asked for again after `before` of them.
+    bool listedAgain(size_t before)
+    {
+        return shell_test::waitUntil([&] { return listings() > before || !session.clientRunning(); }, step()) &&
+               listings() > before;
+    }
+
     // Starts the program and waits until the widget is drawn with the company library's
     // colour selected in its list.
     ::testing::AssertionResult openWidget(const std::filesystem::path& startIn = {})
@@ -102,6 +111,19 @@ protected:
             return ::testing::AssertionFailure() << session.clientErrors();
         window = windowNamed(kTitle);
         return ::testing::AssertionSuccess();
+    }
+
+    // Clicks the combo at `at` until its list shows, a step at most: a click the widget did
+    // not take (built anew as an answer came in) is made again.
+    template <class Shown>
+    bool openCombo(const Point& at, Shown listShown)
+    {
+        return shell_test::waitUntil(
+            [&] {
+                return listShown() ||
+                       (pointer.click(window, at.x, at.y) && shell_test::waitUntil(listShown, std::chrono::seconds(3)));
+            },
+            step());
     }
 
     // The first row chosen, its menu opened with the right button and "Remove Color" chosen:
@@ -217,7 +239,7 @@ TEST_F(ColorsWidgetProgram, ARefusedRemovalIsToldAndTheWidgetGoesOn)
     ASSERT_TRUE(shell_test::waitUntil([&] { return waitForQuestion("Lumivane Client", 0ms).empty(); }, step()))
         << "the alert stayed open";
 
-    const size_t listings = session.timesAsked("S_APIGetSpotColorLibrariesXML");
+    const size_t listedBefore = listings();
     question = askToRemove();
     ASSERT_FALSE(question.empty()) << "no question after the failure\n" << session.clientErrors();
     ASSERT_TRUE(answerQuestion(pointer, question, true));
@@ -225,10 +247,7 @@ TEST_F(ColorsWidgetProgram, ARefusedRemovalIsToldAndTheWidgetGoesOn)
         [&] { return libraryColours(session, library).find("Sample Red") == std::string::npos; }, step()))
         << session.server().get("/__test/calls?kind=ws");
     EXPECT_EQ(session.timesAsked("S_APIRemoveColorFromColorLibrary"), 2u);
-    EXPECT_TRUE(shell_test::waitUntil(
-        [&] { return session.timesAsked("S_APIGetSpotColorLibrariesXML") > listings || !session.clientRunning(); },
-        step()))
-        << "the libraries were not read again after the removal";
+    EXPECT_TRUE(listedAgain(listedBefore)) << "the libraries were not read again after the removal";
     EXPECT_TRUE(session.clientRunning()) << session.clientErrors();
 }
 
@@ -247,24 +266,16 @@ TEST_F(ColorsWidgetProgram, TheAdministratorChoosesSmithIncAndItsLibraryIsListed
 
     // SERVER ADMIN, at the widget's lower left: the view of all companies, from the shared
     // libraries.
-    const size_t listings = session.timesAsked("S_APIGetSpotColorLibrariesXML");
+    const size_t listedBefore = listings();
     ASSERT_TRUE(pointer.click(window, 16, shot->height - 14));
-    ASSERT_TRUE(
-        shell_test::waitUntil([&] { return session.timesAsked("S_APIGetSpotColorLibrariesXML") > listings; }, step()))
-        << session.server().get("/__test/calls?kind=ws");
+    ASSERT_TRUE(listedAgain(listedBefore)) << session.server().get("/__test/calls?kind=ws");
     // The combo opens on its rows, "Shared" the selected first (clicked again while the
     // widget, built anew for the view, did not take the click).
     const auto companiesOpen = [&] {
         shot = takeWindowScreenshot(window, session.root() / "widget.xwd");
         return shot && count(*shot, {440, kFirstCompany - 8, 820, kFirstCompany + 8}, &isSelectionBlue) > 3000;
     };
-    ASSERT_TRUE(shell_test::waitUntil(
-        [&] {
-            return companiesOpen() ||
-                   (pointer.click(window, kCompanies.x, kCompanies.y) && shell_test::waitUntil(companiesOpen, 3s));
-        },
-        step()))
-        << "the companies did not open";
+    ASSERT_TRUE(openCombo(kCompanies, companiesOpen)) << "the companies did not open";
     // "Shared", the user's company, "Second Studio", then "Smith, Inc.". The row is clicked
     // only while the list shows: a list closed under the click (the widget built anew as
     // an answer came in) is opened again.
@@ -320,13 +331,7 @@ TEST_F(ColorsWidgetProgram, ANewLibraryNamedInItsBoxIsMadeOnTheServer)
         // The selected first row's blue above the list's top.
         return shot && count(*shot, {440, kFirstLibrary - 9, 820, kFirstLibrary - 3}, &isSelectionBlue) > 1500;
     };
-    ASSERT_TRUE(shell_test::waitUntil(
-        [&] {
-            return librariesOpen() ||
-                   (pointer.click(window, kLibraries.x, kLibraries.y) && shell_test::waitUntil(librariesOpen, 3s));
-        },
-        step()))
-        << "the libraries did not open";
+    ASSERT_TRUE(openCombo(kLibraries, librariesOpen)) << "the libraries did not open";
     ASSERT_TRUE(pointer.click(window, kLibraries.x - 100, kFirstLibrary + kRowPitch - 2));
 
     // The name box, in the window's middle: its field, then CREATE below it on the right.
@@ -341,7 +346,7 @@ TEST_F(ColorsWidgetProgram, ANewLibraryNamedInItsBoxIsMadeOnTheServer)
     ASSERT_TRUE(pointer.type("\n"));
     ASSERT_TRUE(shell_test::waitUntil([&] { return pointer.windowUnderPointer() != input; }, step()))
         << "the field stayed open";
-    const size_t listings = session.timesAsked("S_APIGetSpotColorLibrariesXML");
+    const size_t listedBefore = listings();
     ASSERT_TRUE(pointer.click(window, middleX + 100, middleY + 41)) << "CREATE";
     ASSERT_TRUE(shell_test::waitUntil([&] { return session.timesAsked("S_CreateColorLibrary") == 1; }, step()))
         << session.server().get("/__test/calls?kind=ws") << session.clientErrors();
@@ -349,10 +354,7 @@ TEST_F(ColorsWidgetProgram, ANewLibraryNamedInItsBoxIsMadeOnTheServer)
     ASSERT_EQ(created.size(), 1u);
     EXPECT_NE(created[0].find(R"("libraryName": "1/Proof Spots__colorLib")"), std::string::npos) << created[0];
     EXPECT_EQ(libraryColours(session, "Proof Spots__colorLib"), "[]");
-    EXPECT_TRUE(shell_test::waitUntil(
-        [&] { return session.timesAsked("S_APIGetSpotColorLibrariesXML") > listings || !session.clientRunning(); },
-        step()))
-        << "the libraries were not read again";
+    EXPECT_TRUE(listedAgain(listedBefore)) << "the libraries were not read again";
     EXPECT_TRUE(session.clientRunning()) << session.clientErrors();
 }
 
@@ -367,7 +369,7 @@ TEST_F(ColorsWidgetProgram, AColourFileChosenInTheChooserIsImportedIntoTheLibrar
            R"(<cc:Resources><cc:ObjectCollection><cc:Object Name="Press Blue" ObjectType="Standard"/>)"
            R"(</cc:ObjectCollection></cc:Resources></cc:CxF>)";
     ASSERT_TRUE(openWidget(local));
-    const size_t listings = session.timesAsked("S_APIGetSpotColorLibrariesXML");
+    const size_t listedBefore = listings();
     ASSERT_TRUE(pointer.click(window, kRowX, rowY(1)));
     ASSERT_TRUE(chooseInOpenPanel(session, pointer, "Press Colours.cxf", step()));
     ASSERT_TRUE(shell_test::waitUntil([&] { return session.timesAsked("S_APIImportColorLibrary") == 1; }, step()))
@@ -379,10 +381,7 @@ TEST_F(ColorsWidgetProgram, AColourFileChosenInTheChooserIsImportedIntoTheLibrar
     EXPECT_NE(imported[0].find("Sample Company Spots__colorLib"), std::string::npos) << imported[0];
     EXPECT_NE(session.server().get("/__test/state").find("Press Colours.cxf"), std::string::npos)
         << "the server has no record of the import";
-    EXPECT_TRUE(shell_test::waitUntil(
-        [&] { return session.timesAsked("S_APIGetSpotColorLibrariesXML") > listings || !session.clientRunning(); },
-        step()))
-        << "the libraries were not read again";
+    EXPECT_TRUE(listedAgain(listedBefore)) << "the libraries were not read again";
     EXPECT_TRUE(session.clientRunning()) << session.clientErrors();
 }
 

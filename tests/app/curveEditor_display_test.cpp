@@ -59,21 +59,8 @@ std::optional<EditorBox> findEditor(const Screenshot& s)
     const int x = 218;
     if (s.width <= x)
         return std::nullopt;
-    int bestTop = -1, bestLength = 0;
-    for (int y = 0; y < s.height;) {
-        if (!isEditorGrey(s.at(x, y))) {
-            ++y;
-            continue;
-        }
-        int end = y;
-        while (end < s.height && isEditorGrey(s.at(x, end)))
-            ++end;
-        if (end - y > bestLength) {
-            bestLength = end - y;
-            bestTop = y;
-        }
-        y = end;
-    }
+    const std::pair<int, int> run = longestRun(0, s.height, [&](int y) { return isEditorGrey(s.at(x, y)); });
+    const int bestTop = run.first, bestLength = run.second - run.first;
     // 350 high less the title strip and the button band.
     if (bestLength < 250)
         return std::nullopt;

@@ -7,7 +7,7 @@
 #include "dispatchFakes.h"
 #include "app/bridge/kxSessionServer.h"
 #include "foundation/Base64.h"
-#include "foundation/OSXServices.h"
+#include "support/recordedAlerts.h"
 
 #include <gtest/gtest.h>
 
@@ -153,14 +153,7 @@ std::vector<Row> wholeTable()
 // itself instead of showing dialogs on the display.
 class Dispatch : public LinkedShell {
 protected:
-    Dispatch()
-        : mPrevious(OSXServices::setAlertPresenter(
-              [](const std::string&, const std::string&, const std::vector<std::string>&) { return 0; }))
-    {}
-    ~Dispatch() override { OSXServices::setAlertPresenter(mPrevious); }
-
-private:
-    OSXServices::AlertPresenter mPrevious;
+    lumivane_test::RecordedAlerts alerts;
 };
 
 TEST_F(Dispatch, EveryNameOfTheTableRunsItsAction)
@@ -261,30 +254,23 @@ TEST_F(Dispatch, StartingTheDesktopViewerHidesTheBrowserOnRequestAndMarksTheView
 
 TEST_F(Dispatch, AViewerForAServerOtherThanThePagesOwnHttpsServerIsRefusedWithAMessage)
 {
-    std::vector<std::string> shown;
-    auto previous = OSXServices::setAlertPresenter(
-        [&](const std::string& title, const std::string& message, const std::vector<std::string>&) {
-            shown.push_back(title + ": " + message);
-            return 0;
-        });
     kxSetSessionServer("https://srv/ZevozOdidir/direct.html");
     for (const std::string server : {"file:///home/user", "http://srv", "https://elsewhere"}) {
         journal.clear();
-        shown.clear();
+        alerts.shown.clear();
         dispatch("viewer_startDesktopViewer", {server, 42, std::string("d"), std::string("p"), std::string("l")});
         EXPECT_EQ(journal, Journal{}) << server;
         EXPECT_FALSE(viewerObj.mViewerStarted) << server;
-        ASSERT_EQ(shown.size(), 1u) << server;
-        EXPECT_NE(shown[0].find("The proof could not be opened: The proof server \"" + server + "\""),
+        ASSERT_EQ(alerts.shown.size(), 1u) << server;
+        EXPECT_NE(alerts.shown[0].find("The proof could not be opened: The proof server \"" + server + "\""),
                   std::string::npos)
-            << shown[0];
+            << alerts.shown[0];
     }
     journal.clear();
     dispatch("viewer_startDesktopViewer",
              {std::string("https://srv"), 42, std::string("d"), std::string("p"), std::string("l")});
     EXPECT_EQ(journal, (Journal{"clientVersion:5.0.8", "instances", "startViewer:https://srv|42|d|p|l"}));
     kxSetSessionServer("");
-    OSXServices::setAlertPresenter(previous);
 }
 
 TEST_F(Dispatch, OpenWidgetTakesTheTicketOnlyWhenOneIsGivenAndCountsAsALaunchedSession)

@@ -24,10 +24,8 @@
 #include <webkit2/webkit2.h>
 
 #include <chrono>
-#include <filesystem>
 #include <regex>
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using shell_test::evaluate;
 using shell_test::mainBrowser;
@@ -36,29 +34,22 @@ using shell_test::pumpUntil;
 
 namespace {
 
-lumivane_test::TempDir* gRoot = nullptr;
-shell_test::ProofServer* gServer = nullptr;
+using Env = shell_test::BrowserEnvironment<shell_test::ProofServer>;
 
-class EmailEnvironment : public ::testing::Environment {
+class EmailEnvironment : public Env {
 public:
+    EmailEnvironment() : Env({"emailSend_display_test", true, true}) {}
     void SetUp() override
     {
-        gRoot = new lumivane_test::TempDir;
-        shell_test::useTemporaryRoots(gRoot->path());
         qorFont::sKXClient = true;
-        fs::create_directories(gRoot->path() / "server");
-        gServer = new shell_test::ProofServer((gRoot->path() / "server").string());
-        ASSERT_TRUE(gServer->ready()) << shell_test::readText((gRoot->path() / "server" / "server.log").string());
+        ASSERT_NO_FATAL_FAILURE(Env::SetUp());
         // The session page only loads here; no viewer starts from it.
-        ASSERT_NE(gServer->post("/__test/config", R"({"launch": "none"})").find("none"), std::string::npos);
-
-        ASSERT_TRUE(shell_test::startBrowser({"emailSend_display_test", true, true}));
-        kxTrustCertificateAuthorityForHost(gServer->info("ca"), "127.0.0.1");
-        kxSetSessionServer(gServer->info("url") + "/");
-        kxGetClientState().setSecurityTicket(gServer->info("ticket"));
-        const std::string page = gServer->info("url") +
-                                 "/ZevozOdidir/directWithTicket.html?securityTicket=" + gServer->info("ticket") +
-                                 "&proofID=" + gServer->info("proof_id");
+        ASSERT_NE(Env::server->post("/__test/config", R"({"launch": "none"})").find("none"), std::string::npos);
+        kxSetSessionServer(Env::server->info("url") + "/");
+        kxGetClientState().setSecurityTicket(Env::server->info("ticket"));
+        const std::string page = Env::server->info("url") +
+                                 "/ZevozOdidir/directWithTicket.html?securityTicket=" + Env::server->info("ticket") +
+                                 "&proofID=" + Env::server->info("proof_id");
         mainBrowser()->GetMainFrame()->LoadURL(page);
         ASSERT_TRUE(pumpUntil(
             [] {
@@ -72,8 +63,7 @@ public:
     {
         kxSetSessionServer("");
         kxTrustCertificateAuthorityForHost("", "");
-        delete gServer;
-        delete gRoot;
+        Env::TearDown();
     }
 };
 const auto* const gEnv = ::testing::AddGlobalTestEnvironment(new EmailEnvironment);
@@ -81,7 +71,7 @@ const auto* const gEnv = ::testing::AddGlobalTestEnvironment(new EmailEnvironmen
 // The e-mail operations the server has received, as its call records (JSON) show them.
 std::vector<std::string> emailCalls()
 {
-    const std::string calls = gServer->get("/__test/calls?kind=ws");
+    const std::string calls = Env::server->get("/__test/calls?kind=ws");
     std::vector<std::string> found;
     const std::regex call(R"(\{[^{}]*"name": ?"S_APISendArbitraryEmailEx"[^{}]*"args": ?\{[^{}]*\}[^{}]*\})");
     for (auto it = std::sregex_iterator(calls.begin(), calls.end(), call); it != std::sregex_iterator(); ++it)
@@ -93,7 +83,7 @@ class EmailSend : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_NE(gServer->post("/__test/reset", "{}").find("true"), std::string::npos);
+        ASSERT_NE(Env::server->post("/__test/reset", "{}").find("true"), std::string::npos);
         qorViewer::installInHost();
         instance = qorViewerInstance::createInstance("emailSend");
         viewer = std::dynamic_pointer_cast<qorViewer>(instance->KXCreateViewer_MainThread());
@@ -167,7 +157,7 @@ TEST_F(EmailSend, CancelSendsNothingAndSendReachesTheServer)
     click("emailEmailButton");
     EXPECT_FALSE(viewer->findGroup("eMailDialog")) << "the dialog closes without waiting for the server";
 
-    ASSERT_TRUE(pumpUntil([] { return !emailCalls().empty(); }, 60s)) << gServer->get("/__test/calls");
+    ASSERT_TRUE(pumpUntil([] { return !emailCalls().empty(); }, 60s)) << Env::server->get("/__test/calls");
     const std::vector<std::string> calls = emailCalls();
     ASSERT_EQ(calls.size(), 1u) << "the cancelled dialog sent nothing";
     const std::string& c = calls[0];
@@ -176,7 +166,7 @@ TEST_F(EmailSend, CancelSendsNothingAndSendReachesTheServer)
     EXPECT_NE(c.find(R"("inProofImageID": 2001)"), std::string::npos) << c;
     EXPECT_NE(c.find(R"("subject": "Proof\"s colours")"), std::string::npos) << c;
     EXPECT_NE(c.find(R"("emailContents": "Please look at page 2.<br>Thanks")"), std::string::npos) << c;
-    EXPECT_NE(c.find(R"("securityTicket": ")" + gServer->info("ticket") + "\""), std::string::npos) << c;
+    EXPECT_NE(c.find(R"("securityTicket": ")" + Env::server->info("ticket") + "\""), std::string::npos) << c;
 }
 
 TEST_F(EmailSend, AFieldActionWithoutItsTextIsRefused)
@@ -191,7 +181,7 @@ TEST_F(EmailSend, AFieldActionWithoutItsTextIsRefused)
     }
     // Sent as it stood: the recipients and subject the dialog opened with.
     click("emailEmailButton");
-    ASSERT_TRUE(pumpUntil([] { return !emailCalls().empty(); }, 60s)) << gServer->get("/__test/calls");
+    ASSERT_TRUE(pumpUntil([] { return !emailCalls().empty(); }, 60s)) << Env::server->get("/__test/calls");
     EXPECT_NE(emailCalls()[0].find(R"("recipients": ["ann", "bob"])"), std::string::npos) << emailCalls()[0];
     EXPECT_NE(emailCalls()[0].find(R"("subject": "Information about Lumivane Project :Spring Catalogue")"),
               std::string::npos)

@@ -53,9 +53,8 @@ bool isClearGrey(const Rgb& p) { return isGrey(p, 179); }
 TEST(FloatingWidgetsProgram, TheDisplaysWidgetStartsUpInOrderAndIsShown)
 {
     ProgramSession session("floatingWidgets-displays");
-    ASSERT_TRUE(session.prepare({}));
+    ASSERT_TRUE(widgets::start(session, "displays"));
     const CaseClock clock(150s);
-    session.startClient({}, "/ZevozOdidir/widget.html?name=displays");
 
     ASSERT_TRUE(shell_test::waitUntil([&] { return asked(session, "S_getServerPrefs") || !session.clientRunning(); },
                                       clock.remaining()))
@@ -75,8 +74,7 @@ TEST(FloatingWidgetsProgram, TheDisplaysWidgetStartsUpInOrderAndIsShown)
     std::optional<Screenshot> shot;
     const bool mapped = shell_test::waitUntil(
         [&] {
-            const std::string window = windowNamed(kTitle);
-            shot = window.empty() ? std::nullopt : takeWindowScreenshot(window, session.root() / "widget.xwd");
+            shot = widgets::windowShot(session, kTitle);
             return shot.has_value();
         },
         clock.remaining());
@@ -87,8 +85,7 @@ TEST(FloatingWidgetsProgram, TheDisplaysWidgetStartsUpInOrderAndIsShown)
     // Its panel is drawn over the window's clear grey: most of the window shows the panel's
     // dark grey, hardly any of it the clear colour (70 % grey).
     const auto panelDrawn = [&] {
-        const std::string window = windowNamed(kTitle);
-        shot = window.empty() ? std::nullopt : takeWindowScreenshot(window, session.root() / "widget.xwd");
+        shot = widgets::windowShot(session, kTitle);
         return shot && share(*shot, isPanelGrey) > 0.5 && share(*shot, isClearGrey) < 0.05;
     };
     EXPECT_TRUE(shell_test::waitUntil(panelDrawn, clock.remaining()))
@@ -138,9 +135,8 @@ double rowsShare(const Screenshot& shot, int top, int bottom, Test test)
 TEST(FloatingWidgetsProgram, TheInformationWidgetShowsItsText)
 {
     ProgramSession session("floatingWidgets-info");
-    ASSERT_TRUE(session.prepare({}));
+    ASSERT_TRUE(widgets::start(session, "info"));
     const CaseClock clock(120s);
-    session.startClient({}, "/ZevozOdidir/widget.html?name=info");
 
     std::optional<Screenshot> shot;
     const auto textShown = [&] {
@@ -181,8 +177,7 @@ TEST(FloatingWidgetsProgram, AnUnansweredDataRequestClosesTheWidgetWithAMessage)
     // widget's own window is 700.
     std::optional<Screenshot> shot;
     const auto messageShown = [&] {
-        const std::string window = windowNamed(kTitle);
-        shot = window.empty() ? std::nullopt : takeWindowScreenshot(window, session.root() / "message.xwd");
+        shot = widgets::windowShot(session, kTitle, "message.xwd");
         return (shot && shot->height != 700) || !session.clientRunning();
     };
     ASSERT_TRUE(shell_test::waitUntil(messageShown, clock.remaining())) << "no message box\n" << session.clientErrors();

@@ -43,7 +43,6 @@ protected:
     ImageCommandsEndToEnd() : SampleStepsCase("imageCommands", kCaseLimit, 30s) {}
     void start(const std::string& serverConfig = {})
     {
-        sample = sampleLayout();
         ASSERT_FALSE(sample.patches.empty()) << "tests/proofserver/sample.py did not describe its patches";
         ProgramStart how;
         how.displayProfile = wideGamutDisplayProfile();

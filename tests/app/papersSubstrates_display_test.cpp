@@ -102,15 +102,13 @@ protected:
         const int x = g->width - kComboLeft + kComboWidth / 2, y = kTop + row + 12;
         // The combo takes clicks once the image's set-up has enabled the panel: a click that
         // opened nothing is made again while the list stays closed.
-        auto lastClick = std::chrono::steady_clock::now() - 1h;
+        PressAgain again(3s);
         ASSERT_TRUE(shell_test::waitUntil(
             [&] {
                 if (listOpen(row))
                     return true;
-                if (std::chrono::steady_clock::now() - lastClick > 3s) {
-                    lastClick = std::chrono::steady_clock::now();
+                if (again.take())
                     click(x, y);
-                }
                 return false;
             },
             stepLimit()))

@@ -155,35 +155,15 @@ TEST(PrintOnScreen, DownloadForPrintKeepsThePreparedFileAndOpensIt)
     // The bar's buttons right of the zoom slider; download for print is the fourth from
     // the end (before e-mail and the booth's two).
     std::optional<Screenshot> shot;
-    std::vector<GlyphRun> right;
-    ASSERT_TRUE(shell_test::waitUntil(
-                    [&] {
-                        shot = session.screenshot();
-                        if (!session.clientRunning())
-                            return true;
-                        right = shot ? barButtonsRightOfSlider(*shot) : std::vector<GlyphRun>{};
-                        return right.size() >= 7;
-                    },
-                    clock.remaining()) &&
-                session.clientRunning())
+    const std::vector<GlyphRun> right = waitForBarButtons(session, clock, shot);
+    ASSERT_TRUE(right.size() >= 7 && session.clientRunning())
         << right.size() << " button glyphs right of the zoom slider\n"
         << session.clientErrors();
     const GlyphRun download = right[right.size() - 4];
 
-    std::optional<DialogOrigin> dialog;
     int presses = 0;
-    ASSERT_TRUE(shell_test::waitUntil(
-        [&] {
-            shot = session.screenshot();
-            if (!shot || !session.clientRunning())
-                return !session.clientRunning();
-            if ((dialog = findDialog(*shot, kDownloadStripTop)))
-                return true;
-            if (presses == 0)
-                presses += pointer.click(viewerWindow(), download.middle(), shot->height - kBarHeight / 2) ? 1 : 0;
-            return false;
-        },
-        clock.remaining()));
+    const std::optional<DialogOrigin> dialog =
+        openBarDialog(session, pointer, clock, download, kDownloadStripTop, shot, presses);
     ASSERT_TRUE(dialog && session.clientRunning())
         << presses << " presses on download for print at x " << download.middle() << "\n"
         << session.clientErrors();

@@ -95,8 +95,7 @@ bool rowHasText(const Screenshot& shot, const RowBand& band)
 // The widget's window as drawn, when it shows the panel with this many row bands.
 bool listShows(ProgramSession& session, size_t rows, std::optional<Screenshot>& shot)
 {
-    const std::string window = windowNamed(kTitle);
-    shot = window.empty() ? std::nullopt : takeWindowScreenshot(window, session.root() / "widget.xwd");
+    shot = widgets::windowShot(session, kTitle);
     return shot && panelShown(*shot) && rowBands(*shot).size() == rows;
 }
 
@@ -130,15 +129,13 @@ bool listShows(ProgramSession& session, size_t rows, std::optional<Screenshot>& 
 TEST(ProfilesWidgetProgram, ListsTheServersProfilesAndTheChooseRowOpensTheOpenPanel)
 {
     ProgramSession session("profilesWidget");
-    ASSERT_TRUE(session.prepare({}));
+    ASSERT_TRUE(widgets::start(session, "profiles"));
     const CaseClock clock(240s);
-    session.startClient({}, "/ZevozOdidir/widget.html?name=profiles");
 
     // The panel appears once the profiles and the preferences have come.
     std::optional<Screenshot> shot;
     const auto shown = [&] {
-        const std::string window = windowNamed(kTitle);
-        shot = window.empty() ? std::nullopt : takeWindowScreenshot(window, session.root() / "widget.xwd");
+        shot = widgets::windowShot(session, kTitle);
         return (shot && panelShown(*shot)) || !session.clientRunning();
     };
     ASSERT_TRUE(shell_test::waitUntil(shown, clock.remaining()))

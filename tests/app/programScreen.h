@@ -42,6 +42,11 @@ struct SampleLayout {
     std::vector<SamplePatch> patches;
 };
 
+// What a Python program prints that reads the test proof server's own descriptions of its
+// pictures: the modules of tests/proofserver import by their names, and `args` follow the
+// folder in sys.argv (from sys.argv[2] on).
+std::string proofServerPython(const std::string& program, const std::vector<std::string>& args = {});
+
 // Asks tests/proofserver/sample.py for the picture's size and its patch row, so the test
 // and the generator share one description of the sample.
 SampleLayout sampleLayout();
@@ -102,6 +107,24 @@ double share(const Screenshot& shot, Box box, Test test)
         for (int x = box.left; x < box.right; ++x, ++all)
             hits += test(shot.at(x, y)) ? 1 : 0;
     return all ? double(hits) / all : 0;
+}
+
+// The longest run of consecutive places from `from` to `to` (exclusive) where `passes`
+// holds: its first place and its end (exclusive), the first such run of that length;
+// {from, from} without one.
+template <class Passes>
+std::pair<int, int> longestRun(int from, int to, Passes passes)
+{
+    std::pair<int, int> best{from, from};
+    for (int i = from, start = from; i < to; ++i) {
+        if (!passes(i)) {
+            start = i + 1;
+            continue;
+        }
+        if (i + 1 - start > best.second - best.first)
+            best = {start, i + 1};
+    }
+    return best;
 }
 
 // How many pixels of the box (clipped to both pictures) differ between two screenshots.
@@ -279,6 +302,28 @@ public:
 
 private:
     std::chrono::steady_clock::time_point mDeadline;
+};
+
+// A press made again while what it should bring about has not come (the program may take a
+// press before it can act on it): due at once, then each time the period has passed since
+// the press last made.
+class PressAgain {
+public:
+    explicit PressAgain(std::chrono::milliseconds period) : mPeriod(period) {}
+    bool due() const { return !mLast || std::chrono::steady_clock::now() - *mLast > mPeriod; }
+    void made() { mLast = std::chrono::steady_clock::now(); }
+    // Whether the press is due, counting it made when it is.
+    bool take()
+    {
+        if (!due())
+            return false;
+        made();
+        return true;
+    }
+
+private:
+    std::chrono::milliseconds mPeriod;
+    std::optional<std::chrono::steady_clock::time_point> mLast;
 };
 
 // The two renderers a picture is checked with: the one the program chooses, and the CPU
@@ -496,6 +541,16 @@ struct DialogOrigin {
 };
 constexpr int kPrintStripTop = 388, kDownloadStripTop = 89;
 std::optional<DialogOrigin> findDialog(const Screenshot& shot, int stripTop);
+// Waits, as long as the case has left, until the bar shows its buttons right of the zoom
+// slider (seven or more): those it showed last, each screenshot kept in `shot`.
+std::vector<GlyphRun> waitForBarButtons(ProgramSession& session, const CaseClock& clock,
+                                        std::optional<Screenshot>& shot);
+// Presses the bar's button once and waits, as long as the case has left, for the dialog
+// whose strip lies `stripTop` below its top; nullopt when none came or the program ended.
+// `presses` counts the presses made.
+std::optional<DialogOrigin> openBarDialog(ProgramSession& session, ScreenPointer& pointer, const CaseClock& clock,
+                                          const GlyphRun& button, int stripTop, std::optional<Screenshot>& shot,
+                                          int& presses);
 // The mean brightness of a small square, to see a control change its picture.
 int squareLevel(const Screenshot& shot, int cx, int cy);
 
@@ -1589,6 +1644,23 @@ bool screenShowsWithin(ProgramSession& session, std::optional<Screenshot>& shot,
            session.clientRunning() && shot && condition(*shot);
 }
 
+// Screenshots of the session, each kept in `shot`, until `find` finds what it looks for on
+// one (gives a value), the limit passes or the program ends: what it found on the last one.
+template <class Find>
+auto findOnScreen(ProgramSession& session, std::optional<Screenshot>& shot, Find find, std::chrono::milliseconds limit)
+    -> decltype(find(*shot))
+{
+    decltype(find(*shot)) found;
+    screenShowsWithin(
+        session, shot,
+        [&](const Screenshot& s) {
+            found = find(s);
+            return found.has_value();
+        },
+        limit);
+    return found;
+}
+
 // The records of the proof-image updates the page was given, in order, each decoded.
 std::vector<std::string> proofImageUpdateRecords(ProgramSession& session);
 
@@ -1708,13 +1780,13 @@ protected:
     std::vector<uint8_t> displayProfile;
 };
 
-// The fixture of the program cases on the sample proof that wait step by step: each wait
-// on the screen ends within the step limit or what is left of the case, whichever is less,
-// its screenshots kept in shot.
+// The fixture of the program cases on the sample proof that wait step by step: the sample's
+// description read first, each wait on the screen ends within the step limit or what is
+// left of the case, whichever is less, its screenshots kept in shot.
 class SampleStepsCase : public ::testing::Test {
 protected:
     SampleStepsCase(const char* name, std::chrono::milliseconds caseLimit, std::chrono::milliseconds stepLimit)
-        : clock(caseLimit), session(name), mStepLimit(stepLimit)
+        : clock(caseLimit), session(name), sample(sampleLayout()), mStepLimit(stepLimit)
     {}
 
     std::chrono::milliseconds stepLimit() const { return std::min(mStepLimit, clock.remaining()); }
@@ -1723,6 +1795,18 @@ protected:
     bool screenShows(Condition condition, std::optional<std::chrono::milliseconds> limit = std::nullopt)
     {
         return screenShowsWithin(session, shot, condition, limit ? *limit : stepLimit());
+    }
+
+    // Starts the program and waits, as long as the case has left, for its window and then
+    // the sample's picture (by its frame) on the canvas.
+    ::testing::AssertionResult startToPicture()
+    {
+        session.startClient();
+        if (!session.waitForViewerWindow(clock.remaining()))
+            return ::testing::AssertionFailure() << "no viewer window\n" << session.clientErrors();
+        if (!screenShows([&](const Screenshot& s) { return sampleFrameOn(s, sample).has_value(); }, clock.remaining()))
+            return ::testing::AssertionFailure() << "no picture\n" << session.clientErrors();
+        return ::testing::AssertionSuccess();
     }
 
     CaseClock clock;
@@ -1748,3 +1832,28 @@ std::string waitForQuestionShown(const std::string& title, std::chrono::millisec
 bool windowViewable(const std::string& window);
 
 } // namespace screen_test
+
+// ---- a floating widget on its own ----
+
+namespace screen_test::widgets {
+
+// Prepares the session and starts the program on the page of the floating widget `name`,
+// which opens that widget alone.
+inline ::testing::AssertionResult start(ProgramSession& session, const std::string& name, const ProgramStart& how = {})
+{
+    if (auto prepared = session.prepare(how); !prepared)
+        return prepared;
+    session.startClient({}, "/ZevozOdidir/widget.html?name=" + name);
+    return ::testing::AssertionSuccess();
+}
+
+// The window titled `title` in a screenshot of its own, kept as `file` in the session's
+// folder; nullopt while no such window is mapped.
+inline std::optional<Screenshot> windowShot(ProgramSession& session, const std::string& title,
+                                            const char* file = "widget.xwd")
+{
+    const std::string window = windowNamed(title);
+    return window.empty() ? std::nullopt : takeWindowScreenshot(window, session.root() / file);
+}
+
+} // namespace screen_test::widgets

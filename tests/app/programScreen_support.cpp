@@ -34,16 +34,24 @@ using namespace std::chrono_literals;
 
 namespace screen_test {
 
+std::string proofServerPython(const std::string& program, const std::vector<std::string>& args)
+{
+    std::vector<std::string> argv = {"/usr/bin/python3", "-c",
+                                     "import sys; sys.dont_write_bytecode = True; sys.path.insert(0, sys.argv[1]);" +
+                                         program,
+                                     (lumivane_test::testDataDir().parent_path() / "proofserver").string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return lumivane_test::runProcess(argv).out;
+}
+
 SampleLayout sampleLayout()
 {
-    const std::string folder = (lumivane_test::testDataDir().parent_path() / "proofserver").string();
-    const std::string script = "import sys; sys.dont_write_bytecode = True; sys.path.insert(0, sys.argv[1]);"
-                               "import sample;"
-                               "print(sample.IMAGE_WIDTH, sample.IMAGE_HEIGHT);"
-                               "[print(n.replace(' ', '_'), *c, *r) for n, c, r in sample.patch_rects()]";
-    const auto run = lumivane_test::runProcess({"/usr/bin/python3", "-c", script, folder});
+    const std::string out =
+        proofServerPython("import sample;"
+                          "print(sample.IMAGE_WIDTH, sample.IMAGE_HEIGHT);"
+                          "[print(n.replace(' ', '_'), *c, *r) for n, c, r in sample.patch_rects()]");
     SampleLayout layout;
-    std::istringstream in(run.out);
+    std::istringstream in(out);
     in >> layout.width >> layout.height;
     SamplePatch patch;
     int c, m, y, k;
@@ -63,10 +71,7 @@ std::vector<uint8_t> wideGamutDisplayProfile()
     if (!profile)
         return {};
     cmsSetProfileVersion(profile, 2.1);
-    cmsMLU* text = cmsMLUalloc(nullptr, 1);
-    cmsMLUsetASCII(text, "en", "US", "Wide gamut test display");
-    cmsWriteTag(profile, cmsSigProfileDescriptionTag, text);
-    cmsMLUfree(text);
+    lumivane_test::describeProfile(profile, "Wide gamut test display");
     return lumivane_test::profileBytes(profile);
 }
 
@@ -755,38 +760,55 @@ std::string RecordingOpener::path() const
     return mBin.string() + ":" + (path ? path : "/usr/bin:/bin");
 }
 
-::testing::AssertionResult printAllPages(ProgramSession& session, ScreenPointer& pointer, const CaseClock& clock,
-                                         const RecordingOpener& opener, fs::path& folder)
+std::vector<GlyphRun> waitForBarButtons(ProgramSession& session, const CaseClock& clock,
+                                        std::optional<Screenshot>& shot)
 {
-    std::optional<Screenshot> shot;
     std::vector<GlyphRun> right;
-    const auto readBar = [&] {
-        shot = session.screenshot();
-        right = shot ? barButtonsRightOfSlider(*shot) : std::vector<GlyphRun>{};
-        return right.size() >= 7;
-    };
-    if (!shell_test::waitUntil([&] { return readBar() || !session.clientRunning(); }, clock.remaining()) ||
-        !session.clientRunning())
-        return ::testing::AssertionFailure() << right.size() << " button glyphs right of the zoom slider\n"
-                                             << session.clientErrors();
-    const GlyphRun print = right[right.size() - 5];
+    screenShowsWithin(
+        session, shot,
+        [&](const Screenshot& s) {
+            right = barButtonsRightOfSlider(s);
+            return right.size() >= 7;
+        },
+        clock.remaining());
+    return right;
+}
 
-    // The print button opens the dialog.
+std::optional<DialogOrigin> openBarDialog(ProgramSession& session, ScreenPointer& pointer, const CaseClock& clock,
+                                          const GlyphRun& button, int stripTop, std::optional<Screenshot>& shot,
+                                          int& presses)
+{
     std::optional<DialogOrigin> dialog;
-    int presses = 0;
     shell_test::waitUntil(
         [&] {
             shot = session.screenshot();
             if (!shot || !session.clientRunning())
                 return !session.clientRunning();
-            if ((dialog = findDialog(*shot, kPrintStripTop)))
+            if ((dialog = findDialog(*shot, stripTop)))
                 return true;
             if (presses == 0)
-                presses += pointer.click(viewerWindow(), print.middle(), shot->height - kBarHeight / 2) ? 1 : 0;
+                presses += pointer.click(viewerWindow(), button.middle(), shot->height - kBarHeight / 2) ? 1 : 0;
             return false;
         },
         clock.remaining());
-    if (!dialog || !session.clientRunning())
+    return session.clientRunning() ? dialog : std::nullopt;
+}
+
+::testing::AssertionResult printAllPages(ProgramSession& session, ScreenPointer& pointer, const CaseClock& clock,
+                                         const RecordingOpener& opener, fs::path& folder)
+{
+    std::optional<Screenshot> shot;
+    const std::vector<GlyphRun> right = waitForBarButtons(session, clock, shot);
+    if (right.size() < 7 || !session.clientRunning())
+        return ::testing::AssertionFailure() << right.size() << " button glyphs right of the zoom slider\n"
+                                             << session.clientErrors();
+    const GlyphRun print = right[right.size() - 5];
+
+    // The print button opens the dialog.
+    int presses = 0;
+    const std::optional<DialogOrigin> dialog =
+        openBarDialog(session, pointer, clock, print, kPrintStripTop, shot, presses);
+    if (!dialog)
         return ::testing::AssertionFailure()
                << "no print dialog after " << presses << " presses on print at x " << print.middle() << "\n"
                << session.clientErrors();
@@ -1272,12 +1294,9 @@ bool greyNear(const Rgb& p, int value, int tolerance)
 // The longest run down column x, between the rows from and to, of a grey near value.
 int longestGreyRun(const Screenshot& shot, int x, int from, int to, int value)
 {
-    int best = 0, run = 0;
-    for (int y = from; y < to && y < shot.height; ++y) {
-        run = greyNear(shot.at(x, y), value, 8) ? run + 1 : 0;
-        best = std::max(best, run);
-    }
-    return best;
+    const auto run =
+        longestRun(from, std::min(to, shot.height), [&](int y) { return greyNear(shot.at(x, y), value, 8); });
+    return run.second - run.first;
 }
 
 // The read-out band (20% grey, 40 high, the panel's whole width) and the Measured box (60%
@@ -1318,10 +1337,7 @@ std::vector<uint8_t> profileOf(const lumivane_test::SimulatedDisplay::Params& p)
     if (!profile)
         return {};
     cmsSetProfileVersion(profile, 2.1);
-    cmsMLU* description = cmsMLUalloc(nullptr, 1);
-    cmsMLUsetASCII(description, "en", "US", "Simulated proofing display");
-    cmsWriteTag(profile, cmsSigProfileDescriptionTag, description);
-    cmsMLUfree(description);
+    lumivane_test::describeProfile(profile, "Simulated proofing display");
     return lumivane_test::profileBytes(profile);
 }
 
@@ -1416,21 +1432,17 @@ void measureSpotInTile(ProgramSession& session, ScreenPointer& pointer, const Ca
         return p.r > p.g + 60 && p.r > p.b + 60;
     };
     {
-        auto lastClick = std::chrono::steady_clock::now() - 1h;
+        PressAgain again(2s);
         int clicks = 0;
-        ASSERT_TRUE(shell_test::waitUntil(
-            [&] {
-                shot = session.screenshot();
-                if (!shot)
-                    return !session.clientRunning();
-                if (spotInTile(*shot))
+        ASSERT_TRUE(screenShowsWithin(
+            session, shot,
+            [&](const Screenshot& s) {
+                if (spotInTile(s))
                     return true;
-                if (std::chrono::steady_clock::now() - lastClick > 2s) {
-                    lastClick = std::chrono::steady_clock::now();
-                    // The combo, then the list's second row (None, the spot, SHOW PROOF).
+                // The combo, then the list's second row (None, the spot, SHOW PROOF).
+                if (again.take())
                     pointer.click(viewerWindow(), left + 330, (++clicks % 2) ? 175 : 165 + 23 + 12 + 24);
-                }
-                return !session.clientRunning();
+                return false;
             },
             stepLimit()))
             << "the spot is not in the tile\n"
@@ -1575,15 +1587,29 @@ std::string recordAttribute(const std::string& record, const std::string& name)
 
 std::string markupOf(const std::string& record) { return Base64::decode(recordAttribute(record, "markupXML")); }
 
-std::optional<MarkupRect> markupRectangle(const std::string& markup)
+namespace {
+
+// The first shape of this type in a markup (its type written in either quote), from its
+// start to `end` (or the markup's end); nullopt without one.
+std::optional<std::string> shapeOfType(const std::string& markup, const std::string& type, const std::string& end)
 {
-    size_t at = markup.find("<shape type=\"rect\"");
+    size_t at = markup.find("<shape type=\"" + type + "\"");
     if (at == std::string::npos)
-        at = markup.find("<shape type='rect'");
+        at = markup.find("<shape type='" + type + "'");
     if (at == std::string::npos)
         return std::nullopt;
-    const size_t end = markup.find('>', at);
-    const std::string shape = markup.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    const size_t to = markup.find(end, at);
+    return markup.substr(at, to == std::string::npos ? std::string::npos : to - at);
+}
+
+} // namespace
+
+std::optional<MarkupRect> markupRectangle(const std::string& markup)
+{
+    const std::optional<std::string> found = shapeOfType(markup, "rect", ">");
+    if (!found)
+        return std::nullopt;
+    const std::string& shape = *found;
     const auto edge = [&](const char* name) { return attribute(shape, name); };
     const auto left = edge("left"), top = edge("top"), right = edge("right"), bottom = edge("bottom");
     if (!left || !top || !right || !bottom)
@@ -1621,14 +1647,7 @@ size_t NotesPanel::pageCalls(const std::string& name) { return recordedCalls(mSe
         return failure("no new note sent to the page");
     if (!withStrip) {
         // A reply's row opens for typing without a strip: the row in the editing colour.
-        std::optional<int> top;
-        shell_test::waitUntil(
-            [&] {
-                mShot = mSession.screenshot();
-                top = mShot ? editedRowTop(*mShot) : std::nullopt;
-                return top.has_value() || !mSession.clientRunning();
-            },
-            limit());
+        const std::optional<int> top = findOnScreen(mSession, mShot, editedRowTop, limit());
         if (!top)
             return failure("no row open for typing");
         mStrip = NoteStrip{*top, *top, *top, {}};
@@ -1637,11 +1656,11 @@ size_t NotesPanel::pageCalls(const std::string& name) { return recordedCalls(mSe
     // The new row opens for typing under its strip (the dark band 40 high, the tools
     // right-aligned in it), found down the panel's right-hand column.
     std::optional<NoteStrip> found;
-    shell_test::waitUntil(
-        [&] {
-            mShot = mSession.screenshot();
-            found = mShot ? noteStrip(*mShot) : std::nullopt;
-            return (found && found->tools.size() >= 4) || !mSession.clientRunning();
+    screenShowsWithin(
+        mSession, mShot,
+        [&](const Screenshot& s) {
+            found = noteStrip(s);
+            return found && found->tools.size() >= 4;
         },
         limit());
     if (!found || found->tools.size() < 4)
@@ -1666,14 +1685,7 @@ size_t NotesPanel::pageCalls(const std::string& name) { return recordedCalls(mSe
 
 ::testing::AssertionResult NotesPanel::replyToFirstRow()
 {
-    std::optional<std::pair<int, int>> bin;
-    shell_test::waitUntil(
-        [&] {
-            mShot = mSession.screenshot();
-            bin = mShot ? firstRowBin(*mShot) : std::nullopt;
-            return bin.has_value() || !mSession.clientRunning();
-        },
-        limit());
+    const std::optional<std::pair<int, int>> bin = findOnScreen(mSession, mShot, firstRowBin, limit());
     if (!bin)
         return failure("no waste bin on the first note's row, by which its Reply is found");
     // Pressed again while no reply has reached the page: a press that came while the row was
@@ -1696,16 +1708,16 @@ size_t NotesPanel::pageCalls(const std::string& name) { return recordedCalls(mSe
     if (x1 < 0)
         return failure("no Reply label below the first note's bin");
     const int x = (x0 + x1) / 2, y = (y0 + y1) / 2;
-    auto lastPress = std::chrono::steady_clock::now() - std::chrono::hours(1);
+    PressAgain again(std::chrono::seconds(8));
     shell_test::waitUntil(
         [&] {
             if (pageCalls("appendImageNote") > before || !mSession.clientRunning())
                 return true;
-            if (std::chrono::steady_clock::now() - lastPress > std::chrono::seconds(8)) {
+            if (again.due()) {
                 mPointer.moveTo(viewerWindow(), x, y);
                 mSession.screenshot();
                 mPointer.click(viewerWindow(), x, y);
-                lastPress = std::chrono::steady_clock::now();
+                again.made();
             }
             return false;
         },
@@ -1762,14 +1774,8 @@ size_t NotesPanel::pageCalls(const std::string& name) { return recordedCalls(mSe
 
 ::testing::AssertionResult NotesPanel::done(int rowX)
 {
-    std::optional<int> y;
-    shell_test::waitUntil(
-        [&] {
-            mShot = mSession.screenshot();
-            y = mShot ? doneButtonY(*mShot, mStrip, rowX) : std::nullopt;
-            return y.has_value() || !mSession.clientRunning();
-        },
-        limit());
+    const std::optional<int> y = findOnScreen(
+        mSession, mShot, [&](const Screenshot& s) { return doneButtonY(s, mStrip, rowX); }, limit());
     if (!y)
         return failure("no DONE button");
     const size_t before = pageCalls("updateImageNote");
@@ -1995,24 +2001,21 @@ Box shifted(const Box& b, int dx) { return {b.left + dx, b.top, b.right + dx, b.
 bool openStatusDialog(ProgramSession& session, ScreenPointer& pointer, const CaseClock& clock)
 {
     std::optional<Screenshot> shot;
-    auto lastClick = std::chrono::steady_clock::now() - 1h;
-    return shell_test::waitUntil(
-               [&] {
-                   shot = session.screenshot();
-                   if (!shot)
-                       return !session.clientRunning();
-                   if (statusDialogShown(*shot))
-                       return true;
-                   // The button is pressed again while the dialog has not come for a while.
-                   if (std::chrono::steady_clock::now() - lastClick > 20s)
-                       if (const auto button = calibrateButton(*shot)) {
-                           lastClick = std::chrono::steady_clock::now();
-                           pointer.click(viewerWindow(), button->middle(), shot->height - fx::kBarHeight / 2);
-                       }
-                   return !session.clientRunning();
-               },
-               clock.remaining()) &&
-           session.clientRunning() && shot && statusDialogShown(*shot);
+    PressAgain again(20s);
+    return screenShowsWithin(
+        session, shot,
+        [&](const Screenshot& s) {
+            if (statusDialogShown(s))
+                return true;
+            // The button is pressed again while the dialog has not come for a while.
+            if (again.due())
+                if (const auto button = calibrateButton(s)) {
+                    again.made();
+                    pointer.click(viewerWindow(), button->middle(), s.height - fx::kBarHeight / 2);
+                }
+            return false;
+        },
+        clock.remaining());
 }
 
 bool isStatusGreen(const Rgb& p) { return p.g > 120 && p.r < p.g / 2 && p.b < p.g / 2; }
@@ -2242,20 +2245,7 @@ bool isStripGrey(const Rgb& p) { return std::abs(p.r - 26) <= 2 && std::abs(p.g 
 // The longest run of strip grey along a row: its left and right (exclusive) ends.
 std::pair<int, int> longestStripRun(const Screenshot& shot, int y)
 {
-    std::pair<int, int> best{0, 0};
-    for (int x = 0; x < shot.width;) {
-        if (!isStripGrey(shot.at(x, y))) {
-            ++x;
-            continue;
-        }
-        int end = x;
-        while (end < shot.width && isStripGrey(shot.at(end, y)))
-            ++end;
-        if (end - x > best.second - best.first)
-            best = {x, end};
-        x = end;
-    }
-    return best;
+    return longestRun(0, shot.width, [&](int x) { return isStripGrey(shot.at(x, y)); });
 }
 
 } // namespace
@@ -2399,13 +2389,10 @@ namespace notes {
 
 std::optional<PencilShape> markupPencil(const std::string& markup)
 {
-    size_t at = markup.find("<shape type=\"pen\"");
-    if (at == std::string::npos)
-        at = markup.find("<shape type='pen'");
-    if (at == std::string::npos)
+    const std::optional<std::string> found = shapeOfType(markup, "pen", "</shape>");
+    if (!found)
         return std::nullopt;
-    const size_t end = markup.find("</shape>", at);
-    const std::string shape = markup.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    const std::string& shape = *found;
     PencilShape pencil;
     bool first = true;
     for (size_t line = shape.find("<line"); line != std::string::npos; line = shape.find("<line", line + 1)) {
@@ -2600,7 +2587,7 @@ void chooseRow(ProgramSession& session, ScreenPointer& pointer, std::optional<Sc
     const std::optional<Screenshot> closed = session.screenshot();
     ASSERT_TRUE(closed);
     const Box label{left + x, y, left + x + 180, y + 20};
-    auto lastClick = std::chrono::steady_clock::now() - 1h;
+    PressAgain again(3s);
     bool listSeen = false;
     ASSERT_TRUE(shell_test::waitUntil(
         [&] {
@@ -2610,8 +2597,7 @@ void chooseRow(ProgramSession& session, ScreenPointer& pointer, std::optional<Sc
             const bool open = listOpen(*shot);
             if (!open && (listSeen || !list.seenOpen) && pixelsChanged(*shot, *closed, label) > 40)
                 return true;
-            if (std::chrono::steady_clock::now() - lastClick > 3s) {
-                lastClick = std::chrono::steady_clock::now();
+            if (again.take()) {
                 if (open) {
                     listSeen = true;
                     pointer.click(viewerWindow(), left + x + 100, y + 23 + 12 + row * 24);

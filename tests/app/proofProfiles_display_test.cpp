@@ -226,16 +226,15 @@ struct PhotoChart {
 
 PhotoChart photoChart(const std::string& which)
 {
-    const std::string folder = (lumivane_test::testDataDir().parent_path() / "proofserver").string();
-    const std::string script =
-        "import sys; sys.dont_write_bytecode = True; sys.path.insert(0, sys.argv[1]); import photos;"
+    const std::string out = proofServerPython(
+        "import photos;"
         "cmyk = sys.argv[2] == 'pscmyk';"
         "values = photos.cmyk_values() if cmyk else photos.rgb_patch_values(photos.rgb_jpeg()[2]);"
         "print(photos.WIDTH, photos.HEIGHT, photos.CMYK_PROFILE_ID if cmyk else photos.RGB_PROFILE_ID, len(values[0]));"
-        "[print(n, *v, *r) for (n, r), v in zip(photos.patch_rects(), values)]";
-    const auto run = lumivane_test::runProcess({"/usr/bin/python3", "-c", script, folder, which});
+        "[print(n, *v, *r) for (n, r), v in zip(photos.patch_rects(), values)]",
+        {which});
     PhotoChart chart;
-    std::istringstream in(run.out);
+    std::istringstream in(out);
     int samples = 0;
     in >> chart.width >> chart.height >> chart.profileId >> samples;
     for (PhotoPatch patch; in >> patch.name;) {

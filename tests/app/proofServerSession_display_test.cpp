@@ -199,13 +199,7 @@ public:
                                  "/ZevozOdidir/directWithTicket.html?securityTicket=" + gServer->info("ticket") +
                                  "&proofID=" + gServer->info("proof_id");
         mainBrowser()->GetMainFrame()->LoadURL(page);
-        ASSERT_TRUE(pumpUntil(
-            [&] {
-                const char* uri = webkit_web_view_get_uri(mainView());
-                return uri && page == uri && !webkit_web_view_is_loading(mainView());
-            },
-            15s))
-            << page;
+        ASSERT_TRUE(pumpUntil([&] { return shell_test::mainViewLoaded(page); }, 15s)) << page;
         ASSERT_TRUE(pumpUntil(
             [] {
                 return evaluate("typeof window.proxy === 'object' && typeof window.viewer_profileUploadFailed === "

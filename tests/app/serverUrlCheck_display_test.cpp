@@ -25,38 +25,26 @@ using shell_test::pumpUntil;
 
 namespace {
 
-std::string pageUri()
-{
-    const char* uri = webkit_web_view_get_uri(mainView());
-    return uri ? uri : "";
-}
+using Env = shell_test::BrowserEnvironment<shell_test::ProofServer>;
 
-lumivane_test::TempDir* gRoot = nullptr;
-shell_test::ProofServer* gServer = nullptr;
-
-class CheckEnvironment : public ::testing::Environment {
+class CheckEnvironment : public Env {
 public:
+    CheckEnvironment() : Env({"serverUrlCheck_display_test", true, false}) {}
     void SetUp() override
     {
-        gRoot = new lumivane_test::TempDir;
-        shell_test::useTemporaryRoots(gRoot->path());
-        fs::create_directories(gRoot->path() / "server");
-        gServer = new shell_test::ProofServer((gRoot->path() / "server").string());
-        ASSERT_TRUE(gServer->ready()) << shell_test::readText((gRoot->path() / "server" / "server.log").string());
-        ASSERT_TRUE(shell_test::startBrowser({"serverUrlCheck_display_test", true, false}));
-        kxTrustCertificateAuthorityForHost(gServer->info("ca"), "127.0.0.1");
+        ASSERT_NO_FATAL_FAILURE(Env::SetUp());
         // The server's certificate is learnt before the first load, as a session launch does:
         // under heavy load WebKit reports its refusal of an unknown certificate as a cancelled
         // load, and the certificate check that would allow it never runs. These cases start
         // once one load of the server's page has completed.
         bool ready = false;
-        kxPrepareCertificateForPage(gServer->info("url") + "/", [&ready] { ready = true; });
+        kxPrepareCertificateForPage(Env::server->info("url") + "/", [&ready] { ready = true; });
         ASSERT_TRUE(pumpUntil([&] { return ready; }, 60s)) << "the server's certificate was not learnt";
         ASSERT_TRUE(openServerOnce()) << "the server's page never loaded";
     }
     static bool openServerOnce()
     {
-        const std::string page = gServer->info("url") + "/";
+        const std::string page = Env::server->info("url") + "/";
         for (int attempt = 0; attempt < 3; ++attempt) {
             mainBrowser()->GetMainFrame()->LoadURL(page);
             bool started = false;
@@ -64,10 +52,10 @@ public:
                 [&] {
                     const bool loading = webkit_web_view_is_loading(mainView());
                     started = started || loading;
-                    return !loading && (started || pageUri() == page);
+                    return !loading && (started || shell_test::mainViewUri() == page);
                 },
                 60s);
-            if (pageUri() == page)
+            if (shell_test::mainViewUri() == page)
                 return true;
         }
         return false;
@@ -75,20 +63,22 @@ public:
     void TearDown() override
     {
         kxTrustCertificateAuthorityForHost("", "");
-        delete gServer;
-        delete gRoot;
+        Env::TearDown();
     }
 };
 const auto* const gEnv = ::testing::AddGlobalTestEnvironment(new CheckEnvironment);
 
 // The check image as the server serves it.
-fs::path checkImage() { return fs::path(gServer->dataDir()) / "root" / "ZevozOdidir" / "images" / "Empty Folder.png"; }
+fs::path checkImage()
+{
+    return fs::path(Env::server->dataDir()) / "root" / "ZevozOdidir" / "images" / "Empty Folder.png";
+}
 
 // The browser's page back on a neutral page, so that the next load shows.
 void blankPage()
 {
     mainBrowser()->GetMainFrame()->LoadURL("about:blank");
-    ASSERT_TRUE(pumpUntil([] { return pageUri() == "about:blank" && !webkit_web_view_is_loading(mainView()); }, 60s));
+    ASSERT_TRUE(pumpUntil([] { return shell_test::mainViewLoaded("about:blank"); }, 60s));
 }
 
 std::string errorPage() { return "file://" + kxGetAppResourcesPath() + "/error.htm"; }
@@ -97,7 +87,7 @@ std::string errorPage() { return "file://" + kxGetAppResourcesPath() + "/error.h
 
 TEST(ServerUrlCheck, TheServerOpensOnlyWhenItsCheckImageArrives)
 {
-    const std::string server = gServer->info("url"); // https://127.0.0.1:<port>
+    const std::string server = Env::server->info("url"); // https://127.0.0.1:<port>
     ASSERT_TRUE(fs::exists(checkImage()));
     const std::string image = shell_test::readText(checkImage().string());
 
@@ -110,7 +100,7 @@ TEST(ServerUrlCheck, TheServerOpensOnlyWhenItsCheckImageArrives)
     const Case cases[] = {
         {"the image is there", server + "/ZevozOdidir/spa", [&] {}, true},
         {"a 404 answer", server, [] { fs::remove(checkImage()); }, false},
-        {"an HTML page instead of the image", "https://www.127.0.0.1:" + gServer->info("https_port"),
+        {"an HTML page instead of the image", "https://www.127.0.0.1:" + Env::server->info("https_port"),
          [] { std::ofstream(checkImage()) << "<html><body>Sign in first</body></html>"; }, false},
         {"no server at that address", "https://127.0.0.1:1/spa", [] {}, false},
     };
@@ -124,10 +114,9 @@ TEST(ServerUrlCheck, TheServerOpensOnlyWhenItsCheckImageArrives)
         ::testing::internal::CaptureStderr();
         kxIsServerURLValid(c.address, mainBrowser(), true);
         const std::string expected = c.opens ? server + "/" : errorPage();
-        const bool loaded =
-            pumpUntil([&] { return pageUri() == expected && !webkit_web_view_is_loading(mainView()); }, 60s);
+        const bool loaded = pumpUntil([&] { return shell_test::mainViewLoaded(expected); }, 60s);
         const std::string err = ::testing::internal::GetCapturedStderr();
-        ASSERT_TRUE(loaded) << pageUri();
+        ASSERT_TRUE(loaded) << shell_test::mainViewUri();
 
         // The check asked the server of the address for its image, under the request id
         // of the check.
@@ -147,13 +136,14 @@ TEST(ServerUrlCheck, TheServerOpensOnlyWhenItsCheckImageArrives)
 
 TEST(ServerUrlCheck, WithoutTheCheckTheAddressOpensDirectly)
 {
-    const std::string server = gServer->info("url");
-    const std::string requestsBefore = gServer->get("/__test/requests");
+    const std::string server = Env::server->info("url");
+    const std::string requestsBefore = Env::server->get("/__test/requests");
     fs::remove(makeUserTempPath("startup.txt"));
     blankPage();
     kxIsServerURLValid(server, mainBrowser(), false);
-    ASSERT_TRUE(pumpUntil([&] { return pageUri().rfind(server + "/spa", 0) == 0; }, 60s)) << pageUri();
-    EXPECT_EQ(gServer->get("/__test/requests").find("Empty"), requestsBefore.find("Empty"))
+    ASSERT_TRUE(pumpUntil([&] { return shell_test::mainViewUri().rfind(server + "/spa", 0) == 0; }, 60s))
+        << shell_test::mainViewUri();
+    EXPECT_EQ(Env::server->get("/__test/requests").find("Empty"), requestsBefore.find("Empty"))
         << "no check image was asked for";
     EXPECT_TRUE(private_kxGetSavedUrls("startup.txt").empty());
 }
@@ -161,6 +151,6 @@ TEST(ServerUrlCheck, WithoutTheCheckTheAddressOpensDirectly)
 TEST(ServerUrlCheck, APassedCheckWithoutABrowserDoesNothing)
 {
     fs::remove(makeUserTempPath("startup.txt"));
-    kxLoadUrl(nullptr, gServer->info("url") + "/ZevozOdidir/images/Empty Folder.png");
+    kxLoadUrl(nullptr, Env::server->info("url") + "/ZevozOdidir/images/Empty Folder.png");
     EXPECT_TRUE(private_kxGetSavedUrls("startup.txt").empty());
 }

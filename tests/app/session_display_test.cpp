@@ -93,27 +93,15 @@ RecordingRegistry gRecordingRegistry;
 
 namespace {
 
-lumivane_test::TempDir* gRoot = nullptr;
-shell_test::ProofServer* gServer = nullptr;
+using Env = shell_test::BrowserEnvironment<shell_test::ProofServer>;
 
-class SessionEnvironment : public ::testing::Environment {
+class SessionEnvironment : public Env {
 public:
+    SessionEnvironment() : Env({"session_display_test", true, false}) {}
     void SetUp() override
     {
-        gRoot = new lumivane_test::TempDir;
         kxLinks().downloads = &gRecordingRegistry;
-        shell_test::useTemporaryRoots(gRoot->path());
-        fs::create_directories(gRoot->path() / "server");
-        gServer = new shell_test::ProofServer((gRoot->path() / "server").string());
-        ASSERT_TRUE(gServer->ready()) << shell_test::readText((gRoot->path() / "server" / "server.log").string());
-
-        ASSERT_TRUE(shell_test::startBrowser({"session_display_test", true, false}));
-        kxTrustCertificateAuthorityForHost(gServer->info("ca"), "127.0.0.1");
-    }
-    void TearDown() override
-    {
-        delete gServer;
-        delete gRoot;
+        Env::SetUp();
     }
 };
 
@@ -123,22 +111,20 @@ using shell_test::evaluate;
 using shell_test::mainBrowser;
 using shell_test::mainView;
 
-std::string pageUri()
-{
-    const char* uri = webkit_web_view_get_uri(mainView());
-    return uri ? uri : "";
-}
-
-bool loaded(const std::string& url) { return pageUri() == url && !webkit_web_view_is_loading(mainView()); }
+using shell_test::mainViewLoaded;
+using shell_test::mainViewUri;
 
 // Shows the splash page and waits until its window functions are there (a page still
 // being replaced would lose the script the launch runs in it).
 void showSplashWithBridge()
 {
-    if (pageUri() != kxMakeSplashUrl())
+    if (mainViewUri() != kxMakeSplashUrl())
         mainBrowser()->GetMainFrame()->LoadURL(kxMakeSplashUrl());
     ASSERT_TRUE(pumpUntil(
-        [] { return loaded(kxMakeSplashUrl()) && evaluate("typeof window.setZevozOdidirURLSession") == "function"; },
+        [] {
+            return mainViewLoaded(kxMakeSplashUrl()) &&
+                   evaluate("typeof window.setZevozOdidirURLSession") == "function";
+        },
         60s));
 }
 
@@ -154,7 +140,7 @@ bool openServerPage(const std::string& url)
         for (;;) {
             if (!pumpUntil([] { return !webkit_web_view_is_loading(mainView()); }, 60s))
                 return false;
-            if (pageUri() == url)
+            if (mainViewUri() == url)
                 return true;
             // The load ended elsewhere: once every task posted so far has run, a load started
             // again by the certificate check is under way, or the load was cancelled.
@@ -175,7 +161,7 @@ std::vector<Delivery> download(const std::vector<std::pair<std::string, std::str
 {
     gDeliveries.clear();
     for (const auto& [id, path] : requests)
-        kxBrowserDownloadRequest(id.c_str(), path.empty() ? "" : (gServer->info("url") + path).c_str());
+        kxBrowserDownloadRequest(id.c_str(), path.empty() ? "" : (Env::server->info("url") + path).c_str());
     size_t expected = 0;
     for (const auto& r : requests)
         expected += r.second.empty() ? 0 : 1;
@@ -197,9 +183,9 @@ TEST(ViewerDownloads, CertificateCheckingStaysOnWithoutTheNamedCa)
     ASSERT_EQ(got.size(), 1u);
     EXPECT_TRUE(got[0].path.empty());
     // The CA vouches for the host it was named for only.
-    kxTrustCertificateAuthorityForHost(gServer->info("ca"), "localhost");
+    kxTrustCertificateAuthorityForHost(Env::server->info("ca"), "localhost");
     const auto other = download({{"otherhost", "/Profiles/1.icc"}});
-    kxTrustCertificateAuthorityForHost(gServer->info("ca"), "127.0.0.1");
+    kxTrustCertificateAuthorityForHost(Env::server->info("ca"), "127.0.0.1");
     ASSERT_EQ(other.size(), 1u);
     EXPECT_TRUE(other[0].path.empty());
 }
@@ -207,7 +193,7 @@ TEST(ViewerDownloads, CertificateCheckingStaysOnWithoutTheNamedCa)
 TEST(ViewerDownloads, FilesLandAsNumberedFilesThatAreDeletedAfterwards)
 {
     ASSERT_TRUE(viewerObj.browserObject());
-    const std::string profile = shell_test::readText(gServer->dataDir() + "/root/Profiles/1.icc");
+    const std::string profile = shell_test::readText(Env::server->dataDir() + "/root/Profiles/1.icc");
     ASSERT_FALSE(profile.empty());
     const int first = fileId + 1;
     const auto got = download({{"p1", "/Profiles/1.icc?cacheDefeat=3fa9"}, {"p1", "/Profiles/1.icc"}});
@@ -215,7 +201,7 @@ TEST(ViewerDownloads, FilesLandAsNumberedFilesThatAreDeletedAfterwards)
     std::set<std::string> paths;
     for (const Delivery& d : got) {
         EXPECT_EQ(d.id, "p1");
-        EXPECT_EQ(d.address, gServer->info("url") + "/Profiles/1.icc");
+        EXPECT_EQ(d.address, Env::server->info("url") + "/Profiles/1.icc");
         EXPECT_TRUE(d.fileExisted);
         EXPECT_EQ(d.contents, profile);
         EXPECT_EQ(fs::path(d.path).parent_path(), fs::path(userTmp()).parent_path());
@@ -276,8 +262,8 @@ TEST(ViewerDownloads, NativeRequestsCarryThePagesCookies)
     auto before = download({{"cookie", "/__test/cookie"}});
     ASSERT_EQ(before.size(), 1u);
     EXPECT_TRUE(before[0].path.empty());
-    const std::string page = gServer->info("url") + "/spa";
-    ASSERT_TRUE(openServerPage(page)) << pageUri();
+    const std::string page = Env::server->info("url") + "/spa";
+    ASSERT_TRUE(openServerPage(page)) << mainViewUri();
     auto after = download({{"cookie", "/__test/cookie"}});
     ASSERT_EQ(after.size(), 1u);
     EXPECT_FALSE(after[0].path.empty());
@@ -291,8 +277,8 @@ TEST(SessionLaunch, TheNamedCasServerIsTrustedBeforeItsPageLoads)
 {
     showSplashWithBridge();
     // "localhost" names the same server, and no page of it has been shown in this process.
-    const std::string page = "https://localhost:" + gServer->info("https_port") + "/spa";
-    kxTrustCertificateAuthorityForHost(gServer->info("ca"), "localhost");
+    const std::string page = "https://localhost:" + Env::server->info("https_port") + "/spa";
+    kxTrustCertificateAuthorityForHost(Env::server->info("ca"), "localhost");
     // Counted ahead of the handlers: the one that trusts the certificate ends the signal.
     int refusals = 0;
     const guint signal = g_signal_lookup("load-failed-with-tls-errors", WEBKIT_TYPE_WEB_VIEW);
@@ -308,10 +294,10 @@ TEST(SessionLaunch, TheNamedCasServerIsTrustedBeforeItsPageLoads)
     EXPECT_FALSE(ready) << "run before the main loop's next pass";
     ASSERT_TRUE(pumpUntil([&] { return ready; }, 60s));
     mainBrowser()->GetMainFrame()->LoadURL(page);
-    const bool shown = pumpUntil([&] { return loaded(page); }, 60s);
+    const bool shown = pumpUntil([&] { return mainViewLoaded(page); }, 60s);
     g_signal_remove_emission_hook(signal, hook);
-    kxTrustCertificateAuthorityForHost(gServer->info("ca"), "127.0.0.1");
-    EXPECT_TRUE(shown) << pageUri();
+    kxTrustCertificateAuthorityForHost(Env::server->info("ca"), "127.0.0.1");
+    EXPECT_TRUE(shown) << mainViewUri();
     EXPECT_EQ(refusals, 0);
 
     // Addresses of no named CA's host go on as they are, from the next pass too.
@@ -325,9 +311,9 @@ TEST(SessionLaunch, TheNamedCasServerIsTrustedBeforeItsPageLoads)
 
 TEST(SessionLaunch, EveryLinkFormOpensItsSessionPage)
 {
-    const std::string base = gServer->info("url");
-    const std::string ticket = gServer->info("ticket");
-    const std::string proof = gServer->info("proof_id");
+    const std::string base = Env::server->info("url");
+    const std::string ticket = Env::server->info("ticket");
+    const std::string proof = Env::server->info("proof_id");
     const struct {
         const char* form;
         std::string address;
@@ -341,19 +327,19 @@ TEST(SessionLaunch, EveryLinkFormOpensItsSessionPage)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.form);
         showSplashWithBridge();
-        gServer->get("/__test/reset");
+        Env::server->get("/__test/reset");
         viewerObj.mIsSession = false;
-        mainCommandLine = gServer->info(c.form);
+        mainCommandLine = Env::server->info(c.form);
         ASSERT_FALSE(mainCommandLine.empty());
         kxStartSessionLaunch(mainBrowser());
         EXPECT_TRUE(viewerObj.mIsSession);
         ASSERT_NE(kxTimer, nullptr);
         ASSERT_NE(kxTimerCheck, nullptr);
         EXPECT_FALSE(viewerObj.mViewerStarted);
-        ASSERT_TRUE(pumpUntil([&] { return loaded(c.address); }, 60s)) << pageUri();
+        ASSERT_TRUE(pumpUntil([&] { return mainViewLoaded(c.address); }, 60s)) << mainViewUri();
         EXPECT_EQ(kxTimer, nullptr); // the launch check ran once and ended
         EXPECT_EQ(shell_test::readText(makeUserTempPath("last_session.txt")), c.address.substr(0, c.address.find('?')));
-        const std::string requests = gServer->get("/__test/requests");
+        const std::string requests = Env::server->get("/__test/requests");
         EXPECT_NE(requests.find(c.address.substr(base.size())), std::string::npos) << requests;
         // Downloads from the session's pages are allowed now.
         EXPECT_TRUE(kxIsSessionServerPage(c.address));
@@ -366,11 +352,11 @@ TEST(SessionLaunch, EveryLinkFormOpensItsSessionPage)
 
 TEST(SessionLaunch, TheCheckWaitsUntilThePageHasLoaded)
 {
-    mainCommandLine = gServer->info("session_links_parameter");
+    mainCommandLine = Env::server->info("session_links_parameter");
     mainBrowser()->GetMainFrame()->LoadURL(kxMakeSplashUrl());
     ASSERT_TRUE(mainBrowser()->IsLoading());
     EXPECT_FALSE(kxCheckLaunchSession(mainBrowser(), nullptr));
-    ASSERT_TRUE(pumpUntil([] { return loaded(kxMakeSplashUrl()); }, 10s));
+    ASSERT_TRUE(pumpUntil([] { return mainViewLoaded(kxMakeSplashUrl()); }, 10s));
     EXPECT_TRUE(kxCheckLaunchSession(mainBrowser(), nullptr));
     mainCommandLine.clear();
 }
@@ -390,10 +376,11 @@ TEST(SessionLaunch, WithoutALinkNoTimerStarts)
 TEST(SessionLaunch, ThePagesSessionFunctionsOpenTheProofListAndQuit)
 {
     showSplashWithBridge();
-    mainCommandLine = gServer->info("session_links_parameter");
+    mainCommandLine = Env::server->info("session_links_parameter");
     kxStartSessionLaunch(mainBrowser());
-    const std::string session = gServer->info("url") + "/ZevozOdidir/direct.html?jobID=" + gServer->info("proof_id");
-    ASSERT_TRUE(pumpUntil([&] { return loaded(session); }, 60s)) << pageUri();
+    const std::string session =
+        Env::server->info("url") + "/ZevozOdidir/direct.html?jobID=" + Env::server->info("proof_id");
+    ASSERT_TRUE(pumpUntil([&] { return mainViewLoaded(session); }, 60s)) << mainViewUri();
     delete kxTimerCheck;
     kxTimerCheck = nullptr;
     EXPECT_EQ(evaluate("String(window.isKXSession())"), "true");
@@ -401,8 +388,8 @@ TEST(SessionLaunch, ThePagesSessionFunctionsOpenTheProofListAndQuit)
 
     // The proof list of the last session's server, with the ticket as given.
     evaluate("window.showProofList(1, 'T&1'); 'done'");
-    const std::string list = gServer->info("url") + "/spa/#/login?ticket=T&1";
-    ASSERT_TRUE(pumpUntil([&] { return loaded(list); }, 60s)) << pageUri();
+    const std::string list = Env::server->info("url") + "/spa/#/login?ticket=T&1";
+    ASSERT_TRUE(pumpUntil([&] { return mainViewLoaded(list); }, 60s)) << mainViewUri();
     EXPECT_FALSE(fs::exists(makeUserTempPath("last_session.txt")));
     // Too few arguments: nothing happens, and the page goes on.
     EXPECT_EQ(evaluate("window.showProofList(1); 'alive'"), "alive");

@@ -149,4 +149,49 @@ bool underPrivateKeyring();
 // Every regular file below the folder whose bytes contain the text.
 std::vector<std::string> filesContaining(const std::string& folder, const std::string& text);
 
+
+// The folders a browser test program runs in, made first in its test environment: a new
+// temporary folder `root` made the program's roots (the browser reads them when it starts)
+// and a server under it. The environment owns both and deletes the server first. The test
+// proof server keeps its data in root's "server"; the result fails with its log when it does
+// not come up.
+::testing::AssertionResult startUnderNewRoot(lumivane_test::TempDir*& root, ProofServer*& server);
+// The page server of tests/data, with its request log root's "requests.log".
+::testing::AssertionResult startUnderNewRoot(lumivane_test::TempDir*& root, LocalPageServer*& server);
+// The server under a new root as above, then the browser; the browser trusts the test proof
+// server's certificate authority for the server's host.
+::testing::AssertionResult startServerAndBrowser(lumivane_test::TempDir*& root, ProofServer*& server,
+                                                 const BrowserStart& how);
+::testing::AssertionResult startServerAndBrowser(lumivane_test::TempDir*& root, LocalPageServer*& server,
+                                                 const BrowserStart& how);
+
+// The environment of a browser test program on a server of `Server`'s kind: it starts the
+// server under a new root and the browser before the program's tests (startServerAndBrowser)
+// and stops the server and removes the root after them. A program's own environment adds its
+// steps around these; `root` and `server` are the program's for its tests.
+template <class Server>
+class BrowserEnvironment : public ::testing::Environment {
+public:
+    explicit BrowserEnvironment(const BrowserStart& how) : mHow(how) {}
+    void SetUp() override { ASSERT_TRUE(startServerAndBrowser(root, server, mHow)); }
+    void TearDown() override
+    {
+        delete server;
+        server = nullptr;
+        delete root;
+        root = nullptr;
+    }
+
+    static inline lumivane_test::TempDir* root = nullptr;
+    static inline Server* server = nullptr;
+
+private:
+    BrowserStart mHow;
+};
+
+// The address the main browser window's view shows, empty before its first load.
+std::string mainViewUri();
+// Whether the main view shows that address and has finished loading it.
+bool mainViewLoaded(const std::string& url);
+
 } // namespace shell_test

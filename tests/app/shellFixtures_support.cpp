@@ -7,6 +7,7 @@
 #include "app/simple_app.h"
 #include "app/simple_handler.h"
 #include "platform/webkit/cefLayer.h"
+#include "platform/webkit/cefUrlRequest.h"
 
 #include <webkit2/webkit2.h>
 #include "support/testSupport.h"
@@ -344,6 +345,52 @@ std::string ProofServer::get(const std::string& path) const
 std::string ProofServer::post(const std::string& path, const std::string& json) const
 {
     return lumivane_test::httpRequest(info("http_url") + path, "POST", json).body;
+}
+
+
+::testing::AssertionResult startUnderNewRoot(lumivane_test::TempDir*& root, ProofServer*& server)
+{
+    root = new lumivane_test::TempDir;
+    useTemporaryRoots(root->path());
+    std::filesystem::create_directories(root->path() / "server");
+    server = new ProofServer((root->path() / "server").string());
+    if (!server->ready())
+        return ::testing::AssertionFailure() << readText((root->path() / "server" / "server.log").string());
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult startServerAndBrowser(lumivane_test::TempDir*& root, ProofServer*& server,
+                                                 const BrowserStart& how)
+{
+    if (auto started = startUnderNewRoot(root, server); !started)
+        return started;
+    if (auto started = startBrowser(how); !started)
+        return started;
+    kxTrustCertificateAuthorityForHost(server->info("ca"), "127.0.0.1");
+    return ::testing::AssertionSuccess();
+}
+
+std::string mainViewUri()
+{
+    const char* uri = webkit_web_view_get_uri(mainView());
+    return uri ? uri : "";
+}
+
+bool mainViewLoaded(const std::string& url) { return mainViewUri() == url && !webkit_web_view_is_loading(mainView()); }
+
+::testing::AssertionResult startUnderNewRoot(lumivane_test::TempDir*& root, LocalPageServer*& server)
+{
+    root = new lumivane_test::TempDir;
+    useTemporaryRoots(root->path());
+    server = new LocalPageServer((root->path() / "requests.log").string());
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult startServerAndBrowser(lumivane_test::TempDir*& root, LocalPageServer*& server,
+                                                 const BrowserStart& how)
+{
+    startUnderNewRoot(root, server);
+    return startBrowser(how);
 }
 
 } // namespace shell_test

@@ -8,8 +8,8 @@
 #include "app/shellFixtures.h"
 #include "app/simple_app.h"
 #include "app/simple_handler.h"
-#include "foundation/OSXServices.h"
 #include "platform/webkit/cefUrlRequest.h"
+#include "support/recordedAlerts.h"
 #include "support/testSupport.h"
 
 #include <gtest/gtest.h>
@@ -32,26 +32,8 @@ using shell_test::pumpUntil;
 
 namespace {
 
-lumivane_test::TempDir* gRoot = nullptr;
-shell_test::LocalPageServer* gServer = nullptr;
-
-class ShellEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        gRoot = new lumivane_test::TempDir;
-        shell_test::useTemporaryRoots(gRoot->path());
-        gServer = new shell_test::LocalPageServer((gRoot->path() / "requests.log").string());
-        ASSERT_TRUE(shell_test::startBrowser({"shell_display_test", false, false}));
-    }
-    void TearDown() override
-    {
-        delete gServer;
-        delete gRoot;
-    }
-};
-
-const auto* const gEnv = ::testing::AddGlobalTestEnvironment(new ShellEnvironment);
+using Env = shell_test::BrowserEnvironment<shell_test::LocalPageServer>;
+const auto* const gEnv = ::testing::AddGlobalTestEnvironment(new Env({"shell_display_test", false, false}));
 
 using shell_test::evaluate;
 using shell_test::mainBrowser;
@@ -88,7 +70,7 @@ std::string waitForErrorPage(const std::string& address)
     return text;
 }
 
-fs::path downloads() { return gRoot->path() / "Downloads" / "Lumivane"; }
+fs::path downloads() { return Env::root->path() / "Downloads" / "Lumivane"; }
 
 } // namespace
 
@@ -113,9 +95,9 @@ TEST(ShellWindow, OpensVisibleOnTheSplashPageAtTheDefaultRectangle)
 
 TEST(ShellWindow, PagesAreRequestedWithTheProgramsUserAgent)
 {
-    loadAndWait(gServer->url("/"));
+    loadAndWait(Env::server->url("/"));
     EXPECT_EQ(evaluate("document.title"), "Fixture page");
-    EXPECT_EQ(gServer->userAgentsFor("/"), std::vector<std::string>{"Lumivane Client"});
+    EXPECT_EQ(Env::server->userAgentsFor("/"), std::vector<std::string>{"Lumivane Client"});
     EXPECT_EQ(evaluate("navigator.userAgent"), "Lumivane Client");
 }
 
@@ -126,8 +108,8 @@ TEST(ShellWindow, SessionPagesStayOutOfTheDiskCache)
 {
     EXPECT_EQ(webkit_web_context_get_cache_model(static_cast<WebKitWebContext*>(kxWebContext())),
               WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-    loadAndWait(gServer->url("/cacheable?ticket=SESSION-TICKET-4711"));
-    loadAndWait(gServer->url("/cacheable?ticket=SESSION-TICKET-4711&again=1"));
+    loadAndWait(Env::server->url("/cacheable?ticket=SESSION-TICKET-4711"));
+    loadAndWait(Env::server->url("/cacheable?ticket=SESSION-TICKET-4711&again=1"));
     const auto ticketCached = [] {
         std::error_code error;
         for (const auto& entry : fs::recursive_directory_iterator(kxGetCachePath(), error))
@@ -179,14 +161,14 @@ namespace {
 // An HTTPS page server whose certificate no authority vouches for (self-signed).
 std::unique_ptr<shell_test::LocalPageServer> untrustedServer(const std::string& name)
 {
-    const fs::path cert = gRoot->path() / (name + "-cert.pem"), key = gRoot->path() / (name + "-key.pem");
+    const fs::path cert = Env::root->path() / (name + "-cert.pem"), key = Env::root->path() / (name + "-key.pem");
     const auto made =
         lumivane_test::runProcess({"/usr/bin/openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
                                    key.string(), "-out", cert.string(), "-days", "1", "-subj", "/CN=127.0.0.1"});
     EXPECT_EQ(made.exitStatus, 0) << made.err;
     if (made.exitStatus != 0)
         return nullptr;
-    return std::make_unique<shell_test::LocalPageServer>((gRoot->path() / (name + "-requests.log")).string(),
+    return std::make_unique<shell_test::LocalPageServer>((Env::root->path() / (name + "-requests.log")).string(),
                                                          cert.string(), key.string());
 }
 
@@ -233,24 +215,24 @@ TEST(ShellWindow, ARefusedConnectionReportedAsACancelledLoadShowsTheErrorPage)
 
 TEST(ShellWindow, ADownloadOfTheSessionServerLandsUnderASafeFreeName)
 {
-    kxSetSessionServer(gServer->url("/"));
+    kxSetSessionServer(Env::server->url("/"));
     fs::create_directories(downloads());
     std::ofstream(downloads() / "report.pdf") << "older report";
-    loadAndWait(gServer->url("/dlpage?name=..%2F..%2Freport.pdf"));
+    loadAndWait(Env::server->url("/dlpage?name=..%2F..%2Freport.pdf"));
     mainBrowser()->GetMainFrame()->ExecuteJavaScript("document.getElementById('d').click();", "", 0);
     const fs::path saved = downloads() / "report (1).pdf";
     ASSERT_TRUE(pumpUntil([&] { return shell_test::readText(saved.string()) == "%PDF-1.4 fixture\n"; }, 10s));
     EXPECT_EQ(shell_test::readText((downloads() / "report.pdf").string()), "older report");
-    EXPECT_FALSE(fs::exists(gRoot->path() / "report.pdf"));
-    EXPECT_FALSE(fs::exists(gRoot->path() / "Downloads" / "report.pdf"));
+    EXPECT_FALSE(fs::exists(Env::root->path() / "report.pdf"));
+    EXPECT_FALSE(fs::exists(Env::root->path() / "Downloads" / "report.pdf"));
 }
 
 TEST(ShellWindow, ADownloadFromAPageOfAnotherServerIsRefused)
 {
-    kxSetSessionServer("http://localhost:" + std::to_string(gServer->port()));
-    loadAndWait(gServer->url("/dlpage?name=other.pdf"));
+    kxSetSessionServer("http://localhost:" + std::to_string(Env::server->port()));
+    loadAndWait(Env::server->url("/dlpage?name=other.pdf"));
     mainBrowser()->GetMainFrame()->ExecuteJavaScript("document.getElementById('d').click();", "", 0);
-    ASSERT_TRUE(pumpUntil([] { return gServer->userAgentsFor("/file?name=other.pdf").size() == 1; }, 10s));
+    ASSERT_TRUE(pumpUntil([] { return Env::server->userAgentsFor("/file?name=other.pdf").size() == 1; }, 10s));
     pumpUntil([] { return false; }, 1s);
     EXPECT_FALSE(fs::exists(downloads() / "other.pdf"));
     kxSetSessionServer("");
@@ -258,17 +240,17 @@ TEST(ShellWindow, ADownloadFromAPageOfAnotherServerIsRefused)
 
 TEST(ShellWindow, MailtoNavigationIsCancelledAndThePageStays)
 {
-    loadAndWait(gServer->url("/"));
+    loadAndWait(Env::server->url("/"));
     mainBrowser()->GetMainFrame()->LoadURL("mailto:nobody@example.invalid/?subject=Proof");
     pumpUntil([] { return false; }, 500ms);
-    EXPECT_EQ(mainBrowser()->GetMainFrame()->GetURL(), gServer->url("/"));
+    EXPECT_EQ(mainBrowser()->GetMainFrame()->GetURL(), Env::server->url("/"));
     EXPECT_EQ(evaluate("document.title"), "Fixture page");
 }
 
 TEST(ShellWindow, ShowWindowAndShowSplashMessagesFromThePage)
 {
     // Messages count only from pages that may use the bridge.
-    kxSetSessionServer(gServer->url("/"));
+    kxSetSessionServer(Env::server->url("/"));
     int x0, y0, w0, h0;
     ASSERT_TRUE(mainBrowser()->GetHost()->GetWindowFrame(x0, y0, w0, h0));
     auto hide = CefProcessMessage::Create("showWindow");
@@ -301,25 +283,20 @@ TEST(ShellWindow, APagesAlertIsShownInTheProgramsBoxAndThePageGoesOn)
     // where a user working in the program's other windows does not see it, or unseen in a
     // session's hidden window. The program tells the message itself, once the script has
     // gone on, whether the page's window shows or not.
-    std::vector<std::string> told;
-    auto previous = OSXServices::setAlertPresenter(
-        [&](const std::string& title, const std::string& message, const std::vector<std::string>&) {
-            told.push_back(title + ": " + message);
-            return 1;
-        });
+    lumivane_test::RecordedAlerts alerts(1);
     for (const bool visible : {false, true}) {
         SCOPED_TRACE(visible ? "shown page" : "hidden page");
-        told.clear();
+        alerts.shown.clear();
         mainBrowser()->GetHost()->SetWindowVisible(visible);
         EXPECT_EQ(evaluate("alert('S_APIRemoveColorFromColorLibrary has failed'); 'went on'"), "went on");
-        EXPECT_TRUE(pumpUntil([&] { return !told.empty(); }, 10s));
-        EXPECT_EQ(told, std::vector<std::string>{"Lumivane Client: S_APIRemoveColorFromColorLibrary has failed"});
-        // The page is not held: the next script runs too, and its alert is told as well.
+        EXPECT_TRUE(pumpUntil([&] { return !alerts.shown.empty(); }, 10s));
+        EXPECT_EQ(alerts.shown,
+                  std::vector<std::string>{"Lumivane Client: S_APIRemoveColorFromColorLibrary has failed"});
+        // The page is not held: the next script runs too, and its alert is alerts.shown as well.
         EXPECT_EQ(evaluate("alert('second'); 1 + 1"), "2");
-        EXPECT_TRUE(pumpUntil([&] { return told.size() == 2; }, 10s));
+        EXPECT_TRUE(pumpUntil([&] { return alerts.shown.size() == 2; }, 10s));
     }
     mainBrowser()->GetHost()->SetWindowVisible(true);
-    OSXServices::setAlertPresenter(previous);
 }
 
 namespace {
@@ -370,7 +347,7 @@ TEST(ShellShutdown, WithTwoBrowsersClosingOneDoesNotQuit)
     info.width = 400;
     info.height = 300;
     info.window_name = "Lumivane Client";
-    ASSERT_TRUE(CefBrowserHost::CreateBrowser(info, g_handler, gServer->url("/"), CefBrowserSettings()));
+    ASSERT_TRUE(CefBrowserHost::CreateBrowser(info, g_handler, Env::server->url("/"), CefBrowserSettings()));
     ASSERT_TRUE(pumpUntil([] { return g_handler->browsers().size() == 2; }, 10s));
     QORMustQuitSet(false);
     const CefRefPtr<CefBrowser> second = g_handler->browsers().back();

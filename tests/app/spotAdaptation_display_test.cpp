@@ -28,14 +28,12 @@ constexpr auto kCaseLimit = 600s;
 // Setting up the spotted image computes its spectral map on the main thread twice, each
 // 15-45 s in the checked build on a loaded machine; clicks made meanwhile wait behind it.
 constexpr auto kSetUpLimit = 150s;
-// The side panel takes the window's right 450 pixels; its header's measurement button lies
-// 347 pixels left of the right edge, 49 down. In the panel: the mode choice's second half
-// at 132 to 157, the spot list's box at x 230 to 435 and y 165 to 185 with rows of 20 below,
-// ADAPT SPOT AND APPLY at x 230 to 430 and y 190 to 210.
-constexpr int kPanelWidth = 450, kMeasureButtonFromRight = 347, kMeasureButtonY = 49;
-// The channels panel's header button, 387 left of the right edge; a row's name is drawn from
-// 76 pixels into the panel (right of the swatch) to its show boxes, 60 from the right edge.
-constexpr int kChannelsButtonFromRight = 387, kNameLeft = 76, kNameRightFromEdge = 60;
+// In the measurement panel: the mode choice's second half at 132 to 157, the spot list's
+// box at x 230 to 435 and y 165 to 185 with rows of 20 below, ADAPT SPOT AND APPLY at x 230
+// to 430 and y 190 to 210.
+// In the channels panel a row's name is drawn from 76 pixels into the panel (right of the
+// swatch) to its show boxes, 60 from the right edge.
+constexpr int kNameLeft = 76, kNameRightFromEdge = 60;
 
 // The light pixels of a row's name (white text on the row's dark grey), column by column
 // from the name's left: one bit a pixel, over the upper part of the row's swatch, where the
@@ -54,7 +52,7 @@ struct NameInk {
 };
 NameInk nameInk(const Screenshot& shot, const channels::ShownRow& row)
 {
-    const int from = shot.width - kPanelWidth + kNameLeft, to = shot.width - kNameRightFromEdge;
+    const int from = shot.width - kSidePanelWidth + kNameLeft, to = shot.width - kNameRightFromEdge;
     const int top = std::max(0, row.top - 1), bottom = std::min({shot.height, row.bottom + 5, row.top + 15});
     const auto lit = [&](int x, int y) { return std::min({shot.at(x, y).r, shot.at(x, y).g, shot.at(x, y).b}) > 160; };
     // The light line between two rows crosses the panel (the scroll bar may cover its end):
@@ -79,7 +77,7 @@ NameInk nameInk(const Screenshot& shot, const channels::ShownRow& row)
 // The view left of the panel shows one flat colour, not a grey: the spot alone.
 bool flatSpotShown(const Screenshot& shot)
 {
-    const int width = shot.width - kPanelWidth;
+    const int width = shot.width - kSidePanelWidth;
     if (width < 100)
         return false;
     const Rgb first = shot.at(width * 3 / 10, shot.height * 3 / 10);
@@ -111,7 +109,7 @@ int orangePixels(const Screenshot& shot)
 {
     int n = 0;
     for (int y = 0; y < shot.height; ++y)
-        for (int x = 0; x < shot.width - kPanelWidth; ++x) {
+        for (int x = 0; x < shot.width - kSidePanelWidth; ++x) {
             const Rgb& p = shot.at(x, y);
             n += p.r > 170 && p.r - p.b > 110 && p.g > p.b && p.r - p.g > 60 ? 1 : 0;
         }
@@ -148,7 +146,7 @@ TEST(SpotAdaptationEndToEnd, AdaptSpotAndApplyStoresTheColourAndRenamesTheChanne
     const auto requests = [&] { return session.server().get("/__test/requests"); };
     ASSERT_TRUE(waitFor([&] { return requests().find("ImageProperties.xml") != std::string::npos; }, 60s))
         << session.clientErrors();
-    ASSERT_TRUE(screenShows([](const Screenshot& s) { return s.width > kPanelWidth + 100; }, 30s));
+    ASSERT_TRUE(screenShows([](const Screenshot& s) { return s.width > kSidePanelWidth + 100; }, 30s));
 
     // The spot's row, the fifth, as the channels panel first shows its name. The header's
     // button toggles the panel, so it is pressed only while the button is not drawn selected
@@ -157,7 +155,7 @@ TEST(SpotAdaptationEndToEnd, AdaptSpotAndApplyStoresTheColourAndRenamesTheChanne
     // stands: the wait asks its condition once more at the end.
     std::vector<channels::ShownRow> rows;
     const auto channelsSelected = [](const Screenshot& s) {
-        return std::abs(s.at(s.width - kChannelsButtonFromRight - 10, kMeasureButtonY - 11).g - 99) < 10;
+        return std::abs(s.at(s.width - panelHeader::kChannels - 10, panelHeader::kButtonY - 11).g - 99) < 10;
     };
     const auto channelsShown = [&](auto more) {
         bool seen = false;
@@ -169,7 +167,7 @@ TEST(SpotAdaptationEndToEnd, AdaptSpotAndApplyStoresTheColourAndRenamesTheChanne
                 if (!shot)
                     return false;
                 if (!channelsSelected(*shot))
-                    pointer.click(viewerWindow(), shot->width - kChannelsButtonFromRight, kMeasureButtonY);
+                    pointer.click(viewerWindow(), shot->width - panelHeader::kChannels, panelHeader::kButtonY);
                 seen = screenShows(
                     [&](const Screenshot& s) {
                         // Five rows; an alert over the picture may reach into the
@@ -190,12 +188,12 @@ TEST(SpotAdaptationEndToEnd, AdaptSpotAndApplyStoresTheColourAndRenamesTheChanne
     // The panel, from the header's button; then its Spots Adjustment mode.
     ASSERT_TRUE(waitFor(
         [&] {
-            pointer.click(viewerWindow(), shot->width - kMeasureButtonFromRight, kMeasureButtonY);
+            pointer.click(viewerWindow(), shot->width - panelHeader::kMeasure, panelHeader::kButtonY);
             return screenShows(meas::measPanelShown, 5s);
         },
         kSetUpLimit))
         << session.clientErrors();
-    const int left = shot->width - kPanelWidth;
+    const int left = shot->width - kSidePanelWidth;
     // The second option's label, "Spots Adjustment".
     ASSERT_TRUE(pointer.click(viewerWindow(), left + 160, 148));
     EXPECT_FALSE(flatSpotShown(*shot)) << "the picture is flat before a spot is chosen";
@@ -275,7 +273,7 @@ TEST(SpotAdaptationEndToEnd, AdaptSpotAndApplyStoresTheColourAndRenamesTheChanne
             shot = session.screenshot();
             if (shot && meas::measPanelShown(*shot))
                 return true;
-            pointer.click(viewerWindow(), shot ? shot->width - kMeasureButtonFromRight : 0, kMeasureButtonY);
+            pointer.click(viewerWindow(), shot ? shot->width - panelHeader::kMeasure : 0, panelHeader::kButtonY);
             return screenShows(meas::measPanelShown, 5s);
         },
         kSetUpLimit))

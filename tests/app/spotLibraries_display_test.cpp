@@ -28,7 +28,6 @@ constexpr auto kCaseLimit = 480s;
 // A step waits this long for its evidence at most: the spotted image's set-ups compute its
 // spectral map on the main thread (15-45 s in the checked build on a loaded machine).
 constexpr auto kStepLimit = 120s;
-constexpr int kPanelWidth = 450, kChannelsButtonFromRight = 387, kChannelsButtonY = 49;
 // The channel rows start 121 pixels down the panel, 30 pixels each; five of them. Their
 // swatches are 24 pixels into the panel, each in a black frame.
 constexpr int kFirstRowTop = 121, kRowHeight = 30, kRowSwatchX = 24;
@@ -62,7 +61,7 @@ protected:
         ASSERT_TRUE(requested("ImageProperties.xml", 1)) << session.clientErrors();
         ASSERT_TRUE(screenshot());
         ASSERT_TRUE(waitFor([&] {
-            pointer.click(viewerWindow(), shot->width - kChannelsButtonFromRight, kChannelsButtonY);
+            pointer.click(viewerWindow(), shot->width - panelHeader::kChannels, panelHeader::kButtonY);
             return shell_test::waitUntil(
                 [&] { return requests().find("/Spots/manifest_obsolete.xml") != std::string::npos; }, 3s);
         })) << session.clientErrors();
@@ -88,7 +87,7 @@ protected:
     // The picker's bar: the white line across the panel, below the channel rows.
     std::optional<int> barY() const
     {
-        const int x = shot->width - kPanelWidth + 300;
+        const int x = shot->width - kSidePanelWidth + 300;
         for (int y = kFirstRowTop + 5 * kRowHeight; y < shot->height; ++y) {
             const Rgb& p = shot->at(x, y);
             if (p.r >= 240 && p.g >= 240 && p.b >= 240)
@@ -122,7 +121,7 @@ protected:
         const auto bar = barY();
         if (!bar)
             return std::nullopt;
-        const int x = shot->width - kPanelWidth + kRowSwatchX;
+        const int x = shot->width - kSidePanelWidth + kRowSwatchX;
         int y = kFirstRowTop - 20;
         while (y < *bar && !isOrange(shot->at(x, y)))
             ++y;
@@ -138,7 +137,10 @@ protected:
         return row;
     }
     // The swatch of the row: just under its frame, above the density figure drawn over it.
-    Rgb rowSwatch(const SpotRow& row) const { return shot->at(shot->width - kPanelWidth + kRowSwatchX, row.top + 2); }
+    Rgb rowSwatch(const SpotRow& row) const
+    {
+        return shot->at(shot->width - kSidePanelWidth + kRowSwatchX, row.top + 2);
+    }
 
     // Waits for the picker's first colour and the spot channel's row.
     ::testing::AssertionResult pickerAndSpotRow(SpotRow& spot)

@@ -40,14 +40,11 @@ struct SpotArea {
 // test and the generator share one description.
 std::vector<SpotArea> spotAreas()
 {
-    const std::string folder = (lumivane_test::testDataDir().parent_path() / "proofserver").string();
-    const std::string script = "import sys; sys.dont_write_bytecode = True; sys.path.insert(0, sys.argv[1]);"
-                               "import sample; labs = sample.spot_solid_labs();"
-                               "[print(n.replace(' ', '_'), *r, *labs[n][0], *labs[n][1])"
-                               " for n, c, r in sample.spot_patch_rects()]";
-    const auto run = lumivane_test::runProcess({"/usr/bin/python3", "-c", script, folder});
+    const std::string out = proofServerPython("import sample; labs = sample.spot_solid_labs();"
+                                              "[print(n.replace(' ', '_'), *r, *labs[n][0], *labs[n][1])"
+                                              " for n, c, r in sample.spot_patch_rects()]");
     std::vector<SpotArea> areas;
-    std::istringstream in(run.out);
+    std::istringstream in(out);
     SpotArea area;
     while (in >> area.name >> area.x >> area.y >> area.width >> area.height >> area.solid.L >> area.solid.a >>
            area.solid.b >> area.paper.L >> area.paper.a >> area.paper.b)

@@ -127,16 +127,8 @@ std::vector<GlyphRun> barRightEnd(ProgramSession& session, const CaseClock& cloc
 std::optional<Box> waitForPicture(ProgramSession& session, const CaseClock& clock, const SampleLayout& sample,
                                   std::optional<Screenshot>& shot)
 {
-    std::optional<Box> image;
-    shell_test::waitUntil(
-        [&] {
-            if (!session.clientRunning())
-                return true;
-            shot = session.screenshot();
-            image = shot ? drawnSamplePicture(*shot, sample) : std::nullopt;
-            return image.has_value();
-        },
-        clock.remaining());
+    const std::optional<Box> image = findOnScreen(
+        session, shot, [&](const Screenshot& s) { return drawnSamplePicture(s, sample); }, clock.remaining());
     return session.clientRunning() ? image : std::nullopt;
 }
 
@@ -145,6 +137,45 @@ std::string errorsAfter(ProgramSession& session, size_t from)
 {
     const std::string text = shell_test::readText((session.root() / "client.err").string());
     return from < text.size() ? text.substr(from) : std::string();
+}
+
+// Starts the program on the wide-gamut sample and reads the sample's description; fails
+// (fatally) when either is missing. Call it inside ASSERT_NO_FATAL_FAILURE.
+void openOnSample(ProgramSession& session, ScreenPointer& pointer, const CaseClock& clock, SampleLayout& sample)
+{
+    ASSERT_TRUE(openViewer(session, pointer, wideGamutStart(), clock));
+    sample = sampleLayout();
+    ASSERT_EQ(sample.patches.size(), 7u) << "tests/proofserver/sample.py did not describe its patches";
+}
+
+// Waits until the picture is drawn and then the bar's buttons right of its slider show;
+// fails (fatally) naming which did not. Call it inside ASSERT_NO_FATAL_FAILURE.
+void waitForPictureAndBar(ProgramSession& session, const CaseClock& clock, const SampleLayout& sample,
+                          std::optional<Screenshot>& shot, std::vector<GlyphRun>& right)
+{
+    ASSERT_TRUE(waitForPicture(session, clock, sample, shot)) << "no picture\n" << session.clientErrors();
+    right = barRightEnd(session, clock, shot);
+    ASSERT_FALSE(right.empty()) << "no buttons right of the bar's slider\n" << session.clientErrors();
+}
+
+// A bar button's box around its glyph, inside the bar's dark strip.
+Box buttonBox(const Screenshot& shot, const GlyphRun& glyph)
+{
+    return {glyph.middle() - 17, shot.height - kBarHeight + 3, glyph.middle() + 17, shot.height - 3};
+}
+
+// Waits until the button shows another picture than in `before` (more than 40 of its pixels
+// changed); false when it did not, or the program ended.
+bool buttonRedrawn(ProgramSession& session, const CaseClock& clock, const Screenshot& before, const Box& button,
+                   std::optional<Screenshot>& shot)
+{
+    const bool changed = shell_test::waitUntil(
+        [&] {
+            shot = session.screenshot();
+            return !session.clientRunning() || (shot && pixelsChanged(before, *shot, button) > 40);
+        },
+        clock.remaining());
+    return changed && session.clientRunning() && shot;
 }
 
 TEST(ToolBarOnScreen, TheBarShowsTheUsersButtonsAndFitAndLifeSizeSwapOnAClick)
@@ -238,23 +269,21 @@ TEST(ToolBarOnScreen, TheBoothButtonStepsTheLightAndSendsEachStepToTheCalibrator
     const CaseClock clock(kPictureCaseLimit);
     ProgramSession session("toolBarBooth");
     ScreenPointer pointer;
-    ASSERT_TRUE(openViewer(session, pointer, wideGamutStart(), clock));
-    const SampleLayout sample = sampleLayout();
-    ASSERT_EQ(sample.patches.size(), 7u) << "tests/proofserver/sample.py did not describe its patches";
+    SampleLayout sample;
+    ASSERT_NO_FATAL_FAILURE(openOnSample(session, pointer, clock, sample));
 
     // A build of the bar starts it in the proofing state: the steps begin once the proof's
     // start-up is over.
     std::optional<Screenshot> shot;
-    ASSERT_TRUE(waitForPicture(session, clock, sample, shot)) << "no picture\n" << session.clientErrors();
-    const std::vector<GlyphRun> right = barRightEnd(session, clock, shot);
-    ASSERT_FALSE(right.empty()) << "no booth button on the bar\n" << session.clientErrors();
+    std::vector<GlyphRun> right;
+    ASSERT_NO_FATAL_FAILURE(waitForPictureAndBar(session, clock, sample, shot, right));
 
     // One button stands for the booth's state and its click names the next one: from
     // proofing (the start) to bright, dim and proofing again. The calibrator is told each
     // step; with no booth attached it says so and nothing else changes.
     const GlyphRun booth = right[right.size() - kBoothFromEnd];
     const int y = shot->height - kBarHeight / 2;
-    const Box button{booth.middle() - 17, shot->height - kBarHeight + 3, booth.middle() + 17, shot->height - 3};
+    const Box button = buttonBox(*shot, booth);
     // Between the e-mail and the booth buttons lies a spacer: the pointer rests there, so
     // that no button is drawn hovered.
     const GlyphRun email = right[right.size() - kBoothFromEnd - 1];
@@ -287,13 +316,7 @@ TEST(ToolBarOnScreen, TheBoothButtonStepsTheLightAndSendsEachStepToTheCalibrator
         ASSERT_TRUE(sent && session.clientRunning()) << said << "\n" << session.clientErrors();
         // The next state's picture takes the button's place.
         const Screenshot& previous = shown.empty() ? start : shown.back();
-        const bool redrawn = shell_test::waitUntil(
-            [&] {
-                shot = session.screenshot();
-                return !session.clientRunning() || (shot && pixelsChanged(previous, *shot, button) > 40);
-            },
-            clock.remaining());
-        ASSERT_TRUE(redrawn && session.clientRunning() && shot) << session.clientErrors();
+        ASSERT_TRUE(buttonRedrawn(session, clock, previous, button, shot)) << session.clientErrors();
         shown.push_back(*shot);
     }
     EXPECT_GT(pixelsChanged(shown[0], shown[1], button), 40) << "bright and dim look alike";
@@ -306,9 +329,8 @@ TEST(ToolBarOnScreen, AMeasureDraggedOnThePicturePutsItsLengthOnTheClipboard)
     const CaseClock clock(kPictureCaseLimit);
     ProgramSession session("toolBarMeasure");
     ScreenPointer pointer;
-    ASSERT_TRUE(openViewer(session, pointer, wideGamutStart(), clock));
-    const SampleLayout sample = sampleLayout();
-    ASSERT_EQ(sample.patches.size(), 7u) << "tests/proofserver/sample.py did not describe its patches";
+    SampleLayout sample;
+    ASSERT_NO_FATAL_FAILURE(openOnSample(session, pointer, clock, sample));
 
     std::optional<Screenshot> shot;
     const std::vector<GlyphRun> right = barRightEnd(session, clock, shot);
@@ -325,14 +347,8 @@ TEST(ToolBarOnScreen, AMeasureDraggedOnThePicturePutsItsLengthOnTheClipboard)
     // The button shows its selected picture once the tool is on; the pointer waits off it,
     // over the drag's start, so that no hover stands for the change.
     ASSERT_TRUE(pointer.moveTo(viewerWindow(), x0, y0));
-    const Box button{measure.middle() - 17, shot->height - kBarHeight + 3, measure.middle() + 17, shot->height - 3};
     const Screenshot off = *shot;
-    ASSERT_TRUE(shell_test::waitUntil(
-        [&] {
-            shot = session.screenshot();
-            return !session.clientRunning() || (shot && pixelsChanged(off, *shot, button) > 40);
-        },
-        clock.remaining()))
+    ASSERT_TRUE(buttonRedrawn(session, clock, off, buttonBox(off, measure), shot))
         << "the measure button did not turn on\n"
         << session.clientErrors();
     ASSERT_TRUE(pointer.press(viewerWindow(), x0, y0, true));
@@ -372,13 +388,12 @@ TEST(ToolBarOnScreen, ARefreshAnsweredWithAnErrorPageOrNothingKeepsTheProofOnScr
     const CaseClock clock(kPictureCaseLimit);
     ProgramSession session("toolBarRefresh");
     ScreenPointer pointer;
-    ASSERT_TRUE(openViewer(session, pointer, wideGamutStart(), clock));
-    const SampleLayout sample = sampleLayout();
-    ASSERT_EQ(sample.patches.size(), 7u) << "tests/proofserver/sample.py did not describe its patches";
+    SampleLayout sample;
+    ASSERT_NO_FATAL_FAILURE(openOnSample(session, pointer, clock, sample));
 
     std::optional<Screenshot> shot;
-    ASSERT_TRUE(waitForPicture(session, clock, sample, shot)) << "no picture\n" << session.clientErrors();
-    ASSERT_FALSE(barRightEnd(session, clock, shot).empty()) << "no bar\n" << session.clientErrors();
+    std::vector<GlyphRun> right;
+    ASSERT_NO_FATAL_FAILURE(waitForPictureAndBar(session, clock, sample, shot, right));
     // The bar's second button from its left end is refresh (after the lock).
     const std::vector<GlyphRun> runs = glyphRuns(*shot);
     ASSERT_GE(runs.size(), 2u);

@@ -603,27 +603,25 @@ TEST_F(UserDay, CalibratingTheDisplayFromTheMonitorStatusDialog)
     {
         // CLOSE, pressed again while the pane stays (a press the pane took before it was
         // drawn whole is not lost for the case).
-        auto lastClick = std::chrono::steady_clock::now() - 1h;
+        PressAgain again(5s);
         ASSERT_TRUE(screenShows("report pane closed with its CLOSE", [&](const Screenshot& s) {
             if (!calib::reportPaneShown(s))
                 return true;
-            if (std::chrono::steady_clock::now() - lastClick > 5s) {
-                lastClick = std::chrono::steady_clock::now();
+            if (again.take())
                 pointer.click(viewerWindow(), at->continueButton().left + 45, at->continueButton().top + 10);
-            }
             return false;
         }));
     }
     // The run's end resets the display's colour space, which builds the viewer's desktop
     // again: the dialog is opened (again) with the tool bar's button while none shows.
     {
-        auto lastClick = std::chrono::steady_clock::now() - 1h;
+        PressAgain again(10s);
         ASSERT_TRUE(screenShows("status line \"Calibrated\" in its green", [&](const Screenshot& s) {
             if (calib::statusDialogShown(s))
                 return calib::statusLineIn(s, calib::isStatusGreen);
-            if (std::chrono::steady_clock::now() - lastClick > 10s)
+            if (again.due())
                 if (const auto button = calib::calibrateButton(s)) {
-                    lastClick = std::chrono::steady_clock::now();
+                    again.made();
                     pointer.click(viewerWindow(), button->middle(), s.height - fx::kBarHeight / 2);
                 }
             return false;

@@ -11,7 +11,7 @@
 #include "app/kxShellLinksWiring.h"
 
 #include "foundation/HandyServices.h"
-#include "foundation/OSXServices.h"
+#include "support/recordedAlerts.h"
 #include "qor_overdraw/kxInputManager.h"
 #include "qor_overdraw/qorUIInputField.h"
 #include "qor_overdraw/qorUIObjectComboBox.h"
@@ -136,10 +136,11 @@ TEST_F(ViewerHostTest, ServerHostAndCacheFolderOfAnAddress)
     EXPECT_TRUE(std::filesystem::exists(outside + "Spots"));
 
     // A description that does not parse leaves the server fields unset.
-    auto previous = OSXServices::setAlertPresenter(
-        [](const std::string&, const std::string&, const std::vector<std::string>&) { return 0; });
-    auto broken = startViewerCommon(kxViewerInstance, "https://proofs.example.test", 5, "not xml at all", "", "");
-    OSXServices::setAlertPresenter(previous);
+    std::shared_ptr<qorViewerParams> broken;
+    {
+        const lumivane_test::RecordedAlerts alerts;
+        broken = startViewerCommon(kxViewerInstance, "https://proofs.example.test", 5, "not xml at all", "", "");
+    }
     EXPECT_EQ(broken->server, "");
     EXPECT_EQ(broken->serverCacheFolder, "");
 }
@@ -148,12 +149,7 @@ TEST_F(ViewerHostTest, ServerHostAndCacheFolderOfAnAddress)
 // from which server, and why. A sound one opens without a word.
 TEST_F(ViewerHostTest, ADescriptionThatCannotBeReadWholeIsToldToTheUser)
 {
-    std::vector<std::string> shown;
-    auto previous = OSXServices::setAlertPresenter(
-        [&](const std::string& title, const std::string& message, const std::vector<std::string>&) {
-            shown.push_back(title + ": " + message);
-            return 0;
-        });
+    lumivane_test::RecordedAlerts alerts;
     const std::string sample = sampleDescription();
     const size_t images = sample.find("<images>");
     ASSERT_NE(images, std::string::npos);
@@ -173,7 +169,7 @@ TEST_F(ViewerHostTest, ADescriptionThatCannotBeReadWholeIsToldToTheUser)
     const struct {
         const char* what;
         std::string description;
-        const char* message; // null: nothing shown
+        const char* message; // null: nothing alerts.shown
     } cases[] = {
         {"sound", sample, nullptr},
         {"over 64 MiB", oversized,
@@ -189,15 +185,15 @@ TEST_F(ViewerHostTest, ADescriptionThatCannotBeReadWholeIsToldToTheUser)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        shown.clear();
+        alerts.shown.clear();
         auto params = startViewerCommon(kxViewerInstance, "https://proofs.example.test", 2001, c.description, "", "");
         if (!c.message) {
             EXPECT_EQ(params->server, "https://proofs.example.test");
-            EXPECT_TRUE(shown.empty()) << shown.front();
+            EXPECT_TRUE(alerts.shown.empty()) << alerts.shown.front();
             continue;
         }
-        ASSERT_EQ(shown.size(), 1u);
-        EXPECT_NE(shown[0].find(c.message), std::string::npos) << shown[0];
+        ASSERT_EQ(alerts.shown.size(), 1u);
+        EXPECT_NE(alerts.shown[0].find(c.message), std::string::npos) << alerts.shown[0];
         if (std::string(c.what) == "a markup of 41 MB") {
             // The image and its other notes are read; the note stands without its drawing.
             ASSERT_EQ(params->images.size(), 1u);
@@ -208,7 +204,6 @@ TEST_F(ViewerHostTest, ADescriptionThatCannotBeReadWholeIsToldToTheUser)
             EXPECT_EQ(imageNotes[2]->getText(), "Black frame must stay 100 K.");
         }
     }
-    OSXServices::setAlertPresenter(previous);
 }
 
 TEST_F(ViewerHostTest, CacheCleanUpAtStartRemovesSpotsAndSubstrateManifests)

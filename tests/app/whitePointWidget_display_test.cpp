@@ -132,9 +132,8 @@ cmsCIEXYZ whiteOf(const std::string& bytes)
 TEST(WhitePointWidgetProgram, AChosenProfilesMovedWhiteIsSavedAsANewServerProfile)
 {
     ProgramSession session("whitePointWidget");
-    ASSERT_TRUE(session.prepare({}));
+    ASSERT_TRUE(widgets::start(session, "whitePoint"));
     const CaseClock clock(300s);
-    session.startClient({}, "/ZevozOdidir/widget.html?name=whitePoint");
 
     std::optional<Screenshot> shot;
     std::optional<int> row;
@@ -222,9 +221,8 @@ TEST(PapersWidgetProgram, ASubstratesIconShowsAndAnErrorPageIconShowsTheStockPic
     ProgramSession session("papersWidget");
     ProgramStart start;
     start.serverConfig = R"({"server_build": "7D300"})";
-    ASSERT_TRUE(session.prepare(start));
+    ASSERT_TRUE(widgets::start(session, "papersOnly", start));
     const CaseClock clock(150s);
-    session.startClient({}, "/ZevozOdidir/widget.html?name=papersOnly");
 
     std::string window;
     std::optional<Screenshot> shot;

@@ -345,15 +345,19 @@ class ProofState:
             if listed:
                 self.images.append(dict(self.rgb_image))
 
-    def list_spot_image(self, where):
-        """Puts the six-channel spot sample in the proof's image list: "first" before the
-        other images, any other true value after them; a false value takes it out."""
+    def _list_image(self, image, where):
+        """Puts the image in the proof's image list: "first" before the other images, any
+        other true value after them; a false value takes it out."""
         with self.lock:
-            self.images = [i for i in self.images if i["proofImageID"] != self.spot_image["proofImageID"]]
+            self.images = [i for i in self.images if i["proofImageID"] != image["proofImageID"]]
             if where == "first":
-                self.images.insert(0, dict(self.spot_image))
+                self.images.insert(0, dict(image))
             elif where:
-                self.images.append(dict(self.spot_image))
+                self.images.append(dict(image))
+
+    def list_spot_image(self, where):
+        """Puts the six-channel spot sample in the proof's image list (see _list_image)."""
+        self._list_image(self.spot_image, where)
 
     def note_shapes(self, shapes):
         """Puts markup shapes (their XML text) on the sample's last note, in place of any put
@@ -430,24 +434,12 @@ class ProofState:
     def list_lab_spot_image(self, where):
         """Puts the five-channel sample with the Lab-named spot in the proof's image list, as
         list_spot_image does for the six-channel one."""
-        with self.lock:
-            self.images = [i for i in self.images
-                           if i["proofImageID"] != self.lab_spot_image["proofImageID"]]
-            if where == "first":
-                self.images.insert(0, dict(self.lab_spot_image))
-            elif where:
-                self.images.append(dict(self.lab_spot_image))
+        self._list_image(self.lab_spot_image, where)
 
     def list_portrait_image(self, where):
         """Puts the portrait page in the proof's image list, as list_spot_image does for the
         six-channel sample."""
-        with self.lock:
-            self.images = [i for i in self.images
-                           if i["proofImageID"] != self.portrait_image["proofImageID"]]
-            if where == "first":
-                self.images.insert(0, dict(self.portrait_image))
-            elif where:
-                self.images.append(dict(self.portrait_image))
+        self._list_image(self.portrait_image, where)
     def list_photo_image(self, which):
         """Puts the photo named `which` ("pscmyk" or "srgb") first in the proof's image list
         and its profile in the proof's profiles; any other value takes both photos out."""

@@ -146,12 +146,7 @@ TEST_F(ClientFixture, LinkedCallsRunInOrderOneAtATime)
     EXPECT_EQ(dataAsked, 1);
     EXPECT_EQ(asked, widget.get());
     EXPECT_EQ(DODizIdivaviv::linkedCallsWaiting(), 0u);
-    EXPECT_EQ(kxGetClientState().hostURL(), "https://proof.example");
-    EXPECT_EQ(DODizIdivaviv::mServerVersion, "7B123");
-    EXPECT_EQ(kxGetClientState().snapshot().loggedInUsername, "pat");
-    EXPECT_EQ(kxGetClientState().snapshot().loggedInUserCompany, 4);
-    EXPECT_TRUE(kxGetClientState().snapshot().isServerAdministrator);
-    EXPECT_FALSE(kxGetClientState().snapshot().isCompanyAdministrator);
+    lumivane_test::expectLinkedCallsRanForPat("https://proof.example", 4);
     // Let the last worker finish deleting itself.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }

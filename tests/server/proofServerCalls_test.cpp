@@ -245,12 +245,7 @@ TEST_F(ServerFixture, LinkedCallsInOrderWithOneOutstanding)
     for (int i = 0; i < 200 && heard.dataAsked == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(heard.dataAsked, 1);
-    EXPECT_EQ(kxGetClientState().hostURL(), server->url());
-    EXPECT_EQ(DODizIdivaviv::mServerVersion, "7B123");
-    EXPECT_EQ(kxGetClientState().snapshot().loggedInUsername, "pat");
-    EXPECT_EQ(kxGetClientState().snapshot().loggedInUserCompany, 1);
-    EXPECT_TRUE(kxGetClientState().snapshot().isServerAdministrator);
-    EXPECT_FALSE(kxGetClientState().snapshot().isCompanyAdministrator);
+    lumivane_test::expectLinkedCallsRanForPat(server->url(), 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 

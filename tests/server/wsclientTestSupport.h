@@ -55,6 +55,11 @@ private:
 // Puts the client's process-wide state back to its start values with this instance.
 void resetClient(const std::shared_ptr<qorServiceInstance>& instance);
 
+// Expects what the client holds once a widget's linked calls have run for the sample user
+// "pat" on a server of build 7B123: the server's address, its build, the user and the
+// company, a server administrator who is no company administrator.
+void expectLinkedCallsRanForPat(const std::string& hostURL, int company);
+
 // A call of a window function made by the page: its name and arguments as texts.
 struct BridgeCall {
     std::string name;

@@ -5,6 +5,8 @@
 #include "server/qorServerPrefs.h"
 #include "support/execArgs.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -220,6 +222,16 @@ std::vector<BridgeCall> ProofServer::run(const std::vector<std::string>& program
     if (result.exitStatus != 0)
         calls.push_back({"output", {result.out + result.err}});
     return calls;
+}
+
+void expectLinkedCallsRanForPat(const std::string& hostURL, int company)
+{
+    EXPECT_EQ(kxGetClientState().hostURL(), hostURL);
+    EXPECT_EQ(DODizIdivaviv::mServerVersion, "7B123");
+    EXPECT_EQ(kxGetClientState().snapshot().loggedInUsername, "pat");
+    EXPECT_EQ(kxGetClientState().snapshot().loggedInUserCompany, company);
+    EXPECT_TRUE(kxGetClientState().snapshot().isServerAdministrator);
+    EXPECT_FALSE(kxGetClientState().snapshot().isCompanyAdministrator);
 }
 
 } // namespace lumivane_test

@@ -31,6 +31,15 @@ inline std::vector<uint8_t> profileBytes(cmsHPROFILE profile)
     return bytes;
 }
 
+// Writes the profile's description (its name in a profile list), in US English.
+inline void describeProfile(cmsHPROFILE profile, const char* description)
+{
+    cmsMLU* text = cmsMLUalloc(nullptr, 1);
+    cmsMLUsetASCII(text, "en", "US", description);
+    cmsWriteTag(profile, cmsSigProfileDescriptionTag, text);
+    cmsMLUfree(text);
+}
+
 // A CMYK output profile (ICC version 4, Lab connection space) for tests that need a press
 // far from the shipped ones: on a 2-point grid each ink scales the paper's L* by its first
 // value (in per cent) and adds its a* and b*; the same device-to-Lab table goes under each
@@ -43,10 +52,7 @@ inline cmsHPROFILE twoPointCMYKProfile(const std::string& description, const cms
     cmsSetDeviceClass(profile, cmsSigOutputClass);
     cmsSetColorSpace(profile, cmsSigCmykData);
     cmsSetPCS(profile, cmsSigLabData);
-    cmsMLU* text = cmsMLUalloc(nullptr, 1);
-    cmsMLUsetASCII(text, "en", "US", description.c_str());
-    cmsWriteTag(profile, cmsSigProfileDescriptionTag, text);
-    cmsMLUfree(text);
+    describeProfile(profile, description.c_str());
     std::vector<cmsUInt16Number> grid(16 * 3);
     for (int node = 0; node < 16; ++node) {
         double L = paper.L, a = paper.a, b = paper.b;
