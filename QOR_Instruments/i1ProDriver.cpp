@@ -257,7 +257,7 @@ bool i1Pro::calibrate()
         return true;
     mCalibrating = true;
     if (mBlackRequired) {
-        if (!check(mSdk.Calibrate(mHandle))) {
+        if (!calibrateBlack()) {
             mCalibrating = false;
             return storeLast();
         }
@@ -267,6 +267,8 @@ bool i1Pro::calibrate()
     mCalibrated = true;
     return true;
 }
+
+bool i1Pro::calibrateBlack() { return check(mSdk.Calibrate(mHandle)); }
 
 bool i1Pro::isCalibrated() { return mCalibrated; }
 bool i1Pro::calibrating() { return mCalibrating; }
@@ -450,36 +452,19 @@ int32_t i1Pro3::setTypeOptions(long type)
     return result;
 }
 
-bool i1Pro3::calibrate()
+bool i1Pro3::calibrateBlack()
 {
-    if (cancelled())
-        return false;
-    if (!mConnected)
-        return notConnected();
-    if (mCalibrated && !mBlackRequired)
-        return true;
-    mCalibrating = true;
-    if (mBlackRequired) {
-        mSdk.TriggerMeasurement(mHandle);
-        bool calibrated = false;
-        try {
-            calibrated = check(mSdk.Calibrate(mHandle));
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "calibrate exception: %s\n", e.what());
-            mLast.failed = true;
-            if (!mLast.code)
-                mLast.code = 1;
-            mLast.errorText = e.what();
-        }
-        if (!calibrated) {
-            mCalibrating = false;
-            return storeLast();
-        }
-        mBlackRequired = false;
+    mSdk.TriggerMeasurement(mHandle);
+    try {
+        return check(mSdk.Calibrate(mHandle));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "calibrate exception: %s\n", e.what());
+        mLast.failed = true;
+        if (!mLast.code)
+            mLast.code = 1;
+        mLast.errorText = e.what();
     }
-    mCalibrating = false;
-    mCalibrated = true;
-    return true;
+    return false;
 }
 
 instrument* instrument_new_i1Pro() { return new i1Pro; }

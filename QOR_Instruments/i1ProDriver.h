@@ -58,6 +58,8 @@ protected:
 
     // Checks one library result, keeping it as the last one; true on success.
     virtual bool check(int32_t result);
+    // The black calibration itself, once the tile is known to be wanted; true on success.
+    virtual bool calibrateBlack();
     // Stores the last result's code with its text and answers false.
     bool storeLast();
     // The option settings of a display (50), ambient (52) or reflective (49) type.
@@ -83,9 +85,10 @@ public:
     i1Pro3();
     void release() override;
     bool connect() override;
-    bool calibrate() override;
 
 protected:
     bool check(int32_t result) override;
+    // Triggers a reading first and takes a throw from the library as a failed calibration.
+    bool calibrateBlack() override;
     int32_t setTypeOptions(long type) override;
 };
