@@ -103,6 +103,12 @@ bool i1Pro::check(int32_t result)
     if (result == 0)
         return true;
     mLast.failed = true;
+    keepFailure(result);
+    return false;
+}
+
+void i1Pro::keepFailure(int32_t result)
+{
     logz log("i1Pro");
     mLast.errorText = globalText(mSdk, "LastErrorText", kTextBuffer);
     if (result == 53) {
@@ -112,7 +118,6 @@ bool i1Pro::check(int32_t result)
     mLast.errorNumber = globalText(mSdk, "LastErrorNumber", kTextBuffer);
     if (std::strtoul(mLast.errorNumber.c_str(), nullptr, 16) != 0)
         log.printfRed("%s\nErrorNumber: %s\n", mLast.errorText.c_str(), mLast.errorNumber.c_str());
-    return false;
 }
 
 bool i1Pro::storeLast()
@@ -404,17 +409,11 @@ bool i1Pro::blackCalibrationRequired() { return mBlackRequired; }
 
 i1Pro3::i1Pro3() : i1Pro(i1ProSdk::i1Pro3()) {}
 
-bool i1Pro3::check(int32_t result)
+void i1Pro3::keepFailure(int32_t)
 {
-    mLast = ErrorChecker{};
-    mLast.code = uint32_t(result);
-    if (result == 0)
-        return true;
-    mLast.failed = true;
     mLast.errorText = globalText(mSdk, "LastErrorText", kTextBuffer3);
     mLast.errorNumber = globalText(mSdk, "LastErrorNumber", kTextBuffer3);
     std::fprintf(stderr, "%s\nErrorNumber: %s\n", mLast.errorText.c_str(), mLast.errorNumber.c_str());
-    return false;
 }
 
 void i1Pro3::release()

@@ -57,7 +57,9 @@ protected:
     explicit i1Pro(i1ProSdk& sdk);
 
     // Checks one library result, keeping it as the last one; true on success.
-    virtual bool check(int32_t result);
+    bool check(int32_t result);
+    // Keeps the library's texts for a failed result in the last one, and logs them.
+    virtual void keepFailure(int32_t result);
     // The black calibration itself, once the tile is known to be wanted; true on success.
     virtual bool calibrateBlack();
     // Stores the last result's code with its text and answers false.
@@ -87,7 +89,8 @@ public:
     bool connect() override;
 
 protected:
-    bool check(int32_t result) override;
+    // The texts in the library's larger buffers, logged whatever their number.
+    void keepFailure(int32_t result) override;
     // Triggers a reading first and takes a throw from the library as a failed calibration.
     bool calibrateBlack() override;
     int32_t setTypeOptions(long type) override;
