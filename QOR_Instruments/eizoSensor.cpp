@@ -163,11 +163,11 @@ bool eizoSensor::connected() { return connectOnDemand(); }
 
 bool eizoSensor::setAperture() { return true; }
 
+bool eizoSensor::connectedQuietly() { return !cancelled() && mConnected; }
+
 bool eizoSensor::setMeasurementType(long type)
 {
-    if (cancelled())
-        return false;
-    if (!mConnected)
+    if (!connectedQuietly())
         return false;
     mType = type;
     return true;
@@ -175,9 +175,7 @@ bool eizoSensor::setMeasurementType(long type)
 
 bool eizoSensor::calibrate()
 {
-    if (cancelled())
-        return false;
-    if (!mConnected)
+    if (!connectedQuietly())
         return false;
     mCalibrated = true;
     return true;

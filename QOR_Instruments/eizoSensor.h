@@ -68,6 +68,10 @@ public:
     int displayIndex() const { return mEizoDisplayIndex; }
 
 private:
+    // The guard of the steps that only keep a choice: false when cancelled or not
+    // connected, setting no error.
+    bool connectedQuietly();
+
     EM_MonitorHandle mMonitor = nullptr;
     EM_SensorHandle mSensor = nullptr;
     int mEizoDisplayIndex = 0;
