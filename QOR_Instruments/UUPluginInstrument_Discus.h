@@ -36,9 +36,9 @@ public:
     long mDiscusError(long status);
 };
 
-class UUPluginInstrument_Discus : public UUPluginInstrument_Named<UUPluginInstrument_Discus_Common> {
+class UUPluginInstrument_Discus : public UUPlugin_Named<UUPluginInstrument_Discus_Common> {
 public:
-    UUPluginInstrument_Discus() : UUPluginInstrument_Named("UUPluginInstrument_Discus", true) {}
+    UUPluginInstrument_Discus() : UUPlugin_Named("UUPluginInstrument_Discus", true) {}
 };
 
 UUPlugin* create_discus();

@@ -28,9 +28,9 @@ public:
     long mEizoSwingSensorError(long result);
 };
 
-class UUPluginInstrument_EizoSwingSensor : public UUPluginInstrument_Named<UUPluginInstrument_EizoSwingSensor_Common> {
+class UUPluginInstrument_EizoSwingSensor : public UUPlugin_Named<UUPluginInstrument_EizoSwingSensor_Common> {
 public:
-    UUPluginInstrument_EizoSwingSensor() : UUPluginInstrument_Named("UUPluginInstrument_EizoSwingSensor", true) {}
+    UUPluginInstrument_EizoSwingSensor() : UUPlugin_Named("UUPluginInstrument_EizoSwingSensor", true) {}
 };
 
 // The sensor kind of the connected monitor (see eizoSensorKind).

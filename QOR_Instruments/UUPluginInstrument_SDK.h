@@ -11,6 +11,7 @@
 #include <string>
 
 #include "QOR_Instruments/UUPluginInstrument.h"
+#include "foundation/Plugins/UUPluginNamed.h"
 
 class vendorSdk;
 
@@ -169,33 +170,4 @@ public:
     std::optional<bool> mConnectionKnown();
     // The colour difference the settling loop uses.
     static float mSettleDifference(const XYZCol& first, const XYZCol& second);
-};
-
-// A plug-in's own class over the common class of its family: named as the plug-in, at
-// version 1.1, when made, and named so again after each set-up (which names the family
-// and clears the version); with versionAfterInit the version comes back as well.
-template <class Common>
-class UUPluginInstrument_Named : public Common {
-public:
-    long mInit(short level) override
-    {
-        const long result = Common::mInit(level);
-        this->mSetClassName(mOwnName);
-        if (mVersionAfterInit)
-            this->mImplementationVersion = kVersion;
-        return result;
-    }
-
-protected:
-    UUPluginInstrument_Named(const char* ownName, bool versionAfterInit)
-        : mOwnName(ownName), mVersionAfterInit(versionAfterInit)
-    {
-        this->mSetClassName(ownName);
-        this->mImplementationVersion = kVersion;
-    }
-
-private:
-    static constexpr double kVersion = 1.1;
-    const char* mOwnName;
-    bool mVersionAfterInit;
 };
