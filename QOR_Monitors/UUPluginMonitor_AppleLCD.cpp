@@ -28,15 +28,6 @@ long UUPluginMonitor_AppleLCD_Common::mInit(short level)
     return result;
 }
 
-long UUPluginMonitor_AppleLCD_Common::mInitFeatures()
-{
-    mSetFeature(kMONFeature_LCD);
-    mSetFeature(kMONFeature_3VideoLUTs);
-    if (mRecord && mRecord->debug)
-        mDumpFeatures(1);
-    return 0;
-}
-
 bool UUPluginMonitor_AppleLCD_Common::mIsConnected()
 {
     mFlags[1] = 1;

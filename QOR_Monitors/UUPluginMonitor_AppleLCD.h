@@ -15,7 +15,6 @@ public:
     UUPluginMonitor_AppleLCD_Common();
 
     long mInit(short level) override;
-    long mInitFeatures() override;
     bool mIsConnected() override;
     long mConnect() override;
     long mGetInfo() override;
