@@ -171,9 +171,7 @@ long UUPluginInstrument_EyeOne3::mDisconnect()
 
 long UUPluginInstrument_EyeOne3::mSetAperture(long aperture)
 {
-    if (mInstrument)
-        mInstrument->aperture = aperture;
-    return 0;
+    return mKeepInRecord(&UTInstrument_data::aperture, aperture);
 }
 
 long UUPluginInstrument_EyeOne3::mSetMeasurementType(long type)

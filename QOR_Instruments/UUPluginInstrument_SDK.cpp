@@ -180,12 +180,7 @@ long UUPluginInstrument_SDK::mGetColorimeterInfo(bool recordRequired)
     return 0;
 }
 
-long UUPluginInstrument_SDK::mMarkTestValue()
-{
-    if (mInstrument)
-        mInstrument->testValue = 17.5;
-    return 0;
-}
+long UUPluginInstrument_SDK::mMarkTestValue() { return mKeepInRecord(&UTInstrument_data::testValue, 17.5); }
 
 bool UUPluginInstrument_SDK::mKeepConnected(bool deviceOpen)
 {
