@@ -35,14 +35,12 @@ const StatusText kStatuses[] = {
 } // namespace
 
 UUPluginInstrument_Discus_Common::UUPluginInstrument_Discus_Common()
+    : UUPluginInstrument_SDK("UUPluginInstrument_Discus_Common")
 {
-    mSetClassName("UUPluginInstrument_Discus_Common");
     mInitFeatures();
 }
 
 UUPluginInstrument_Discus_Common::~UUPluginInstrument_Discus_Common() = default;
-
-long UUPluginInstrument_Discus_Common::mInit(short level) { return mInitAs(level, "UUPluginInstrument_Discus_Common"); }
 
 long UUPluginInstrument_Discus_Common::mInitFeatures()
 {

@@ -27,8 +27,8 @@ constexpr int kBuiltInStatusReads = 3;
 int32_t UUPluginInstrument_EizoSwingSensor_kind() { return gSensorType; }
 
 UUPluginInstrument_EizoSwingSensor_Common::UUPluginInstrument_EizoSwingSensor_Common()
+    : UUPluginInstrument_SDK("UUPluginInstrument_EizoSwingSensor_Common")
 {
-    mSetClassName("UUPluginInstrument_EizoSwingSensor_Common");
     mInitFeatures();
 }
 
@@ -40,11 +40,6 @@ UUPluginInstrument_EizoSwingSensor_Common::~UUPluginInstrument_EizoSwingSensor_C
     if (hSensor)
         eizoSensor_setStatus(gSensorType, hSensor, 1);
     hMon = hSensor = nullptr;
-}
-
-long UUPluginInstrument_EizoSwingSensor_Common::mInit(short level)
-{
-    return mInitAs(level, "UUPluginInstrument_EizoSwingSensor_Common");
 }
 
 long UUPluginInstrument_EizoSwingSensor_Common::mDispose(short level)

@@ -11,7 +11,6 @@ public:
     UUPluginInstrument_EizoSwingSensor_Common();
     ~UUPluginInstrument_EizoSwingSensor_Common() override;
 
-    long mInit(short level) override;
     long mDispose(short level) override;
     long mInitFeatures() override;
     long mGetInfo() override;

@@ -42,9 +42,9 @@ std::string joined(const std::vector<std::string>& names)
 
 } // namespace
 
-UUPluginInstrument_EyeOne::UUPluginInstrument_EyeOne() : UUPluginInstrument_i1ProFamily(sdk(), gState)
+UUPluginInstrument_EyeOne::UUPluginInstrument_EyeOne()
+    : UUPluginInstrument_i1ProFamily("UUPluginInstrument_EyeOne", sdk(), gState)
 {
-    mSetClassName("UUPluginInstrument_EyeOne");
     mInitFeatures();
 }
 
@@ -53,8 +53,6 @@ UUPluginInstrument_EyeOne::~UUPluginInstrument_EyeOne()
     gi1Logs.printf("DISPOSING of sensor\n");
     unloadi1ProLibrary();
 }
-
-long UUPluginInstrument_EyeOne::mInit(short level) { return mInitAs(level, "UUPluginInstrument_EyeOne"); }
 
 long UUPluginInstrument_EyeOne::mDispose(short level)
 {

@@ -12,7 +12,6 @@ public:
     UUPluginInstrument_EyeOne();
     ~UUPluginInstrument_EyeOne() override;
 
-    long mInit(short level) override;
     long mDispose(short level) override;
     long mInstrumentTest1() override;
     long mInstrumentTest3() override;

@@ -28,15 +28,13 @@ i1ProSdk& sdk() { return i1ProSdk::i1Pro3(); }
 
 } // namespace
 
-UUPluginInstrument_EyeOne3::UUPluginInstrument_EyeOne3() : UUPluginInstrument_i1ProFamily(sdk(), gState)
+UUPluginInstrument_EyeOne3::UUPluginInstrument_EyeOne3()
+    : UUPluginInstrument_i1ProFamily("UUPluginInstrument_EyeOne3", sdk(), gState)
 {
-    mSetClassName("UUPluginInstrument_EyeOne3");
     mInitFeatures();
 }
 
 UUPluginInstrument_EyeOne3::~UUPluginInstrument_EyeOne3() { std::fprintf(stderr, "DISPOSING of sensor\n"); }
-
-long UUPluginInstrument_EyeOne3::mInit(short level) { return mInitAs(level, "UUPluginInstrument_EyeOne3"); }
 
 long UUPluginInstrument_EyeOne3::mDispose(short level)
 {

@@ -12,7 +12,6 @@ public:
     UUPluginInstrument_EyeOne3();
     ~UUPluginInstrument_EyeOne3() override;
 
-    long mInit(short level) override;
     long mDispose(short level) override;
     long mConnect() override;
     long mDisconnect() override;

@@ -147,12 +147,17 @@ void UUPluginInstrument_SDK::mSetText(char* area, size_t areaSize, const std::st
     vendorSdk_copyText(area, areaSize, text.c_str(), text.size() + 1);
 }
 
-long UUPluginInstrument_SDK::mInitAs(short level, const char* className)
+UUPluginInstrument_SDK::UUPluginInstrument_SDK(const char* className) : mOwnClassName(className)
+{
+    mSetClassName(className);
+}
+
+long UUPluginInstrument_SDK::mInit(short level)
 {
     long result = 0;
     if (level == 0)
         result = UUPluginInstrument::mInit(0);
-    mSetClassName(className);
+    mSetClassName(mOwnClassName);
     mInitFeatures();
     return result;
 }

@@ -27,6 +27,11 @@ extern void (*instrumentWait)(long milliseconds);
 
 class UUPluginInstrument_SDK : public UUPluginInstrument {
 public:
+    // The set-up of a plug-in class: level 0 first initialises the instrument base (whose
+    // result is answered); every level then gives the object its class name again and sets
+    // the features.
+    long mInit(short level) override;
+
     // The answers of the plug-ins that have no button to read, no measurement type to
     // choose (only the mCheckConnected guard) and keep no spectrum (the stored colour
     // alone, through mGetStoredMeasurement); the others answer their own.
@@ -66,9 +71,6 @@ public:
     static void mSetText(char* area, size_t areaSize, const std::string& text);
 
     // The steps the plug-ins' own operations share.
-    // mInit of a plug-in class: level 0 first initialises the instrument base (whose
-    // result is answered); every level then sets the class name and the features.
-    long mInitAs(short level, const char* className);
     // mInitFeatures of a plug-in: sets each feature; with listWhenDebugging, lists them
     // all when the record asks for debug output.
     void mSetFeatures(std::initializer_list<long> features, bool listWhenDebugging = true);
@@ -170,4 +172,11 @@ public:
     std::optional<bool> mConnectionKnown();
     // The colour difference the settling loop uses.
     static float mSettleDifference(const XYZCol& first, const XYZCol& second);
+
+protected:
+    // Names the object className, the name each set-up gives it again.
+    explicit UUPluginInstrument_SDK(const char* className);
+
+private:
+    const char* mOwnClassName;
 };

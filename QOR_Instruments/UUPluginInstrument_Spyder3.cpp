@@ -42,14 +42,9 @@ const NamedCalibration kCalibrations[] = {
 } // namespace
 
 UUPluginInstrument_Spyder3_Common::UUPluginInstrument_Spyder3_Common()
+    : UUPluginInstrument_SDK("UUPluginInstrument_Spyder_Common")
 {
-    mSetClassName("UUPluginInstrument_Spyder_Common");
     mImplementationVersion = 1.1;
-}
-
-long UUPluginInstrument_Spyder3_Common::mInit(short level)
-{
-    return mInitAs(level, "UUPluginInstrument_Spyder_Common");
 }
 
 long UUPluginInstrument_Spyder3_Common::mInitFeatures()

@@ -25,9 +25,7 @@ datacolorSdk& sdk() { return datacolorSdk::spyderX(); }
 
 uint16_t UUPluginInstrument_SpyderX::lastAmbient() { return gLastAmbient; }
 
-UUPluginInstrument_SpyderX::UUPluginInstrument_SpyderX() { mSetClassName("UUPluginInstrument_SpyderX"); }
-
-long UUPluginInstrument_SpyderX::mInit(short level) { return mInitAs(level, "UUPluginInstrument_SpyderX"); }
+UUPluginInstrument_SpyderX::UUPluginInstrument_SpyderX() : UUPluginInstrument_SDK("UUPluginInstrument_SpyderX") {}
 
 long UUPluginInstrument_SpyderX::mInitFeatures()
 {

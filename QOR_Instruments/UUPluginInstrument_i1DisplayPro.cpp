@@ -29,14 +29,9 @@ i1d3Sdk& sdk() { return i1d3Sdk::shared(); }
 } // namespace
 
 UUPluginInstrument_i1DisplayPro_Common::UUPluginInstrument_i1DisplayPro_Common()
+    : UUPluginInstrument_SDK("UUPluginInstrument_i1DisplayPro_Common")
 {
-    mSetClassName("UUPluginInstrument_i1DisplayPro_Common");
     mImplementationVersion = 1.1;
-}
-
-long UUPluginInstrument_i1DisplayPro_Common::mInit(short level)
-{
-    return mInitAs(level, "UUPluginInstrument_i1DisplayPro_Common");
 }
 
 long UUPluginInstrument_i1DisplayPro_Common::mInitFeatures()

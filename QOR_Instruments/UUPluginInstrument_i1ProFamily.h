@@ -30,7 +30,9 @@ public:
     std::string lastError() override;
 
 protected:
-    UUPluginInstrument_i1ProFamily(i1ProSdk& sdk, UUPluginInstrument_i1ProState& state) : mSdk(sdk), mState(state) {}
+    UUPluginInstrument_i1ProFamily(const char* className, i1ProSdk& sdk, UUPluginInstrument_i1ProState& state)
+        : UUPluginInstrument_SDK(className), mSdk(sdk), mState(state)
+    {}
 
     // Checks one library result: keeps it, and on failure the library's error texts.
     virtual void mCheck(long result) = 0;
