@@ -12,7 +12,6 @@ public:
     UUPluginInstrument_Discus_Common();
     ~UUPluginInstrument_Discus_Common() override;
 
-    long mInitFeatures() override;
     long mInstrumentTest1() override;
     long mGetInfo() override;
     long mConnect() override;

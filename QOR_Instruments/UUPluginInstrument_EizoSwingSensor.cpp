@@ -27,7 +27,9 @@ constexpr int kBuiltInStatusReads = 3;
 int32_t UUPluginInstrument_EizoSwingSensor_kind() { return gSensorType; }
 
 UUPluginInstrument_EizoSwingSensor_Common::UUPluginInstrument_EizoSwingSensor_Common()
-    : UUPluginInstrument_SDK("UUPluginInstrument_EizoSwingSensor_Common")
+    : UUPluginInstrument_SDK(
+          "UUPluginInstrument_EizoSwingSensor_Common",
+          {kINSTFeature_connectUSB, kINSTFeature_measTypeEmissive, kINSTFeature_measureSingle, kINSTFeature_XYZ}, false)
 {
     mInitFeatures();
 }
@@ -48,13 +50,6 @@ long UUPluginInstrument_EizoSwingSensor_Common::mDispose(short level)
         mDisconnect();
         return UUPluginInstrument::mDispose(0);
     }
-    return 0;
-}
-
-long UUPluginInstrument_EizoSwingSensor_Common::mInitFeatures()
-{
-    mSetFeatures({kINSTFeature_connectUSB, kINSTFeature_measTypeEmissive, kINSTFeature_measureSingle, kINSTFeature_XYZ},
-                 false);
     return 0;
 }
 

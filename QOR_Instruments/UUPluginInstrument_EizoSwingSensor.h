@@ -12,7 +12,6 @@ public:
     ~UUPluginInstrument_EizoSwingSensor_Common() override;
 
     long mDispose(short level) override;
-    long mInitFeatures() override;
     long mGetInfo() override;
     long mConnect() override;
     long mDisconnect() override;

@@ -147,7 +147,9 @@ void UUPluginInstrument_SDK::mSetText(char* area, size_t areaSize, const std::st
     vendorSdk_copyText(area, areaSize, text.c_str(), text.size() + 1);
 }
 
-UUPluginInstrument_SDK::UUPluginInstrument_SDK(const char* className) : mOwnClassName(className)
+UUPluginInstrument_SDK::UUPluginInstrument_SDK(const char* className, std::initializer_list<long> features,
+                                               bool listFeatures)
+    : mOwnClassName(className), mOwnFeatures(features), mListFeatures(listFeatures)
 {
     mSetClassName(className);
 }
@@ -162,12 +164,13 @@ long UUPluginInstrument_SDK::mInit(short level)
     return result;
 }
 
-void UUPluginInstrument_SDK::mSetFeatures(std::initializer_list<long> features, bool listWhenDebugging)
+long UUPluginInstrument_SDK::mInitFeatures()
 {
-    for (long feature : features)
+    for (long feature : mOwnFeatures)
         mSetFeature(feature);
-    if (listWhenDebugging && mRecord && mRecord->debug)
+    if (mListFeatures && mRecord && mRecord->debug)
         mDumpFeatures(0);
+    return 0;
 }
 
 long UUPluginInstrument_SDK::mGetColorimeterInfo(bool recordRequired)

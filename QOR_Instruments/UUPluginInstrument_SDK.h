@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "QOR_Instruments/UUPluginInstrument.h"
 #include "foundation/Plugins/UUPluginNamed.h"
@@ -31,6 +32,9 @@ public:
     // result is answered); every level then gives the object its class name again and sets
     // the features.
     long mInit(short level) override;
+    // Sets the plug-in's features, given when it was made; lists them all when the record
+    // asks for debug output, unless made quiet.
+    long mInitFeatures() override;
 
     // The answers of the plug-ins that have no button to read, no measurement type to
     // choose (only the mCheckConnected guard) and keep no spectrum (the stored colour
@@ -71,9 +75,6 @@ public:
     static void mSetText(char* area, size_t areaSize, const std::string& text);
 
     // The steps the plug-ins' own operations share.
-    // mInitFeatures of a plug-in: sets each feature; with listWhenDebugging, lists them
-    // all when the record asks for debug output.
-    void mSetFeatures(std::initializer_list<long> features, bool listWhenDebugging = true);
     // mGetInfo of the colorimeters that read nothing from the device: 8014 while aborting;
     // without a record 7004 (through mError) when recordRequired, else 0; otherwise clears
     // the whole information area (serial number to the rest), writes the two fixed dates
@@ -174,9 +175,13 @@ public:
     static float mSettleDifference(const XYZCol& first, const XYZCol& second);
 
 protected:
-    // Names the object className, the name each set-up gives it again.
-    explicit UUPluginInstrument_SDK(const char* className);
+    // Names the object className, the name each set-up gives it again, with the features
+    // each set-up sets (none for a plug-in that sets its own); listFeatures false makes
+    // their setting quiet.
+    UUPluginInstrument_SDK(const char* className, std::initializer_list<long> features, bool listFeatures = true);
 
 private:
     const char* mOwnClassName;
+    std::vector<long> mOwnFeatures;
+    bool mListFeatures;
 };

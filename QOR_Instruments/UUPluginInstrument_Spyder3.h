@@ -17,7 +17,6 @@ class UUPluginInstrument_Spyder3_Common : public UUPluginInstrument_SDK {
 public:
     UUPluginInstrument_Spyder3_Common();
 
-    long mInitFeatures() override;
     long mConnect() override;
     long mDisconnect() override;
     bool mIsConnected() override;

@@ -14,7 +14,6 @@ class UUPluginInstrument_i1DisplayPro_Common : public UUPluginInstrument_SDK {
 public:
     UUPluginInstrument_i1DisplayPro_Common();
 
-    long mInitFeatures() override;
     long mConnect() override;
     long mDisconnect() override;
     bool mIsConnected() override;

@@ -3,14 +3,6 @@
 
 #include <tuple>
 
-long UUPluginInstrument_i1ProFamily::mInitFeatures()
-{
-    mSetFeatures({kINSTFeature_connectUSB, kINSTFeature_measTypeReflective, kINSTFeature_measTypeEmissive,
-                  kINSTFeature_measTypeAmbient, kINSTFeature_measureSingle, kINSTFeature_calibrateWhite,
-                  kINSTFeature_calibrateBlack, kINSTFeature_XYZ, 146L, 147L});
-    return 0;
-}
-
 std::string UUPluginInstrument_i1ProFamily::mDeviceOption(const char* key, long* result)
 {
     mBuffer[0] = '\0';

@@ -20,7 +20,6 @@ struct UUPluginInstrument_i1ProState {
 
 class UUPluginInstrument_i1ProFamily : public UUPluginInstrument_SDK {
 public:
-    long mInitFeatures() override;
     long mGetInfo() override;
     bool mIsConnected() override;
     long mStartMeasurement() override;
@@ -31,7 +30,11 @@ public:
 
 protected:
     UUPluginInstrument_i1ProFamily(const char* className, i1ProSdk& sdk, UUPluginInstrument_i1ProState& state)
-        : UUPluginInstrument_SDK(className), mSdk(sdk), mState(state)
+        : UUPluginInstrument_SDK(className, {kINSTFeature_connectUSB, kINSTFeature_measTypeReflective,
+                                             kINSTFeature_measTypeEmissive, kINSTFeature_measTypeAmbient,
+                                             kINSTFeature_measureSingle, kINSTFeature_calibrateWhite,
+                                             kINSTFeature_calibrateBlack, kINSTFeature_XYZ, 146L, 147L}),
+          mSdk(sdk), mState(state)
     {}
 
     // Checks one library result: keeps it, and on failure the library's error texts.

@@ -25,7 +25,7 @@ constexpr long kMeasurementPause = 100; // milliseconds between a trigger and it
 
 } // namespace
 
-UUPluginInstrument_i1Studio::UUPluginInstrument_i1Studio() : UUPluginInstrument_SDK("UUPluginInstrument_i1Studio")
+UUPluginInstrument_i1Studio::UUPluginInstrument_i1Studio() : UUPluginInstrument_SDK("UUPluginInstrument_i1Studio", {})
 {
     if (mInstrument)
         mInstrument->studioFlag = 1;
