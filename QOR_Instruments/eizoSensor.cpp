@@ -182,11 +182,7 @@ bool eizoSensor::calibrate()
 }
 
 bool eizoSensor::isCalibrated() { return mCalibrated; }
-bool eizoSensor::calibrating() { return false; }
-bool eizoSensor::whiteCalibrationRequired() { return false; }
-bool eizoSensor::blackCalibrationRequired() { return false; }
 bool eizoSensor::calibrateAmbient() { return false; }
-bool eizoSensor::supportSpectralData() { return false; }
 bool eizoSensor::measureAmbient(double&) { return false; }
 bool eizoSensor::isAutomatic() { return true; }
 

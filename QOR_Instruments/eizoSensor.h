@@ -48,11 +48,7 @@ public:
     bool setMeasurementType(long type) override;
     bool calibrate() override;
     bool isCalibrated() override;
-    bool calibrating() override;
-    bool whiteCalibrationRequired() override;
-    bool blackCalibrationRequired() override;
     bool calibrateAmbient() override;
-    bool supportSpectralData() override;
     bool measureAmbient(double& lux) override;
     bool isAutomatic() override;
     bool startMeasurement() override;

@@ -307,7 +307,6 @@ bool i1DisplayPro::calibrateAmbient()
 }
 
 float i1DisplayPro::suspectedTimeout() { return 4.0f; }
-bool i1DisplayPro::supportSpectralData() { return false; }
 bool i1DisplayPro::whiteCalibrationRequired() { return mWhiteCalibrationRequired; }
 bool i1DisplayPro::blackCalibrationRequired() { return mBlackCalibrationRequired; }
 bool i1DisplayPro::deviceAttached() { return sdk().colordDeviceAttached(); }

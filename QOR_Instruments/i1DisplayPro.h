@@ -33,7 +33,6 @@ public:
     bool measureAmbient(double& lux) override;
     bool calibrateAmbient() override;
     float suspectedTimeout() override;
-    bool supportSpectralData() override;
     bool whiteCalibrationRequired() override;
     bool blackCalibrationRequired() override;
     bool deviceAttached() override;

@@ -403,8 +403,6 @@ bool i1Pro::calibrateAmbient()
 
 bool i1Pro::deviceAttached() { return mSdk.colordDeviceAttached(); }
 float i1Pro::suspectedTimeout() { return 4.0f; }
-bool i1Pro::supportSpectralData() { return false; }
-bool i1Pro::whiteCalibrationRequired() { return false; }
 bool i1Pro::blackCalibrationRequired() { return mBlackRequired; }
 
 i1Pro3::i1Pro3() : i1Pro(i1ProSdk::i1Pro3()) {}
