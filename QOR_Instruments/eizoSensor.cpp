@@ -181,7 +181,6 @@ bool eizoSensor::calibrate()
     return true;
 }
 
-bool eizoSensor::isCalibrated() { return mCalibrated; }
 bool eizoSensor::calibrateAmbient() { return false; }
 bool eizoSensor::measureAmbient(double&) { return false; }
 bool eizoSensor::isAutomatic() { return true; }

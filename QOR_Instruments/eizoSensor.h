@@ -47,7 +47,6 @@ public:
     bool setAperture() override;
     bool setMeasurementType(long type) override;
     bool calibrate() override;
-    bool isCalibrated() override;
     bool calibrateAmbient() override;
     bool measureAmbient(double& lux) override;
     bool isAutomatic() override;
@@ -73,5 +72,4 @@ private:
     int mEizoDisplayIndex = 0;
     int32_t mKind = kEizoSwingSensor;
     long mType = 0;
-    bool mCalibrated = false;
 };

@@ -223,8 +223,6 @@ bool i1DisplayPro::calibrate()
     return true;
 }
 
-bool i1DisplayPro::isCalibrated() { return mCalibrated; }
-bool i1DisplayPro::calibrating() { return mCalibrating; }
 
 bool i1DisplayPro::startMeasurement()
 {

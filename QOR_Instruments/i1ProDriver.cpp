@@ -275,8 +275,6 @@ bool i1Pro::calibrate()
 
 bool i1Pro::calibrateBlack() { return check(mSdk.Calibrate(mHandle)); }
 
-bool i1Pro::isCalibrated() { return mCalibrated; }
-bool i1Pro::calibrating() { return mCalibrating; }
 
 bool i1Pro::startMeasurement()
 {

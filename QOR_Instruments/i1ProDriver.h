@@ -31,8 +31,6 @@ public:
     bool setAperture() override;
     bool setMeasurementType(long type) override;
     bool calibrate() override;
-    bool isCalibrated() override;
-    bool calibrating() override;
     bool startMeasurement() override;
     bool checkMeasurement() override;
     bool getMeasurement(XYZCol* xyz, SPECTRUM* spectrum) override;
@@ -74,8 +72,6 @@ protected:
     bool mBlackRequired = false;
     ErrorChecker mLast;
     long mType = 0;
-    bool mCalibrating = false;
-    bool mCalibrated = false;
     bool mInsideMeasure = false;
     bool mWhiteRequired = false;
 };
