@@ -113,6 +113,16 @@ void Curves::mDispose()
     mCapacity = 0;
 }
 
+void Curves::mSetPoints(const float* x, const float* y, int count)
+{
+    count = std::clamp(count, 0, kMaxPoints);
+    for (int i = 0; i < count; ++i) {
+        mPointX[i] = x[i];
+        mPointY[i] = y[i];
+    }
+    mNumPoints = int16_t(count);
+}
+
 void Curves::mCompute()
 {
     if (mKind == 0)

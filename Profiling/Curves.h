@@ -23,6 +23,8 @@ public:
     int16_t mInit(bool compute);
     // Rebuilds both tables from the control points.
     void mCompute();
+    // The control points become the first count of x and y (at most kMaxPoints).
+    void mSetPoints(const float* x, const float* y, int count);
     // The float table read at fractional index x (0 and up) by linear interpolation.
     float mInterpolate(float x) const;
     // Copies curve, points and tables into the tables dst owns.

@@ -53,18 +53,6 @@ Curves* newChannelCurve(float gamma, int16_t* err)
     return curve;
 }
 
-void setCurvePoints(Curves* curve, const float* x, const float* y, int count)
-{
-    if (!curve)
-        return;
-    count = std::clamp(count, 0, int(Curves::kMaxPoints));
-    for (int i = 0; i < count; ++i) {
-        curve->mPointX[i] = x[i];
-        curve->mPointY[i] = y[i];
-    }
-    curve->mNumPoints = int16_t(count);
-}
-
 } // namespace
 
 CalibrationConstants* getCalibrationConstants() { return &gCC; }
@@ -97,8 +85,9 @@ void DefaultCurves(Curves* curves[3], const char* path, int64_t* kinds, int64_t*
         float x[kDefaultPointCount];
         for (int i = 0; i < kDefaultPointCount; ++i)
             x[i] = i == kDefaultPointCount - 1 ? 100.0f : kDefaultPointStep * float(i);
-        for (int c = 0; c < 3; ++c)
-            setCurvePoints(curves ? curves[c] : nullptr, x, x, kDefaultPointCount);
+        for (int c = 0; c < 3 && curves; ++c)
+            if (curves[c])
+                curves[c]->mSetPoints(x, x, kDefaultPointCount);
         if (pointCount)
             *pointCount = kDefaultPointCount;
         return;
@@ -122,8 +111,9 @@ void DefaultCurves(Curves* curves[3], const char* path, int64_t* kinds, int64_t*
         }
         if (kinds && pointCount)
             *pointCount = rows;
-        for (int c = 0; c < 3; ++c)
-            setCurvePoints(curves ? curves[c] : nullptr, x, x, rows);
+        for (int c = 0; c < 3 && curves; ++c)
+            if (curves[c])
+                curves[c]->mSetPoints(x, x, rows);
     }
     delete data;
 }

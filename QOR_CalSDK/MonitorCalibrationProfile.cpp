@@ -599,20 +599,12 @@ int16_t MonCalib::mSetPrefs(MonDevice*, const MonCal* record, const CalibTargetD
     // Counts come from a stored profile: never read past the record's arrays.
     const int lumCount = std::clamp<int>(record->lumCount, 0, kMonCalLumPoints);
     const int curveCount = std::clamp<int>(record->curveCount, 0, kMonCalCurvePoints);
-    fLumCurve->mNumPoints = int16_t(lumCount);
-    for (int i = 0; i < lumCount; ++i) {
-        fLumCurve->mPointX[i] = record->lumX[i];
-        fLumCurve->mPointY[i] = record->lumY[i];
-    }
+    fLumCurve->mSetPoints(record->lumX, record->lumY, lumCount);
     fLumCurve->mGamma = -1.0f;
     for (int c = 0; c < 3; ++c) {
         Curves* curve = fMonCurves[c];
-        curve->mNumPoints = int16_t(curveCount);
+        curve->mSetPoints(record->curveX[c], record->curveY[c], curveCount);
         curve->mGamma = record->gamma[c];
-        for (int i = 0; i < curveCount; ++i) {
-            curve->mPointX[i] = record->curveX[c][i];
-            curve->mPointY[i] = record->curveY[c][i];
-        }
         curve->mOutScaleMax = 100.0f;
     }
     if (int16_t err = mSetCalibration(nullptr, 0))

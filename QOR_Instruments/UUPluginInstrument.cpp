@@ -285,17 +285,10 @@ long UUPluginInstrument::mSetPosition(long, long, long) { return 0; }
 
 long UUPluginInstrument::mSetEnableSounds(short enable)
 {
-    if (mInstrument)
-        mInstrument->soundsEnabled = enable != 0;
-    return 0;
+    return mKeepInRecord(&UTInstrument_data::soundsEnabled, enable != 0);
 }
 
-long UUPluginInstrument::mSetAbortNow(bool abort)
-{
-    if (mInstrument)
-        mInstrument->abortNow = abort;
-    return 0;
-}
+long UUPluginInstrument::mSetAbortNow(bool abort) { return mKeepInRecord(&UTInstrument_data::abortNow, abort); }
 
 long UUPluginInstrument::mSetDisplayIndex(int index)
 {

@@ -191,6 +191,14 @@ protected:
     void mResetInstrumentLevel();
     void mReleaseInstrumentRecord();
     bool mAborted() const { return mInstrument && mInstrument->abortNow; }
+    // Keeps value in one of the record's fields when there is a record; answers 0.
+    template <class Field, class Value>
+    long mKeepInRecord(Field UTInstrument_data::*field, Value value)
+    {
+        if (mInstrument)
+            mInstrument->*field = Field(value);
+        return 0;
+    }
     // 0 when the vendor library is loaded; otherwise there is no device and the result
     // is 8003 (reported through mError).
     long mRequireLibrary(const vendorLibrary& library);

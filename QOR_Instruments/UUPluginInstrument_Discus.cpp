@@ -35,23 +35,16 @@ const StatusText kStatuses[] = {
 } // namespace
 
 UUPluginInstrument_Discus_Common::UUPluginInstrument_Discus_Common()
+    : UUPluginInstrument_SDK("UUPluginInstrument_Discus_Common",
+                             {kINSTFeature_connectUSB, kINSTFeature_calibrateBlack, kINSTFeature_measTypeEmissive,
+                              kINSTFeature_measureSingle, kINSTFeature_XYZ, kINSTFeature_hasApertures,
+                              kINSTFeature_apertureCRT, kINSTFeature_apertureLCD},
+                             false)
 {
-    mSetClassName("UUPluginInstrument_Discus_Common");
     mInitFeatures();
 }
 
 UUPluginInstrument_Discus_Common::~UUPluginInstrument_Discus_Common() = default;
-
-long UUPluginInstrument_Discus_Common::mInit(short level) { return mInitAs(level, "UUPluginInstrument_Discus_Common"); }
-
-long UUPluginInstrument_Discus_Common::mInitFeatures()
-{
-    mSetFeatures({kINSTFeature_connectUSB, kINSTFeature_calibrateBlack, kINSTFeature_measTypeEmissive,
-                  kINSTFeature_measureSingle, kINSTFeature_XYZ, kINSTFeature_hasApertures, kINSTFeature_apertureCRT,
-                  kINSTFeature_apertureLCD},
-                 false);
-    return 0;
-}
 
 long UUPluginInstrument_Discus_Common::mDiscusError(long status)
 {

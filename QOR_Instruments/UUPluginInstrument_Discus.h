@@ -12,8 +12,6 @@ public:
     UUPluginInstrument_Discus_Common();
     ~UUPluginInstrument_Discus_Common() override;
 
-    long mInit(short level) override;
-    long mInitFeatures() override;
     long mInstrumentTest1() override;
     long mGetInfo() override;
     long mConnect() override;
@@ -36,9 +34,9 @@ public:
     long mDiscusError(long status);
 };
 
-class UUPluginInstrument_Discus : public UUPluginInstrument_Named<UUPluginInstrument_Discus_Common> {
+class UUPluginInstrument_Discus : public UUPlugin_Named<UUPluginInstrument_Discus_Common> {
 public:
-    UUPluginInstrument_Discus() : UUPluginInstrument_Named("UUPluginInstrument_Discus", true) {}
+    UUPluginInstrument_Discus() : UUPlugin_Named("UUPluginInstrument_Discus", true) {}
 };
 
 UUPlugin* create_discus();

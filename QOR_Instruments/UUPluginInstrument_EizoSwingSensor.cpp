@@ -27,8 +27,10 @@ constexpr int kBuiltInStatusReads = 3;
 int32_t UUPluginInstrument_EizoSwingSensor_kind() { return gSensorType; }
 
 UUPluginInstrument_EizoSwingSensor_Common::UUPluginInstrument_EizoSwingSensor_Common()
+    : UUPluginInstrument_SDK(
+          "UUPluginInstrument_EizoSwingSensor_Common",
+          {kINSTFeature_connectUSB, kINSTFeature_measTypeEmissive, kINSTFeature_measureSingle, kINSTFeature_XYZ}, false)
 {
-    mSetClassName("UUPluginInstrument_EizoSwingSensor_Common");
     mInitFeatures();
 }
 
@@ -42,24 +44,12 @@ UUPluginInstrument_EizoSwingSensor_Common::~UUPluginInstrument_EizoSwingSensor_C
     hMon = hSensor = nullptr;
 }
 
-long UUPluginInstrument_EizoSwingSensor_Common::mInit(short level)
-{
-    return mInitAs(level, "UUPluginInstrument_EizoSwingSensor_Common");
-}
-
 long UUPluginInstrument_EizoSwingSensor_Common::mDispose(short level)
 {
     if (level == 0) {
         mDisconnect();
         return UUPluginInstrument::mDispose(0);
     }
-    return 0;
-}
-
-long UUPluginInstrument_EizoSwingSensor_Common::mInitFeatures()
-{
-    mSetFeatures({kINSTFeature_connectUSB, kINSTFeature_measTypeEmissive, kINSTFeature_measureSingle, kINSTFeature_XYZ},
-                 false);
     return 0;
 }
 

@@ -11,9 +11,7 @@ public:
     UUPluginInstrument_EizoSwingSensor_Common();
     ~UUPluginInstrument_EizoSwingSensor_Common() override;
 
-    long mInit(short level) override;
     long mDispose(short level) override;
-    long mInitFeatures() override;
     long mGetInfo() override;
     long mConnect() override;
     long mDisconnect() override;
@@ -28,9 +26,9 @@ public:
     long mEizoSwingSensorError(long result);
 };
 
-class UUPluginInstrument_EizoSwingSensor : public UUPluginInstrument_Named<UUPluginInstrument_EizoSwingSensor_Common> {
+class UUPluginInstrument_EizoSwingSensor : public UUPlugin_Named<UUPluginInstrument_EizoSwingSensor_Common> {
 public:
-    UUPluginInstrument_EizoSwingSensor() : UUPluginInstrument_Named("UUPluginInstrument_EizoSwingSensor", true) {}
+    UUPluginInstrument_EizoSwingSensor() : UUPlugin_Named("UUPluginInstrument_EizoSwingSensor", true) {}
 };
 
 // The sensor kind of the connected monitor (see eizoSensorKind).

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr size_t kBufferSize = 256;
-
 // One checked library result (the most recent is kept process-wide).
 struct ErrorChecker1 {
     bool failed = false;
@@ -24,13 +22,7 @@ struct ErrorChecker1 {
 };
 
 // The plug-in's process-wide state: one instrument per process, shared by every object.
-struct EyeOneState {
-    I1_DeviceHandle dev = nullptr;
-    long iErr = 0;
-    std::string lastInstrumentError;
-    char sBuffer[kBufferSize] = {};
-    uint32_t sBufferLength = kBufferSize;
-    int fMeasureAmbient = 0;
+struct EyeOneState : UUPluginInstrument_i1ProState {
     xyColor fxyYdiff{0.0f, 0.0f};
     ErrorChecker1 lastCheck;
 };
@@ -48,31 +40,11 @@ std::string joined(const std::vector<std::string>& names)
     return text;
 }
 
-// The device option's text ("" without a device or on failure).
-std::string deviceOption(const char* key, long* result = nullptr)
-{
-    gState.sBuffer[0] = '\0';
-    gState.sBufferLength = kBufferSize;
-    long r = kVendorSdkMissing;
-    if (gState.dev)
-        r = sdk().GetOption(gState.dev, key, gState.sBuffer, gState.sBufferLength);
-    if (result)
-        *result = r;
-    return r == 0 ? vendorSdk_text(gState.sBuffer, kBufferSize) : std::string();
-}
-
-std::string globalOption(const char* key)
-{
-    gState.sBuffer[0] = '\0';
-    const long r = sdk().GetGlobalOption(key, gState.sBuffer, kBufferSize);
-    return r == 0 ? vendorSdk_text(gState.sBuffer, kBufferSize) : std::string();
-}
-
 } // namespace
 
 UUPluginInstrument_EyeOne::UUPluginInstrument_EyeOne()
+    : UUPluginInstrument_i1ProFamily("UUPluginInstrument_EyeOne", sdk(), gState)
 {
-    mSetClassName("UUPluginInstrument_EyeOne");
     mInitFeatures();
 }
 
@@ -82,22 +54,12 @@ UUPluginInstrument_EyeOne::~UUPluginInstrument_EyeOne()
     unloadi1ProLibrary();
 }
 
-long UUPluginInstrument_EyeOne::mInit(short level) { return mInitAs(level, "UUPluginInstrument_EyeOne"); }
-
 long UUPluginInstrument_EyeOne::mDispose(short level)
 {
     gi1Logs.printf("DISPOSING of sensor\n");
     if (level == 0)
         UUPluginInstrument::mDispose(0);
     unloadi1ProLibrary();
-    return 0;
-}
-
-long UUPluginInstrument_EyeOne::mInitFeatures()
-{
-    mSetFeatures({kINSTFeature_connectUSB, kINSTFeature_measTypeReflective, kINSTFeature_measTypeEmissive,
-                  kINSTFeature_measTypeAmbient, kINSTFeature_measureSingle, kINSTFeature_calibrateWhite,
-                  kINSTFeature_calibrateBlack, kINSTFeature_XYZ, 146L, 147L});
     return 0;
 }
 
@@ -118,11 +80,11 @@ void UUPluginInstrument_EyeOne::unloadi1ProLibrary()
     if (!sdk().loaded())
         return;
     gi1Logs.printf("FREING i1PRO DYLIB\n");
-    if (gState.dev) {
+    if (gState.device) {
         gi1Logs.printf("EYEONE static to release\n");
         sdk().SetGlobalOption("Reset", "All");
-        sdk().CloseDevice(gState.dev);
-        gState.dev = nullptr;
+        sdk().CloseDevice(gState.device);
+        gState.device = nullptr;
     }
     sdk().unload();
 }
@@ -139,11 +101,11 @@ void UUPluginInstrument_EyeOne::mCheck(long result)
         gState.lastCheck = check;
         return;
     }
-    check.errorText = globalOption("LastErrorText");
+    check.errorText = mGlobalOption("LastErrorText");
     if (result == 53)
         check.errorText = "Exception: Insufficient USB Voltage";
     gState.lastInstrumentError = check.errorText;
-    check.errorNumber = globalOption("LastErrorNumber");
+    check.errorNumber = mGlobalOption("LastErrorNumber");
     check.failed = true;
     const unsigned long number = std::strtoul(check.errorNumber.c_str(), nullptr, 16);
     if (number != 0)
@@ -170,8 +132,8 @@ long UUPluginInstrument_EyeOne::mEyeOneError(long sdkCode)
     if (sdkCode == 0)
         return 0;
     if (sdkCode == 1) {
-        if (gState.dev)
-            mDebugMessage(deviceOption("LastError").c_str());
+        if (gState.device)
+            mDebugMessage(mDeviceOption("LastError").c_str());
         return mError(kINST_deviceError);
     }
     for (const Row& row : kRows)
@@ -213,19 +175,19 @@ long UUPluginInstrument_EyeOne::mConnect()
         if (const long missing = mRequireSdk(sdk()))
             return missing;
     gi1Logs.printf("i1 Pro SDK version = %s\n", sdk().GetGlobalOptionD("SDKVersion").c_str());
-    if (!gState.dev) {
+    if (!gState.device) {
         std::vector<I1_DeviceHandle> devices;
         mCheck(sdk().GetDevices(devices));
         if (devices.empty())
             return 12; // the library's own "not connected" number
-        gState.dev = devices.front();
+        gState.device = devices.front();
     }
-    const long opened = sdk().OpenDevice(gState.dev);
+    const long opened = sdk().OpenDevice(gState.device);
     mCheck(opened);
     if (opened) {
         // A device that does not open is not kept, so that nothing takes it as connected.
         gState.iErr = mEyeOneError(opened);
-        gState.dev = nullptr;
+        gState.device = nullptr;
         return gState.iErr ? gState.iErr : mError(kINST_notConnected);
     }
     mInstrument->connected = 1;
@@ -240,41 +202,13 @@ long UUPluginInstrument_EyeOne::mDisconnect()
     mInstrument->abortNow = 0;
     if (mInstrument->connected) {
         sdk().SetGlobalOption("Reset", "All");
-        if (gState.dev) {
-            sdk().SetOption(gState.dev, "MeasurementMode", "Cleanup");
-            sdk().CloseDevice(gState.dev);
-            gState.dev = nullptr;
+        if (gState.device) {
+            sdk().SetOption(gState.device, "MeasurementMode", "Cleanup");
+            sdk().CloseDevice(gState.device);
+            gState.device = nullptr;
         }
     }
     mInstrument->connected = mInstrument->measuring = mInstrument->ready = 0;
-    return 0;
-}
-
-bool UUPluginInstrument_EyeOne::mIsConnected()
-{
-    return mConnectOnDemand([] { return gState.dev != nullptr; });
-}
-
-long UUPluginInstrument_EyeOne::mGetInfo()
-{
-    if (mAborted())
-        return kINST_aborted;
-    if (!mInstrument)
-        return mError(kUUERR_nilPtr);
-    mInstrument->serialNumber[0] = '\0';
-    mInstrument->version[0] = '\0';
-    if (!sdk().usable())
-        return mError(kINST_notConnected);
-    if (gState.dev) {
-        long result = 0;
-        std::string version = deviceOption("SDKVersion", &result);
-        mCheck(result);
-        std::string serial = deviceOption("SerialNumber", &result);
-        mCheck(result);
-        mSetText(mInstrument->version, sizeof mInstrument->version, version.empty() ? "not available" : version);
-        mSetText(mInstrument->serialNumber, sizeof mInstrument->serialNumber,
-                 serial.empty() ? "not available" : serial);
-    }
     return 0;
 }
 
@@ -282,7 +216,7 @@ long UUPluginInstrument_EyeOne::mSetAperture(long) { return 0; }
 
 long UUPluginInstrument_EyeOne::mSetTypeOptions(long type)
 {
-    auto set = [](const char* key, const char* value) { return long(sdk().SetOption(gState.dev, key, value)); };
+    auto set = [](const char* key, const char* value) { return long(sdk().SetOption(gState.device, key, value)); };
     long result = 0;
     switch (type) {
     case kINSTFeature_measTypeReflective:
@@ -308,7 +242,7 @@ long UUPluginInstrument_EyeOne::mSetMeasurementType(long type)
     if (type != kINSTFeature_measTypeReflective && type != kINSTFeature_measTypeEmissive &&
         type != kINSTFeature_measTypeAmbient)
         return mShowError(mError(kINST_invalidMeasType));
-    if (gState.dev) {
+    if (gState.device) {
         const long result = mSetTypeOptions(type);
         mCheck(result);
         if (result) {
@@ -334,7 +268,7 @@ long UUPluginInstrument_EyeOne::mCalibrate(long mode, bool flag)
     if (mode == 99 || mode == 100 || mode == 101) {
         result = 0;
     } else if (mode == kINSTFeature_calibrateWhite) {
-        const long r = sdk().Calibrate(gState.dev);
+        const long r = sdk().Calibrate(gState.device);
         mCheck(r);
         if (r == 0)
             mRequireWhiteCalibration(false);
@@ -344,7 +278,7 @@ long UUPluginInstrument_EyeOne::mCalibrate(long mode, bool flag)
     } else if (mode == kINSTFeature_calibrateBlack) {
         bool done = false;
         if (flag && !mBlackCalibrationRequired()) {
-            const long r = sdk().TriggerMeasurement(gState.dev);
+            const long r = sdk().TriggerMeasurement(gState.device);
             mCheck(r);
             result = mEyeOneError(r);
             done = result != kINST_notCalibrated;
@@ -361,7 +295,7 @@ long UUPluginInstrument_EyeOne::mCalibrate(long mode, bool flag)
                         break;
                     }
                     mPlaySound("measureStartSound", false, 0.0, 0.0);
-                    const long r = sdk().Calibrate(gState.dev);
+                    const long r = sdk().Calibrate(gState.device);
                     mCheck(r);
                     result = mEyeOneError(r);
                     if (result == 0) {
@@ -393,22 +327,14 @@ long UUPluginInstrument_EyeOne::mCalibrate(long mode, bool flag)
     return show ? mShowError(result) : result;
 }
 
-long UUPluginInstrument_EyeOne::mStartMeasurement()
-{
-    return mStartTriggered(gState.fMeasureAmbient == 1, [this] {
-        mCheck(sdk().TriggerMeasurement(gState.dev));
-        return gState.iErr;
-    });
-}
-
 long UUPluginInstrument_EyeOne::mFurtherReading(float& x, float& y, float& Y)
 {
     mPlaySound("measureEndSound", false, 0.0, 0.0);
-    long r = sdk().TriggerMeasurement(gState.dev);
+    long r = sdk().TriggerMeasurement(gState.device);
     mCheck(r);
     if (!r) {
         float v[3];
-        r = sdk().GetTriStimulus(gState.dev, v, 0);
+        r = sdk().GetTriStimulus(gState.device, v, 0);
         mCheck(r);
         x = v[0];
         y = v[1];
@@ -419,10 +345,10 @@ long UUPluginInstrument_EyeOne::mFurtherReading(float& x, float& y, float& Y)
 
 long UUPluginInstrument_EyeOne::mCheckMeasurement()
 {
-    if (const long result = mCheckTriggeredReady([] { return long(sdk().GetNumberOfAvailableSamples(gState.dev)); }))
+    if (const long result = mCheckTriggeredReady([] { return long(sdk().GetNumberOfAvailableSamples(gState.device)); }))
         return result;
     float v[3] = {0.0f, 0.0f, 0.0f};
-    long r = sdk().GetTriStimulus(gState.dev, v, 0);
+    long r = sdk().GetTriStimulus(gState.device, v, 0);
     mCheck(r);
     if (r) {
         // A failed read ends the measurement with its code; answering 0 without a
@@ -461,20 +387,6 @@ long UUPluginInstrument_EyeOne::mGetMeasurement(XYZCol* xyz, SPECTRUM* spectrum)
     return mGetStoredMeasurement(xyz, spectrum, true, true);
 }
 
-long UUPluginInstrument_EyeOne::mMeasure(XYZCol* xyz, SPECTRUM* spectrum, long number)
-{
-    return mMeasureWithAmbientHead(xyz, spectrum, number, gState.fMeasureAmbient);
-}
-
-bool UUPluginInstrument_EyeOne::mDeviceAttached() { return sdk().colordDeviceAttached(); }
-
-bool UUPluginInstrument_EyeOne::mButtonWasPressed()
-{
-    if (!sdk().loaded())
-        return false;
-    return sdk().GetButtonStatusD(gState.dev) == 1000;
-}
-
 long UUPluginInstrument_EyeOne::mInstrumentTest1()
 {
     if (!mRecord)
@@ -483,7 +395,7 @@ long UUPluginInstrument_EyeOne::mInstrumentTest1()
     if (uiName.empty() || uiName.size() >= 256 || uiName.back() != '.')
         return 0;
     long result = 0;
-    const std::string key = deviceOption("DeviceTypeKey", &result);
+    const std::string key = mDeviceOption("DeviceTypeKey", &result);
     mCheck(result);
     return key == uiName.substr(0, uiName.size() - 1) ? 0 : 1;
 }
@@ -499,8 +411,8 @@ bool UUPluginInstrument_EyeOne::calibrateAmbient()
     for (const auto& [key, value] :
          {std::pair{"MeasurementMode", "EmissionSpot"}, std::pair{"Colorimetric.Illumination", "Emission"},
           std::pair{"ColorSpaceDescription.Type", "CIExyY"}})
-        mCheck(sdk().SetOption(gState.dev, key, value));
-    mCheck(sdk().Calibrate(gState.dev));
+        mCheck(sdk().SetOption(gState.device, key, value));
+    mCheck(sdk().Calibrate(gState.device));
     if (gState.iErr)
         return false;
     mRequireWhiteCalibration(false);
@@ -519,24 +431,17 @@ long UUPluginInstrument_EyeOne::measureAmbient(double& lux)
     for (const auto& [key, value] :
          {std::pair{"MeasurementMode", "EmissionSpot"}, std::pair{"Colorimetric.Illumination", "Emission"},
           std::pair{"ColorSpaceDescription.Type", "CIExyY"}}) {
-        const long r = sdk().SetOption(gState.dev, key, value);
+        const long r = sdk().SetOption(gState.device, key, value);
         if (r)
             failed = r;
     }
     mCheck(failed);
     if (gState.iErr)
         return 1;
-    return mTriggeredAmbientReading(
-        sdk(), gState.dev,
-        [this](long result) {
-            mCheck(result);
-            return gState.iErr != 0;
-        },
-        lux);
+    return mAmbientReading(lux);
 }
 
 float UUPluginInstrument_EyeOne::suspectedTimeout() { return 3.5f; }
-std::string UUPluginInstrument_EyeOne::lastError() { return gState.lastInstrumentError; }
 
 UUPlugin* create_eyeOne() { return new UUPluginInstrument_EyeOne; }
 

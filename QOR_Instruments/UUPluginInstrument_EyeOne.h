@@ -5,35 +5,26 @@
 
 #include <string>
 
-#include "QOR_Instruments/UUPluginInstrument_SDK.h"
+#include "QOR_Instruments/UUPluginInstrument_i1ProFamily.h"
 
-class UUPluginInstrument_EyeOne : public UUPluginInstrument_SDK {
+class UUPluginInstrument_EyeOne : public UUPluginInstrument_i1ProFamily {
 public:
     UUPluginInstrument_EyeOne();
     ~UUPluginInstrument_EyeOne() override;
 
-    long mInit(short level) override;
     long mDispose(short level) override;
-    long mInitFeatures() override;
     long mInstrumentTest1() override;
     long mInstrumentTest3() override;
-    long mGetInfo() override;
     long mConnect() override;
     long mDisconnect() override;
-    bool mIsConnected() override;
     long mSetAperture(long aperture) override;
     long mSetMeasurementType(long type) override;
     long mCalibrate(long mode, bool flag) override;
-    long mStartMeasurement() override;
     long mCheckMeasurement() override;
     long mGetMeasurement(XYZCol* xyz, SPECTRUM* spectrum) override;
-    long mMeasure(XYZCol* xyz, SPECTRUM* spectrum, long number) override;
-    bool mButtonWasPressed() override;
-    bool mDeviceAttached() override;
     long measureAmbient(double& lux) override;
     bool calibrateAmbient() override;
     float suspectedTimeout() override;
-    std::string lastError() override;
 
     // A library result translated to an instrument code (reported through mError).
     long mEyeOneError(long sdkCode);
@@ -52,8 +43,7 @@ public:
     static constexpr int kBlackCalibrationAttempts = 10;
 
 private:
-    // Checks one library result: keeps it, and on failure the library's error texts.
-    void mCheck(long result);
+    void mCheck(long result) override;
     // Reads "corrxyfile.txt" of the plug-in's folder into the chromaticity correction.
     void mReadxyCorr();
     // Sets the device options of one measurement type; the first failing result or 0.

@@ -4,15 +4,12 @@
 #include <cstdio>
 #include <initializer_list>
 #include <stdexcept>
-#include <tuple>
 #include <vector>
 
 #include "foundation/UniversalUtilities/UUError.h"
 #include "platform/vendorsdk/xriteSdk.h"
 
 namespace {
-
-constexpr size_t kBufferSize = 256;
 
 struct ErrorChecker2 {
     bool failed = false;
@@ -21,13 +18,7 @@ struct ErrorChecker2 {
 };
 
 // Process-wide, apart from the i1Pro 2 plug-in's.
-struct EyeOne3State {
-    I1_DeviceHandle device = nullptr;
-    long iErr = 0;
-    int fMeasureAmbient = 0;
-    std::string lastInstrumentError;
-    char sBuffer[kBufferSize] = {};
-    uint32_t sBufferLength = kBufferSize;
+struct EyeOne3State : UUPluginInstrument_i1ProState {
     ErrorChecker2 sEC3;
 };
 
@@ -35,24 +26,15 @@ EyeOne3State gState;
 
 i1ProSdk& sdk() { return i1ProSdk::i1Pro3(); }
 
-std::string globalOption(const char* key)
-{
-    gState.sBuffer[0] = '\0';
-    const long r = sdk().GetGlobalOption(key, gState.sBuffer, kBufferSize);
-    return r == 0 ? vendorSdk_text(gState.sBuffer, kBufferSize) : std::string();
-}
-
 } // namespace
 
 UUPluginInstrument_EyeOne3::UUPluginInstrument_EyeOne3()
+    : UUPluginInstrument_i1ProFamily("UUPluginInstrument_EyeOne3", sdk(), gState)
 {
-    mSetClassName("UUPluginInstrument_EyeOne3");
     mInitFeatures();
 }
 
 UUPluginInstrument_EyeOne3::~UUPluginInstrument_EyeOne3() { std::fprintf(stderr, "DISPOSING of sensor\n"); }
-
-long UUPluginInstrument_EyeOne3::mInit(short level) { return mInitAs(level, "UUPluginInstrument_EyeOne3"); }
 
 long UUPluginInstrument_EyeOne3::mDispose(short level)
 {
@@ -62,17 +44,9 @@ long UUPluginInstrument_EyeOne3::mDispose(short level)
     return 0;
 }
 
-long UUPluginInstrument_EyeOne3::mInitFeatures()
-{
-    mSetFeatures({kINSTFeature_connectUSB, kINSTFeature_measTypeReflective, kINSTFeature_measTypeEmissive,
-                  kINSTFeature_measTypeAmbient, kINSTFeature_measureSingle, kINSTFeature_calibrateWhite,
-                  kINSTFeature_calibrateBlack, kINSTFeature_XYZ, 146L, 147L});
-    return 0;
-}
-
 long UUPluginInstrument_EyeOne3::lastResult() { return gState.iErr; }
 
-void UUPluginInstrument_EyeOne3::mCheck(long result, bool raise)
+void UUPluginInstrument_EyeOne3::mCheck(long result)
 {
     gState.iErr = result;
     ErrorChecker2 check;
@@ -82,13 +56,18 @@ void UUPluginInstrument_EyeOne3::mCheck(long result, bool raise)
         return;
     }
     check.failed = true;
-    check.errorText = globalOption("LastErrorText");
-    check.errorNumber = globalOption("LastErrorNumber");
+    check.errorText = mGlobalOption("LastErrorText");
+    check.errorNumber = mGlobalOption("LastErrorNumber");
     gState.lastInstrumentError = check.errorText;
     gState.sEC3 = check;
     std::fprintf(stderr, "%s ErrorNumber: %s\n", check.errorText.c_str(), check.errorNumber.c_str());
-    if (raise)
-        throw std::runtime_error(check.errorText + "\nErrorNumber: " + check.errorNumber);
+}
+
+void UUPluginInstrument_EyeOne3::mCheckOrThrow(long result)
+{
+    mCheck(result);
+    if (result)
+        throw std::runtime_error(gState.sEC3.errorText + "\nErrorNumber: " + gState.sEC3.errorNumber);
 }
 
 long UUPluginInstrument_EyeOne3::mSet(const char* key, const char* value)
@@ -116,7 +95,7 @@ long UUPluginInstrument_EyeOne3::mEyeOneError(long sdkCode)
     if (sdkCode == 0)
         return 0;
     if (sdkCode == 1) {
-        mDebugMessage(globalOption("LastErrorText").c_str());
+        mDebugMessage(mGlobalOption("LastErrorText").c_str());
         return mError(kINST_deviceError);
     }
     for (const Row& row : kRows)
@@ -188,40 +167,9 @@ long UUPluginInstrument_EyeOne3::mDisconnect()
     return 0;
 }
 
-bool UUPluginInstrument_EyeOne3::mIsConnected()
-{
-    return mConnectOnDemand([] { return gState.device != nullptr; });
-}
-
-long UUPluginInstrument_EyeOne3::mGetInfo()
-{
-    if (mAborted())
-        return kINST_aborted;
-    if (!mInstrument)
-        return mError(kUUERR_nilPtr);
-    mInstrument->serialNumber[0] = '\0';
-    mInstrument->version[0] = '\0';
-    if (!sdk().usable())
-        return mError(kINST_notConnected);
-    if (gState.device) {
-        for (const auto& [key, area, size] :
-             {std::tuple{"SDKVersion", mInstrument->version, sizeof mInstrument->version},
-              std::tuple{"SerialNumber", mInstrument->serialNumber, sizeof mInstrument->serialNumber}}) {
-            gState.sBuffer[0] = '\0';
-            const long result = sdk().GetOption(gState.device, key, gState.sBuffer, kBufferSize);
-            mCheck(result);
-            const std::string text = result ? std::string() : vendorSdk_text(gState.sBuffer, kBufferSize);
-            mSetText(area, size, text.empty() ? "not available" : text);
-        }
-    }
-    return 0;
-}
-
 long UUPluginInstrument_EyeOne3::mSetAperture(long aperture)
 {
-    if (mInstrument)
-        mInstrument->aperture = aperture;
-    return 0;
+    return mKeepInRecord(&UTInstrument_data::aperture, aperture);
 }
 
 long UUPluginInstrument_EyeOne3::mSetMeasurementType(long type)
@@ -263,7 +211,7 @@ long UUPluginInstrument_EyeOne3::mCalibrate(long mode, bool)
     mSet("PrecisionCalibration", "1");
     gState.iErr = 0;
     try {
-        mCheck(sdk().Calibrate(gState.device), true);
+        mCheckOrThrow(sdk().Calibrate(gState.device));
         mRequireWhiteCalibration(false);
     } catch (const std::exception& e) {
         // The result recorded by the check stands; a throw from the library itself has
@@ -276,14 +224,6 @@ long UUPluginInstrument_EyeOne3::mCalibrate(long mode, bool)
     mInstrument->calibrating = 0;
     mShowError(gState.iErr);
     return gState.iErr;
-}
-
-long UUPluginInstrument_EyeOne3::mStartMeasurement()
-{
-    return mStartTriggered(gState.fMeasureAmbient == 1, [this] {
-        mCheck(sdk().TriggerMeasurement(gState.device));
-        return gState.iErr;
-    });
 }
 
 long UUPluginInstrument_EyeOne3::mCheckMeasurement()
@@ -312,18 +252,6 @@ long UUPluginInstrument_EyeOne3::mGetMeasurement(XYZCol* xyz, SPECTRUM* spectrum
     return result;
 }
 
-long UUPluginInstrument_EyeOne3::mMeasure(XYZCol* xyz, SPECTRUM* spectrum, long number)
-{
-    return mMeasureWithAmbientHead(xyz, spectrum, number, gState.fMeasureAmbient);
-}
-
-bool UUPluginInstrument_EyeOne3::mDeviceAttached() { return sdk().colordDeviceAttached(); }
-
-bool UUPluginInstrument_EyeOne3::mButtonWasPressed()
-{
-    return sdk().loaded() && sdk().GetButtonStatusD(gState.device) == 1000;
-}
-
 bool UUPluginInstrument_EyeOne3::calibrateAmbient()
 {
     std::fprintf(stderr, "UUPluginInstrument_EyeOne3::calibrateAmbient\n");
@@ -341,7 +269,7 @@ bool UUPluginInstrument_EyeOne3::calibrateAmbient()
     mSet("ColorSpaceDescription.Type", "CIExyY");
     mSet("PrecisionCalibration", "1");
     try {
-        mCheck(sdk().Calibrate(gState.device), true);
+        mCheckOrThrow(sdk().Calibrate(gState.device));
     } catch (const std::exception&) {
         std::fprintf(stderr, "calibrate ambient exception\n");
         if (!gState.iErr)
@@ -368,17 +296,10 @@ long UUPluginInstrument_EyeOne3::measureAmbient(double& lux)
         failed = r;
     if (failed)
         return 1;
-    return mTriggeredAmbientReading(
-        sdk(), gState.device,
-        [this](long result) {
-            mCheck(result);
-            return gState.iErr != 0;
-        },
-        lux);
+    return mAmbientReading(lux);
 }
 
 float UUPluginInstrument_EyeOne3::suspectedTimeout() { return 3.0f; }
-std::string UUPluginInstrument_EyeOne3::lastError() { return gState.lastInstrumentError; }
 
 UUPlugin* create_eyeOne3() { return new UUPluginInstrument_EyeOne3; }
 

@@ -5,42 +5,34 @@
 
 #include <string>
 
-#include "QOR_Instruments/UUPluginInstrument_SDK.h"
+#include "QOR_Instruments/UUPluginInstrument_i1ProFamily.h"
 
-class UUPluginInstrument_EyeOne3 : public UUPluginInstrument_SDK {
+class UUPluginInstrument_EyeOne3 : public UUPluginInstrument_i1ProFamily {
 public:
     UUPluginInstrument_EyeOne3();
     ~UUPluginInstrument_EyeOne3() override;
 
-    long mInit(short level) override;
     long mDispose(short level) override;
-    long mInitFeatures() override;
-    long mGetInfo() override;
     long mConnect() override;
     long mDisconnect() override;
-    bool mIsConnected() override;
     long mSetAperture(long aperture) override;
     long mSetMeasurementType(long type) override;
     long mCalibrate(long mode, bool flag) override;
-    long mStartMeasurement() override;
     long mCheckMeasurement() override;
     long mGetMeasurement(XYZCol* xyz, SPECTRUM* spectrum) override;
-    long mMeasure(XYZCol* xyz, SPECTRUM* spectrum, long number) override;
-    bool mButtonWasPressed() override;
-    bool mDeviceAttached() override;
     long measureAmbient(double& lux) override;
     bool calibrateAmbient() override;
     float suspectedTimeout() override;
-    std::string lastError() override;
 
     long mEyeOneError(long sdkCode);
     // The last library result (raw), every result included.
     static long lastResult();
 
 private:
-    // Keeps the result; on failure reads and prints the library's error texts, and with
-    // raise throws them.
-    void mCheck(long result, bool raise = false);
+    // Keeps the result; on failure reads and prints the library's error texts.
+    void mCheck(long result) override;
+    // mCheck, then on failure throws the library's error texts.
+    void mCheckOrThrow(long result);
     // Sets an option on the open instrument, checked; the result.
     long mSet(const char* key, const char* value);
 };

@@ -147,22 +147,30 @@ void UUPluginInstrument_SDK::mSetText(char* area, size_t areaSize, const std::st
     vendorSdk_copyText(area, areaSize, text.c_str(), text.size() + 1);
 }
 
-long UUPluginInstrument_SDK::mInitAs(short level, const char* className)
+UUPluginInstrument_SDK::UUPluginInstrument_SDK(const char* className, std::initializer_list<long> features,
+                                               bool listFeatures)
+    : mOwnClassName(className), mOwnFeatures(features), mListFeatures(listFeatures)
+{
+    mSetClassName(className);
+}
+
+long UUPluginInstrument_SDK::mInit(short level)
 {
     long result = 0;
     if (level == 0)
         result = UUPluginInstrument::mInit(0);
-    mSetClassName(className);
+    mSetClassName(mOwnClassName);
     mInitFeatures();
     return result;
 }
 
-void UUPluginInstrument_SDK::mSetFeatures(std::initializer_list<long> features, bool listWhenDebugging)
+long UUPluginInstrument_SDK::mInitFeatures()
 {
-    for (long feature : features)
+    for (long feature : mOwnFeatures)
         mSetFeature(feature);
-    if (listWhenDebugging && mRecord && mRecord->debug)
+    if (mListFeatures && mRecord && mRecord->debug)
         mDumpFeatures(0);
+    return 0;
 }
 
 long UUPluginInstrument_SDK::mGetColorimeterInfo(bool recordRequired)
@@ -180,12 +188,7 @@ long UUPluginInstrument_SDK::mGetColorimeterInfo(bool recordRequired)
     return 0;
 }
 
-long UUPluginInstrument_SDK::mMarkTestValue()
-{
-    if (mInstrument)
-        mInstrument->testValue = 17.5;
-    return 0;
-}
+long UUPluginInstrument_SDK::mMarkTestValue() { return mKeepInRecord(&UTInstrument_data::testValue, 17.5); }
 
 bool UUPluginInstrument_SDK::mKeepConnected(bool deviceOpen)
 {

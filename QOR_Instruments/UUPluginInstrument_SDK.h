@@ -9,8 +9,10 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "QOR_Instruments/UUPluginInstrument.h"
+#include "foundation/Plugins/UUPluginNamed.h"
 
 class vendorSdk;
 
@@ -26,6 +28,14 @@ extern void (*instrumentWait)(long milliseconds);
 
 class UUPluginInstrument_SDK : public UUPluginInstrument {
 public:
+    // The set-up of a plug-in class: level 0 first initialises the instrument base (whose
+    // result is answered); every level then gives the object its class name again and sets
+    // the features.
+    long mInit(short level) override;
+    // Sets the plug-in's features, given when it was made; lists them all when the record
+    // asks for debug output, unless made quiet.
+    long mInitFeatures() override;
+
     // The answers of the plug-ins that have no button to read, no measurement type to
     // choose (only the mCheckConnected guard) and keep no spectrum (the stored colour
     // alone, through mGetStoredMeasurement); the others answer their own.
@@ -65,12 +75,6 @@ public:
     static void mSetText(char* area, size_t areaSize, const std::string& text);
 
     // The steps the plug-ins' own operations share.
-    // mInit of a plug-in class: level 0 first initialises the instrument base (whose
-    // result is answered); every level then sets the class name and the features.
-    long mInitAs(short level, const char* className);
-    // mInitFeatures of a plug-in: sets each feature; with listWhenDebugging, lists them
-    // all when the record asks for debug output.
-    void mSetFeatures(std::initializer_list<long> features, bool listWhenDebugging = true);
     // mGetInfo of the colorimeters that read nothing from the device: 8014 while aborting;
     // without a record 7004 (through mError) when recordRequired, else 0; otherwise clears
     // the whole information area (serial number to the rest), writes the two fixed dates
@@ -169,33 +173,15 @@ public:
     std::optional<bool> mConnectionKnown();
     // The colour difference the settling loop uses.
     static float mSettleDifference(const XYZCol& first, const XYZCol& second);
-};
-
-// A plug-in's own class over the common class of its family: named as the plug-in, at
-// version 1.1, when made, and named so again after each set-up (which names the family
-// and clears the version); with versionAfterInit the version comes back as well.
-template <class Common>
-class UUPluginInstrument_Named : public Common {
-public:
-    long mInit(short level) override
-    {
-        const long result = Common::mInit(level);
-        this->mSetClassName(mOwnName);
-        if (mVersionAfterInit)
-            this->mImplementationVersion = kVersion;
-        return result;
-    }
 
 protected:
-    UUPluginInstrument_Named(const char* ownName, bool versionAfterInit)
-        : mOwnName(ownName), mVersionAfterInit(versionAfterInit)
-    {
-        this->mSetClassName(ownName);
-        this->mImplementationVersion = kVersion;
-    }
+    // Names the object className, the name each set-up gives it again, with the features
+    // each set-up sets (none for a plug-in that sets its own); listFeatures false makes
+    // their setting quiet.
+    UUPluginInstrument_SDK(const char* className, std::initializer_list<long> features, bool listFeatures = true);
 
 private:
-    static constexpr double kVersion = 1.1;
-    const char* mOwnName;
-    bool mVersionAfterInit;
+    const char* mOwnClassName;
+    std::vector<long> mOwnFeatures;
+    bool mListFeatures;
 };

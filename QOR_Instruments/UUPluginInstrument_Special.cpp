@@ -52,12 +52,7 @@ long UUPluginInstrument_Special::mGetInfo()
     return 0;
 }
 
-long UUPluginInstrument_Special::mConnect()
-{
-    if (mInstrument)
-        mInstrument->connected = 1;
-    return 0;
-}
+long UUPluginInstrument_Special::mConnect() { return mKeepInRecord(&UTInstrument_data::connected, 1); }
 
 long UUPluginInstrument_Special::mDisconnect()
 {

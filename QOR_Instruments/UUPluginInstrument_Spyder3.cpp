@@ -42,21 +42,11 @@ const NamedCalibration kCalibrations[] = {
 } // namespace
 
 UUPluginInstrument_Spyder3_Common::UUPluginInstrument_Spyder3_Common()
+    : UUPluginInstrument_SDK(
+          "UUPluginInstrument_Spyder_Common",
+          {kINSTFeature_connectUSB, kINSTFeature_measTypeEmissive, kINSTFeature_measureSingle, kINSTFeature_XYZ})
 {
-    mSetClassName("UUPluginInstrument_Spyder_Common");
     mImplementationVersion = 1.1;
-}
-
-long UUPluginInstrument_Spyder3_Common::mInit(short level)
-{
-    return mInitAs(level, "UUPluginInstrument_Spyder_Common");
-}
-
-long UUPluginInstrument_Spyder3_Common::mInitFeatures()
-{
-    mSetFeatures(
-        {kINSTFeature_connectUSB, kINSTFeature_measTypeEmissive, kINSTFeature_measureSingle, kINSTFeature_XYZ});
-    return 0;
 }
 
 long UUPluginInstrument_Spyder3_Common::mConnect()

@@ -17,8 +17,6 @@ class UUPluginInstrument_Spyder3_Common : public UUPluginInstrument_SDK {
 public:
     UUPluginInstrument_Spyder3_Common();
 
-    long mInit(short level) override;
-    long mInitFeatures() override;
     long mConnect() override;
     long mDisconnect() override;
     bool mIsConnected() override;
@@ -46,9 +44,9 @@ protected:
     long mReadOnce(XYZCol& xyz);
 };
 
-class UUPluginInstrument_Spyder3 : public UUPluginInstrument_Named<UUPluginInstrument_Spyder3_Common> {
+class UUPluginInstrument_Spyder3 : public UUPlugin_Named<UUPluginInstrument_Spyder3_Common> {
 public:
-    UUPluginInstrument_Spyder3() : UUPluginInstrument_Named("UUPluginInstrument_Spyder", false) {}
+    UUPluginInstrument_Spyder3() : UUPlugin_Named("UUPluginInstrument_Spyder", false) {}
 };
 
 UUPlugin* create_spyder();

@@ -25,16 +25,10 @@ datacolorSdk& sdk() { return datacolorSdk::spyderX(); }
 
 uint16_t UUPluginInstrument_SpyderX::lastAmbient() { return gLastAmbient; }
 
-UUPluginInstrument_SpyderX::UUPluginInstrument_SpyderX() { mSetClassName("UUPluginInstrument_SpyderX"); }
-
-long UUPluginInstrument_SpyderX::mInit(short level) { return mInitAs(level, "UUPluginInstrument_SpyderX"); }
-
-long UUPluginInstrument_SpyderX::mInitFeatures()
-{
-    mSetFeatures(
-        {kINSTFeature_connectUSB, kINSTFeature_measTypeEmissive, kINSTFeature_measureSingle, kINSTFeature_XYZ});
-    return 0;
-}
+UUPluginInstrument_SpyderX::UUPluginInstrument_SpyderX()
+    : UUPluginInstrument_SDK("UUPluginInstrument_SpyderX", {kINSTFeature_connectUSB, kINSTFeature_measTypeEmissive,
+                                                            kINSTFeature_measureSingle, kINSTFeature_XYZ})
+{}
 
 long UUPluginInstrument_SpyderX::mConnect()
 {

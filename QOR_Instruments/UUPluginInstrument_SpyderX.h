@@ -14,8 +14,6 @@ class UUPluginInstrument_SpyderX : public UUPluginInstrument_SDK {
 public:
     UUPluginInstrument_SpyderX();
 
-    long mInit(short level) override;
-    long mInitFeatures() override;
     long mConnect() override;
     long mDisconnect() override;
     bool mIsConnected() override;

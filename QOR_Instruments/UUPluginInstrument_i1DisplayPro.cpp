@@ -29,22 +29,12 @@ i1d3Sdk& sdk() { return i1d3Sdk::shared(); }
 } // namespace
 
 UUPluginInstrument_i1DisplayPro_Common::UUPluginInstrument_i1DisplayPro_Common()
+    : UUPluginInstrument_SDK("UUPluginInstrument_i1DisplayPro_Common",
+                             {kINSTFeature_connectUSB, kINSTFeature_calibrateBlack, kINSTFeature_measTypeEmissive,
+                              kINSTFeature_measureSingle, kINSTFeature_XYZ, kINSTFeature_hasApertures,
+                              kINSTFeature_apertureCRT, kINSTFeature_apertureLCD})
 {
-    mSetClassName("UUPluginInstrument_i1DisplayPro_Common");
     mImplementationVersion = 1.1;
-}
-
-long UUPluginInstrument_i1DisplayPro_Common::mInit(short level)
-{
-    return mInitAs(level, "UUPluginInstrument_i1DisplayPro_Common");
-}
-
-long UUPluginInstrument_i1DisplayPro_Common::mInitFeatures()
-{
-    mSetFeatures({kINSTFeature_connectUSB, kINSTFeature_calibrateBlack, kINSTFeature_measTypeEmissive,
-                  kINSTFeature_measureSingle, kINSTFeature_XYZ, kINSTFeature_hasApertures, kINSTFeature_apertureCRT,
-                  kINSTFeature_apertureLCD});
-    return 0;
 }
 
 long UUPluginInstrument_i1DisplayPro_Common::mConnect()

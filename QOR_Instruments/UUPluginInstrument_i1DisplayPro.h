@@ -14,8 +14,6 @@ class UUPluginInstrument_i1DisplayPro_Common : public UUPluginInstrument_SDK {
 public:
     UUPluginInstrument_i1DisplayPro_Common();
 
-    long mInit(short level) override;
-    long mInitFeatures() override;
     long mConnect() override;
     long mDisconnect() override;
     bool mIsConnected() override;
@@ -44,9 +42,9 @@ protected:
     std::string mCalibrationFile;
 };
 
-class UUPluginInstrument_i1DisplayPro : public UUPluginInstrument_Named<UUPluginInstrument_i1DisplayPro_Common> {
+class UUPluginInstrument_i1DisplayPro : public UUPlugin_Named<UUPluginInstrument_i1DisplayPro_Common> {
 public:
-    UUPluginInstrument_i1DisplayPro() : UUPluginInstrument_Named("UUPluginInstrument_i1DisplayPro", false) {}
+    UUPluginInstrument_i1DisplayPro() : UUPlugin_Named("UUPluginInstrument_i1DisplayPro", false) {}
 };
 
 UUPlugin* create_i1DisplayPro();

@@ -25,9 +25,8 @@ constexpr long kMeasurementPause = 100; // milliseconds between a trigger and it
 
 } // namespace
 
-UUPluginInstrument_i1Studio::UUPluginInstrument_i1Studio()
+UUPluginInstrument_i1Studio::UUPluginInstrument_i1Studio() : UUPluginInstrument_SDK("UUPluginInstrument_i1Studio", {})
 {
-    mSetClassName("UUPluginInstrument_i1Studio");
     if (mInstrument)
         mInstrument->studioFlag = 1;
     mInitFeatures();
@@ -281,22 +280,20 @@ long UUPluginInstrument_i1Studio::mCheckMeasurement()
 
 bool UUPluginInstrument_i1Studio::mIsCalibrationModeSelected()
 {
-    if (sdk().GetOption("SensorPosition") == "WhiteTile") {
-        gStudioLog.printf("i1Studio in Calibration mode position\n");
-        return true;
-    }
-    gStudioLog.printf("i1Studio not in white tile calibration mode\n");
-    return false;
+    return mDialAt("WhiteTile", "i1Studio in Calibration mode position\n",
+                   "i1Studio not in white tile calibration mode\n");
 }
 
 bool UUPluginInstrument_i1Studio::mIsMeasurementModeSelected()
 {
-    if (sdk().GetOption("SensorPosition") == "Substrate") {
-        gStudioLog.printf("i1Studio in measurement mode position\n");
-        return true;
-    }
-    gStudioLog.printf("i1Studio not measurement mode\n");
-    return false;
+    return mDialAt("Substrate", "i1Studio in measurement mode position\n", "i1Studio not measurement mode\n");
+}
+
+bool UUPluginInstrument_i1Studio::mDialAt(const char* position, const char* atText, const char* elsewhereText)
+{
+    const bool at = sdk().GetOption("SensorPosition") == position;
+    gStudioLog.printf("%s", at ? atText : elsewhereText);
+    return at;
 }
 
 bool UUPluginInstrument_i1Studio::mButtonWasPressed() { return sdk().ButtonPressed() == 1002; }

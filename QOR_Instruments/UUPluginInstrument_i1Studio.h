@@ -38,6 +38,8 @@ public:
 private:
     // The library's last error as one text, printed on standard error.
     void mPrintSdkError();
+    // Whether the sensor dial is at the library's position, logged with one of the texts.
+    bool mDialAt(const char* position, const char* atText, const char* elsewhereText);
     // One reading: trigger, pause, read X, Y, Z. 0, or the failing library code.
     long mRead(XYZCol& xyz, bool printTrigger);
 

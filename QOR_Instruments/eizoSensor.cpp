@@ -18,41 +18,66 @@ constexpr int kBuiltInStatusReads = 3;
 
 } // namespace
 
+namespace {
+
+// The library's routines for one kind of sensor, in the order a monitor is searched.
+struct SensorKindRoutines {
+    int32_t kind;
+    bool (eizoSdk::*has)(EM_MonitorHandle monitor, EM_SensorHandle* sensor);
+    int32_t (eizoSdk::*getStatus)(EM_SensorHandle sensor, int32_t* status);
+    int32_t (eizoSdk::*setStatus)(EM_SensorHandle sensor, int32_t status);
+    const char* checkedLine; // logged in "eizo.log" once asked
+};
+
+const SensorKindRoutines kSensorKinds[] = {
+    {kEizoSwingSensor, &eizoSdk::HasSwingSensor, &eizoSdk::GetSwingSensorStatus, &eizoSdk::SetSwingSensorStatus,
+     "EizoSensor swing: checked if has sensor\n"},
+    {kEizoBuiltInSensor, &eizoSdk::HasBuiltInCalibrationSensor, &eizoSdk::GetBuiltInCalibrationSensorStatus,
+     &eizoSdk::SetBuiltInCalibrationSensorStatus, "EizoSensor built in: checked if has sensor\n"},
+    {kEizoFrontSensor, &eizoSdk::HasIntegratedFrontSensor, &eizoSdk::GetIntegratedFrontSensorStatus,
+     &eizoSdk::SetIntegratedFrontSensorStatus, "EizoSensor front: checked if has sensor\n"},
+};
+
+const SensorKindRoutines* routinesOf(int32_t kind)
+{
+    for (const SensorKindRoutines& row : kSensorKinds)
+        if (row.kind == kind)
+            return &row;
+    return nullptr;
+}
+
+// The built-in sensor is initialised and its black cancellation updated once found.
+void prepareBuiltIn(EM_SensorHandle sensor, const std::function<void(const char* line)>& note, int32_t* blackResult)
+{
+    char line[96];
+    std::snprintf(line, sizeof line, "Eizo BuiltIn Sensor: %lx\n",
+                  static_cast<unsigned long>(reinterpret_cast<uintptr_t>(sensor)));
+    note(line);
+    std::snprintf(line, sizeof line, "EM_InitializeBuiltInCalibrationSensor: %x\n",
+                  unsigned(sdk().InitializeBuiltInCalibrationSensor(sensor)));
+    note(line);
+    const int32_t black = sdk().UpdateBlackCancellationParameter(sensor);
+    std::snprintf(line, sizeof line, "EM_UpdateBlackCancellationParameter: %x\n", unsigned(black));
+    note(line);
+    if (blackResult)
+        *blackResult = black;
+}
+
+} // namespace
+
 bool eizoSensor_find(EM_MonitorHandle monitor, EM_SensorHandle& sensor, int32_t& kind,
                      const std::function<void(const char* line)>& note, int32_t* blackResult)
 {
-    sensor = nullptr;
-    const bool swing = sdk().HasSwingSensor(monitor, &sensor);
-    ApplicationServices::appendLog("eizo.log", "EizoSensor swing: checked if has sensor\n");
-    if (swing) {
-        kind = kEizoSwingSensor;
-        return true;
-    }
-    sensor = nullptr;
-    const bool builtIn = sdk().HasBuiltInCalibrationSensor(monitor, &sensor);
-    ApplicationServices::appendLog("eizo.log", "EizoSensor built in: checked if has sensor\n");
-    if (builtIn) {
-        kind = kEizoBuiltInSensor;
-        char line[96];
-        std::snprintf(line, sizeof line, "Eizo BuiltIn Sensor: %lx\n",
-                      static_cast<unsigned long>(reinterpret_cast<uintptr_t>(sensor)));
-        note(line);
-        std::snprintf(line, sizeof line, "EM_InitializeBuiltInCalibrationSensor: %x\n",
-                      unsigned(sdk().InitializeBuiltInCalibrationSensor(sensor)));
-        note(line);
-        const int32_t black = sdk().UpdateBlackCancellationParameter(sensor);
-        std::snprintf(line, sizeof line, "EM_UpdateBlackCancellationParameter: %x\n", unsigned(black));
-        note(line);
-        if (blackResult)
-            *blackResult = black;
-        return true;
-    }
-    sensor = nullptr;
-    const bool front = sdk().HasIntegratedFrontSensor(monitor, &sensor);
-    ApplicationServices::appendLog("eizo.log", "EizoSensor front: checked if has sensor\n");
-    if (front) {
-        kind = kEizoFrontSensor;
-        return true;
+    for (const SensorKindRoutines& row : kSensorKinds) {
+        sensor = nullptr;
+        const bool found = (sdk().*row.has)(monitor, &sensor);
+        ApplicationServices::appendLog("eizo.log", row.checkedLine);
+        if (found) {
+            kind = row.kind;
+            if (kind == kEizoBuiltInSensor)
+                prepareBuiltIn(sensor, note, blackResult);
+            return true;
+        }
     }
     sensor = nullptr;
     return false;
@@ -60,22 +85,14 @@ bool eizoSensor_find(EM_MonitorHandle monitor, EM_SensorHandle& sensor, int32_t&
 
 int32_t eizoSensor_getStatus(int32_t kind, EM_SensorHandle sensor, int32_t* status)
 {
-    switch (kind) {
-    case kEizoSwingSensor: return sdk().GetSwingSensorStatus(sensor, status);
-    case kEizoFrontSensor: return sdk().GetIntegratedFrontSensorStatus(sensor, status);
-    case kEizoBuiltInSensor: return sdk().GetBuiltInCalibrationSensorStatus(sensor, status);
-    default: return kVendorSdkMissing;
-    }
+    const SensorKindRoutines* row = routinesOf(kind);
+    return row ? (sdk().*row->getStatus)(sensor, status) : kVendorSdkMissing;
 }
 
 int32_t eizoSensor_setStatus(int32_t kind, EM_SensorHandle sensor, int32_t status)
 {
-    switch (kind) {
-    case kEizoSwingSensor: return sdk().SetSwingSensorStatus(sensor, status);
-    case kEizoFrontSensor: return sdk().SetIntegratedFrontSensorStatus(sensor, status);
-    case kEizoBuiltInSensor: return sdk().SetBuiltInCalibrationSensorStatus(sensor, status);
-    default: return kVendorSdkMissing;
-    }
+    const SensorKindRoutines* row = routinesOf(kind);
+    return row ? (sdk().*row->setStatus)(sensor, status) : kVendorSdkMissing;
 }
 
 uint64_t eizoSensor_patchColor() { return EM_packPatchColor(gPATCH_COLORS[0], gPATCH_COLORS[1], gPATCH_COLORS[2]); }
@@ -146,11 +163,11 @@ bool eizoSensor::connected() { return connectOnDemand(); }
 
 bool eizoSensor::setAperture() { return true; }
 
+bool eizoSensor::connectedQuietly() { return !cancelled() && mConnected; }
+
 bool eizoSensor::setMeasurementType(long type)
 {
-    if (cancelled())
-        return false;
-    if (!mConnected)
+    if (!connectedQuietly())
         return false;
     mType = type;
     return true;
@@ -158,20 +175,13 @@ bool eizoSensor::setMeasurementType(long type)
 
 bool eizoSensor::calibrate()
 {
-    if (cancelled())
-        return false;
-    if (!mConnected)
+    if (!connectedQuietly())
         return false;
     mCalibrated = true;
     return true;
 }
 
-bool eizoSensor::isCalibrated() { return mCalibrated; }
-bool eizoSensor::calibrating() { return false; }
-bool eizoSensor::whiteCalibrationRequired() { return false; }
-bool eizoSensor::blackCalibrationRequired() { return false; }
 bool eizoSensor::calibrateAmbient() { return false; }
-bool eizoSensor::supportSpectralData() { return false; }
 bool eizoSensor::measureAmbient(double&) { return false; }
 bool eizoSensor::isAutomatic() { return true; }
 

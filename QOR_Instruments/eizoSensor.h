@@ -47,12 +47,7 @@ public:
     bool setAperture() override;
     bool setMeasurementType(long type) override;
     bool calibrate() override;
-    bool isCalibrated() override;
-    bool calibrating() override;
-    bool whiteCalibrationRequired() override;
-    bool blackCalibrationRequired() override;
     bool calibrateAmbient() override;
-    bool supportSpectralData() override;
     bool measureAmbient(double& lux) override;
     bool isAutomatic() override;
     bool startMeasurement() override;
@@ -68,10 +63,13 @@ public:
     int displayIndex() const { return mEizoDisplayIndex; }
 
 private:
+    // The guard of the steps that only keep a choice: false when cancelled or not
+    // connected, setting no error.
+    bool connectedQuietly();
+
     EM_MonitorHandle mMonitor = nullptr;
     EM_SensorHandle mSensor = nullptr;
     int mEizoDisplayIndex = 0;
     int32_t mKind = kEizoSwingSensor;
     long mType = 0;
-    bool mCalibrated = false;
 };

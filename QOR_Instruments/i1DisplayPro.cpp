@@ -147,21 +147,15 @@ bool i1DisplayPro::connect()
         mLog.printf("i1d3: calibration name: %s at index %d\n",
                     vendorSdk_text(list[i].name, sizeof list[i].name).c_str(), i);
 
-    if (mEnableRGBLEDAperture) {
+    if (mEnableRGBLEDAperture)
         mCorrectionFile = folderOf(mIconPath) + kRGBLEDCorrection;
-        err = sdk().i1d3SetCalibrationFromFile(mHandle, mCorrectionFile.c_str());
-        if (err) {
-            mLog.printfRed("i1d3SetCalibrationFromFile error %d\n", err);
-            setError(err);
-            return false;
-        }
-    } else {
-        err = sdk().i1d3SetMeasurementMode(mHandle, 1);
-        if (err) {
-            mLog.printfRed("i1d3SetMeasurementMode error %d\n", err);
-            setError(err);
-            return false;
-        }
+    err = mEnableRGBLEDAperture ? sdk().i1d3SetCalibrationFromFile(mHandle, mCorrectionFile.c_str())
+                                : sdk().i1d3SetMeasurementMode(mHandle, 1);
+    if (err) {
+        mLog.printfRed("%s error %d\n", mEnableRGBLEDAperture ? "i1d3SetCalibrationFromFile" : "i1d3SetMeasurementMode",
+                       err);
+        setError(err);
+        return false;
     }
     mConnected = true;
     setMeasurementType(kINSTFeature_measTypeEmissive);
@@ -229,8 +223,6 @@ bool i1DisplayPro::calibrate()
     return true;
 }
 
-bool i1DisplayPro::isCalibrated() { return mCalibrated; }
-bool i1DisplayPro::calibrating() { return mCalibrating; }
 
 bool i1DisplayPro::startMeasurement()
 {
@@ -313,7 +305,6 @@ bool i1DisplayPro::calibrateAmbient()
 }
 
 float i1DisplayPro::suspectedTimeout() { return 4.0f; }
-bool i1DisplayPro::supportSpectralData() { return false; }
 bool i1DisplayPro::whiteCalibrationRequired() { return mWhiteCalibrationRequired; }
 bool i1DisplayPro::blackCalibrationRequired() { return mBlackCalibrationRequired; }
 bool i1DisplayPro::deviceAttached() { return sdk().colordDeviceAttached(); }

@@ -24,8 +24,6 @@ public:
     bool setMeasurementType(long type) override;
     // Checks the diffuser is off the sensor; fails with 8003 without a device or with it on.
     bool calibrate() override;
-    bool isCalibrated() override;
-    bool calibrating() override;
     bool startMeasurement() override;
     bool checkMeasurement() override;
     bool getMeasurement(XYZCol* xyz, SPECTRUM* spectrum) override;
@@ -33,7 +31,6 @@ public:
     bool measureAmbient(double& lux) override;
     bool calibrateAmbient() override;
     float suspectedTimeout() override;
-    bool supportSpectralData() override;
     bool whiteCalibrationRequired() override;
     bool blackCalibrationRequired() override;
     bool deviceAttached() override;
@@ -50,7 +47,5 @@ private:
     bool mBlackCalibrationRequired = false;
     bool mWhiteCalibrationRequired = false;
     long mMeasurementType = 0;
-    bool mCalibrating = false;
-    bool mCalibrated = false;
     std::string mCorrectionFile;
 };

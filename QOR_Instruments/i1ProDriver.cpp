@@ -103,6 +103,12 @@ bool i1Pro::check(int32_t result)
     if (result == 0)
         return true;
     mLast.failed = true;
+    keepFailure(result);
+    return false;
+}
+
+void i1Pro::keepFailure(int32_t result)
+{
     logz log("i1Pro");
     mLast.errorText = globalText(mSdk, "LastErrorText", kTextBuffer);
     if (result == 53) {
@@ -112,7 +118,6 @@ bool i1Pro::check(int32_t result)
     mLast.errorNumber = globalText(mSdk, "LastErrorNumber", kTextBuffer);
     if (std::strtoul(mLast.errorNumber.c_str(), nullptr, 16) != 0)
         log.printfRed("%s\nErrorNumber: %s\n", mLast.errorText.c_str(), mLast.errorNumber.c_str());
-    return false;
 }
 
 bool i1Pro::storeLast()
@@ -257,7 +262,7 @@ bool i1Pro::calibrate()
         return true;
     mCalibrating = true;
     if (mBlackRequired) {
-        if (!check(mSdk.Calibrate(mHandle))) {
+        if (!calibrateBlack()) {
             mCalibrating = false;
             return storeLast();
         }
@@ -268,8 +273,8 @@ bool i1Pro::calibrate()
     return true;
 }
 
-bool i1Pro::isCalibrated() { return mCalibrated; }
-bool i1Pro::calibrating() { return mCalibrating; }
+bool i1Pro::calibrateBlack() { return check(mSdk.Calibrate(mHandle)); }
+
 
 bool i1Pro::startMeasurement()
 {
@@ -396,23 +401,15 @@ bool i1Pro::calibrateAmbient()
 
 bool i1Pro::deviceAttached() { return mSdk.colordDeviceAttached(); }
 float i1Pro::suspectedTimeout() { return 4.0f; }
-bool i1Pro::supportSpectralData() { return false; }
-bool i1Pro::whiteCalibrationRequired() { return false; }
 bool i1Pro::blackCalibrationRequired() { return mBlackRequired; }
 
 i1Pro3::i1Pro3() : i1Pro(i1ProSdk::i1Pro3()) {}
 
-bool i1Pro3::check(int32_t result)
+void i1Pro3::keepFailure(int32_t)
 {
-    mLast = ErrorChecker{};
-    mLast.code = uint32_t(result);
-    if (result == 0)
-        return true;
-    mLast.failed = true;
     mLast.errorText = globalText(mSdk, "LastErrorText", kTextBuffer3);
     mLast.errorNumber = globalText(mSdk, "LastErrorNumber", kTextBuffer3);
     std::fprintf(stderr, "%s\nErrorNumber: %s\n", mLast.errorText.c_str(), mLast.errorNumber.c_str());
-    return false;
 }
 
 void i1Pro3::release()
@@ -450,36 +447,19 @@ int32_t i1Pro3::setTypeOptions(long type)
     return result;
 }
 
-bool i1Pro3::calibrate()
+bool i1Pro3::calibrateBlack()
 {
-    if (cancelled())
-        return false;
-    if (!mConnected)
-        return notConnected();
-    if (mCalibrated && !mBlackRequired)
-        return true;
-    mCalibrating = true;
-    if (mBlackRequired) {
-        mSdk.TriggerMeasurement(mHandle);
-        bool calibrated = false;
-        try {
-            calibrated = check(mSdk.Calibrate(mHandle));
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "calibrate exception: %s\n", e.what());
-            mLast.failed = true;
-            if (!mLast.code)
-                mLast.code = 1;
-            mLast.errorText = e.what();
-        }
-        if (!calibrated) {
-            mCalibrating = false;
-            return storeLast();
-        }
-        mBlackRequired = false;
+    mSdk.TriggerMeasurement(mHandle);
+    try {
+        return check(mSdk.Calibrate(mHandle));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "calibrate exception: %s\n", e.what());
+        mLast.failed = true;
+        if (!mLast.code)
+            mLast.code = 1;
+        mLast.errorText = e.what();
     }
-    mCalibrating = false;
-    mCalibrated = true;
-    return true;
+    return false;
 }
 
 instrument* instrument_new_i1Pro() { return new i1Pro; }

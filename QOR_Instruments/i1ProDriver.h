@@ -31,8 +31,6 @@ public:
     bool setAperture() override;
     bool setMeasurementType(long type) override;
     bool calibrate() override;
-    bool isCalibrated() override;
-    bool calibrating() override;
     bool startMeasurement() override;
     bool checkMeasurement() override;
     bool getMeasurement(XYZCol* xyz, SPECTRUM* spectrum) override;
@@ -42,8 +40,6 @@ public:
     float suspectedTimeout() override;
     // Without the library: whether colord has the instrument.
     bool deviceAttached() override;
-    bool supportSpectralData() override;
-    bool whiteCalibrationRequired() override;
     bool blackCalibrationRequired() override;
     // The library's error table; codes it does not list get the base table's text.
     void setError(int code, const std::string& text = std::string()) override;
@@ -57,7 +53,11 @@ protected:
     explicit i1Pro(i1ProSdk& sdk);
 
     // Checks one library result, keeping it as the last one; true on success.
-    virtual bool check(int32_t result);
+    bool check(int32_t result);
+    // Keeps the library's texts for a failed result in the last one, and logs them.
+    virtual void keepFailure(int32_t result);
+    // The black calibration itself, once the tile is known to be wanted; true on success.
+    virtual bool calibrateBlack();
     // Stores the last result's code with its text and answers false.
     bool storeLast();
     // The option settings of a display (50), ambient (52) or reflective (49) type.
@@ -72,8 +72,6 @@ protected:
     bool mBlackRequired = false;
     ErrorChecker mLast;
     long mType = 0;
-    bool mCalibrating = false;
-    bool mCalibrated = false;
     bool mInsideMeasure = false;
     bool mWhiteRequired = false;
 };
@@ -83,9 +81,11 @@ public:
     i1Pro3();
     void release() override;
     bool connect() override;
-    bool calibrate() override;
 
 protected:
-    bool check(int32_t result) override;
+    // The texts in the library's larger buffers, logged whatever their number.
+    void keepFailure(int32_t result) override;
+    // Triggers a reading first and takes a throw from the library as a failed calibration.
+    bool calibrateBlack() override;
     int32_t setTypeOptions(long type) override;
 };

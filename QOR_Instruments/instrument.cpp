@@ -106,7 +106,8 @@ bool instrument::startMeasurement()
 }
 
 bool instrument::measuring() { return mMeasuring; }
-bool instrument::calibrating() { return false; }
+bool instrument::isCalibrated() { return mCalibrated; }
+bool instrument::calibrating() { return mCalibrating; }
 
 bool instrument::measureAmbient(double& lux)
 {

@@ -47,7 +47,9 @@ public:
     virtual void disconnect();
     virtual bool connected();
     virtual bool calibrate() = 0;
-    virtual bool isCalibrated() = 0;
+    // Whether the last calibration succeeded, and whether one is under way (the drivers
+    // keep mCalibrated and mCalibrating).
+    virtual bool isCalibrated();
     virtual bool setAperture() = 0;
     virtual bool setMeasurementType(long type) = 0;
     virtual void close();
@@ -132,6 +134,8 @@ protected:
     bool copyMeasurement(XYZCol* xyz, SPECTRUM* spectrum, bool withSpectrum);
     // Set by the last connect that found neither the library nor a device in its place.
     bool mNoDeviceNorLibrary = false;
+    bool mCalibrated = false;
+    bool mCalibrating = false;
 
     logz mLog;
     int mDisplayIndex = 0;

@@ -129,10 +129,7 @@ bool spyderX::connected()
 bool spyderX::setAperture() { return true; }
 bool spyderX::setMeasurementType(long) { return true; }
 bool spyderX::calibrate() { return true; }
-bool spyderX::calibrateAmbient() { return true; }
 bool spyderX::isCalibrated() { return true; }
-bool spyderX::isCalibrationModeSelected() { return true; }
-bool spyderX::isMeasurementModeSelected() { return true; }
 
 bool spyderX::startMeasurement()
 {
@@ -204,6 +201,3 @@ bool spyderX::measureAmbient(double& lux)
 bool spyderX::deviceAttached() { return library().colordDeviceAttached(); }
 
 float spyderX::suspectedTimeout() { return 4.0f; }
-bool spyderX::supportSpectralData() { return false; }
-bool spyderX::whiteCalibrationRequired() { return false; }
-bool spyderX::blackCalibrationRequired() { return false; }

@@ -27,19 +27,13 @@ public:
     bool setAperture() override;
     bool setMeasurementType(long type) override;
     bool calibrate() override;
-    bool calibrateAmbient() override;
     bool isCalibrated() override;
-    bool isCalibrationModeSelected() override;
-    bool isMeasurementModeSelected() override;
     bool startMeasurement() override;
     bool checkMeasurement() override;
     bool getMeasurement(XYZCol* xyz, SPECTRUM* spectrum) override;
     bool measure(XYZCol* xyz, SPECTRUM* spectrum) override;
     bool measureAmbient(double& lux) override;
     float suspectedTimeout() override;
-    bool supportSpectralData() override;
-    bool whiteCalibrationRequired() override;
-    bool blackCalibrationRequired() override;
     // Without the library: whether colord has one of the models the driver's library serves.
     bool deviceAttached() override;
     // Library codes get their names ("DCX_ERROR_TIMEOUT"); others the base table's text.

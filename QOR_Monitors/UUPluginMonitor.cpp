@@ -113,6 +113,13 @@ VideoLUT* UUPluginMonitor_NewVideoLUT()
     return lut;
 }
 
+void UUPluginMonitor_Curves::reset()
+{
+    tone.reset();
+    for (auto& c : channels)
+        c.reset();
+}
+
 void UUPluginMonitor_DisposeVideoLUT(VideoLUT* lut)
 {
     if (!lut)

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "Profiling/Curves.h"
@@ -255,6 +256,14 @@ protected:
 // at its shared record and runs the selector with the arguments of the record's selector
 // fields. Unknown selectors give 7001.
 long PluginMainMonitor(UTPlugin_data* record, long selector);
+
+// The curves a monitor plug-in that computes its own tables keeps: the tone curve and the
+// three channel curves, none until made.
+struct UUPluginMonitor_Curves {
+    std::unique_ptr<Curves> tone;
+    std::unique_ptr<Curves> channels[3];
+    void reset();
+};
 
 // A video look-up table of 3 channels x 256 16-bit entries, maximum 65535; null when it
 // cannot be allocated. Freed with UUPluginMonitor_DisposeVideoLUT.

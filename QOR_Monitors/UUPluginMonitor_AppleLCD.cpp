@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr double kAppleVersion = 1.1;
 constexpr long kSettle = 500;           // milliseconds (30 ticks) for the panel to follow
 constexpr float kTolerance = 0.1f;      // a read-back this close counts as set
 constexpr int kDDCSystemBrightness = 3; // the database's mark: the system may set it
@@ -27,15 +26,6 @@ long UUPluginMonitor_AppleLCD_Common::mInit(short level)
     const long result = UUPluginMonitor_GenericLCD_Common::mInit(level);
     mSetClassName("UUPluginMonitor_AppleLCD_Common");
     return result;
-}
-
-long UUPluginMonitor_AppleLCD_Common::mInitFeatures()
-{
-    mSetFeature(kMONFeature_LCD);
-    mSetFeature(kMONFeature_3VideoLUTs);
-    if (mRecord && mRecord->debug)
-        mDumpFeatures(1);
-    return 0;
 }
 
 bool UUPluginMonitor_AppleLCD_Common::mIsConnected()
@@ -174,20 +164,6 @@ long UUPluginMonitor_AppleLCD_Common::mIncBrightness(float step)
 }
 
 long UUPluginMonitor_AppleLCD_Common::mIncBrightness(short step) { return mIncBrightness(float(step)); }
-
-UUPluginMonitor_AppleLCD::UUPluginMonitor_AppleLCD()
-{
-    mSetClassName("UUPluginMonitor_AppleLCD");
-    mImplementationVersion = kAppleVersion;
-}
-
-long UUPluginMonitor_AppleLCD::mInit(short level)
-{
-    const long result = UUPluginMonitor_AppleLCD_Common::mInit(level);
-    mSetClassName("UUPluginMonitor_AppleLCD");
-    mImplementationVersion = kAppleVersion;
-    return result;
-}
 
 long UUPluginImplementation_CreateObject_AppleLCD(UTPlugin_data* record)
 {

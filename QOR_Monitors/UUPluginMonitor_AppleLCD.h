@@ -15,7 +15,6 @@ public:
     UUPluginMonitor_AppleLCD_Common();
 
     long mInit(short level) override;
-    long mInitFeatures() override;
     bool mIsConnected() override;
     long mConnect() override;
     long mGetInfo() override;
@@ -41,10 +40,9 @@ private:
     std::string mLastMessage;
 };
 
-class UUPluginMonitor_AppleLCD : public UUPluginMonitor_AppleLCD_Common {
+class UUPluginMonitor_AppleLCD : public UUPlugin_Named<UUPluginMonitor_AppleLCD_Common> {
 public:
-    UUPluginMonitor_AppleLCD();
-    long mInit(short level) override;
+    UUPluginMonitor_AppleLCD() : UUPlugin_Named("UUPluginMonitor_AppleLCD", true) {}
 };
 
 long UUPluginImplementation_CreateObject_AppleLCD(UTPlugin_data* record);

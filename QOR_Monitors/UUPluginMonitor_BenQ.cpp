@@ -44,9 +44,7 @@ long UUPluginMonitor_BENQ_LCD::mInit(short level)
     gLog.printf("mInit\n");
     mDisplayIndex = 0;
     mConnected = false;
-    mToneCurve.reset();
-    for (auto& c : mChannelCurves)
-        c.reset();
+    mCurves.reset();
     mSetClassName("UUPluginMonitor_BENQ_LCD");
     if (mMonitor)
         mMonitor->ddcPlugin = 1;
@@ -66,9 +64,7 @@ long UUPluginMonitor_BENQ_LCD::mDispose(short level)
     BenQDNA::BenQClose();
     dna.scaler.reset();
     mConnected = false;
-    mToneCurve.reset();
-    for (auto& c : mChannelCurves)
-        c.reset();
+    mCurves.reset();
     return level == 0 ? UUPluginMonitor::mDispose(0) : 0;
 }
 
@@ -128,8 +124,8 @@ long UUPluginMonitor_BENQ_LCD::mConnect()
     dna.scaler->setOldFW(isSWOld());
 
     int16_t err = 0;
-    mToneCurve = std::make_unique<Curves>(int16_t(0), 1.0f, 256, 255, &err);
-    for (auto& c : mChannelCurves)
+    mCurves.tone = std::make_unique<Curves>(int16_t(0), 1.0f, 256, 255, &err);
+    for (auto& c : mCurves.channels)
         c = std::make_unique<Curves>(int16_t(0), -1.0f, 256, 255, &err);
 
     mBrightnessAdjustable = !dna.scaler->limitedBrightness();
@@ -225,14 +221,10 @@ long UUPluginMonitor_BENQ_LCD::mSetCurrentValues(MonCal* values, VideoLUT** lut)
     if (!lut)
         return 0;
     int16_t err = 0;
-    mToneCurve = std::make_unique<Curves>(int16_t(0), 1.0f, 256, 255, &err);
+    mCurves.tone = std::make_unique<Curves>(int16_t(0), 1.0f, 256, 255, &err);
     const int count = std::clamp<int>(values->lumCount, 0, kMonCalLumPoints);
-    mToneCurve->mNumPoints = int16_t(count);
-    for (int i = 0; i < count; ++i) {
-        mToneCurve->mPointX[i] = values->lumX[i];
-        mToneCurve->mPointY[i] = values->lumY[i];
-    }
-    mToneCurve->mCompute();
+    mCurves.tone->mSetPoints(values->lumX, values->lumY, count);
+    mCurves.tone->mCompute();
     return err;
 }
 

@@ -95,8 +95,7 @@ public:
     bool mUseDDCFlag = false;
     int mBrightness = 100, mLowBrightness = 0, mHighBrightness = 100, mStartBrightness = 100;
     int mDelay = 150;
-    std::unique_ptr<Curves> mToneCurve;
-    std::unique_ptr<Curves> mChannelCurves[3];
+    UUPluginMonitor_Curves mCurves;
     MonCal mMonCal{};
     int mPreInfo[7] = {}, mPostInfo[7] = {};
     std::vector<uint16_t> mCalibrationLUT; // the kept calibration video table, 3 x 256

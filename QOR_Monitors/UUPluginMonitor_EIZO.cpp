@@ -132,9 +132,7 @@ long UUPluginMonitor_Eizo_LCD::mInit(short level)
         mMonitor->ddcPlugin = 1;
     mKeptVideoLUT.clear();
     mHandle = nullptr;
-    mToneCurve.reset();
-    for (auto& c : mChannelCurves)
-        c.reset();
+    mCurves.reset();
     gCurrentEizo = this;
     return result;
 }
@@ -143,9 +141,7 @@ long UUPluginMonitor_Eizo_LCD::mDispose(short level)
 {
     mHandle = nullptr;
     mConnected = false;
-    mToneCurve.reset();
-    for (auto& c : mChannelCurves)
-        c.reset();
+    mCurves.reset();
     return level == 0 ? UUPluginMonitor::mDispose(0) : 0;
 }
 
@@ -463,10 +459,10 @@ long UUPluginMonitor_Eizo_LCD::mConnect()
         note("EIZO monitor does not support 3D Luts\n");
     }
     int16_t err = 0;
-    mToneCurve = std::make_unique<Curves>(int16_t(0), 1.0f, 256, 255, &err);
+    mCurves.tone = std::make_unique<Curves>(int16_t(0), 1.0f, 256, 255, &err);
     if (err)
         return err;
-    for (auto& c : mChannelCurves) {
+    for (auto& c : mCurves.channels) {
         c = std::make_unique<Curves>(int16_t(0), -1.0f, 256, 255, &err);
         if (err)
             return err;
@@ -819,36 +815,28 @@ long UUPluginMonitor_Eizo_LCD::mSetCurrentValues(MonCal* values, VideoLUT** lut)
     if (!lut)
         return result;
     int16_t err = 0;
-    mToneCurve = std::make_unique<Curves>(int16_t(0), 1.0f, 256, 255, &err);
+    mCurves.tone = std::make_unique<Curves>(int16_t(0), 1.0f, 256, 255, &err);
     if (err)
         return err;
     const int count = std::clamp<int>(values->lumCount, 0, kMonCalLumPoints);
-    mToneCurve->mNumPoints = int16_t(count);
-    for (int i = 0; i < count; ++i) {
-        mToneCurve->mPointX[i] = values->lumX[i];
-        mToneCurve->mPointY[i] = values->lumY[i];
-    }
-    mToneCurve->mGamma = -1.0f;
-    mToneCurve->mCompute();
+    mCurves.tone->mSetPoints(values->lumX, values->lumY, count);
+    mCurves.tone->mGamma = -1.0f;
+    mCurves.tone->mCompute();
     const int32_t flags = mMonCal.monitorValues[kMonCalUseSpecialFeatures];
     if ((flags & 0x1000) || !mHasRGBLUTs)
-        return (flags & 0x800) ? 0 : mSetMonitorLUT(mToneCurve.get(), lut);
+        return (flags & 0x800) ? 0 : mSetMonitorLUT(mCurves.tone.get(), lut);
     Curves* curves[3];
     const int points = std::clamp<int>(values->curveCount, 0, kMonCalCurvePoints);
     for (int c = 0; c < 3; ++c) {
-        mChannelCurves[c] = std::make_unique<Curves>(int16_t(0), values->gamma[c], 256, 255, &err);
+        mCurves.channels[c] = std::make_unique<Curves>(int16_t(0), values->gamma[c], 256, 255, &err);
         if (err)
             return err;
-        mChannelCurves[c]->mNumPoints = int16_t(points);
-        for (int i = 0; i < points; ++i) {
-            mChannelCurves[c]->mPointX[i] = values->curveX[c][i];
-            mChannelCurves[c]->mPointY[i] = values->curveY[c][i];
-        }
-        mChannelCurves[c]->mGamma = -1.0f;
-        mChannelCurves[c]->mCompute();
-        curves[c] = mChannelCurves[c].get();
+        mCurves.channels[c]->mSetPoints(values->curveX[c], values->curveY[c], points);
+        mCurves.channels[c]->mGamma = -1.0f;
+        mCurves.channels[c]->mCompute();
+        curves[c] = mCurves.channels[c].get();
     }
-    return mSetMonitorLUTs(curves, mToneCurve.get(), lut);
+    return mSetMonitorLUTs(curves, mCurves.tone.get(), lut);
 }
 
 long UUPluginMonitor_Eizo_LCD::mCalibrationStart(short)

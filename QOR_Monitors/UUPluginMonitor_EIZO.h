@@ -96,8 +96,7 @@ public:
     DDC_FEATURES mDDC;
     MonCal mMonCal{};
     int32_t mValuesAtConnection[kMonCalMonitorValues] = {};
-    std::unique_ptr<Curves> mToneCurve;
-    std::unique_ptr<Curves> mChannelCurves[3];
+    UUPluginMonitor_Curves mCurves;
     uint16_t mRedEnd = 65535, mGreenEnd = 65535, mBlueEnd = 65535;
     std::vector<uint16_t> mKeptVideoLUT;
     int32_t mCalibrationMode = -1;

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr double kGenericVersion = 1.1;
 
 // "month/day/year hours:minutes:seconds" of a file time.
 void formatDate(time_t when, char* out, size_t size)
@@ -107,20 +106,6 @@ long UUPluginMonitor_GenericLCD_Common::mUseDDC(bool) { return mError(kUUERR_not
 long UUPluginMonitor_GenericLCD_Common::mResetFactory() { return mError(kUUERR_notImplemented); }
 long UUPluginMonitor_GenericLCD_Common::mIncBrightness(short) { return mError(kUUERR_notImplemented); }
 long UUPluginMonitor_GenericLCD_Common::mIncContrast(short) { return mError(kUUERR_notImplemented); }
-
-UUPluginMonitor_GenericLCD::UUPluginMonitor_GenericLCD()
-{
-    mSetClassName("UUPluginMonitor_GenericLCD");
-    mImplementationVersion = kGenericVersion;
-}
-
-long UUPluginMonitor_GenericLCD::mInit(short level)
-{
-    const long result = UUPluginMonitor_GenericLCD_Common::mInit(level);
-    mSetClassName("UUPluginMonitor_GenericLCD");
-    mImplementationVersion = kGenericVersion;
-    return result;
-}
 
 long UUPluginMonitor_GenericLCD::mConnect() { return 0; }
 

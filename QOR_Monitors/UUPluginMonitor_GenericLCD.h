@@ -3,6 +3,7 @@
 #pragma once
 
 #include "QOR_Monitors/UUPluginMonitor.h"
+#include "foundation/Plugins/UUPluginNamed.h"
 
 class UUPluginMonitor_GenericLCD_Common : public UUPluginMonitor {
 public:
@@ -53,11 +54,10 @@ protected:
     uint8_t mFlags[2]; // the second: a connection is being made
 };
 
-class UUPluginMonitor_GenericLCD : public UUPluginMonitor_GenericLCD_Common {
+class UUPluginMonitor_GenericLCD : public UUPlugin_Named<UUPluginMonitor_GenericLCD_Common> {
 public:
-    UUPluginMonitor_GenericLCD();
+    UUPluginMonitor_GenericLCD() : UUPlugin_Named("UUPluginMonitor_GenericLCD", true) {}
 
-    long mInit(short level) override;
     long mConnect() override;
     long mGetInfo() override;
     long mSetCurrentValues(MonCal* values, VideoLUT** lut) override;

@@ -72,12 +72,7 @@ Curves* curveFromPoints(float parameter, int count, const float* x, const float*
         return nullptr;
     }
     curve->mGamma = -1.0f;
-    const int n = std::clamp(count, 0, int(Curves::kMaxPoints));
-    for (int i = 0; i < n; ++i) {
-        curve->mPointX[i] = x[i];
-        curve->mPointY[i] = y[i];
-    }
-    curve->mNumPoints = int16_t(n);
+    curve->mSetPoints(x, y, count);
     curve->mCompute();
     return curve;
 }

@@ -14,10 +14,8 @@ class DiscusTest : public ::testing::Test, protected simsdk::ListedPlugin<UUPlug
 protected:
     void SetUp() override
     {
-        instrumentWait = [](long) {};
-        script = &simsdk::useSimulated(discusSdk::shared(), "simvendors", "DISCUS");
+        script = listOverSimulated(discusSdk::shared(), "simvendors", "DISCUS", "Discus", "Discus3");
         state = &simsdk::vendorsState(discusSdk::shared()).discus;
-        list("Discus", "Discus3");
     }
     void TearDown() override
     {

@@ -12,9 +12,7 @@ class EyeOne3Test : public ::testing::Test, protected simsdk::ListedPlugin<UUPlu
 protected:
     void SetUp() override
     {
-        instrumentWait = [](long) {};
-        sdk = &simsdk::useSimulated(i1ProSdk::i1Pro3(), "simxrite", "I1PRO3");
-        list("i1Pro 3", "EyeOnePro3");
+        sdk = listOverSimulated(i1ProSdk::i1Pro3(), "simxrite", "I1PRO3", "i1Pro 3", "EyeOnePro3");
     }
 
     simsdk::Script* sdk = nullptr;

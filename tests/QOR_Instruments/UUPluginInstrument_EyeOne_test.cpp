@@ -17,10 +17,8 @@ class EyeOneTest : public ::testing::Test, protected simsdk::ListedPlugin<UUPlug
 protected:
     void SetUp() override
     {
-        instrumentWait = [](long) {};
-        sdk = &simsdk::useSimulated(i1ProSdk::i1Pro(), "simxrite", "I1");
+        sdk = listOverSimulated(i1ProSdk::i1Pro(), "simxrite", "I1", "i1Pro 2", "EyeOnePro2");
         sdk->setText("SDKVersion", "4.2.0");
-        list("i1Pro 2", "EyeOnePro2");
     }
 
     void connect()

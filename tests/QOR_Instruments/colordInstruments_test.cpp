@@ -122,6 +122,11 @@ protected:
         unsetenv("LUMIVANE_SHARED_DIR");
     }
     void mark(const char* family) { mTemp.write("shared/COLORD-DUMMY.txt", std::string(family) + "\n"); }
+    // Starts a direct driver as the calibrator does, named as the instrument's family.
+    void init(instrument& driver, const std::string& name)
+    {
+        driver.init(name, name, {0, 0}, (mTemp.path() / "sensor.tif").string());
+    }
 
     lumivane_test::TempDir mTemp;
     int mRetryDelay = 0;
@@ -150,7 +155,7 @@ TEST_F(ColordInstrumentTest, TheDummyStandsOnlyForTheFamilyTheMarkerNames)
     std::filesystem::remove(mTemp.path() / "shared/COLORD-DUMMY.txt");
     EXPECT_EQ(i1d3Sdk::shared().i1d3Initialize(), i1d3ErrNoLibrary);
     i1DisplayPro driver;
-    driver.init("i1Display Pro", "i1Display Pro", {0, 0}, (mTemp.path() / "sensor.tif").string());
+    init(driver, "i1Display Pro");
     EXPECT_FALSE(driver.connect());
     EXPECT_EQ(driver.errorCode(), 8003);
     driver.release();
@@ -165,7 +170,7 @@ TEST_F(ColordInstrumentTest, ListedLockedReadAndReleased)
     {
         SCOPED_TRACE("direct driver");
         i1DisplayPro driver;
-        driver.init("i1Display Pro", "i1Display Pro", {0, 0}, (mTemp.path() / "sensor.tif").string());
+        init(driver, "i1Display Pro");
         ASSERT_TRUE(driver.connect()) << driver.errorCode();
         EXPECT_TRUE(dummyLocked());
         EXPECT_TRUE(driver.calibrate()); // the diffuser reads as off the sensor
@@ -261,7 +266,7 @@ TEST_F(ColordInstrumentTest, EachFamilyNamedDrivesTheDummyAndNoOtherSeesIt)
         if (family.driver) {
             SCOPED_TRACE("direct driver");
             std::unique_ptr<instrument> driver(family.driver());
-            driver->init(family.marker, family.marker, {0, 0}, (mTemp.path() / "sensor.tif").string());
+            init(*driver, family.marker);
             EXPECT_TRUE(driver->deviceAttached());
             ASSERT_TRUE(driver->connect()) << driver->errorCode();
             EXPECT_TRUE(dummyLocked());
@@ -306,7 +311,7 @@ TEST_F(ColordInstrumentTest, WhatColordDoesNotGiveIsAnsweredTheClosestWay)
         SCOPED_TRACE("i1Pro");
         mark("i1Pro");
         i1Pro driver;
-        driver.init("i1Pro", "i1Pro", {0, 0}, (mTemp.path() / "sensor.tif").string());
+        init(driver, "i1Pro");
         ASSERT_TRUE(driver.connect()) << driver.errorCode();
         EXPECT_FALSE(driver.setMeasurementType(kINSTFeature_measTypeReflective));
         EXPECT_EQ(driver.errorCode(), 8002);
@@ -326,7 +331,7 @@ TEST_F(ColordInstrumentTest, WhatColordDoesNotGiveIsAnsweredTheClosestWay)
         SCOPED_TRACE("SpyderX");
         mark("SpyderX");
         spyderX driver;
-        driver.init("SpyderX", "SpyderX", {0, 0}, (mTemp.path() / "sensor.tif").string());
+        init(driver, "SpyderX");
         ASSERT_TRUE(driver.connect()) << driver.errorCode();
         double lux = 0.0;
         EXPECT_TRUE(driver.measureAmbient(lux));
@@ -383,7 +388,7 @@ TEST_F(ColordInstrumentTest, ASensorAnotherProgramHoldsIsADeviceError)
         SCOPED_TRACE(held.marker);
         mark(held.marker);
         std::unique_ptr<instrument> driver(held.driver());
-        driver->init(held.marker, held.marker, {0, 0}, (mTemp.path() / "sensor.tif").string());
+        init(*driver, held.marker);
         EXPECT_FALSE(driver->connect());
         EXPECT_EQ(driver->errorCode(), 8002);
         EXPECT_EQ(driver->error(), "instrument device error");
@@ -392,7 +397,7 @@ TEST_F(ColordInstrumentTest, ASensorAnotherProgramHoldsIsADeviceError)
 
     mark("i1Display Pro");
     i1DisplayPro driver;
-    driver.init("i1Display Pro", "i1Display Pro", {0, 0}, (mTemp.path() / "sensor.tif").string());
+    init(driver, "i1Display Pro");
     EXPECT_FALSE(driver.connect());
     EXPECT_EQ(driver.errorCode(), 8002);
     EXPECT_STREQ(instrument::errorText(driver.errorCode()), "instrument device error");
@@ -438,7 +443,7 @@ TEST_F(ColordInstrumentTest, AReadingColordDoesNotAnswerEndsAtTheBoundAsNotReady
 {
     mark("i1Display Pro");
     i1DisplayPro driver;
-    driver.init("i1Display Pro", "i1Display Pro", {0, 0}, (mTemp.path() / "sensor.tif").string());
+    init(driver, "i1Display Pro");
     ASSERT_TRUE(driver.connect()) << driver.errorCode();
     simsdk::PluginFolder folder("i1Display Pro", "i1DisplayPro");
     auto* plugin = dynamic_cast<UUPluginInstrument_i1DisplayPro_Common*>(folder.instrument());
@@ -542,7 +547,7 @@ TEST_F(ColordInstrumentTest, ColordGoneMidRunIsNotConnected)
 {
     mark("i1Display Pro");
     i1DisplayPro driver;
-    driver.init("i1Display Pro", "i1Display Pro", {0, 0}, (mTemp.path() / "sensor.tif").string());
+    init(driver, "i1Display Pro");
     ASSERT_TRUE(driver.connect());
     simsdk::PluginFolder folder("i1Display Pro", "i1DisplayPro");
     auto* plugin = dynamic_cast<UUPluginInstrument_i1DisplayPro_Common*>(folder.instrument());

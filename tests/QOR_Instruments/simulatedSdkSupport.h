@@ -9,6 +9,7 @@
 #include <string>
 
 #include "QOR_Instruments/UUPluginInstrument.h"
+#include "QOR_Instruments/UUPluginInstrument_SDK.h"
 #include "foundation/Plugins/UUPluginMgr.h"
 #include "platform/vendorsdk/vendorSdk.h"
 #include "simsdk/simScript.h"
@@ -78,6 +79,16 @@ struct ListedPlugin {
         ASSERT_NE(plugin, nullptr);
         record = plugin->mGetInstrumentRecord();
         host.install(plugin);
+    }
+    // Points the layer at the simulated library (see useSimulated), lets the library's
+    // pauses pass at once and lists the bundle; answers the library's script.
+    Script* listOverSimulated(vendorSdk& sdk, const std::string& target, const char* scriptName,
+                              const std::string& bundleName, const std::string& pluginName)
+    {
+        instrumentWait = [](long) {};
+        Script* script = &useSimulated(sdk, target, scriptName);
+        list(bundleName, pluginName);
+        return script;
     }
 
     std::unique_ptr<PluginFolder> folder;
