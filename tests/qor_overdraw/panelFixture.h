@@ -272,3 +272,23 @@ protected:
 };
 
 } // namespace panel_test
+
+namespace panel_test {
+
+// A window-level description of one strip group: the group's own box, base64-encoded as
+// the group carries it, and the objects placed in it.
+inline std::string stripGroup(const std::string& id, const std::string& box, const std::string& objects)
+{
+    return "<root><groupBox id=\"" + id + "\" type=\"strip\" content=\"" + Base64::encode(box) + "\"/>" + objects +
+           "</root>";
+}
+
+// A group's box over all of it, opaque in the given colour, so that the pixels behind the
+// objects are known.
+inline std::string opaqueBox(const std::string& colour)
+{
+    return "<root><HBox x=\"0\" y=\"0\" width=\"100%\" height=\"100%\" color=\"" + colour +
+           "\" slightlyTransparentBackground=\"false\"/></root>";
+}
+
+} // namespace panel_test
