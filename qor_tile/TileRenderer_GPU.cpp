@@ -111,6 +111,20 @@ std::unique_ptr<glh::tex_object> takeOldestUntilRoom(TextureCache& cache, std::d
     return last;
 }
 
+// Drops the least recently used texture of a cache; false when there was none to drop (an
+// order that names textures the cache no longer holds is reported on the way).
+bool dropOldest(TextureCache& cache, std::deque<std::string>& order, uint64_t& bytes, const char* who)
+{
+    if (order.empty())
+        return false;
+    if (cache.empty()) {
+        std::fprintf(stderr, "*****%s  END reached!", who);
+        return false;
+    }
+    takeOut(cache, order, bytes, order.back());
+    return true;
+}
+
 void putIn(TextureCache& cache, std::deque<std::string>& order, uint64_t& bytes, const std::string& key,
            std::unique_ptr<glh::tex_object> texture)
 {
@@ -577,26 +591,12 @@ void TileRenderer_GPU::setNumberOfTilesToCache(int32_t tiles, uint32_t bytes)
 bool TileRenderer_GPU::deleteLRUInputCache()
 {
     TileRenderer::deleteLRUInputCache();
-    if (mInputTextureLRU.empty())
-        return false;
-    if (mInputTextures.empty()) {
-        std::fprintf(stderr, "*****deleteLRUInputCache  END reached!");
-        return false;
-    }
-    takeOut(mInputTextures, mInputTextureLRU, mInputBytes, mInputTextureLRU.back());
-    return true;
+    return dropOldest(mInputTextures, mInputTextureLRU, mInputBytes, "deleteLRUInputCache");
 }
 
 bool TileRenderer_GPU::deleteLRUOutputCache()
 {
-    if (mOutputTextureLRU.empty())
-        return false;
-    if (mOutputTextures.empty()) {
-        std::fprintf(stderr, "*****deleteLRUOutputCache  END reached!");
-        return false;
-    }
-    takeOut(mOutputTextures, mOutputTextureLRU, mOutputBytes, mOutputTextureLRU.back());
-    return true;
+    return dropOldest(mOutputTextures, mOutputTextureLRU, mOutputBytes, "deleteLRUOutputCache");
 }
 
 bool TileRenderer_GPU::deleteLRUCaches() { return deleteLRUInputCache() || deleteLRUOutputCache(); }
