@@ -73,6 +73,14 @@ void forEachShown(List& list, qorRect& rect, Use use)
         }
 }
 
+// A new offset drops the place a layout forced on the box and lays it out again from its
+// own description.
+void placeAfresh(qorUIObjectBox& box)
+{
+    box.mOverloaded = {};
+    box.update(false);
+}
+
 } // namespace
 
 void holdingTimerCallback(std::shared_ptr<qorUIObjectRect> object)
@@ -487,15 +495,13 @@ qorRect qorUIObjectRect::getRect(bool withScrollBars)
 void qorUIObjectRect::setOffsetX(int x)
 {
     mOffsetX = x;
-    mBox.mOverloaded = {};
-    mBox.update(false);
+    placeAfresh(mBox);
 }
 
 void qorUIObjectRect::setOffsetY(int y)
 {
     mOffsetY = y;
-    mBox.mOverloaded = {};
-    mBox.update(false);
+    placeAfresh(mBox);
     for (auto& field : mTextFields)
         if (field)
             field->mOffsetY = static_cast<float>(y);
@@ -504,15 +510,13 @@ void qorUIObjectRect::setOffsetY(int y)
 void qorUIObjectRect::setGroupOffsetX(int x)
 {
     mGroupOffsetX = x;
-    mBox.mOverloaded = {};
-    mBox.update(false);
+    placeAfresh(mBox);
 }
 
 void qorUIObjectRect::setGroupOffsetY(int y)
 {
     mGroupOffsetY = y;
-    mBox.mOverloaded = {};
-    mBox.update(false);
+    placeAfresh(mBox);
 }
 
 qorRect qorUIObjectRect::calcRect()
