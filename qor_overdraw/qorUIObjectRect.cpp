@@ -75,8 +75,9 @@ void forEachShown(List& list, qorRect& rect, Use use)
 
 // A new offset drops the place a layout forced on the box and lays it out again from its
 // own description.
-void placeAfresh(qorUIObjectBox& box)
+void placeAfresh(qorUIObjectBox& box, int& offset, int value)
 {
+    offset = value;
     box.mOverloaded = {};
     box.update(false);
 }
@@ -492,32 +493,19 @@ qorRect qorUIObjectRect::getRect(bool withScrollBars)
     return r;
 }
 
-void qorUIObjectRect::setOffsetX(int x)
-{
-    mOffsetX = x;
-    placeAfresh(mBox);
-}
+void qorUIObjectRect::setOffsetX(int x) { placeAfresh(mBox, mOffsetX, x); }
 
 void qorUIObjectRect::setOffsetY(int y)
 {
-    mOffsetY = y;
-    placeAfresh(mBox);
+    placeAfresh(mBox, mOffsetY, y);
     for (auto& field : mTextFields)
         if (field)
             field->mOffsetY = static_cast<float>(y);
 }
 
-void qorUIObjectRect::setGroupOffsetX(int x)
-{
-    mGroupOffsetX = x;
-    placeAfresh(mBox);
-}
+void qorUIObjectRect::setGroupOffsetX(int x) { placeAfresh(mBox, mGroupOffsetX, x); }
 
-void qorUIObjectRect::setGroupOffsetY(int y)
-{
-    mGroupOffsetY = y;
-    placeAfresh(mBox);
-}
+void qorUIObjectRect::setGroupOffsetY(int y) { placeAfresh(mBox, mGroupOffsetY, y); }
 
 qorRect qorUIObjectRect::calcRect()
 {
