@@ -105,6 +105,18 @@ std::shared_ptr<qorUIScrollBar> draggedBarOf(const std::shared_ptr<qorUIObject>&
     return nullptr;
 }
 
+// A shown bar takes the group's rectangle and the content's length along it against the
+// room there; its range comes back, and `crossed` notes a bar whose ratio crossed one.
+void fitScrollBar(qorUIScrollBarOutRect* bar, const qorRect& group, int content, double room, int32_t& range,
+                  bool& crossed)
+{
+    if (!bar || !bar->isEnabled())
+        return;
+    bar->mParentRectOverride = group;
+    range = bar->setContentLength(static_cast<float>(content), static_cast<float>(room));
+    crossed = bar->mRatioCrossed1 || crossed;
+}
+
 } // namespace
 
 qorScrollRange computeScrollRange(double contentFirst, double contentLast, int32_t extraLength, double visibleLength)
@@ -474,20 +486,10 @@ bool qorUIGroup::checkEnableScrollbar()
     const qorRect last = mObjects.back()->getRect(false);
     const qorRect G = getRect();
     bool crossed = false;
-    if (mHorizontalScrollBar && mHorizontalScrollBar->isEnabled()) {
-        mHorizontalScrollBar->mParentRectOverride = G;
-        const int content = truncInt(last.right + mExtraScrollLength - first.left);
-        mHorizontalScrollRange =
-            mHorizontalScrollBar->setContentLength(static_cast<float>(content), static_cast<float>(G.right - G.left));
-        crossed = mHorizontalScrollBar->mRatioCrossed1 || crossed;
-    }
-    if (mVerticalScrollBar && mVerticalScrollBar->isEnabled()) {
-        mVerticalScrollBar->mParentRectOverride = G;
-        const int content = truncInt(last.bottom + mExtraScrollLength - first.top);
-        mVerticalScrollRange =
-            mVerticalScrollBar->setContentLength(static_cast<float>(content), static_cast<float>(G.bottom - G.top));
-        crossed = mVerticalScrollBar->mRatioCrossed1 || crossed;
-    }
+    fitScrollBar(mHorizontalScrollBar.get(), G, truncInt(last.right + mExtraScrollLength - first.left),
+                 G.right - G.left, mHorizontalScrollRange, crossed);
+    fitScrollBar(mVerticalScrollBar.get(), G, truncInt(last.bottom + mExtraScrollLength - first.top), G.bottom - G.top,
+                 mVerticalScrollRange, crossed);
     mScrollBarsPending = false;
     // A bar that appeared or disappeared changes the room of the objects: lay out again.
     mLayoutPending = crossed;
