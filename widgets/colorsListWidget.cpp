@@ -117,6 +117,17 @@ bool askYesNo(const std::string& title, const std::string& message)
     return SystemWidgets::messageBox_YesNo(title, message);
 }
 
+// Sends a library command with the arguments `add` puts in and then the ticket of the given
+// kind; the answer runs `onAnswer`, a failure alerts with the command's name.
+template <class Arguments>
+void sendLibraryCommand(const char* command, const std::string& onAnswer, const char* ticket, Arguments add)
+{
+    webServiceCall call(DODizIdivaviv::vi, command, onAnswer, std::string("alert('") + command + " has failed')", true);
+    add(call);
+    call.addTicketArgument(ticket);
+    call.executeWebService();
+}
+
 } // namespace
 
 bool (*colorsListWidget::sConfirm)(const std::string&, const std::string&) = &askYesNo;
@@ -1083,12 +1094,10 @@ void colorsListWidget::createEmptyColorLib()
     if (auto field = dialog ? std::dynamic_pointer_cast<qorUITextField>(dialog->findByID("nameEdit")) : nullptr)
         mCurrentLibrary = fixString4Server(completeLibraryName(field->text()));
     showCreateEmptyColorLib(false);
-    webServiceCall call(DODizIdivaviv::vi, "S_CreateColorLibrary", updateTextA(),
-                        "alert('S_CreateColorLibrary has failed')", true);
-    call.addArgument("libraryName", currentLibrary4API(), true);
-    call.addBooleanArgument("isPaper", mPaperLibraries);
-    call.addTicketArgument("securityTicket");
-    call.executeWebService();
+    sendLibraryCommand("S_CreateColorLibrary", updateTextA(), "securityTicket", [&](webServiceCall& call) {
+        call.addArgument("libraryName", currentLibrary4API(), true);
+        call.addBooleanArgument("isPaper", mPaperLibraries);
+    });
 }
 
 void colorsListWidget::showCreateLabColor(bool show)
@@ -1119,12 +1128,10 @@ void colorsListWidget::createLabColor()
         name += " = " + L + " " + a + " " + b;
     const std::string definition = name + "[" + L + "," + a + "," + b + "]";
     showCreateLabColor(false);
-    webServiceCall call(DODizIdivaviv::vi, "S_APIAddLabColorToLibrary", updateTextB(),
-                        "alert('S_APIAddLabColorToLibrary has failed')", true);
-    call.addArgument("libraryPath", currentLibrary4API(), true);
-    call.addArgument("colorDef", definition, true);
-    call.addTicketArgument("securityTicket");
-    call.executeWebService();
+    sendLibraryCommand("S_APIAddLabColorToLibrary", updateTextB(), "securityTicket", [&](webServiceCall& call) {
+        call.addArgument("libraryPath", currentLibrary4API(), true);
+        call.addArgument("colorDef", definition, true);
+    });
 }
 
 void colorsListWidget::showCreateColor(bool show)
@@ -1151,12 +1158,10 @@ void colorsListWidget::removeSelectedColorFromLibrary()
     if (!sConfirm || !sConfirm(tr("Remove Color"), "\"" + color + "\" " + tr("will be removed from the library.") +
                                                        "\n" + tr("Do you want to continue?")))
         return;
-    webServiceCall call(DODizIdivaviv::vi, "S_APIRemoveColorFromColorLibrary", updateTextB(),
-                        "alert('S_APIRemoveColorFromColorLibrary has failed')", true);
-    call.addArgument("libraryPath", currentLibrary4API(), true);
-    call.addArgument("colorName", color, true);
-    call.addTicketArgument("securityTicket");
-    call.executeWebService();
+    sendLibraryCommand("S_APIRemoveColorFromColorLibrary", updateTextB(), "securityTicket", [&](webServiceCall& call) {
+        call.addArgument("libraryPath", currentLibrary4API(), true);
+        call.addArgument("colorName", color, true);
+    });
 }
 
 void colorsListWidget::removeSelectedLibrary()
@@ -1173,12 +1178,10 @@ void colorsListWidget::removeSelectedLibrary()
     mCurrentLibrary = library;
     const std::string path = currentLibrary4API();
     mCurrentLibrary = kept;
-    webServiceCall call(DODizIdivaviv::vi, "S_APIRemoveColorLibrary", updateTextB(),
-                        "alert('S_APIRemoveColorLibrary has failed')", true);
-    call.addArgument("libraryPath", path, true);
-    call.addBooleanArgument("isPaper", mPaperLibraries);
-    call.addTicketArgument("securityTicket");
-    call.executeWebService();
+    sendLibraryCommand("S_APIRemoveColorLibrary", updateTextB(), "securityTicket", [&](webServiceCall& call) {
+        call.addArgument("libraryPath", path, true);
+        call.addBooleanArgument("isPaper", mPaperLibraries);
+    });
 }
 
 void colorsListWidget::addSelectedLibrary()
@@ -1186,13 +1189,12 @@ void colorsListWidget::addSelectedLibrary()
     auto item = selectedItemOf(findObjectAs<qorUIObjectComboBox>(mLibrariesComboId));
     if (!item)
         return;
-    webServiceCall call(DODizIdivaviv::vi, "S_APIAddColorLibraryToCompany", updateTextB(),
-                        "alert('S_APIAddColorLibraryToCompany has failed')", true);
-    call.addArgument("libraryName", rowText(item->getData()), true);
-    call.addBooleanArgument("isPaper", mPaperLibraries);
-    call.addIntArgument("companyId", mCompanyId, true);
-    call.addTicketArgument("adminSecurityTicket");
-    call.executeWebService();
+    sendLibraryCommand("S_APIAddColorLibraryToCompany", updateTextB(), "adminSecurityTicket",
+                       [&](webServiceCall& call) {
+                           call.addArgument("libraryName", rowText(item->getData()), true);
+                           call.addBooleanArgument("isPaper", mPaperLibraries);
+                           call.addIntArgument("companyId", mCompanyId, true);
+                       });
 }
 
 void colorsListWidget::measureColor()
