@@ -823,6 +823,33 @@ bool TileRenderer_GPU::setSingleChannelProfileWithPath(const std::string& path)
 
 // --- Paper ---
 
+namespace {
+
+// A paper texture of the bitmap, sampled linearly and clamped at its edges; null, with a word
+// naming `what`, when there is no bitmap or GL refused it.
+std::unique_ptr<glh::tex_object_2D> makePaperTexture(const Bitmap* bitmap, const char* what)
+{
+    auto texture = std::make_unique<glh::tex_object_2D>();
+    uint32_t error = GL_INVALID_VALUE;
+    if (bitmap) {
+        texture->bind();
+        error = GLHelperFuncs::create_texture_from(*bitmap, GL_TEXTURE_2D, true, 16);
+    }
+    if (error != GL_NO_ERROR) {
+        std::fprintf(stderr, "unable to load paper texture: %s\n", what);
+        return nullptr;
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    texture->width = bitmap->width;
+    texture->height = bitmap->height;
+    texture->channels = bitmap->samplesPerPixel;
+    return texture;
+}
+
+} // namespace
+
 bool TileRenderer_GPU::loadPaperTexture(const std::string& path)
 {
     mSelectedPaperTexture = nullptr;
@@ -833,22 +860,9 @@ bool TileRenderer_GPU::loadPaperTexture(const std::string& path)
     } catch (const TIFFInputException&) {
         bitmap.reset();
     }
-    auto texture = std::make_unique<glh::tex_object_2D>();
-    uint32_t error = GL_INVALID_VALUE;
-    if (bitmap) {
-        texture->bind();
-        error = GLHelperFuncs::create_texture_from(*bitmap, GL_TEXTURE_2D, true, 16);
-    }
-    if (error != GL_NO_ERROR) {
-        std::fprintf(stderr, "unable to load paper texture: %s\n", path.c_str());
+    auto texture = makePaperTexture(bitmap.get(), path.c_str());
+    if (!texture)
         return false;
-    }
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    texture->width = bitmap->width;
-    texture->height = bitmap->height;
-    texture->channels = bitmap->samplesPerPixel;
     mLoadedPaperTexture = std::move(texture);
     mLoadedPaperIsWhite = false;
     if (!bitmap->isFloat && (bitmap->bitsPerSample == 8 || bitmap->bitsPerSample == 16)) {
@@ -869,18 +883,9 @@ bool TileRenderer_GPU::generateAndSelectSubstrateTile(const char* key, Bitmap* b
     mSelectedPaperTexture = nullptr;
     if (!key || !bitmap || !bitmap->data)
         return false;
-    auto texture = std::make_unique<glh::tex_object_2D>();
-    texture->bind();
-    if (GLHelperFuncs::create_texture_from(*bitmap, GL_TEXTURE_2D, true, 16) != GL_NO_ERROR) {
-        std::fprintf(stderr, "unable to load paper texture: %s\n", key);
+    auto texture = makePaperTexture(bitmap, key);
+    if (!texture)
         return false;
-    }
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    texture->width = bitmap->width;
-    texture->height = bitmap->height;
-    texture->channels = bitmap->samplesPerPixel;
     mSelectedPaperTexture = texture.get();
     mSubstrateCache[key] = std::move(texture);
     return true;
