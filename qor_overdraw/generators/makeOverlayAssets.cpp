@@ -138,13 +138,10 @@ Picture pencil()
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: makeOverlayAssets <assets folder>\n");
+    const auto assets = generators::outputFolder(argc, argv, "makeOverlayAssets <assets folder>");
+    if (!assets)
         return 2;
-    }
-    const std::string folder = argv[1];
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
+    const std::string folder = assets->string();
     bool ok = writeTiff(watermark(), folder + "/watermark.tif") && writeTiff(deleteIcon(), folder + "/delete.tif") &&
               writeTiff(pencil(), folder + "/pencil.tif");
     // Released, clicked and mouse-over pictures differ in brightness only.
