@@ -31,6 +31,7 @@
 #include "widgets/LabEditWindow.h"
 #include "widgets/whitePointWheel.h"
 #include "widgets/widgetDesktopWindowLite.h"
+#include "widgets/widgetServerCommand.h"
 
 #include <libxml/tree.h>
 
@@ -117,26 +118,15 @@ bool askYesNo(const std::string& title, const std::string& message)
     return SystemWidgets::messageBox_YesNo(title, message);
 }
 
-// Sends a server command with the arguments `add` puts in and then the ticket of the given
-// kind; the answer runs `onAnswer`, a failure runs `failure`.
-template <class Arguments>
-void sendServerCommand(const char* command, const std::string& onAnswer, const std::string& failure, const char* ticket,
-                       Arguments add)
-{
-    webServiceCall call(DODizIdivaviv::vi, command, onAnswer, failure, true);
-    add(call);
-    call.addTicketArgument(ticket);
-    call.executeWebService();
-}
-
-void noArguments(webServiceCall&) {}
-
 // A library command: a failure alerts with the command's name.
 template <class Arguments>
 void sendLibraryCommand(const char* command, const std::string& onAnswer, const char* ticket, Arguments add)
 {
-    sendServerCommand(command, onAnswer, std::string("alert('") + command + " has failed')", ticket, add);
+    widget_server::send(command, onAnswer, widget_server::failedAlert(command), ticket, add);
 }
+
+using widget_server::noArguments;
+using widget_server::send;
 
 } // namespace
 
@@ -266,10 +256,9 @@ void colorsListWidget::getAsyncData(bool firstLoad)
     mAsyncRequest = firstLoad;
     mFirstQuery = firstLoad;
     if (mProfileChoiceMode) {
-        sendServerCommand(
-            "S_APIGetFavoriteProfilesXML",
-            kxWidgetAnswerCallback("colorsWidget_getAsyncDataReturn", "res", mRequests.nextTag(mParams.name)),
-            "alert('Server profiles list query has failed')", "securityTicket", noArguments);
+        send("S_APIGetFavoriteProfilesXML",
+             kxWidgetAnswerCallback("colorsWidget_getAsyncDataReturn", "res", mRequests.nextTag(mParams.name)),
+             "alert('Server profiles list query has failed')", "securityTicket", noArguments);
         return;
     }
     int32_t company = mCompanyId;
@@ -284,25 +273,23 @@ void colorsListWidget::getAsyncData(bool firstLoad)
     // colour widget asks at the same moment.
     const std::string tag = mRequests.nextTag(mParams.name.empty() ? gWidgetName : mParams.name);
     if (mPapersMode && isSubstrateMode()) {
-        sendServerCommand(
-            "S_APIGetSubstratesXML", kxWidgetAnswerCallback("colorsWidget_getAsyncDataReturn", "res", tag),
-            "alert('Server Substrates list query has failed')", "adminSecurityTicket", [company](webServiceCall& call) {
-                call.addIntArgument("companyId", company, false);
-                call.addBooleanArgument("includeShared", true);
-                call.addBooleanArgument("zipped", false);
-            });
+        send("S_APIGetSubstratesXML", kxWidgetAnswerCallback("colorsWidget_getAsyncDataReturn", "res", tag),
+             "alert('Server Substrates list query has failed')", "adminSecurityTicket",
+             [company](webServiceCall& call) {
+                 call.addIntArgument("companyId", company, false);
+                 call.addBooleanArgument("includeShared", true);
+                 call.addBooleanArgument("zipped", false);
+             });
     } else if (mPapersMode || mColorsMode) {
-        sendServerCommand(
-            "S_APIGetSpotColorLibrariesXML", kxWidgetAnswerCallback("colorsWidget_getAsyncDataReturn", "res", tag),
-            "alert('Server spot color libraries query has failed')", "adminSecurityTicket", [&](webServiceCall& call) {
-                call.addIntArgument("companyId", company, false);
-                call.addBooleanArgument("papers", mPaperLibraries);
-                call.addBooleanArgument("zipped", false);
-            });
+        send("S_APIGetSpotColorLibrariesXML", kxWidgetAnswerCallback("colorsWidget_getAsyncDataReturn", "res", tag),
+             "alert('Server spot color libraries query has failed')", "adminSecurityTicket", [&](webServiceCall& call) {
+                 call.addIntArgument("companyId", company, false);
+                 call.addBooleanArgument("papers", mPaperLibraries);
+                 call.addBooleanArgument("zipped", false);
+             });
     } else if (mWhitePointMode) {
-        sendServerCommand("S_APIGetFavoriteProfilesXML",
-                          kxWidgetAnswerCallback("whitePointWidget_getAsyncDataReturn", "res", tag),
-                          "alert('Server profiles list query has failed')", "securityTicket", noArguments);
+        send("S_APIGetFavoriteProfilesXML", kxWidgetAnswerCallback("whitePointWidget_getAsyncDataReturn", "res", tag),
+             "alert('Server profiles list query has failed')", "securityTicket", noArguments);
     }
 }
 
@@ -358,10 +345,10 @@ void colorsListWidget::reloadData(bool firstLoad)
 void colorsListWidget::getAsyncServerPrefsData()
 {
     gWidgetName = mPapersMode ? "papers" : mWhitePointMode ? "whitePoint" : "colors";
-    sendServerCommand("S_getServerPrefs",
-                      kxWidgetAnswerCallback("colorsWidget_getAsyncServerPrefsDataReturn", "res",
-                                             mRequests.nextTag(mParams.name.empty() ? gWidgetName : mParams.name)),
-                      "alert('Server Prefs query has failed')", "adminSecurityTicket", noArguments);
+    send("S_getServerPrefs",
+         kxWidgetAnswerCallback("colorsWidget_getAsyncServerPrefsDataReturn", "res",
+                                mRequests.nextTag(mParams.name.empty() ? gWidgetName : mParams.name)),
+         "alert('Server Prefs query has failed')", "adminSecurityTicket", noArguments);
 }
 
 void colorsListWidget::getAsyncServerPrefsDataReturn(const std::string& answer)
