@@ -248,11 +248,7 @@ std::string colorsListWidget::updateTextB() const
 
 void colorsListWidget::getAsyncData(bool firstLoad)
 {
-    const kxClientState::Snapshot session = kxGetClientState().snapshot();
-    if (mCompanyId < 0)
-        mCompanyId = session.loggedInUserCompany;
-    if (!session.isCompanyAdministrator)
-        mServerAdminMode = session.isServerAdministrator;
+    widget_server::takeSession(mCompanyId, mServerAdminMode);
     mAsyncRequest = firstLoad;
     mFirstQuery = firstLoad;
     if (mProfileChoiceMode) {

@@ -134,11 +134,7 @@ void profilesListWidget::installInHost()
 
 void profilesListWidget::getAsyncData(bool withServerPrefs)
 {
-    const kxClientState::Snapshot session = kxGetClientState().snapshot();
-    if (mCompanyId < 0)
-        mCompanyId = session.loggedInUserCompany;
-    if (!session.isCompanyAdministrator)
-        mServerAdminMode = session.isServerAdministrator;
+    widget_server::takeSession(mCompanyId, mServerAdminMode);
     mAsyncRequest = withServerPrefs;
     mFirstQuery = withServerPrefs;
     widget_server::send("S_APIGetFavoriteProfilesXML",

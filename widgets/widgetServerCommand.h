@@ -3,6 +3,9 @@
 #pragma once
 
 #include "server/DODizIdivaviv.h"
+#include "server/kxClientState.h"
+
+#include <cstdint>
 
 #include <string>
 
@@ -25,5 +28,16 @@ inline void noArguments(webServiceCall&) {}
 
 // The failure script of a command that tells the user which command failed.
 inline std::string failedAlert(const std::string& command) { return "alert('" + command + " has failed')"; }
+
+// What a widget's query takes from the session: the user's company when the widget has none
+// yet, and the server administrator's mode unless the user administers a company.
+inline void takeSession(int32_t& companyId, bool& serverAdminMode)
+{
+    const kxClientState::Snapshot session = kxGetClientState().snapshot();
+    if (companyId < 0)
+        companyId = session.loggedInUserCompany;
+    if (!session.isCompanyAdministrator)
+        serverAdminMode = session.isServerAdministrator;
+}
 
 } // namespace widget_server
