@@ -804,22 +804,25 @@ void colorsListWidget::determineCurrentLibraryName()
         mCurrentLibrary = rowText(item->getData());
 }
 
+// What `read` takes from each row of the list, in order; nothing without the list.
+template <class Read>
+std::vector<std::string> eachRow(const std::shared_ptr<qorUIObjectListView>& list, Read read)
+{
+    std::vector<std::string> out;
+    if (list)
+        for (int i = 0; auto item = list->getItem(i); ++i)
+            out.push_back(read(*item));
+    return out;
+}
+
 std::vector<std::string> colorsListWidget::colourRowTexts() const
 {
-    std::vector<std::string> texts;
-    if (auto list = findObjectAs<qorUIObjectListView>(mColorsListId))
-        for (int i = 0; auto item = list->getItem(i); ++i)
-            texts.push_back(item->getText());
-    return texts;
+    return eachRow(findObjectAs<qorUIObjectListView>(mColorsListId), [](auto& item) { return item.getText(); });
 }
 
 std::vector<std::string> colorsListWidget::colourRowValues() const
 {
-    std::vector<std::string> values;
-    if (auto list = findObjectAs<qorUIObjectListView>(mColorsListId))
-        for (int i = 0; auto item = list->getItem(i); ++i)
-            values.push_back(item->getData());
-    return values;
+    return eachRow(findObjectAs<qorUIObjectListView>(mColorsListId), [](auto& item) { return item.getData(); });
 }
 
 void colorsListWidget::createContextMenu(int32_t x, int32_t y)
