@@ -27,16 +27,7 @@ constexpr int kDockHandle = 20;
 // drop their hover state.
 constexpr float kPointerGone = -100000.0f;
 
-int truncInt(double v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483647.0)
-        return std::numeric_limits<int>::max();
-    if (v <= -2147483648.0)
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(v);
-}
+int truncInt(double v) { return truncatedInt(v); }
 
 bool sameRect(const qorRect& a, const qorRect& b)
 {
