@@ -756,30 +756,26 @@ bool TileRenderer_GPU::setSpots(const std::string& definitionsPath, const std::v
 }
 
 // A transfer table as a texture: each entry read exactly.
-void TileRenderer_GPU::makeTransferTexture(std::unique_ptr<glh::tex_object_2D>& slot, const Bitmap& map,
-                                           const char* message)
+bool TileRenderer_GPU::takeTransferTable(std::unique_ptr<glh::tex_object_2D>& slot, const Bitmap& map,
+                                         const char* message)
 {
     slot = std::make_unique<glh::tex_object_2D>();
     if (!makeTableTexture(*slot, map, GL_NEAREST, GL_CLAMP_TO_EDGE, message))
         slot.reset();
+    ++mTableGeneration;
+    return true;
 }
 
 bool TileRenderer_GPU::setCMYKTransformMap(const Bitmap& map)
 {
-    if (!TileRenderer::setCMYKTransformMap(map))
-        return false;
-    makeTransferTexture(mCMYK2CMYKTexture, map, "*** CMYK2CMYKLUT texture creation");
-    ++mTableGeneration;
-    return true;
+    return TileRenderer::setCMYKTransformMap(map) &&
+           takeTransferTable(mCMYK2CMYKTexture, map, "*** CMYK2CMYKLUT texture creation");
 }
 
 bool TileRenderer_GPU::setSpotTransformMap(const Bitmap& map)
 {
-    if (!TileRenderer::setSpotTransformMap(map))
-        return false;
-    makeTransferTexture(mSpot2SpotTexture, map, "*** Spot2Spot texture creation");
-    ++mTableGeneration;
-    return true;
+    return TileRenderer::setSpotTransformMap(map) &&
+           takeTransferTable(mSpot2SpotTexture, map, "*** Spot2Spot texture creation");
 }
 
 bool TileRenderer_GPU::setModulationBitmapWithID(const Bitmap* bitmap, const char* modulationID)
