@@ -131,6 +131,7 @@ enum PanelSetup : unsigned {
     kObjectsLayer = 4,       // a UI objects layer, in `layer`
     kClearedTransparent = 8, // the frame cleared to transparent black
     kClearedBlack = 16,      // the frame cleared to opaque black
+    kOneToOneView = 32,      // image and view pixels coincide; 72 dpi gives a render scale of 1
 };
 
 // A case on a width x height offscreen context with a layer master over all of it.
@@ -150,6 +151,8 @@ protected:
             master->mResourcesPath = builtResources();
         if (mSetup & kObjectsLayer)
             layer = master->createUIObjectsLayer(0);
+        if (mSetup & kOneToOneView)
+            master->setViewTransform(0, 0, ctx.width(), ctx.height(), 0, 0, 0, 0, 1.0f, 72.0f, kIdentityMatrix4);
         prepare();
         if (mSetup & (kClearedTransparent | kClearedBlack))
             clearFrame(ctx.width(), ctx.height(), (mSetup & kClearedBlack) ? 1 : 0);
