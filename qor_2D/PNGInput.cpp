@@ -14,18 +14,8 @@ void quietWarning(png_structp, png_const_charp) {}
 
 } // namespace
 
-PNGInput::PNGInput(const std::string& p) : path(p)
-{
-    if (path.empty())
-        throw PNGInputException();
-}
-
-PNGInput::~PNGInput()
-{
-    if (file)
-        std::fclose(file);
-    destroyStructures();
-}
+// The file closes after the decoder's structures, which only keep a pointer to it.
+PNGInput::~PNGInput() { destroyStructures(); }
 
 void PNGInput::destroyStructures()
 {
@@ -36,21 +26,6 @@ void PNGInput::destroyStructures()
     }
     png = nullptr;
     info = nullptr;
-}
-
-bool PNGInput::open()
-{
-    if (!file)
-        file = std::fopen(path.c_str(), "rb");
-    return file != nullptr;
-}
-
-void PNGInput::close()
-{
-    if (!file)
-        throw PNGInputException();
-    std::fclose(file);
-    file = nullptr;
 }
 
 void PNGInput::readHeader()

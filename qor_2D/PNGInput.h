@@ -9,23 +9,20 @@
 #include <string>
 
 #include "qor_2D/Bitmap.h"
+#include "qor_2D/ImageFileInput.h"
 
 class PNGInputException {};
 
-class PNGInput {
+class PNGInput : public ImageFileInput<PNGInputException> {
 public:
     // The most pixels one byte of a file can describe: deflate gives at most 1032 bytes for
     // one, and a pixel takes at least one bit of them. A header declaring more than the
     // file's length allows is refused before anything is sized from it.
     static constexpr uint64_t kMaxPixelsPerFileByte = 8 * 1032;
 
-    explicit PNGInput(const std::string& path);
-    PNGInput(const PNGInput&) = delete;
-    PNGInput& operator=(const PNGInput&) = delete;
+    using ImageFileInput::ImageFileInput;
     ~PNGInput();
 
-    bool open();
-    void close();
     // Throws for a damaged header and for one that declares more pixels than the file can
     // hold.
     void readHeader();
@@ -36,8 +33,6 @@ public:
     // No embedded profile is offered: false, null and 0.
     bool getICCProfile(const uint8_t*& data, uint32_t& length);
 
-    std::string path;
-    FILE* file = nullptr;
     uint8_t pngColorType = 0;
     int32_t width = 0;
     int32_t height = 0;

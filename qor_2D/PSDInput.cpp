@@ -30,33 +30,11 @@ bool unpackBitsRow(const uint8_t* packed, size_t packedCount, uint8_t* row, size
     return true;
 }
 
-PSDInput::PSDInput(const std::string& p) : path(p)
-{
-    if (path.empty())
-        throw PSDInputException();
-}
-
-PSDInput::~PSDInput()
-{
-    if (file)
-        std::fclose(file);
-}
-
 bool PSDInput::open()
 {
-    if (!file) {
-        file = std::fopen(path.c_str(), "rb");
-        position = 0;
-    }
-    return file != nullptr;
-}
-
-void PSDInput::close()
-{
     if (!file)
-        throw PSDInputException();
-    std::fclose(file);
-    file = nullptr;
+        position = 0;
+    return ImageFileInput::open();
 }
 
 void PSDInput::readBytes(void* buffer, size_t count)

@@ -9,21 +9,19 @@
 #include <vector>
 
 #include "qor_2D/Bitmap.h"
+#include "qor_2D/ImageFileInput.h"
 
 class PSDInputException {};
 
-class PSDInput {
+class PSDInput : public ImageFileInput<PSDInputException> {
 public:
     // The reader keeps one record per channel and refuses documents with more.
     static constexpr int32_t kMaxChannels = 32;
 
-    explicit PSDInput(const std::string& path);
-    PSDInput(const PSDInput&) = delete;
-    PSDInput& operator=(const PSDInput&) = delete;
-    ~PSDInput();
+    using ImageFileInput::ImageFileInput;
 
+    // Reads from the start again when it opens the file.
     bool open();
-    void close();
     // Reads and checks the header and prepares the row tables; does nothing the second time.
     void readHeader();
     bool readDataIntoBuffer(void* buffer, int32_t unused1 = 0, int32_t unused2 = 0);
@@ -40,8 +38,6 @@ public:
     void mGetIRB(uint16_t identifier, uint8_t*& data, uint32_t& size);
     void mGetScanLine8(uint8_t* buffer, int32_t row);
 
-    std::string path;
-    FILE* file = nullptr;
     int32_t colorType = 0;
     int32_t width = 0;
     int32_t height = 0;

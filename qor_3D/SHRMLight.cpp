@@ -20,6 +20,18 @@
 namespace {
 
 int lightStride(int order) { return (order + 1) * (2 * order + 1); }
+
+// Where pixel (row i, column j) of an angular map `half` pixels in radius lies on the unit
+// disc: right and up from the centre, and its distance from it.
+struct DiscPoint {
+    double u, v, r;
+};
+DiscPoint discPoint(int i, int j, double half)
+{
+    const double u = (j - half) / half, v = (half - i) / half;
+    return {u, v, std::sqrt(u * u + v * v)};
+}
+
 } // namespace
 
 double SHRMManagerBase::lightCoeff(int channel, int l, int m) const
@@ -74,8 +86,7 @@ void SHRMManagerBase::CreateAngmapFromLonglat(std::vector<double>* out, const st
         out[c].assign(size_t(side) * side, 0.0);
     for (int i = 0; i < side; ++i) {
         for (int j = 0; j < side; ++j) {
-            double u = (j - half) / half, v = (half - i) / half;
-            double r = std::sqrt(u * u + v * v);
+            const auto [u, v, r] = discPoint(i, j, half);
             if (r > 1.0)
                 continue;
             double theta = std::numbers::pi * r, alpha = std::atan2(v, u) + std::numbers::pi;
@@ -118,8 +129,7 @@ void SHRMManagerBase::FindLightCoeffs_AngularFast(const double* plane, double* c
     const double half = NQ / 2.0, weight = 1.0 / (double(Q) * Q);
     for (int i = 0; i < NQ; ++i) {
         for (int j = 0; j < NQ; ++j) {
-            double u = (j - half) / half, v = (half - i) / half;
-            double r = std::sqrt(u * u + v * v);
+            const auto [u, v, r] = discPoint(i, j, half);
             if (r > 1.0)
                 continue;
             double value = plane[size_t(i / Q) * N + j / Q] * weight;
@@ -210,7 +220,7 @@ bool SHRMManagerBase::Environment2SHCoeffs(const std::string& name)
         double energy = 0.0;
         for (int i = 0; i < N; ++i) {
             for (int j = 0; j < N; ++j) {
-                double u = (j - half) / half, v = (half - i) / half, r = std::sqrt(u * u + v * v);
+                const auto [u, v, r] = discPoint(i, j, half);
                 if (r <= 1.0) {
                     double value = angular[c][size_t(i) * N + j];
                     energy += std::sin(std::numbers::pi * r) * pixelArea * value * value;
@@ -311,7 +321,7 @@ void SHRMManagerBase::CreateLightFromCoeffs_AngularFast(double* plane, const dou
     const double half = side / 2.0;
     for (int i = 0; i < side; ++i) {
         for (int j = 0; j < side; ++j) {
-            double u = (j - half) / half, v = (half - i) / half, r = std::sqrt(u * u + v * v);
+            const auto [u, v, r] = discPoint(i, j, half);
             double value = 0.0;
             if (r <= 1.0) {
                 int k = int(W * (std::atan2(v, u) + std::numbers::pi) / (2 * std::numbers::pi));

@@ -110,7 +110,7 @@ void glut_reshape_function(int width, int height)
     handOn([&](glut_interactor* i) { i->reshape(width, height); });
 }
 
-void glut_trackball::mouse(int button, int state, int x, int y, int modifiers)
+void glut_drag::mouse(int button, int state, int x, int y, int modifiers)
 {
     if (pressed(binding, button, state, modifiers))
         mouse_x = x, mouse_y = y;
@@ -147,12 +147,6 @@ matrix4 glut_trackball::get_flopped_transform() const
 
 matrix4 glut_trackball::get_flopped_inverse_transform() const { return get_flopped_transform().inverse(); }
 
-void glut_pan::mouse(int button, int state, int x, int y, int modifiers)
-{
-    if (pressed(binding, button, state, modifiers))
-        mouse_x = x, mouse_y = y;
-}
-
 void glut_pan::motion(int x, int y)
 {
     if (!binding.active)
@@ -161,12 +155,6 @@ void glut_pan::motion(int x, int y)
     dy = float(mouse_y - y);
     mouse_x = x, mouse_y = y;
     pan += Imath::V3f(dx, dy, 0) * scale;
-}
-
-void glut_dolly::mouse(int button, int state, int x, int y, int modifiers)
-{
-    if (pressed(binding, button, state, modifiers))
-        mouse_x = x, mouse_y = y;
 }
 
 void glut_dolly::motion(int x, int y)

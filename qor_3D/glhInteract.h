@@ -52,9 +52,17 @@ struct glut_button_binding {
     bool active = false;
 };
 
-class glut_trackball {
-public:
+// A part driven by a drag: a press of its button with its modifiers makes it active and
+// keeps the pointer's place, from which its moves are measured; the release ends it.
+struct glut_drag {
     void mouse(int button, int state, int x, int y, int modifiers);
+
+    glut_button_binding binding;
+    int mouse_x = 0, mouse_y = 0;
+};
+
+class glut_trackball : public glut_drag {
+public:
     void motion(int x, int y);
     void reshape(int width, int height) { w = width, h = height; }
     // T(centroid) · R · T(-centroid), column vectors.
@@ -64,40 +72,32 @@ public:
     matrix4 get_flopped_transform() const;
     matrix4 get_flopped_inverse_transform() const;
 
-    glut_button_binding binding;
     Imath::Quatf r = quaternionIdentity();
     uint8_t rFlag = 0; // travels with the rotation when it is copied or restored
     Imath::V3f centroid{0, 0, 0};
     // A rotation this trackball turns relative to (the camera's for an object); not owned.
     const Imath::Quatf* parent_rot = nullptr;
-    int mouse_x = 0, mouse_y = 0;
     int w = 1, h = 1; // the window size the drag is measured against
     float scale = 1.0f;
 };
 
-class glut_pan {
+class glut_pan : public glut_drag {
 public:
-    void mouse(int button, int state, int x, int y, int modifiers);
     void motion(int x, int y);
     matrix4 get_transform() const { return translationMatrix(pan); }
 
-    glut_button_binding binding;
     Imath::V3f pan{0, 0, 0};
     // The last movement in pixels, dy positive upwards.
     float dx = 0, dy = 0;
-    int mouse_x = 0, mouse_y = 0;
     float scale = 0.01f;
 };
 
-class glut_dolly {
+class glut_dolly : public glut_drag {
 public:
-    void mouse(int button, int state, int x, int y, int modifiers);
     void motion(int x, int y);
     matrix4 get_transform() const { return translationMatrix(dolly); }
 
-    glut_button_binding binding;
     Imath::V3f dolly{0, 0, 0};
-    int mouse_x = 0, mouse_y = 0;
     float scale = 0.01f;
 };
 

@@ -797,37 +797,21 @@ void objModel::buildDisplayLists(uint32_t mode)
 {
     if (!bloaded || numvertices == 0)
         return;
-    if ((mode & kFlat) && numfacetnormals == 0) {
-        std::printf("BuildDisplayLists() warning: flat render mode requested with no facet normals defined.\n");
-        mode &= ~kFlat;
-    }
-    if ((mode & kSmooth) && numnormals == 0) {
-        std::printf("BuildDisplayLists() warning: smooth render mode requested with no normals defined.\n");
-        mode &= ~kSmooth;
-    }
-    if ((mode & kTexture) && numtexcoords == 0) {
-        std::printf(
-            "BuildDisplayLists() warning: texture render mode requested with no texture coordinates defined.\n");
-        mode &= ~kTexture;
-    }
-    if ((mode & kFlat) && (mode & kSmooth)) {
-        std::printf("BuildDisplayLists() warning: flat render mode requested and smooth render mode requested "
-                    "(using smooth).\n");
-        mode &= ~kFlat;
-    }
-    if ((mode & kColor) && nummaterials == 0) {
-        std::printf("BuildDisplayLists() warning: color render mode requested with no materials defined.\n");
-        mode &= ~kColor;
-    }
-    if ((mode & kMaterial) && nummaterials == 0) {
-        std::printf("BuildDisplayLists() warning: material render mode requested with no materials defined.\n");
-        mode &= ~kMaterial;
-    }
-    if ((mode & kColor) && (mode & kMaterial)) {
-        std::printf(
-            "BuildDisplayLists() warning: color and material render mode requested using only material mode.\n");
-        mode &= ~kColor;
-    }
+    // A mode the model cannot serve, or one another mode overrides, is dropped with a word
+    // why; each step sees what the steps before it left.
+    const auto drop = [&mode](uint32_t flag, bool cannot, const char* why) {
+        if ((mode & flag) && cannot) {
+            std::printf("BuildDisplayLists() warning: %s.\n", why);
+            mode &= ~flag;
+        }
+    };
+    drop(kFlat, numfacetnormals == 0, "flat render mode requested with no facet normals defined");
+    drop(kSmooth, numnormals == 0, "smooth render mode requested with no normals defined");
+    drop(kTexture, numtexcoords == 0, "texture render mode requested with no texture coordinates defined");
+    drop(kFlat, (mode & kSmooth) != 0, "flat render mode requested and smooth render mode requested (using smooth)");
+    drop(kColor, nummaterials == 0, "color render mode requested with no materials defined");
+    drop(kMaterial, nummaterials == 0, "material render mode requested with no materials defined");
+    drop(kColor, (mode & kMaterial) != 0, "color and material render mode requested using only material mode");
     if (mode & kSmooth) {
         facetNormals();
         vertexNormals(180.0f);

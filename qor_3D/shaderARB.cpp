@@ -6,6 +6,19 @@
 
 #include <fstream>
 
+namespace {
+
+// Runs a link or validation of the program and reads back whether it passed.
+bool programStepPassed(GLuint program, void (*step)(GLuint), GLenum status)
+{
+    step(program);
+    GLint passed = GL_FALSE;
+    glGetProgramiv(program, status, &passed);
+    return passed == GL_TRUE;
+}
+
+} // namespace
+
 shaderBase::~shaderBase()
 {
     mUniforms.clear();
@@ -124,22 +137,18 @@ bool shaderARB::addShader(int kind, const char* path)
 
 bool shaderARB::link()
 {
-    glLinkProgram(GLuint(mProgram));
-    GLint linked = GL_FALSE;
-    glGetProgramiv(GLuint(mProgram), GL_LINK_STATUS, &linked);
+    const bool linked = programStepPassed(GLuint(mProgram), glLinkProgram, GL_LINK_STATUS);
     if (!linked)
         storeErrorString(GLuint(mProgram));
-    return linked == GL_TRUE;
+    return linked;
 }
 
 bool shaderARB::validate()
 {
-    glValidateProgram(GLuint(mProgram));
-    GLint valid = GL_FALSE;
-    glGetProgramiv(GLuint(mProgram), GL_VALIDATE_STATUS, &valid);
+    const bool valid = programStepPassed(GLuint(mProgram), glValidateProgram, GL_VALIDATE_STATUS);
     if (!valid)
         storeErrorString(GLuint(mProgram));
-    return valid == GL_TRUE;
+    return valid;
 }
 
 void shaderARB::storeErrorString(uint32_t object)

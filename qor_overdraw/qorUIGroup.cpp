@@ -27,16 +27,7 @@ constexpr int kDockHandle = 20;
 // drop their hover state.
 constexpr float kPointerGone = -100000.0f;
 
-int truncInt(double v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483647.0)
-        return std::numeric_limits<int>::max();
-    if (v <= -2147483648.0)
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(v);
-}
+int truncInt(double v) { return truncatedInt(v); }
 
 bool sameRect(const qorRect& a, const qorRect& b)
 {
@@ -103,6 +94,18 @@ std::shared_ptr<qorUIScrollBar> draggedBarOf(const std::shared_ptr<qorUIObject>&
         if (bar && bar->isDragged())
             return bar;
     return nullptr;
+}
+
+// A shown bar takes the group's rectangle and the content's length along it against the
+// room there; its range comes back, and `crossed` notes a bar whose ratio crossed one.
+void fitScrollBar(qorUIScrollBarOutRect* bar, const qorRect& group, int content, double room, int32_t& range,
+                  bool& crossed)
+{
+    if (!bar || !bar->isEnabled())
+        return;
+    bar->mParentRectOverride = group;
+    range = bar->setContentLength(static_cast<float>(content), static_cast<float>(room));
+    crossed = bar->mRatioCrossed1 || crossed;
 }
 
 } // namespace
@@ -474,20 +477,10 @@ bool qorUIGroup::checkEnableScrollbar()
     const qorRect last = mObjects.back()->getRect(false);
     const qorRect G = getRect();
     bool crossed = false;
-    if (mHorizontalScrollBar && mHorizontalScrollBar->isEnabled()) {
-        mHorizontalScrollBar->mParentRectOverride = G;
-        const int content = truncInt(last.right + mExtraScrollLength - first.left);
-        mHorizontalScrollRange =
-            mHorizontalScrollBar->setContentLength(static_cast<float>(content), static_cast<float>(G.right - G.left));
-        crossed = mHorizontalScrollBar->mRatioCrossed1 || crossed;
-    }
-    if (mVerticalScrollBar && mVerticalScrollBar->isEnabled()) {
-        mVerticalScrollBar->mParentRectOverride = G;
-        const int content = truncInt(last.bottom + mExtraScrollLength - first.top);
-        mVerticalScrollRange =
-            mVerticalScrollBar->setContentLength(static_cast<float>(content), static_cast<float>(G.bottom - G.top));
-        crossed = mVerticalScrollBar->mRatioCrossed1 || crossed;
-    }
+    fitScrollBar(mHorizontalScrollBar.get(), G, truncInt(last.right + mExtraScrollLength - first.left),
+                 G.right - G.left, mHorizontalScrollRange, crossed);
+    fitScrollBar(mVerticalScrollBar.get(), G, truncInt(last.bottom + mExtraScrollLength - first.top), G.bottom - G.top,
+                 mVerticalScrollRange, crossed);
     mScrollBarsPending = false;
     // A bar that appeared or disappeared changes the room of the objects: lay out again.
     mLayoutPending = crossed;

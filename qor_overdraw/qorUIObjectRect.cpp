@@ -73,6 +73,15 @@ void forEachShown(List& list, qorRect& rect, Use use)
         }
 }
 
+// A new offset drops the place a layout forced on the box and lays it out again from its
+// own description.
+void placeAfresh(qorUIObjectBox& box, int& offset, int value)
+{
+    offset = value;
+    box.mOverloaded = {};
+    box.update(false);
+}
+
 } // namespace
 
 void holdingTimerCallback(std::shared_ptr<qorUIObjectRect> object)
@@ -484,36 +493,19 @@ qorRect qorUIObjectRect::getRect(bool withScrollBars)
     return r;
 }
 
-void qorUIObjectRect::setOffsetX(int x)
-{
-    mOffsetX = x;
-    mBox.mOverloaded = {};
-    mBox.update(false);
-}
+void qorUIObjectRect::setOffsetX(int x) { placeAfresh(mBox, mOffsetX, x); }
 
 void qorUIObjectRect::setOffsetY(int y)
 {
-    mOffsetY = y;
-    mBox.mOverloaded = {};
-    mBox.update(false);
+    placeAfresh(mBox, mOffsetY, y);
     for (auto& field : mTextFields)
         if (field)
             field->mOffsetY = static_cast<float>(y);
 }
 
-void qorUIObjectRect::setGroupOffsetX(int x)
-{
-    mGroupOffsetX = x;
-    mBox.mOverloaded = {};
-    mBox.update(false);
-}
+void qorUIObjectRect::setGroupOffsetX(int x) { placeAfresh(mBox, mGroupOffsetX, x); }
 
-void qorUIObjectRect::setGroupOffsetY(int y)
-{
-    mGroupOffsetY = y;
-    mBox.mOverloaded = {};
-    mBox.update(false);
-}
+void qorUIObjectRect::setGroupOffsetY(int y) { placeAfresh(mBox, mGroupOffsetY, y); }
 
 qorRect qorUIObjectRect::calcRect()
 {

@@ -7,9 +7,25 @@
 
 #include <libxml/tree.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 
 class FTPixmapFont;
+
+// A length truncated toward zero to an int: NaN is 0, and a value at or past the largest
+// the type holds below 2^31 (or at or below -2^31) is the int's limit.
+template <class Real>
+int truncatedInt(Real v)
+{
+    if (!(v == v))
+        return 0;
+    if (v >= std::nextafter(Real(2147483648.0), Real(0)))
+        return std::numeric_limits<int>::max();
+    if (v <= Real(-2147483648.0))
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(v);
+}
 
 // One signed term at the start of `text`. `consumed` receives the bytes used (leading
 // blanks and signs included), 0 when the text holds no usable term.

@@ -22,16 +22,7 @@ namespace {
 logz gLog("qor_uiobjects", "", true, "", 0);
 logz gScaleLog("uiScaler", "", true, "", 0);
 
-int truncateToInt(float v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483520.0f)
-        return std::numeric_limits<int>::max();
-    if (v <= -2147483648.0f)
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(v);
-}
+int truncateToInt(float v) { return truncatedInt(v); }
 // Rounds a scaled length: + 0.49 and truncation, mirrored for negative lengths so that
 // scale 1 leaves every integer unchanged and -10 scales like 10.
 int roundScaled(float v) { return v < 0 ? -truncateToInt(-v + 0.49f) : truncateToInt(v + 0.49f); }

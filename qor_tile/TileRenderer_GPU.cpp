@@ -111,6 +111,20 @@ std::unique_ptr<glh::tex_object> takeOldestUntilRoom(TextureCache& cache, std::d
     return last;
 }
 
+// Drops the least recently used texture of a cache; false when there was none to drop (an
+// order that names textures the cache no longer holds is reported on the way).
+bool dropOldest(TextureCache& cache, std::deque<std::string>& order, uint64_t& bytes, const char* who)
+{
+    if (order.empty())
+        return false;
+    if (cache.empty()) {
+        std::fprintf(stderr, "*****%s  END reached!", who);
+        return false;
+    }
+    takeOut(cache, order, bytes, order.back());
+    return true;
+}
+
 void putIn(TextureCache& cache, std::deque<std::string>& order, uint64_t& bytes, const std::string& key,
            std::unique_ptr<glh::tex_object> texture)
 {
@@ -577,26 +591,12 @@ void TileRenderer_GPU::setNumberOfTilesToCache(int32_t tiles, uint32_t bytes)
 bool TileRenderer_GPU::deleteLRUInputCache()
 {
     TileRenderer::deleteLRUInputCache();
-    if (mInputTextureLRU.empty())
-        return false;
-    if (mInputTextures.empty()) {
-        std::fprintf(stderr, "*****deleteLRUInputCache  END reached!");
-        return false;
-    }
-    takeOut(mInputTextures, mInputTextureLRU, mInputBytes, mInputTextureLRU.back());
-    return true;
+    return dropOldest(mInputTextures, mInputTextureLRU, mInputBytes, "deleteLRUInputCache");
 }
 
 bool TileRenderer_GPU::deleteLRUOutputCache()
 {
-    if (mOutputTextureLRU.empty())
-        return false;
-    if (mOutputTextures.empty()) {
-        std::fprintf(stderr, "*****deleteLRUOutputCache  END reached!");
-        return false;
-    }
-    takeOut(mOutputTextures, mOutputTextureLRU, mOutputBytes, mOutputTextureLRU.back());
-    return true;
+    return dropOldest(mOutputTextures, mOutputTextureLRU, mOutputBytes, "deleteLRUOutputCache");
 }
 
 bool TileRenderer_GPU::deleteLRUCaches() { return deleteLRUInputCache() || deleteLRUOutputCache(); }
@@ -756,30 +756,26 @@ bool TileRenderer_GPU::setSpots(const std::string& definitionsPath, const std::v
 }
 
 // A transfer table as a texture: each entry read exactly.
-void TileRenderer_GPU::makeTransferTexture(std::unique_ptr<glh::tex_object_2D>& slot, const Bitmap& map,
-                                           const char* message)
+bool TileRenderer_GPU::takeTransferTable(std::unique_ptr<glh::tex_object_2D>& slot, const Bitmap& map,
+                                         const char* message)
 {
     slot = std::make_unique<glh::tex_object_2D>();
     if (!makeTableTexture(*slot, map, GL_NEAREST, GL_CLAMP_TO_EDGE, message))
         slot.reset();
+    ++mTableGeneration;
+    return true;
 }
 
 bool TileRenderer_GPU::setCMYKTransformMap(const Bitmap& map)
 {
-    if (!TileRenderer::setCMYKTransformMap(map))
-        return false;
-    makeTransferTexture(mCMYK2CMYKTexture, map, "*** CMYK2CMYKLUT texture creation");
-    ++mTableGeneration;
-    return true;
+    return TileRenderer::setCMYKTransformMap(map) &&
+           takeTransferTable(mCMYK2CMYKTexture, map, "*** CMYK2CMYKLUT texture creation");
 }
 
 bool TileRenderer_GPU::setSpotTransformMap(const Bitmap& map)
 {
-    if (!TileRenderer::setSpotTransformMap(map))
-        return false;
-    makeTransferTexture(mSpot2SpotTexture, map, "*** Spot2Spot texture creation");
-    ++mTableGeneration;
-    return true;
+    return TileRenderer::setSpotTransformMap(map) &&
+           takeTransferTable(mSpot2SpotTexture, map, "*** Spot2Spot texture creation");
 }
 
 bool TileRenderer_GPU::setModulationBitmapWithID(const Bitmap* bitmap, const char* modulationID)
@@ -823,6 +819,33 @@ bool TileRenderer_GPU::setSingleChannelProfileWithPath(const std::string& path)
 
 // --- Paper ---
 
+namespace {
+
+// A paper texture of the bitmap, sampled linearly and clamped at its edges; null, with a word
+// naming `what`, when there is no bitmap or GL refused it.
+std::unique_ptr<glh::tex_object_2D> makePaperTexture(const Bitmap* bitmap, const char* what)
+{
+    auto texture = std::make_unique<glh::tex_object_2D>();
+    uint32_t error = GL_INVALID_VALUE;
+    if (bitmap) {
+        texture->bind();
+        error = GLHelperFuncs::create_texture_from(*bitmap, GL_TEXTURE_2D, true, 16);
+    }
+    if (error != GL_NO_ERROR) {
+        std::fprintf(stderr, "unable to load paper texture: %s\n", what);
+        return nullptr;
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    texture->width = bitmap->width;
+    texture->height = bitmap->height;
+    texture->channels = bitmap->samplesPerPixel;
+    return texture;
+}
+
+} // namespace
+
 bool TileRenderer_GPU::loadPaperTexture(const std::string& path)
 {
     mSelectedPaperTexture = nullptr;
@@ -833,22 +856,9 @@ bool TileRenderer_GPU::loadPaperTexture(const std::string& path)
     } catch (const TIFFInputException&) {
         bitmap.reset();
     }
-    auto texture = std::make_unique<glh::tex_object_2D>();
-    uint32_t error = GL_INVALID_VALUE;
-    if (bitmap) {
-        texture->bind();
-        error = GLHelperFuncs::create_texture_from(*bitmap, GL_TEXTURE_2D, true, 16);
-    }
-    if (error != GL_NO_ERROR) {
-        std::fprintf(stderr, "unable to load paper texture: %s\n", path.c_str());
+    auto texture = makePaperTexture(bitmap.get(), path.c_str());
+    if (!texture)
         return false;
-    }
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    texture->width = bitmap->width;
-    texture->height = bitmap->height;
-    texture->channels = bitmap->samplesPerPixel;
     mLoadedPaperTexture = std::move(texture);
     mLoadedPaperIsWhite = false;
     if (!bitmap->isFloat && (bitmap->bitsPerSample == 8 || bitmap->bitsPerSample == 16)) {
@@ -869,18 +879,9 @@ bool TileRenderer_GPU::generateAndSelectSubstrateTile(const char* key, Bitmap* b
     mSelectedPaperTexture = nullptr;
     if (!key || !bitmap || !bitmap->data)
         return false;
-    auto texture = std::make_unique<glh::tex_object_2D>();
-    texture->bind();
-    if (GLHelperFuncs::create_texture_from(*bitmap, GL_TEXTURE_2D, true, 16) != GL_NO_ERROR) {
-        std::fprintf(stderr, "unable to load paper texture: %s\n", key);
+    auto texture = makePaperTexture(bitmap, key);
+    if (!texture)
         return false;
-    }
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    texture->width = bitmap->width;
-    texture->height = bitmap->height;
-    texture->channels = bitmap->samplesPerPixel;
     mSelectedPaperTexture = texture.get();
     mSubstrateCache[key] = std::move(texture);
     return true;

@@ -232,7 +232,9 @@ private:
     bool copyPlainTexture(const glh::tex_object& output, bool& unfiltered);
     bool makeTableTexture(glh::tex_object& texture, const Bitmap& bitmap, int32_t filter, int32_t wrap,
                           const char* message);
-    void makeTransferTexture(std::unique_ptr<glh::tex_object_2D>& slot, const Bitmap& map, const char* message);
+    // A transfer table taken: made a texture in `slot` (none when GL refused it) and the
+    // tables' generation moved on, so that kept tiles are converted again. Always true.
+    bool takeTransferTable(std::unique_ptr<glh::tex_object_2D>& slot, const Bitmap& map, const char* message);
     // The texture a conversion draws into: `owner` when it has the size and texel order
     // asked for, otherwise a new one put there. `windowOrder` asks for 8-bit texels blue
     // first; where the driver will not keep those at 8 bits the texture is RGBA as before.

@@ -31,6 +31,7 @@
 #include "widgets/LabEditWindow.h"
 #include "widgets/whitePointWheel.h"
 #include "widgets/widgetDesktopWindowLite.h"
+#include "widgets/widgetServerCommand.h"
 
 #include <libxml/tree.h>
 
@@ -116,6 +117,16 @@ bool askYesNo(const std::string& title, const std::string& message)
 {
     return SystemWidgets::messageBox_YesNo(title, message);
 }
+
+// A library command: a failure alerts with the command's name.
+template <class Arguments>
+void sendLibraryCommand(const char* command, const std::string& onAnswer, const char* ticket, Arguments add)
+{
+    widget_server::send(command, onAnswer, widget_server::failedAlert(command), ticket, add);
+}
+
+using widget_server::noArguments;
+using widget_server::send;
 
 } // namespace
 
@@ -237,20 +248,13 @@ std::string colorsListWidget::updateTextB() const
 
 void colorsListWidget::getAsyncData(bool firstLoad)
 {
-    const kxClientState::Snapshot session = kxGetClientState().snapshot();
-    if (mCompanyId < 0)
-        mCompanyId = session.loggedInUserCompany;
-    if (!session.isCompanyAdministrator)
-        mServerAdminMode = session.isServerAdministrator;
+    widget_server::takeSession(mCompanyId, mServerAdminMode);
     mAsyncRequest = firstLoad;
     mFirstQuery = firstLoad;
     if (mProfileChoiceMode) {
-        webServiceCall call(
-            DODizIdivaviv::vi, "S_APIGetFavoriteProfilesXML",
-            kxWidgetAnswerCallback("colorsWidget_getAsyncDataReturn", "res", mRequests.nextTag(mParams.name)),
-            "alert('Server profiles list query has failed')", true);
-        call.addTicketArgument("securityTicket");
-        call.executeWebService();
+        send("S_APIGetFavoriteProfilesXML",
+             kxWidgetAnswerCallback("colorsWidget_getAsyncDataReturn", "res", mRequests.nextTag(mParams.name)),
+             "alert('Server profiles list query has failed')", "securityTicket", noArguments);
         return;
     }
     int32_t company = mCompanyId;
@@ -265,29 +269,23 @@ void colorsListWidget::getAsyncData(bool firstLoad)
     // colour widget asks at the same moment.
     const std::string tag = mRequests.nextTag(mParams.name.empty() ? gWidgetName : mParams.name);
     if (mPapersMode && isSubstrateMode()) {
-        webServiceCall call(DODizIdivaviv::vi, "S_APIGetSubstratesXML",
-                            kxWidgetAnswerCallback("colorsWidget_getAsyncDataReturn", "res", tag),
-                            "alert('Server Substrates list query has failed')", true);
-        call.addIntArgument("companyId", company, false);
-        call.addBooleanArgument("includeShared", true);
-        call.addBooleanArgument("zipped", false);
-        call.addTicketArgument("adminSecurityTicket");
-        call.executeWebService();
+        send("S_APIGetSubstratesXML", kxWidgetAnswerCallback("colorsWidget_getAsyncDataReturn", "res", tag),
+             "alert('Server Substrates list query has failed')", "adminSecurityTicket",
+             [company](webServiceCall& call) {
+                 call.addIntArgument("companyId", company, false);
+                 call.addBooleanArgument("includeShared", true);
+                 call.addBooleanArgument("zipped", false);
+             });
     } else if (mPapersMode || mColorsMode) {
-        webServiceCall call(DODizIdivaviv::vi, "S_APIGetSpotColorLibrariesXML",
-                            kxWidgetAnswerCallback("colorsWidget_getAsyncDataReturn", "res", tag),
-                            "alert('Server spot color libraries query has failed')", true);
-        call.addIntArgument("companyId", company, false);
-        call.addBooleanArgument("papers", mPaperLibraries);
-        call.addBooleanArgument("zipped", false);
-        call.addTicketArgument("adminSecurityTicket");
-        call.executeWebService();
+        send("S_APIGetSpotColorLibrariesXML", kxWidgetAnswerCallback("colorsWidget_getAsyncDataReturn", "res", tag),
+             "alert('Server spot color libraries query has failed')", "adminSecurityTicket", [&](webServiceCall& call) {
+                 call.addIntArgument("companyId", company, false);
+                 call.addBooleanArgument("papers", mPaperLibraries);
+                 call.addBooleanArgument("zipped", false);
+             });
     } else if (mWhitePointMode) {
-        webServiceCall call(DODizIdivaviv::vi, "S_APIGetFavoriteProfilesXML",
-                            kxWidgetAnswerCallback("whitePointWidget_getAsyncDataReturn", "res", tag),
-                            "alert('Server profiles list query has failed')", true);
-        call.addTicketArgument("securityTicket");
-        call.executeWebService();
+        send("S_APIGetFavoriteProfilesXML", kxWidgetAnswerCallback("whitePointWidget_getAsyncDataReturn", "res", tag),
+             "alert('Server profiles list query has failed')", "securityTicket", noArguments);
     }
 }
 
@@ -343,12 +341,10 @@ void colorsListWidget::reloadData(bool firstLoad)
 void colorsListWidget::getAsyncServerPrefsData()
 {
     gWidgetName = mPapersMode ? "papers" : mWhitePointMode ? "whitePoint" : "colors";
-    webServiceCall call(DODizIdivaviv::vi, "S_getServerPrefs",
-                        kxWidgetAnswerCallback("colorsWidget_getAsyncServerPrefsDataReturn", "res",
-                                               mRequests.nextTag(mParams.name.empty() ? gWidgetName : mParams.name)),
-                        "alert('Server Prefs query has failed')", true);
-    call.addTicketArgument("adminSecurityTicket");
-    call.executeWebService();
+    send("S_getServerPrefs",
+         kxWidgetAnswerCallback("colorsWidget_getAsyncServerPrefsDataReturn", "res",
+                                mRequests.nextTag(mParams.name.empty() ? gWidgetName : mParams.name)),
+         "alert('Server Prefs query has failed')", "adminSecurityTicket", noArguments);
 }
 
 void colorsListWidget::getAsyncServerPrefsDataReturn(const std::string& answer)
@@ -808,22 +804,25 @@ void colorsListWidget::determineCurrentLibraryName()
         mCurrentLibrary = rowText(item->getData());
 }
 
+// What `read` takes from each row of the list, in order; nothing without the list.
+template <class Read>
+std::vector<std::string> eachRow(const std::shared_ptr<qorUIObjectListView>& list, Read read)
+{
+    std::vector<std::string> out;
+    if (list)
+        for (int i = 0; auto item = list->getItem(i); ++i)
+            out.push_back(read(*item));
+    return out;
+}
+
 std::vector<std::string> colorsListWidget::colourRowTexts() const
 {
-    std::vector<std::string> texts;
-    if (auto list = findObjectAs<qorUIObjectListView>(mColorsListId))
-        for (int i = 0; auto item = list->getItem(i); ++i)
-            texts.push_back(item->getText());
-    return texts;
+    return eachRow(findObjectAs<qorUIObjectListView>(mColorsListId), [](auto& item) { return item.getText(); });
 }
 
 std::vector<std::string> colorsListWidget::colourRowValues() const
 {
-    std::vector<std::string> values;
-    if (auto list = findObjectAs<qorUIObjectListView>(mColorsListId))
-        for (int i = 0; auto item = list->getItem(i); ++i)
-            values.push_back(item->getData());
-    return values;
+    return eachRow(findObjectAs<qorUIObjectListView>(mColorsListId), [](auto& item) { return item.getData(); });
 }
 
 void colorsListWidget::createContextMenu(int32_t x, int32_t y)
@@ -1083,12 +1082,10 @@ void colorsListWidget::createEmptyColorLib()
     if (auto field = dialog ? std::dynamic_pointer_cast<qorUITextField>(dialog->findByID("nameEdit")) : nullptr)
         mCurrentLibrary = fixString4Server(completeLibraryName(field->text()));
     showCreateEmptyColorLib(false);
-    webServiceCall call(DODizIdivaviv::vi, "S_CreateColorLibrary", updateTextA(),
-                        "alert('S_CreateColorLibrary has failed')", true);
-    call.addArgument("libraryName", currentLibrary4API(), true);
-    call.addBooleanArgument("isPaper", mPaperLibraries);
-    call.addTicketArgument("securityTicket");
-    call.executeWebService();
+    sendLibraryCommand("S_CreateColorLibrary", updateTextA(), "securityTicket", [&](webServiceCall& call) {
+        call.addArgument("libraryName", currentLibrary4API(), true);
+        call.addBooleanArgument("isPaper", mPaperLibraries);
+    });
 }
 
 void colorsListWidget::showCreateLabColor(bool show)
@@ -1119,12 +1116,10 @@ void colorsListWidget::createLabColor()
         name += " = " + L + " " + a + " " + b;
     const std::string definition = name + "[" + L + "," + a + "," + b + "]";
     showCreateLabColor(false);
-    webServiceCall call(DODizIdivaviv::vi, "S_APIAddLabColorToLibrary", updateTextB(),
-                        "alert('S_APIAddLabColorToLibrary has failed')", true);
-    call.addArgument("libraryPath", currentLibrary4API(), true);
-    call.addArgument("colorDef", definition, true);
-    call.addTicketArgument("securityTicket");
-    call.executeWebService();
+    sendLibraryCommand("S_APIAddLabColorToLibrary", updateTextB(), "securityTicket", [&](webServiceCall& call) {
+        call.addArgument("libraryPath", currentLibrary4API(), true);
+        call.addArgument("colorDef", definition, true);
+    });
 }
 
 void colorsListWidget::showCreateColor(bool show)
@@ -1151,12 +1146,10 @@ void colorsListWidget::removeSelectedColorFromLibrary()
     if (!sConfirm || !sConfirm(tr("Remove Color"), "\"" + color + "\" " + tr("will be removed from the library.") +
                                                        "\n" + tr("Do you want to continue?")))
         return;
-    webServiceCall call(DODizIdivaviv::vi, "S_APIRemoveColorFromColorLibrary", updateTextB(),
-                        "alert('S_APIRemoveColorFromColorLibrary has failed')", true);
-    call.addArgument("libraryPath", currentLibrary4API(), true);
-    call.addArgument("colorName", color, true);
-    call.addTicketArgument("securityTicket");
-    call.executeWebService();
+    sendLibraryCommand("S_APIRemoveColorFromColorLibrary", updateTextB(), "securityTicket", [&](webServiceCall& call) {
+        call.addArgument("libraryPath", currentLibrary4API(), true);
+        call.addArgument("colorName", color, true);
+    });
 }
 
 void colorsListWidget::removeSelectedLibrary()
@@ -1173,12 +1166,10 @@ void colorsListWidget::removeSelectedLibrary()
     mCurrentLibrary = library;
     const std::string path = currentLibrary4API();
     mCurrentLibrary = kept;
-    webServiceCall call(DODizIdivaviv::vi, "S_APIRemoveColorLibrary", updateTextB(),
-                        "alert('S_APIRemoveColorLibrary has failed')", true);
-    call.addArgument("libraryPath", path, true);
-    call.addBooleanArgument("isPaper", mPaperLibraries);
-    call.addTicketArgument("securityTicket");
-    call.executeWebService();
+    sendLibraryCommand("S_APIRemoveColorLibrary", updateTextB(), "securityTicket", [&](webServiceCall& call) {
+        call.addArgument("libraryPath", path, true);
+        call.addBooleanArgument("isPaper", mPaperLibraries);
+    });
 }
 
 void colorsListWidget::addSelectedLibrary()
@@ -1186,13 +1177,12 @@ void colorsListWidget::addSelectedLibrary()
     auto item = selectedItemOf(findObjectAs<qorUIObjectComboBox>(mLibrariesComboId));
     if (!item)
         return;
-    webServiceCall call(DODizIdivaviv::vi, "S_APIAddColorLibraryToCompany", updateTextB(),
-                        "alert('S_APIAddColorLibraryToCompany has failed')", true);
-    call.addArgument("libraryName", rowText(item->getData()), true);
-    call.addBooleanArgument("isPaper", mPaperLibraries);
-    call.addIntArgument("companyId", mCompanyId, true);
-    call.addTicketArgument("adminSecurityTicket");
-    call.executeWebService();
+    sendLibraryCommand("S_APIAddColorLibraryToCompany", updateTextB(), "adminSecurityTicket",
+                       [&](webServiceCall& call) {
+                           call.addArgument("libraryName", rowText(item->getData()), true);
+                           call.addBooleanArgument("isPaper", mPaperLibraries);
+                           call.addIntArgument("companyId", mCompanyId, true);
+                       });
 }
 
 void colorsListWidget::measureColor()

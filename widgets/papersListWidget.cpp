@@ -31,6 +31,7 @@
 #include "server/qorProofDescription.h"
 #include "widgets/profileList.h"
 #include "widgets/whitePointWheel.h"
+#include "widgets/widgetServerCommand.h"
 #include "widgets/widgetDesktopWindowLite.h"
 
 #include <libxml/tree.h>
@@ -247,13 +248,13 @@ void papersListWidget::removeSelectedSubstrateFromCompany()
     auto item = list ? list->getSelectedItem() : nullptr;
     if (!item)
         return;
-    webServiceCall call(DODizIdivaviv::vi, "S_APIRemoveSubstrateFromCompany", updateTextA(),
-                        "alert('S_APIRemoveSubstrateFromCompany has failed')", true);
-    call.addIntArgument("companyId", mCompanyId, true);
-    call.addArgument("substrateName", item->getText(), true);
-    call.addArgument("substrateFolder", rowText(item->getData()), true);
-    call.addTicketArgument("securityTicket");
-    call.executeWebService();
+    widget_server::send("S_APIRemoveSubstrateFromCompany", updateTextA(),
+                        widget_server::failedAlert("S_APIRemoveSubstrateFromCompany"), "securityTicket",
+                        [&](webServiceCall& call) {
+                            call.addIntArgument("companyId", mCompanyId, true);
+                            call.addArgument("substrateName", item->getText(), true);
+                            call.addArgument("substrateFolder", rowText(item->getData()), true);
+                        });
 }
 
 void papersListWidget::createContextMenu(int32_t x, int32_t y)

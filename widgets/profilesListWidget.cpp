@@ -24,6 +24,7 @@
 #include "server/qorServerPrefs.h"
 #include "widgets/profileList.h"
 #include "widgets/widgetDesktopWindowLite.h"
+#include "widgets/widgetServerCommand.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -46,8 +47,6 @@ std::string answerCallback(const std::string& receiver, kxWidgetRequests& reques
 {
     return kxWidgetAnswerCallback(receiver, "res", requests.nextTag(profilesListWidget::kPageName));
 }
-
-void addTicket(webServiceCall& call, const char* name) { call.addTicketArgument(name); }
 
 } // namespace
 
@@ -135,18 +134,12 @@ void profilesListWidget::installInHost()
 
 void profilesListWidget::getAsyncData(bool withServerPrefs)
 {
-    const kxClientState::Snapshot session = kxGetClientState().snapshot();
-    if (mCompanyId < 0)
-        mCompanyId = session.loggedInUserCompany;
-    if (!session.isCompanyAdministrator)
-        mServerAdminMode = session.isServerAdministrator;
+    widget_server::takeSession(mCompanyId, mServerAdminMode);
     mAsyncRequest = withServerPrefs;
     mFirstQuery = withServerPrefs;
-    webServiceCall call(DODizIdivaviv::vi, "S_APIGetFavoriteProfilesXML",
+    widget_server::send("S_APIGetFavoriteProfilesXML",
                         answerCallback("profilesListWidget_getAsyncDataReturn", mRequests),
-                        "alert('Server profiles list query has failed')", true);
-    addTicket(call, "securityTicket");
-    call.executeWebService();
+                        "alert('Server profiles list query has failed')", "securityTicket", widget_server::noArguments);
 }
 
 void profilesListWidget::getAsyncDataReturn(const std::string& answer)
@@ -160,11 +153,9 @@ void profilesListWidget::getAsyncDataReturn(const std::string& answer)
 
 void profilesListWidget::getAsyncServerPrefsData()
 {
-    webServiceCall call(DODizIdivaviv::vi, "S_getServerPrefs",
+    widget_server::send("S_getServerPrefs",
                         answerCallback("profilesListWidget_getAsyncServerPrefsDataReturn", mRequests),
-                        "alert('Server data query has failed')", true);
-    addTicket(call, "adminSecurityTicket");
-    call.executeWebService();
+                        "alert('Server data query has failed')", "adminSecurityTicket", widget_server::noArguments);
 }
 
 void profilesListWidget::getAsyncServerPrefsDataReturn(const std::string& answer)
@@ -343,11 +334,10 @@ void profilesListWidget::assignProfilesToCompany(const std::string& ids)
 
 void profilesListWidget::sendCompanyProfiles(const std::string& api, const std::string& answer, const std::string& ids)
 {
-    webServiceCall call(DODizIdivaviv::vi, api, answer, "alert('" + api + " has failed')", true);
-    call.addIntArgument("companyId", mCompanyId, false);
-    call.addArgument("profilesId", ids, true);
-    addTicket(call, "adminSecurityTicket");
-    call.executeWebService();
+    widget_server::send(api, answer, widget_server::failedAlert(api), "adminSecurityTicket", [&](webServiceCall& call) {
+        call.addIntArgument("companyId", mCompanyId, false);
+        call.addArgument("profilesId", ids, true);
+    });
 }
 
 std::shared_ptr<qorUIObjectListView> profilesListWidget::sourceList() const
@@ -418,12 +408,10 @@ void profilesListWidget::removeSelectedProfilesFromServer()
         return;
     for (const std::string& id : split(ids, ','))
         removeProfileFromList(uiUtils::string2Int(id));
-    webServiceCall call(DODizIdivaviv::vi, "S_APIRemoveSelectedProfilesFromServer",
+    widget_server::send("S_APIRemoveSelectedProfilesFromServer",
                         "window.profilesListWidget_removeSelectedProfilesFromServerReturn()",
-                        "alert('S_APIRemoveSelectedProfilesFromServer has failed')", true);
-    call.addArgument("profilesId", ids, true);
-    addTicket(call, "adminSecurityTicket");
-    call.executeWebService();
+                        widget_server::failedAlert("S_APIRemoveSelectedProfilesFromServer"), "adminSecurityTicket",
+                        [&ids](webServiceCall& call) { call.addArgument("profilesId", ids, true); });
 }
 
 void profilesListWidget::assignSelectedProfilesToAllCompanies()

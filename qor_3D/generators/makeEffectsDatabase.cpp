@@ -59,6 +59,17 @@ bool writeTIFF(const fs::path& path, const Bitmap& image)
     return false;
 }
 
+// A new image of the given size, samples, depth and colour type, its rows for the caller
+// to fill.
+void shapeImage(Bitmap& image, int width, int height, int samples, uint32_t bits, uint32_t colorType)
+{
+    image.setData(width, height, samples, bits, nullptr, true);
+    image.setColorType(colorType);
+    image.setChannelCount(samples);
+}
+
+uint8_t* rowOf(Bitmap& image, int y) { return image.getData() + size_t(y) * size_t(image.getRowBytes()); }
+
 // ---- the bottle
 
 // The bottle's radius at height y (-1 at the foot, 1 at the mouth).
@@ -144,11 +155,9 @@ bool writeEnvironment(const fs::path& folder, double floor, double ceiling, cons
 {
     constexpr int kWidth = 1024, kHeight = 512;
     Bitmap image;
-    image.setData(kWidth, kHeight, 3, 16, nullptr, true);
-    image.setColorType(Bitmap::kColorRGB);
-    image.setChannelCount(3);
+    shapeImage(image, kWidth, kHeight, 3, 16, Bitmap::kColorRGB);
     for (int y = 0; y < kHeight; ++y) {
-        auto* row = reinterpret_cast<uint16_t*>(image.getData() + size_t(y) * size_t(image.getRowBytes()));
+        auto* row = reinterpret_cast<uint16_t*>(rowOf(image, y));
         const double v = (y + 0.5) / kHeight;
         for (int x = 0; x < kWidth; ++x) {
             const double u = (x + 0.5) / kWidth;
@@ -203,13 +212,11 @@ bool writePaper(const fs::path& folder)
 {
     constexpr int kSide = 256;
     Bitmap image;
-    image.setData(kSide, kSide, 1, 8, nullptr, true);
-    image.setColorType(Bitmap::kColorGray);
-    image.setChannelCount(1);
+    shapeImage(image, kSide, kSide, 1, 8, Bitmap::kColorGray);
     // A faint, even paper grain around a bright intensity.
     uint32_t state = 12345;
     for (int y = 0; y < kSide; ++y) {
-        uint8_t* row = image.getData() + size_t(y) * size_t(image.getRowBytes());
+        uint8_t* row = rowOf(image, y);
         for (int x = 0; x < kSide; ++x) {
             state = state * 1664525u + 1013904223u;
             row[x] = uint8_t(224 + (state >> 28));
@@ -222,12 +229,10 @@ bool writeLabel(const fs::path& folder)
 {
     constexpr int kWidth = 256, kHeight = 128;
     Bitmap image;
-    image.setData(kWidth, kHeight, 4, 8, nullptr, true);
-    image.setColorType(Bitmap::kColorCMYK);
-    image.setChannelCount(4);
+    shapeImage(image, kWidth, kHeight, 4, 8, Bitmap::kColorCMYK);
     // Four process-colour bars over a light tint, and a black rule along the bottom.
     for (int y = 0; y < kHeight; ++y) {
-        uint8_t* row = image.getData() + size_t(y) * size_t(image.getRowBytes());
+        uint8_t* row = rowOf(image, y);
         for (int x = 0; x < kWidth; ++x) {
             uint8_t* p = row + 4 * x;
             p[0] = p[1] = p[2] = 12;

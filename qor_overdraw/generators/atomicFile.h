@@ -3,7 +3,9 @@
 // is a program of its own file.
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -29,6 +31,20 @@ inline bool commitTemporary(const std::string& temporary, const std::filesystem:
         return false;
     }
     return true;
+}
+
+// The folder a generator writes into, its one argument, created when missing; none, with
+// the usage line on the error output, when the arguments are not that one folder.
+inline std::optional<std::filesystem::path> outputFolder(int argc, char** argv, const char* usage)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s\n", usage);
+        return std::nullopt;
+    }
+    const std::filesystem::path folder = argv[1];
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    return folder;
 }
 
 } // namespace generators

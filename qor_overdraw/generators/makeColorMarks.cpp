@@ -105,13 +105,10 @@ std::vector<uint8_t> drawArrow(uint8_t grey)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: makeColorMarks <toolbar folder>\n");
+    const auto toolbar = generators::outputFolder(argc, argv, "makeColorMarks <toolbar folder>");
+    if (!toolbar)
         return 2;
-    }
-    const std::filesystem::path folder = argv[1];
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
+    const std::filesystem::path& folder = *toolbar;
     for (const Mark& mark : kMarks) {
         const std::string path = (folder / (std::string("colorMark") + mark.tag + ".png")).string();
         if (!generators::writePNG(path, kSize, kSize, draw(mark))) {

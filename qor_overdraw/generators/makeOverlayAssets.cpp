@@ -28,6 +28,18 @@ struct Picture {
     }
 };
 
+// Paints the picture pixel by pixel through `paint(x, y, dx, dy, r)`: the pixel, its offset
+// from the centre (cx, cy) and its distance from it.
+template <class Paint>
+void paintAround(Picture& p, double cx, double cy, Paint paint)
+{
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            const double dx = x - cx, dy = y - cy;
+            paint(x, y, dx, dy, std::sqrt(dx * dx + dy * dy));
+        }
+}
+
 bool writeTiff(const Picture& picture, const std::string& path)
 {
     return generators::writeTIFF(path, picture.width, picture.height, picture.rgba);
@@ -50,19 +62,15 @@ Picture watermark()
 Picture deleteIcon()
 {
     Picture p(50, 50);
-    const double c = 24.5;
-    for (int y = 0; y < p.height; ++y)
-        for (int x = 0; x < p.width; ++x) {
-            const double dx = x - c, dy = y - c;
-            const double r = std::sqrt(dx * dx + dy * dy);
-            if (r > 22)
-                continue;
-            const bool cross = r < 15 && (std::abs(dx - dy) < 3.5 || std::abs(dx + dy) < 3.5);
-            if (cross)
-                p.set(x, y, 255, 255, 255, 255);
-            else
-                p.set(x, y, 200, 30, 30, 230);
-        }
+    paintAround(p, 24.5, 24.5, [&p](int x, int y, double dx, double dy, double r) {
+        if (r > 22)
+            return;
+        const bool cross = r < 15 && (std::abs(dx - dy) < 3.5 || std::abs(dx + dy) < 3.5);
+        if (cross)
+            p.set(x, y, 255, 255, 255, 255);
+        else
+            p.set(x, y, 200, 30, 30, 230);
+    });
     return p;
 }
 
@@ -70,21 +78,18 @@ Picture deleteIcon()
 Picture pin(uint8_t level)
 {
     Picture p(26, 30);
-    const double cx = 12.5, cy = 10.5;
-    for (int y = 0; y < p.height; ++y)
-        for (int x = 0; x < p.width; ++x) {
-            const double dx = x - cx, dy = y - cy;
-            const double r = std::sqrt(dx * dx + dy * dy);
-            const bool head = r <= 10;
-            // The point narrows from the head down to the tip.
-            const bool point = y > cy && y <= 28 && std::abs(dx) <= (28 - y) * 0.45;
-            if (!head && !point)
-                continue;
-            const bool rim = head && r > 8.5;
-            const bool eye = r < 3.5;
-            const uint8_t v = eye ? 255 : rim ? uint8_t(level * 0.6) : level;
-            p.set(x, y, v, v, v, 255);
-        }
+    const double cy = 10.5;
+    paintAround(p, 12.5, cy, [&p, cy, level](int x, int y, double dx, double, double r) {
+        const bool head = r <= 10;
+        // The point narrows from the head down to the tip.
+        const bool point = y > cy && y <= 28 && std::abs(dx) <= (28 - y) * 0.45;
+        if (!head && !point)
+            return;
+        const bool rim = head && r > 8.5;
+        const bool eye = r < 3.5;
+        const uint8_t v = eye ? 255 : rim ? uint8_t(level * 0.6) : level;
+        p.set(x, y, v, v, v, 255);
+    });
     return p;
 }
 
@@ -92,18 +97,14 @@ Picture pin(uint8_t level)
 Picture densitometer(uint8_t level)
 {
     Picture p(32, 32);
-    const double c = 15.5;
-    for (int y = 0; y < p.height; ++y)
-        for (int x = 0; x < p.width; ++x) {
-            const double dx = x - c, dy = y - c;
-            const double r = std::sqrt(dx * dx + dy * dy);
-            const bool ring = r >= 9 && r <= 13;
-            const bool hair = (std::abs(dx) < 1 || std::abs(dy) < 1) && r > 3 && r < 15.5;
-            if (ring)
-                p.set(x, y, level, level, level, 255);
-            else if (hair)
-                p.set(x, y, 40, 40, 40, 220);
-        }
+    paintAround(p, 15.5, 15.5, [&p, level](int x, int y, double dx, double dy, double r) {
+        const bool ring = r >= 9 && r <= 13;
+        const bool hair = (std::abs(dx) < 1 || std::abs(dy) < 1) && r > 3 && r < 15.5;
+        if (ring)
+            p.set(x, y, level, level, level, 255);
+        else if (hair)
+            p.set(x, y, 40, 40, 40, 220);
+    });
     return p;
 }
 
@@ -137,13 +138,10 @@ Picture pencil()
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: makeOverlayAssets <assets folder>\n");
+    const auto assets = generators::outputFolder(argc, argv, "makeOverlayAssets <assets folder>");
+    if (!assets)
         return 2;
-    }
-    const std::string folder = argv[1];
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
+    const std::string folder = assets->string();
     bool ok = writeTiff(watermark(), folder + "/watermark.tif") && writeTiff(deleteIcon(), folder + "/delete.tif") &&
               writeTiff(pencil(), folder + "/pencil.tif");
     // Released, clicked and mouse-over pictures differ in brightness only.

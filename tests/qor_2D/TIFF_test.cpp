@@ -45,6 +45,17 @@ struct Layout {
     uint32_t tile = 0, rowsPerStrip = 0;
 };
 
+// One grey 8-bit sample per pixel, width x height.
+Layout greyLayout(uint32_t width, uint32_t height)
+{
+    Layout l;
+    l.width = width;
+    l.height = height;
+    l.spp = 1;
+    l.photometric = PHOTOMETRIC_MINISBLACK;
+    return l;
+}
+
 // Writes `pixels` (interleaved, rows top to bottom) with raw libtiff calls in the layout given.
 void writeTiff(const std::string& path, const Layout& l, const std::vector<uint8_t>& pixels,
                const std::vector<uint8_t>& photoshop = {})
@@ -352,11 +363,7 @@ TEST(TIFFRead, DamagedStripsAndTilesFailTheReadAndGiveNoBitmap)
 TEST(TIFFRead, OtherOrientationsGoThroughTheRGBAReader)
 {
     TempDir dir;
-    Layout l;
-    l.width = 6;
-    l.height = 4;
-    l.spp = 1;
-    l.photometric = PHOTOMETRIC_MINISBLACK;
+    Layout l = greyLayout(6, 4);
     l.orientation = ORIENTATION_BOTLEFT;
     const std::vector<uint8_t> pixels = bytesOf(l);
     const std::string path = dir.str() + "/grey.tif";
@@ -527,11 +534,7 @@ TEST(TIFFRead, PathsLimitsAndMissingFiles)
     EXPECT_THROW(closed.close(), TIFFInputException);
 
     // A header claiming more than a raster may hold is refused before any allocation.
-    Layout huge;
-    huge.width = 300000;
-    huge.height = 2;
-    huge.spp = 1;
-    huge.photometric = PHOTOMETRIC_MINISBLACK;
+    Layout huge = greyLayout(300000, 2);
     huge.compression = COMPRESSION_ADOBE_DEFLATE;
     writeTiff(dir.str() + "/huge.tif", huge, std::vector<uint8_t>(600000, 0));
     TIFFInput big(dir.str() + "/huge.tif");

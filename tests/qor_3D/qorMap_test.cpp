@@ -69,17 +69,7 @@ bool allBytes(const Bitmap& b, int value)
 // The maps' roots: a database (read only by the maps) and the test's cache root.
 class MapsTest : public ShrmOwnDatabaseTest {};
 
-class MapsGLTest : public MapsTest {
-protected:
-    void SetUp() override
-    {
-        MapsTest::SetUp();
-        context = std::make_unique<lumivane_test::EglOffscreenContext>(64, 64);
-        if (!context->ok())
-            LUMIVANE_SKIP_UNLESS_CI() << context->error();
-    }
-    std::unique_ptr<lumivane_test::EglOffscreenContext> context;
-};
+class MapsGLTest : public ShrmOwnDatabaseGLTest<64> {};
 
 TEST_F(MapsTest, TheListsLookForTheirFilesInOrderInTheDatabaseThenTheCacheRoot)
 {

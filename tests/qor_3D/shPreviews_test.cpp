@@ -30,15 +30,8 @@ const uint8_t* pixel(const Bitmap& b, int x, int y)
     return b.getData() + size_t(y) * size_t(b.getRowBytes()) + size_t(x) * size_t(b.getBytesPerPixel());
 }
 
-class Previews : public ShrmOwnDatabaseTest {
+class Previews : public ShrmOwnDatabaseGLTest<16> {
 protected:
-    void SetUp() override
-    {
-        ShrmOwnDatabaseTest::SetUp();
-        context = std::make_unique<lumivane_test::EglOffscreenContext>(16, 16);
-        if (!context->ok())
-            LUMIVANE_SKIP_UNLESS_CI() << context->error();
-    }
     void TearDown() override
     {
         SHRMManagerBase::m_pProgressTex = nullptr;
@@ -58,7 +51,6 @@ protected:
             SHRMManagerBase::WriteSHRMFile((cache() / "SHRMs" / name / "map.shrm").string(), values, 100, 1, 1.0f));
     }
     TempDir mOut;
-    std::unique_ptr<lumivane_test::EglOffscreenContext> context;
 };
 
 TEST(PreviewSizes, SlotsStackDownForLongLatAndAcrossForCubeCrosses)

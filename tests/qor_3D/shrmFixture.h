@@ -10,6 +10,7 @@
 #include <string>
 
 #include "qor_3D/SHRMManagerBase.h"
+#include "support/glTestSupport.h"
 #include "support/testSupport.h"
 
 using lumivane_test::TempDir;
@@ -37,6 +38,21 @@ protected:
     std::filesystem::path db() const { return mDatabase.path(); }
     std::filesystem::path cache() const { return std::filesystem::path(cacheRoot()); }
     TempDir mDatabase;
+};
+
+// The own database and an offscreen GL context of side x side pixels, for cases that draw; a
+// case without the context is skipped (failed under CI).
+template <int Side>
+class ShrmOwnDatabaseGLTest : public ShrmOwnDatabaseTest {
+protected:
+    void SetUp() override
+    {
+        ShrmOwnDatabaseTest::SetUp();
+        context = std::make_unique<lumivane_test::EglOffscreenContext>(Side, Side);
+        if (!context->ok())
+            LUMIVANE_SKIP_UNLESS_CI() << context->error();
+    }
+    std::unique_ptr<lumivane_test::EglOffscreenContext> context;
 };
 
 // Writes a light file of order L whose coefficient (channel, l, m) is value(channel, l, m).

@@ -479,14 +479,24 @@ struct Frame {
 
 bool red(const lumivane_test::Rgba8& p) { return p.r > 120 && p.g < 80 && p.b < 80; }
 
+// A 200 x 150 frame to draw in and the markups drawn; a case without a context is skipped
+// (failed under CI) before it starts.
+class AnnotationShapesGL : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!frame.context.ok())
+            LUMIVANE_SKIP_UNLESS_CI() << frame.context.error();
+    }
+
+    Frame frame{200, 150};
+    Markups m;
+};
+
 } // namespace
 
-TEST(AnnotationShapesGL, ARedRectangleIsDrawnOnItsViewRectangle)
+TEST_F(AnnotationShapesGL, ARedRectangleIsDrawnOnItsViewRectangle)
 {
-    Frame frame(200, 150);
-    if (!frame.context.ok())
-        LUMIVANE_SKIP_UNLESS_CI() << frame.context.error();
-    Markups m;
     auto rect = shape<qorAnnotationRectangle>(m, "rect", 20, 30, 120, 100);
     rect->mColor = {1, 0, 0, 1};
     rect->mLineThickness = 2;
@@ -523,12 +533,8 @@ TEST(AnnotationShapesGL, ARedRectangleIsDrawnOnItsViewRectangle)
     EXPECT_EQ(frame.numbers, 1);
 }
 
-TEST(AnnotationShapesGL, TheVeilLeavesAHighlightedShapeClear)
+TEST_F(AnnotationShapesGL, TheVeilLeavesAHighlightedShapeClear)
 {
-    Frame frame(200, 150);
-    if (!frame.context.ok())
-        LUMIVANE_SKIP_UNLESS_CI() << frame.context.error();
-    Markups m;
     auto rect = shape<qorAnnotationRectangle>(m, "rect", 60, 50, 140, 100);
     frame.place(m, rect);
     m.layer->mCurrentNode.lock()->mHighlighted = true;
@@ -553,12 +559,8 @@ TEST(AnnotationShapesGL, TheVeilLeavesAHighlightedShapeClear)
     EXPECT_EQ(frame.at(100, 10).r, 255);
 }
 
-TEST(AnnotationShapesGL, AMeasureOfNoLengthShowsOnlyItsCrosshair)
+TEST_F(AnnotationShapesGL, AMeasureOfNoLengthShowsOnlyItsCrosshair)
 {
-    Frame frame(200, 150);
-    if (!frame.context.ok())
-        LUMIVANE_SKIP_UNLESS_CI() << frame.context.error();
-    Markups m;
     auto measure = shape<qorAnnotationMeasure>(m, "measure", 50, 50, 50, 50);
     frame.place(m, measure);
     measure->mColor = {1, 0, 0, 1};
@@ -608,12 +610,8 @@ TEST(AnnotationShapesGL, AMeasureOfNoLengthShowsOnlyItsCrosshair)
     m.master->mRenderingInTexture = false;
 }
 
-TEST(AnnotationShapesGL, PencilStrokesAreDrawnWhereTheirImagePointsShow)
+TEST_F(AnnotationShapesGL, PencilStrokesAreDrawnWhereTheirImagePointsShow)
 {
-    Frame frame(200, 150);
-    if (!frame.context.ok())
-        LUMIVANE_SKIP_UNLESS_CI() << frame.context.error();
-    Markups m;
     m.node("", std::string("n1"));
     auto pencil = std::dynamic_pointer_cast<qorAnnotationPencil>(m.item("pen"));
     ASSERT_NE(pencil, nullptr);

@@ -50,12 +50,8 @@ protected:
     // A group over the whole context holding the objects.
     std::shared_ptr<qorUIGroup> group(const std::string& objects)
     {
-        return layer->createGroup(
-            "<root><groupBox id='panel' type='strip' content='" +
-                Base64::encode("<root><HBox x='0' y='0' width='100%' height='100%' color='rgb(0,0,0)' "
-                               "slightlyTransparentBackground='false'/></root>") +
-                "'/>" + objects + "</root>",
-            true, nullptr, nullptr);
+        return layer->createGroup(panel_test::stripGroup("panel", panel_test::opaqueBox("rgb(0,0,0)"), objects), true,
+                                  nullptr, nullptr);
     }
     static std::shared_ptr<qorUIObjectComboBox> combo(const std::shared_ptr<qorUIGroup>& g, const char* id)
     {

@@ -44,12 +44,9 @@ TEST(ComboWindow, ClickOpensTheListAndChoosesARow)
         R"~(<listItem text="Alpha" data="a" textColor="white"/>)~"
         R"~(<listItem text="Beta" data="b" textColor="white"/>)~"
         R"~(<listItem text="Gamma" data="c" textColor="white"/></root>)~";
-    auto group =
-        layer->createGroup("<root><groupBox id=\"panel\" type=\"strip\" content=\"" +
-                               Base64::encode(R"~(<root><HBox x="0" y="0" width="100%" height="100%" color="blue")~"
-                                              R"~( slightlyTransparentBackground="false"/></root>)~") +
-                               "\"/>" + object64("papers", "comboBox", combo) + "</root>",
-                           true, nullptr, nullptr);
+    auto group = layer->createGroup(
+        panel_test::stripGroup("panel", panel_test::opaqueBox("blue"), object64("papers", "comboBox", combo)), true,
+        nullptr, nullptr);
     ASSERT_TRUE(group);
     auto box = std::dynamic_pointer_cast<qorUIObjectComboBox>(group->findUIObject("papers"));
     ASSERT_TRUE(box);

@@ -44,9 +44,7 @@ class ListItem : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        master = std::make_shared<qorLayerMaster>(nullptr, nullptr);
-        master->mOwnViewport.mViewport = {0, 0, 120, 200};
-        master->mOwnViewport.mContainer = master->mOwnViewport.mViewport;
+        master = panel_test::masterOver(200, 120);
         master->mResourcesPath = resources();
         master->setPlainActionCallback([](const std::string&, void*) {}, nullptr);
         list = std::make_shared<ListDouble>();

@@ -54,12 +54,8 @@ TEST(ListItemsWindow, RowsWithMarksSwatchesAndIconsPaint)
         object64("chosen", "listItem", rowXml(92, R"~(color="white")~", text)) +
         object64("fixed", "listItem", rowXml(116, R"~(color="rgb(255,255,0)" data="[]")~", text)) +
         object64("line", "listItemSeparation", rowXml(140, R"~(color="black")~", ""));
-    auto group = layer->createGroup(
-        "<root><groupBox id=\"rows\" type=\"strip\" content=\"" +
-            Base64::encode(R"~(<root><HBox x="0" y="0" width="100%" height="100%" color="rgb(64,64,64)")~"
-                           R"~( slightlyTransparentBackground="false"/></root>)~") +
-            "\"/>" + objects + "</root>",
-        true, nullptr, nullptr);
+    auto group = layer->createGroup(panel_test::stripGroup("rows", panel_test::opaqueBox("rgb(64,64,64)"), objects),
+                                    true, nullptr, nullptr);
     ASSERT_TRUE(group);
     ASSERT_EQ(group->objects().size(), 6u);
     auto item = [&](const char* id) { return std::dynamic_pointer_cast<qorUIObjectListItem>(group->findUIObject(id)); };

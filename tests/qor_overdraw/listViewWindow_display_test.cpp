@@ -80,10 +80,7 @@ TEST(ListViewWindow, ColourGroupsSeparatorsScrollBarTooltipAndClicks)
                              " changedSelectionAction='picked' multiSelectionAllowed='true'/>" +
                              rows + uiBuilder().buildScrollbar(bar) + "</root>";
     auto group = layer->createGroup(
-        "<root><groupBox id=\"panel\" type=\"strip\" content=\"" +
-            Base64::encode(R"~(<root><HBox x="0" y="0" width="100%" height="100%" color="rgb(64,64,64)")~"
-                           R"~( slightlyTransparentBackground="false"/></root>)~") +
-            "\"/>" + object64("list", "listView", list) + "</root>",
+        panel_test::stripGroup("panel", panel_test::opaqueBox("rgb(64,64,64)"), object64("list", "listView", list)),
         true, nullptr, nullptr);
     ASSERT_TRUE(group);
     auto listView = std::dynamic_pointer_cast<qorUIObjectListView>(group->findUIObject("list"));

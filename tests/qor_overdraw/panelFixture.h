@@ -131,6 +131,7 @@ enum PanelSetup : unsigned {
     kObjectsLayer = 4,       // a UI objects layer, in `layer`
     kClearedTransparent = 8, // the frame cleared to transparent black
     kClearedBlack = 16,      // the frame cleared to opaque black
+    kOneToOneView = 32,      // image and view pixels coincide; 72 dpi gives a render scale of 1
 };
 
 // A case on a width x height offscreen context with a layer master over all of it.
@@ -150,6 +151,8 @@ protected:
             master->mResourcesPath = builtResources();
         if (mSetup & kObjectsLayer)
             layer = master->createUIObjectsLayer(0);
+        if (mSetup & kOneToOneView)
+            master->setViewTransform(0, 0, ctx.width(), ctx.height(), 0, 0, 0, 0, 1.0f, 72.0f, kIdentityMatrix4);
         prepare();
         if (mSetup & (kClearedTransparent | kClearedBlack))
             clearFrame(ctx.width(), ctx.height(), (mSetup & kClearedBlack) ? 1 : 0);
@@ -270,5 +273,25 @@ protected:
 
     static inline lumivane_test::TempDir* root = nullptr;
 };
+
+} // namespace panel_test
+
+namespace panel_test {
+
+// A window-level description of one strip group: the group's own box, base64-encoded as
+// the group carries it, and the objects placed in it.
+inline std::string stripGroup(const std::string& id, const std::string& box, const std::string& objects)
+{
+    return "<root><groupBox id=\"" + id + "\" type=\"strip\" content=\"" + Base64::encode(box) + "\"/>" + objects +
+           "</root>";
+}
+
+// A group's box over all of it, opaque in the given colour, so that the pixels behind the
+// objects are known.
+inline std::string opaqueBox(const std::string& colour)
+{
+    return "<root><HBox x=\"0\" y=\"0\" width=\"100%\" height=\"100%\" color=\"" + colour +
+           "\" slightlyTransparentBackground=\"false\"/></root>";
+}
 
 } // namespace panel_test

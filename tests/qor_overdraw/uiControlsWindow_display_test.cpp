@@ -11,6 +11,7 @@
 #include "qor_overdraw/qor_cocoaview.h"
 #include "qor_overdraw/qor_osspecificX11.h"
 #include "qor_overdraw/qor_uitext.h"
+#include "panelFixture.h"
 #include "windowTestSupport.h"
 
 #include <FL/gl.h>
@@ -66,10 +67,10 @@ TEST(ControlsWindow, PanelOfControlsPaintsAndTakesClicks)
                  R"~( cornerSize="0"/></root>)~",
                  false);
     auto panel = layer->createGroup(
-        "<root><groupBox id=\"panel\" type=\"strip\" content=\"" +
-            Base64::encode(R"~(<root><HBox x="0" y="0" width="100%" height="160" align="left" spacing="10")~"
-                           R"~( color="blue" slightlyTransparentBackground="false"/></root>)~") +
-            "\"/>" + objects + "</root>",
+        panel_test::stripGroup("panel",
+                               R"~(<root><HBox x="0" y="0" width="100%" height="160" align="left" spacing="10")~"
+                               R"~( color="blue" slightlyTransparentBackground="false"/></root>)~",
+                               objects),
         true, nullptr, nullptr);
     ASSERT_TRUE(panel);
     ASSERT_EQ(panel->objects().size(), 7u);

@@ -9,6 +9,7 @@
 #include "qor_overdraw/qorUIObjectControls.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "qor_overdraw/qorUIScrollBar.h"
+#include "panelFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +65,7 @@ std::string object64(const std::string& id, const std::string& type, const std::
 std::string rowDocument(const std::string& objects)
 {
     const std::string group = "<root><HBox spacing='4' width='250' height='30'/></root>";
-    return "<root><groupBox id='row' type='strip' content='" + Base64::encode(group) + "'/>" + objects + "</root>";
+    return panel_test::stripGroup("row", group, objects);
 }
 
 // Three choices side by side, 60 px apart, 50 × 20 each; data "a", "b", "c".

@@ -60,10 +60,9 @@ constexpr int kWidth = 400, kHeight = 300;
 
 class DialogTest : public panel_test::OffscreenPanel {
 protected:
-    DialogTest() : OffscreenPanel(kWidth, kHeight, panel_test::kClearedBlack) {}
+    DialogTest() : OffscreenPanel(kWidth, kHeight, panel_test::kClearedBlack | panel_test::kOneToOneView) {}
     void prepare() override
     {
-        master->setViewTransform(0, 0, kWidth, kHeight, 0, 0, 0, 0, 1.0f, 72.0f, kIdentityMatrix4);
         master->mResourcesPath = commonFolders::customViewerResourcesPath;
         master->setPlainActionCallback([](const std::string&, void*) {}, nullptr);
         master->createUIObjectsLayer(0);

@@ -10,6 +10,7 @@
 #include "qor_overdraw/qor_cocoaview.h"
 #include "qor_overdraw/qor_osspecificX11.h"
 #include "qor_overdraw/qor_uitext.h"
+#include "panelFixture.h"
 #include "windowTestSupport.h"
 
 #include <FL/gl.h>
@@ -26,12 +27,6 @@ std::string object64(const std::string& id, const std::string& description)
     return "<object64 id=\"" + id + "\" type=\"rect\" content=\"" + Base64::encode(description) + "\"/>";
 }
 
-std::string windowDocument(const std::string& id, const std::string& definition, const std::string& objects)
-{
-    return "<root><groupBox id=\"" + id + "\" type=\"strip\" content=\"" + Base64::encode(definition) + "\"/>" +
-           objects + "</root>";
-}
-
 TEST(GroupWindow, ToolBarAndDialogFromDescriptions)
 {
     const int width = 480, height = 320;
@@ -42,19 +37,20 @@ TEST(GroupWindow, ToolBarAndDialogFromDescriptions)
     // A blue bar along the top with two red buttons in a row, 10 pixels apart.
     const std::string button = R"(<root><HBox y="5" width="60" height="30" color="red" cornerSize="0"/></root>)";
     auto toolbar = layer->createGroup(
-        windowDocument("toolbar",
-                       R"(<root><HBox x="0" y="0" width="100%" height="40" align="left" spacing="10")"
-                       R"( color="blue" slightlyTransparentBackground="false"/></root>)",
-                       object64("open", button) + object64("save", button)),
+        panel_test::stripGroup("toolbar",
+                               R"(<root><HBox x="0" y="0" width="100%" height="40" align="left" spacing="10")"
+                               R"( color="blue" slightlyTransparentBackground="false"/></root>)",
+                               object64("open", button) + object64("save", button)),
         true, nullptr, nullptr);
     // A green dialog centred across, with a white title box holding black text.
     auto dialog = layer->createGroup(
-        windowDocument("dialog",
-                       R"(<root><VBox x="50%-100" y="100" width="200" height="120" priority="5")"
-                       R"( color="green" slightlyTransparentBackground="false"/></root>)",
-                       object64("title", R"(<root><HBox x="10" y="10" width="180" height="30" color="white")"
-                                         R"( cornerSize="0"/><textField text="OPTIONS" x="0" y="0" width="180")"
-                                         R"( height="30" align="center" color="black" backgroundMargin="0"/></root>)")),
+        panel_test::stripGroup("dialog",
+                               R"(<root><VBox x="50%-100" y="100" width="200" height="120" priority="5")"
+                               R"( color="green" slightlyTransparentBackground="false"/></root>)",
+                               object64("title",
+                                        R"(<root><HBox x="10" y="10" width="180" height="30" color="white")"
+                                        R"( cornerSize="0"/><textField text="OPTIONS" x="0" y="0" width="180")"
+                                        R"( height="30" align="center" color="black" backgroundMargin="0"/></root>)")),
         true, nullptr, nullptr);
     ASSERT_TRUE(toolbar && dialog);
     ASSERT_EQ(toolbar->objects().size(), 2u);

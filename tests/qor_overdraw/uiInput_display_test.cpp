@@ -76,6 +76,16 @@ protected:
         });
     }
 
+    // Opens the element's editor with a click and waits until the editor holds the focus.
+    static ::testing::AssertionResult startEditing(const std::shared_ptr<qorUITextField>& text)
+    {
+        if (!click(text))
+            return ::testing::AssertionFailure() << "the click was not taken";
+        if (!focusInput(text->mEditField))
+            return ::testing::AssertionFailure() << "the editor did not get the focus";
+        return ::testing::AssertionSuccess();
+    }
+
     static void type(const char* keysym)
     {
         fakeKey(keysym, true);
@@ -199,9 +209,7 @@ TEST_F(TextInput, TheFieldTakesEverySettingOfTheElement)
 TEST_F(TextInput, TypingQueuesEachChangeAndEnterCommitsOnceAndCloses)
 {
     auto text = addText("x='100' y='60' text='' changedCallback='typed(?*)'");
-    ASSERT_TRUE(click(text));
-    qorUIInputField* field = text->mEditField;
-    ASSERT_TRUE(focusInput(field));
+    ASSERT_TRUE(startEditing(text));
     type("a");
     ASSERT_TRUE(waitActions(1));
     type("b");
@@ -225,9 +233,8 @@ TEST_F(TextInput, AClickInAnotherElementCommitsTheFirstAndDeletesItInTheSamePass
 {
     auto first = addText("x='100' y='60' text='one'");
     auto second = addText("x='100' y='200' text='two'");
-    ASSERT_TRUE(click(first));
+    ASSERT_TRUE(startEditing(first));
     qorUIInputField* field = first->mEditField;
-    ASSERT_TRUE(focusInput(field));
     ASSERT_TRUE(click(second));
     ASSERT_NE(second->mEditField, nullptr);
     EXPECT_EQ(gFLTKManager.pendingDeletions(), std::vector<qorUIInputField*>{field});
@@ -241,9 +248,8 @@ TEST_F(TextInput, AClickInAnotherElementCommitsTheFirstAndDeletesItInTheSamePass
 TEST_F(TextInput, ANumberFieldLimitsItsValueAndDropsLetters)
 {
     auto text = addText("x='100' y='60' text='' number='true' numberMinValue='0' numberMaxValue='100'");
-    ASSERT_TRUE(click(text));
+    ASSERT_TRUE(startEditing(text));
     qorUIInputField* field = text->mEditField;
-    ASSERT_TRUE(focusInput(field));
     type("x");
     type("1");
     ASSERT_TRUE(waitActions(2));
@@ -262,9 +268,8 @@ TEST_F(TextInput, ANumberFieldLimitsItsValueAndDropsLetters)
 TEST_F(TextInput, AMultiLineFieldSendsOnlyWhenItsEditEnds)
 {
     auto text = addText("x='100' y='60' height='80' text='' multiline='true' changedCallback='typed(?*)'");
-    ASSERT_TRUE(click(text));
+    ASSERT_TRUE(startEditing(text));
     qorUIInputField* field = text->mEditField;
-    ASSERT_TRUE(focusInput(field));
     type("a");
     ASSERT_TRUE(pumpUntil([&] { return std::string(field->input()->value()) == "a"; }));
     pass();
@@ -277,8 +282,7 @@ TEST_F(TextInput, AMultiLineFieldSendsOnlyWhenItsEditEnds)
 TEST_F(TextInput, AnEmptyCommitWritesTheEmptyValue)
 {
     auto text = addText("x='100' y='60' text='' emptyValue='none'");
-    ASSERT_TRUE(click(text));
-    ASSERT_TRUE(focusInput(text->mEditField));
+    ASSERT_TRUE(startEditing(text));
     type("Return");
     ASSERT_TRUE(waitActions(1));
     EXPECT_EQ(text->text(), "none");
@@ -308,8 +312,7 @@ TEST_F(TextInput, AWorkersActionIsDeliveredWhileAnInputHoldsTheFocus)
     std::vector<std::string> delivered;
     master->setPlainActionCallback([&](const std::string& action, void*) { delivered.push_back(action); }, nullptr);
     auto text = addText("x='100' y='60' text=''");
-    ASSERT_TRUE(click(text));
-    ASSERT_TRUE(focusInput(text->mEditField));
+    ASSERT_TRUE(startEditing(text));
     std::thread worker([&] { master->addDelayedAction("fromWorker()"); });
     worker.join();
     XSync(fl_display, False);

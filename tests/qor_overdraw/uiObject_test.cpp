@@ -22,9 +22,7 @@ class BoxObject : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        master = std::make_shared<qorLayerMaster>(nullptr, nullptr);
-        master->mOwnViewport.mViewport = {0, 0, 300, 400};
-        master->mOwnViewport.mContainer = master->mOwnViewport.mViewport;
+        master = panel_test::masterOver(400, 300);
         master->setPlainActionCallback([](const std::string&, void*) {}, nullptr);
         group = std::make_shared<GroupDouble>();
         group->mId = "tools";

@@ -98,13 +98,12 @@ TEST(PickersWindow, ColourPanelPaintsAndTakesAPickAndADrag)
                       (folder / pictures[i]).string() + "\" onClick=\"mark(" + std::to_string(i) + ")\"/>";
     imageStrip += "</imageCollection></root>";
 
-    auto panel = layer->createGroup(
-        "<root><groupBox id=\"colours\" type=\"strip\" content=\"" +
-            Base64::encode(R"~(<root><HBox x="0" y="0" width="100%" height="100%" color="rgb(0,0,64)")~"
-                           R"~( slightlyTransparentBackground="false"/></root>)~") +
-            "\"/>" + object64("palette", "colorPicker", palette) + object64("field", "hslPicker", hsl) +
-            object64("measure", "colorStrip", colourStrip) + object64("marks", "imageStrip", imageStrip) + "</root>",
-        true, nullptr, nullptr);
+    auto panel = layer->createGroup(panel_test::stripGroup("colours", panel_test::opaqueBox("rgb(0,0,64)"),
+                                                           object64("palette", "colorPicker", palette) +
+                                                               object64("field", "hslPicker", hsl) +
+                                                               object64("measure", "colorStrip", colourStrip) +
+                                                               object64("marks", "imageStrip", imageStrip)),
+                                    true, nullptr, nullptr);
     ASSERT_TRUE(panel);
     auto picker = std::dynamic_pointer_cast<qorUIObjectColorPicker>(panel->findUIObject("palette"));
     auto field = std::dynamic_pointer_cast<qorUIObjectHSLPicker>(panel->findUIObject("field"));

@@ -30,12 +30,7 @@ constexpr int kWidth = 800, kHeight = 400;
 
 class TooltipTest : public panel_test::OffscreenPanel {
 protected:
-    TooltipTest() : OffscreenPanel(kWidth, kHeight, panel_test::kClearedBlack) {}
-    // Image and view pixels coincide; 72 dpi gives a render scale of 1.
-    void prepare() override
-    {
-        master->setViewTransform(0, 0, kWidth, kHeight, 0, 0, 0, 0, 1.0f, 72.0f, kIdentityMatrix4);
-    }
+    TooltipTest() : OffscreenPanel(kWidth, kHeight, panel_test::kClearedBlack | panel_test::kOneToOneView) {}
 
     std::shared_ptr<qorTooltip> tooltipAt(float x, float y, const std::string& text, int margin)
     {

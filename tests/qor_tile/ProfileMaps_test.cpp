@@ -4,6 +4,7 @@
 #include "qor_tile/SpotColor.h"
 #include "qor_tile/SpectralWeightsLUT.h"
 #include "qor_tile/TileRenderer.h"
+#include "plainRenderer.h"
 #include "Profiling/iccMD5.h"
 #include "Profiling/spectral.h"
 #include "qor_2D/Bitmap.h"
@@ -32,10 +33,7 @@ namespace {
 
 constexpr uint32_t kDisplay = 0x2A;
 
-class PlainRenderer : public virtual TileRenderer {
-public:
-    bool renderTileWithIDIntoBitmap(const char*, Bitmap**, bool) override { return false; }
-};
+using tile_test::PlainRenderer;
 
 // A mark of a file's bytes in 0..1, so that maps tell which profile content they came from.
 float contentMark(const std::string& path)

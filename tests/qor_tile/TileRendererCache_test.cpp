@@ -4,6 +4,7 @@
 // what it converts.
 #include "qor_tile/SpotColor.h"
 #include "qor_tile/TileRenderer.h"
+#include "plainRenderer.h"
 #include "qor_tile/TileRenderer_CPU.h"
 #include "qor_2D/Bitmap.h"
 #include "support/testSupport.h"
@@ -24,10 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class PlainRenderer : public virtual TileRenderer {
-public:
-    bool renderTileWithIDIntoBitmap(const char*, Bitmap**, bool) override { return false; }
-};
+using tile_test::PlainRenderer;
 
 // A renderer with its cache on, in a folder of the test, showing all channels of a
 // four-channel profile "Coated.icc" with no checks.

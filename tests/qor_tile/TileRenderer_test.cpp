@@ -3,6 +3,7 @@
 #include "qor_tile/DeepFloatPixel.h"
 #include "qor_tile/PointerPool.h"
 #include "qor_tile/TileRenderer.h"
+#include "plainRenderer.h"
 #include "qor_2D/Bitmap.h"
 #include "support/testSupport.h"
 
@@ -20,10 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class PlainRenderer : public virtual TileRenderer {
-public:
-    bool renderTileWithIDIntoBitmap(const char*, Bitmap**, bool) override { return false; }
-};
+using tile_test::PlainRenderer;
 
 // Folders of the run: the per-user data (the profile cache) and the shared support folder.
 class TileRendererTest : public ::testing::Test {

@@ -117,15 +117,41 @@ void le32(std::string& v, uint32_t x)
     le16(v, x >> 16);
 }
 
+struct TIFFTag {
+    uint16_t tag, type;
+    uint32_t value;
+};
+
+// A little-endian TIFF of one directory: `pixels` right after the header, then the tags, each
+// with one value. The caller gives every tag, so a case can leave out or bend any of them.
+std::string craftedTIFF(std::vector<TIFFTag> tags, const std::string& pixels)
+{
+    std::sort(tags.begin(), tags.end(), [](const TIFFTag& a, const TIFFTag& b) { return a.tag < b.tag; });
+    std::string f = "II";
+    le16(f, 42);
+    le32(f, uint32_t(8 + pixels.size()));
+    f += pixels;
+    le16(f, uint32_t(tags.size()));
+    for (const TIFFTag& t : tags) {
+        le16(f, t.tag);
+        le16(f, t.type);
+        le32(f, 1);
+        if (t.type == 3) {
+            le16(f, t.value);
+            le16(f, 0);
+        } else {
+            le32(f, t.value);
+        }
+    }
+    le32(f, 0);
+    return f;
+}
+
 // A little-endian TIFF whose one directory claims these sizes over a few bytes of data.
 std::string claimedTIFF(uint32_t width, uint32_t height, uint32_t spp, uint32_t bits, uint32_t tile)
 {
-    struct Entry {
-        uint16_t tag, type;
-        uint32_t value;
-    };
-    std::vector<Entry> e = {{256, 4, width}, {257, 4, height}, {258, 3, bits}, {259, 3, 1},
-                            {262, 3, 1},     {277, 3, spp},    {284, 3, 1}};
+    std::vector<TIFFTag> e = {{256, 4, width}, {257, 4, height}, {258, 3, bits}, {259, 3, 1},
+                              {262, 3, 1},     {277, 3, spp},    {284, 3, 1}};
     const uint32_t dataAt = 8;
     if (tile)
         e.insert(e.end(), {{322, 4, tile}, {323, 4, tile}, {324, 4, dataAt}, {325, 4, 64}});
@@ -133,25 +159,7 @@ std::string claimedTIFF(uint32_t width, uint32_t height, uint32_t spp, uint32_t 
         e.insert(e.end(), {{273, 4, dataAt}, {278, 4, height}, {279, 4, 64}});
     if (bits == 32)
         e.push_back({339, 3, 3});
-    std::sort(e.begin(), e.end(), [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
-    std::string f = "II";
-    le16(f, 42);
-    le32(f, 8 + 64);
-    f.append(64, '\0');
-    le16(f, uint32_t(e.size()));
-    for (const Entry& x : e) {
-        le16(f, x.tag);
-        le16(f, x.type);
-        le32(f, 1);
-        if (x.type == 3) {
-            le16(f, x.value);
-            le16(f, 0);
-        } else {
-            le32(f, x.value);
-        }
-    }
-    le32(f, 0);
-    return f;
+    return craftedTIFF(e, std::string(64, '\0'));
 }
 
 // ---- PSD documents ----
@@ -405,36 +413,6 @@ TEST(TIFFTilesProvider, LevelsAreDirectoriesOfTheFirstSampleLayout)
 }
 
 namespace {
-
-struct TIFFTag {
-    uint16_t tag, type;
-    uint32_t value;
-};
-
-// A little-endian TIFF of one directory: `pixels` right after the header, then the tags, each
-// with one value. The caller gives every tag, so a case can leave out or bend any of them.
-std::string craftedTIFF(std::vector<TIFFTag> tags, const std::string& pixels)
-{
-    std::sort(tags.begin(), tags.end(), [](const TIFFTag& a, const TIFFTag& b) { return a.tag < b.tag; });
-    std::string f = "II";
-    le16(f, 42);
-    le32(f, uint32_t(8 + pixels.size()));
-    f += pixels;
-    le16(f, uint32_t(tags.size()));
-    for (const TIFFTag& t : tags) {
-        le16(f, t.tag);
-        le16(f, t.type);
-        le32(f, 1);
-        if (t.type == 3) {
-            le16(f, t.value);
-            le16(f, 0);
-        } else {
-            le32(f, t.value);
-        }
-    }
-    le32(f, 0);
-    return f;
-}
 
 // One grey strip of width x height 8-bit pixels whose data starts at offset 8 and claims
 // `bytes` bytes; `change` bends the tags for a case (a value of 0 under a tag leaves it out).
