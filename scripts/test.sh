@@ -46,11 +46,20 @@ cores=$(nproc)
 memory_desktops=$(awk '/^MemAvailable:/ {print int($2 / (2 * 1024 * 1024))}' /proc/meminfo)
 desktops=$((cores < memory_desktops ? cores : memory_desktops))
 desktops=$((desktops > 0 ? desktops : 1))
+# Half as many tests again as processors run at once: the desktops' programs wait for one
+# another (the page, the X server, the screen settling) and leave their processors idle a
+# fifth of the time, which another test then uses. On two processors CTest took 1,333 s
+# with two at a time (the processors 79 % busy) and 1,129 s with three (92 %), the same 469
+# tests passing; no more than one a gigabyte of the available memory.
+memory_jobs=$(awk '/^MemAvailable:/ {print int($2 / (1024 * 1024))}' /proc/meminfo)
+jobs=$((cores + (cores + 1) / 2))
+jobs=$((jobs < memory_jobs ? jobs : memory_jobs))
+jobs=$((jobs > cores ? jobs : cores))
 spec="$build/test-resources.json"
 printf '{"version": {"major": 1, "minor": 0}, "local": [{"desktops": [{"id": "0", "slots": %d}]}]}\n' \
   "$desktops" >"$spec"
 # The test X server never resets: a reset (when its last client leaves) can refuse the
 # connection of a test that starts at that moment, which then finds no X display.
-(cd "$build" && xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" ctest --output-on-failure -j "$cores" \
+(cd "$build" && xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" ctest --output-on-failure -j "$jobs" \
   --resource-spec-file "$spec" "$@")
 LUMIVANE_SKIP_BUILD=1 "$top/scripts/fuzz.sh"
