@@ -411,9 +411,13 @@ bool typeSeen(ScreenPointer& pointer, const std::string& window, const std::stri
               const std::filesystem::path& file);
 
 // The program's Yes/No question box (420 × 150, its window named by the question's title):
-// the window once it is open, empty when none came within the limit; and its buttons, No
-// the rightmost (the one Return answers), Yes left of it.
+// the window once it is on the screen, empty when none came within the limit; and its
+// buttons, No the rightmost (the one Return answers), Yes left of it. The toolkit names the
+// box's window before it maps it, and a press on a window named but not mapped yet falls on
+// the window below, leaving the box up.
 std::string waitForQuestion(const std::string& title, std::chrono::milliseconds limit);
+// Whether the window is mapped and viewable (false for one that is gone).
+bool windowViewable(const std::string& window);
 bool answerQuestion(ScreenPointer& pointer, const std::string& question, bool yes);
 
 // ---- the program against the test proof server ----
@@ -1818,18 +1822,6 @@ protected:
 private:
     std::chrono::milliseconds mStepLimit;
 };
-
-} // namespace screen_test
-
-namespace screen_test {
-
-// The question box once it is on the screen: the toolkit names its window before mapping
-// it, and a press made on a window that is named but not mapped yet falls on the window
-// below, leaving the box up (and the program's other windows unpainted behind it). Empty
-// when none came within the limit.
-std::string waitForQuestionShown(const std::string& title, std::chrono::milliseconds limit);
-// Whether the window is mapped and viewable (false for one that is gone).
-bool windowViewable(const std::string& window);
 
 } // namespace screen_test
 

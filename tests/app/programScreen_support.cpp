@@ -1269,10 +1269,10 @@ std::string waitForQuestion(const std::string& title, std::chrono::milliseconds 
     shell_test::waitUntil(
         [&] {
             question = windowNamedSized(title, kQuestionWidth, kQuestionHeight);
-            return !question.empty();
+            return windowViewable(question);
         },
         limit);
-    return question;
+    return windowViewable(question) ? question : std::string();
 }
 
 bool answerQuestion(ScreenPointer& pointer, const std::string& question, bool yes)
@@ -2721,18 +2721,6 @@ bool windowViewable(const std::string& window)
         return false;
     const auto info = lumivane_test::runProcess({"/usr/bin/xwininfo", "-id", window});
     return info.out.find("Map State: IsViewable") != std::string::npos;
-}
-
-std::string waitForQuestionShown(const std::string& title, std::chrono::milliseconds limit)
-{
-    std::string question;
-    shell_test::waitUntil(
-        [&] {
-            question = windowNamedSized(title, kQuestionWidth, kQuestionHeight);
-            return windowViewable(question);
-        },
-        limit);
-    return windowViewable(question) ? question : std::string();
 }
 
 } // namespace screen_test

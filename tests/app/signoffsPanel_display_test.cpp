@@ -269,7 +269,7 @@ TEST_P(SignoffIdNeverComes, TheSignoffIsKeptAndSentAgainUntilTheServerHasIt)
     // box, which the user closes once it is on the screen (the program draws nothing else
     // while the box is up, the red notice below included).
     if (std::string(GetParam()) == "failure") {
-        const std::string told = waitForQuestionShown("Lumivane Client", clock.remaining());
+        const std::string told = waitForQuestion("Lumivane Client", clock.remaining());
         ASSERT_FALSE(told.empty()) << "the failure was not told\n" << session.clientErrors();
         ASSERT_TRUE(answerQuestion(pointer, told, false));
         ASSERT_TRUE(shell_test::waitUntil([&] { return !windowViewable(told); }, clock.remaining()))
