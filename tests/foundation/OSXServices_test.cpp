@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -192,7 +193,6 @@ TEST(MemoryCheck, ReturnsZeroWhenMemoryIsThere)
     EXPECT_TRUE(fake.titles.empty());
 }
 
-#if !LUMIVANE_TEST_ASAN
 namespace {
 
 size_t addressSpaceInUse()
@@ -208,7 +208,12 @@ struct ChildResult {
     std::string err;
 };
 
-// Runs the memory check in a child whose address space may grow by `room` bytes only.
+constexpr const char* kRoomVariable = "LUMIVANE_MEMORY_CHECK_ROOM";
+
+// Runs the memory check in a new run of this program whose address space may grow by `room`
+// bytes only. A new run, not a fork of this one: a thread of an earlier case leaves its
+// allocator arena behind, whose reserved and unused space is already counted in the address
+// space, so a forked child could take its blocks from there whatever the limit.
 ChildResult checkUnderLimit(size_t room)
 {
     int fds[2];
@@ -218,18 +223,15 @@ ChildResult checkUnderLimit(size_t room)
     if (child == 0) {
         dup2(fds[1], STDERR_FILENO);
         close(fds[0]);
-        OSXServices::setAlertPresenter(
-            [](const std::string& title, const std::string& message, const std::vector<std::string>&) {
-                std::fprintf(stderr, "ALERT %s / %s\n", title.c_str(), message.c_str());
-                return 0;
-            });
-        const rlim_t limit = addressSpaceInUse() + room;
-        struct rlimit rl {
-            limit, limit
-        };
-        setrlimit(RLIMIT_AS, &rl);
-        SystemServices::checkOutOfMemory();
-        _exit(0); // the check came back: that is the failure
+        close(fds[1]);
+        setenv(kRoomVariable, std::to_string(room).c_str(), 1);
+        // Under the address sanitizer a refused allocation ends the program unless told to
+        // answer it as the system's allocator does, with no block.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":allocator_may_return_null=1").c_str(), 1);
+        execl("/proc/self/exe", "OSXServices_test", "--gtest_also_run_disabled_tests",
+              "--gtest_filter=MemoryCheck.DISABLED_RunsUnderTheLimitItsParentSet", static_cast<char*>(nullptr));
+        _exit(127);
     }
     close(fds[1]);
     ChildResult result;
@@ -246,6 +248,26 @@ ChildResult checkUnderLimit(size_t room)
 
 } // namespace
 
+// The child's side of checkUnderLimit: only run by it, with the room it names.
+TEST(MemoryCheck, DISABLED_RunsUnderTheLimitItsParentSet)
+{
+    const char* room = std::getenv(kRoomVariable);
+    if (!room)
+        GTEST_SKIP() << "run by MemoryCheck.EndsTheProcessWithFailureWhenMemoryIsShort";
+    OSXServices::setAlertPresenter(
+        [](const std::string& title, const std::string& message, const std::vector<std::string>&) {
+            std::fprintf(stderr, "ALERT %s / %s\n", title.c_str(), message.c_str());
+            return 0;
+        });
+    const rlim_t limit = addressSpaceInUse() + std::stoull(room);
+    struct rlimit rl {
+        limit, limit
+    };
+    setrlimit(RLIMIT_AS, &rl);
+    SystemServices::checkOutOfMemory();
+    _exit(0); // the check came back: that is the failure
+}
+
 TEST(MemoryCheck, EndsTheProcessWithFailureWhenMemoryIsShort)
 {
     constexpr size_t kMiB = 1024 * 1024;
@@ -259,4 +281,3 @@ TEST(MemoryCheck, EndsTheProcessWithFailureWhenMemoryIsShort)
     EXPECT_EQ(one.status, SystemServices::kOutOfMemoryExitStatus);
     EXPECT_NE(one.err.find("Not enough memory to allocate 50331648 after 1"), std::string::npos) << one.err;
 }
-#endif
