@@ -9,6 +9,7 @@
 #include "foundation/atomicFile.h"
 #include "foundation/logz.h"
 #include "foundation/qorPathFormat.h"
+#include "Profiling/SpotList.h"
 #include "qor_viewer/QORImageProvider.h"
 
 #include <sys/stat.h>
@@ -43,16 +44,6 @@ std::string lastElement(const std::string& url)
     std::string name = url.substr(0, url.find('?'));
     const size_t slash = name.find_last_of('/');
     return slash == std::string::npos ? name : name.substr(slash + 1);
-}
-
-bool sameNameIgnoringCase(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
 }
 
 logz& layoutLog()
@@ -356,9 +347,9 @@ bool qorImg::fileDownloaded(const std::string& url, const std::string& downloade
 {
     const bool answer = fileDownloader::fileDownloaded(url, downloadedPath, target, accept);
     const std::string name = lastElement(url);
-    if (sameNameIgnoringCase(name, "ImageProperties.xml")) {
+    if (nocaseCompare(name, "ImageProperties.xml")) {
         imagePropertiesDownloaded(target);
-    } else if (sameNameIgnoringCase(name, "SpotDefinitions.CIE")) {
+    } else if (nocaseCompare(name, "SpotDefinitions.CIE")) {
         spotDefinitionsDownloaded(target);
     } else if (!processFileActionOnDownload(target)) {
         if (auto layout = getParentLayout())
@@ -371,9 +362,9 @@ void qorImg::fileNotDownloaded(const std::string& url)
 {
     fileDownloader::fileNotDownloaded(url);
     const std::string name = lastElement(url);
-    if (sameNameIgnoringCase(name, "ImageProperties.xml")) {
+    if (nocaseCompare(name, "ImageProperties.xml")) {
         mPropertiesFetched = true;
-    } else if (sameNameIgnoringCase(name, "SpotDefinitions.CIE")) {
+    } else if (nocaseCompare(name, "SpotDefinitions.CIE")) {
         // The file is optional: the image is drawn without it.
         if (mWaitingSpotDefinitions)
             layoutLog().printf("%s has no spot definitions on the server: its channels are drawn without them\n",
