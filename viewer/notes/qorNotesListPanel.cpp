@@ -8,6 +8,7 @@
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "qor_overdraw/qorUIScrollBar.h"
+#include "qor_overdraw/qorUITerm.h"
 #include "qor_overdraw/qor_uirender.h"
 #include "qor_overdraw/qor_uitext.h"
 #include "qor_viewer/QORImageViewGL.h"
@@ -45,10 +46,7 @@ qorNotesListPanel::~qorNotesListPanel() { qorNotesListPanel::term(); }
 void qorNotesListPanel::term()
 {
     for (auto& measurer : mMeasuringRows)
-        if (measurer) {
-            measurer->term();
-            measurer.reset();
-        }
+        termParts(measurer);
     mSlots.clear();
     mWaitingRows = 0;
     qorPanel::term();

@@ -9,6 +9,7 @@
 #include "qor_overdraw/qorUIImage.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "qor_overdraw/qorUIScrollBar.h"
+#include "qor_overdraw/qorUITerm.h"
 #include "qor_overdraw/qor_uihelpers.h"
 #include "qor_overdraw/qor_uitext.h"
 #include "qor_overdraw/uiBuilder.h"
@@ -315,14 +316,7 @@ qorPanel::~qorPanel() { qorPanel::term(); }
 
 void qorPanel::term()
 {
-    if (mHeader) {
-        mHeader->term();
-        mHeader.reset();
-    }
-    if (mBackground) {
-        mBackground->term();
-        mBackground.reset();
-    }
+    termParts(mHeader, mBackground);
     qorUIGroup::term();
 }
 
