@@ -109,6 +109,16 @@ bool choosesUpload(const std::string& value) { return value == "[Choose Profile.
 
 std::string noneAsZero(const std::string& value) { return value == "None" ? std::string("0") : value; }
 
+// The scan and simulation combos are the info panel's only: their upload goes into its
+// group, and without the panel there is nothing to upload into.
+void uploadIntoInfoPanel(qorViewer& viewer, const std::string& comboId)
+{
+    if (!viewer.getInfoPanel())
+        return;
+    viewer.mPanels->mProfileUploadGroup = "infos";
+    viewer.startProfilesUpload(viewer.mPanels->mProfileUploadGroup, comboId);
+}
+
 } // namespace
 
 void qorViewer::sourceProfilesComboChanged(const std::string& value)
@@ -128,26 +138,18 @@ void qorViewer::sourceProfilesComboChanged(const std::string& value)
 
 void qorViewer::scanProfilesComboChanged(const std::string& value)
 {
-    if (choosesUpload(value)) {
-        if (!getInfoPanel())
-            return;
-        mPanels->mProfileUploadGroup = "infos";
-        startProfilesUpload(mPanels->mProfileUploadGroup, "scanProfilesCombo");
-        return;
-    }
-    commitScanProfile(noneAsZero(value), true);
+    if (choosesUpload(value))
+        uploadIntoInfoPanel(*this, "scanProfilesCombo");
+    else
+        commitScanProfile(noneAsZero(value), true);
 }
 
 void qorViewer::simProfilesComboChanged(const std::string& value)
 {
-    if (choosesUpload(value)) {
-        if (!getInfoPanel())
-            return;
-        mPanels->mProfileUploadGroup = "infos";
-        startProfilesUpload(mPanels->mProfileUploadGroup, "simProfilesCombo");
-        return;
-    }
-    commitSimProfile(noneAsZero(value), true);
+    if (choosesUpload(value))
+        uploadIntoInfoPanel(*this, "simProfilesCombo");
+    else
+        commitSimProfile(noneAsZero(value), true);
 }
 
 // ---- the commits ----

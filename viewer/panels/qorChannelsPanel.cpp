@@ -34,34 +34,27 @@ std::string lower(std::string text)
 
 // ---- naming rules ----
 
+namespace {
+
+// The process channels at their usual places, by lower-case name, and their short ids.
+struct ProcessChannel {
+    int32_t index;
+    const char* name;
+    const char* id;
+};
+constexpr ProcessChannel kProcessChannels[] = {
+    {0, "cyan", "C"},   {0, "red", "Red"},   {1, "magenta", "M"}, {1, "green", "Green"},
+    {2, "yellow", "Y"}, {2, "blue", "Blue"}, {3, "black", "K"},
+};
+
+} // namespace
+
 std::string makeChannelId(int32_t index, const std::string& name)
 {
     const std::string n = lower(name);
-    switch (index) {
-    case 0:
-        if (n == "cyan")
-            return "C";
-        if (n == "red")
-            return "Red";
-        break;
-    case 1:
-        if (n == "magenta")
-            return "M";
-        if (n == "green")
-            return "Green";
-        break;
-    case 2:
-        if (n == "yellow")
-            return "Y";
-        if (n == "blue")
-            return "Blue";
-        break;
-    case 3:
-        if (n == "black")
-            return "K";
-        break;
-    default: break;
-    }
+    for (const ProcessChannel& channel : kProcessChannels)
+        if (channel.index == index && n == channel.name)
+            return channel.id;
     return name;
 }
 

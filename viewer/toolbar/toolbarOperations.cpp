@@ -204,23 +204,24 @@ void qorViewer::flashTick()
     setNeedsDisplay();
 }
 
-void qorViewer::compareDiff()
+namespace {
+
+// The second image shown against the first in that mode; the flash and the other of the two
+// comparisons turn off.
+void compareWithSecond(qorViewer& viewer, const std::string& mode, const std::string& otherToggle)
 {
-    stopFlashTimer();
-    linkCompareImages(1, 0);
-    setCompareMode(1, "showDifferencesToSecondSource");
-    setObjectProperty("compareFlash", "selected", "false");
-    setObjectProperty("compareSimilar", "selected", "false");
+    viewer.stopFlashTimer();
+    viewer.linkCompareImages(1, 0);
+    viewer.setCompareMode(1, mode);
+    viewer.setObjectProperty("compareFlash", "selected", "false");
+    viewer.setObjectProperty(otherToggle, "selected", "false");
 }
 
-void qorViewer::compareSimilar()
-{
-    stopFlashTimer();
-    linkCompareImages(1, 0);
-    setCompareMode(1, "showSimilaritiesWithSecondSource");
-    setObjectProperty("compareFlash", "selected", "false");
-    setObjectProperty("compareDifferent", "selected", "false");
-}
+} // namespace
+
+void qorViewer::compareDiff() { compareWithSecond(*this, "showDifferencesToSecondSource", "compareSimilar"); }
+
+void qorViewer::compareSimilar() { compareWithSecond(*this, "showSimilaritiesWithSecondSource", "compareDifferent"); }
 
 // The toggles have changed their state when the command arrives.
 void qorViewer::toggleCompareFlash()
