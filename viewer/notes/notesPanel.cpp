@@ -19,6 +19,7 @@
 #include "server/qorPermissions.h"
 #include "server/qorProofImage.h"
 #include "server/qorViewerParams.h"
+#include "viewer/core/customElements.h"
 #include "viewer/core/qorImg.h"
 #include "viewer/notes/noteDescriptions.h"
 #include "viewer/notes/qorNotesPanel.h"
@@ -78,13 +79,11 @@ std::string qorViewer::makeNoteStringFromProofNote(const qorProofNote& note)
 void qorViewer::createNotesListPanel()
 {
     removeGroup("notes");
-    auto layer = mLayerMaster ? ui() : nullptr;
-    if (layer) {
-        layer->addCreateCustomObjectElement("noteItem", &createNoteItemObject);
-        layer->addCreateCustomGroupElement("notesHeader", &createNotesHeaderGroup);
-        layer->addCreateCustomGroupElement("notesPanel", &createNotesListPanelGroup);
-        layer->addCreateCustomGroupElement("notesBar", &createNotesBarGroup);
-    }
+    addCustomElements(ui(),
+                      {{"notesHeader", &createNotesHeaderGroup},
+                       {"notesPanel", &createNotesListPanelGroup},
+                       {"notesBar", &createNotesBarGroup}},
+                      {{"noteItem", &createNoteItemObject}});
 
     const qorListPanel::UsersFilter users;
     const std::string& me = users.me;

@@ -17,6 +17,7 @@
 #include "server/qorPermissions.h"
 #include "server/qorProofImage.h"
 #include "server/qorViewerParams.h"
+#include "viewer/core/customElements.h"
 #include "viewer/signoffs/qorSignoffsPanel.h"
 #include "viewer/signoffs/qorSignoffsState.h"
 
@@ -135,12 +136,9 @@ void qorViewer::createSignoffsListPanel()
     if (kxInputManager::mFLTKManager)
         kxInputManager::mFLTKManager->mFocusWaitSuspended = true;
     removeGroup("signoffs");
-    auto layer = mLayerMaster ? ui() : nullptr;
-    if (layer) {
-        layer->addCreateCustomObjectElement("signoffItem", &createSignoffItemObject);
-        layer->addCreateCustomGroupElement("signoffsHeader", &createSignoffsHeaderGroup);
-        layer->addCreateCustomGroupElement("signoffsPanel", &createSignoffsListPanelGroup);
-    }
+    addCustomElements(
+        ui(), {{"signoffsHeader", &createSignoffsHeaderGroup}, {"signoffsPanel", &createSignoffsListPanelGroup}},
+        {{"signoffItem", &createSignoffItemObject}});
 
     const qorListPanel::UsersFilter choices;
     const std::string& me = choices.me;
