@@ -260,18 +260,20 @@ void qorLayoutViewDesktop::resize(int width, int height)
 
 // ---- interactive move and resize ----
 
+qorOSWindow* qorLayoutViewDesktop::startDrag(int x, int y)
+{
+    mStartX = static_cast<float>(x);
+    mStartY = static_cast<float>(y);
+    qorOSWindow* window = getWindow();
+    mOriginX = window ? static_cast<float>(window->x()) : mStartX;
+    mOriginY = window ? static_cast<float>(window->y()) : mStartY;
+    return window;
+}
+
 void qorLayoutViewDesktop::setStartMoving(int x, int y)
 {
     mMoving = true;
-    mStartX = static_cast<float>(x);
-    mStartY = static_cast<float>(y);
-    if (qorOSWindow* window = getWindow()) {
-        mOriginX = static_cast<float>(window->x());
-        mOriginY = static_cast<float>(window->y());
-    } else {
-        mOriginX = mStartX;
-        mOriginY = mStartY;
-    }
+    startDrag(x, y);
 }
 
 void qorLayoutViewDesktop::setMoving(int x, int y)
@@ -282,16 +284,9 @@ void qorLayoutViewDesktop::setMoving(int x, int y)
 void qorLayoutViewDesktop::setStartResizing(int x, int y)
 {
     mResizing = true;
-    mStartX = static_cast<float>(x);
-    mStartY = static_cast<float>(y);
-    if (qorOSWindow* window = getWindow()) {
-        mOriginX = static_cast<float>(window->x());
-        mOriginY = static_cast<float>(window->y());
+    if (qorOSWindow* window = startDrag(x, y)) {
         mStartWidth = static_cast<float>(window->width());
         mStartHeight = static_cast<float>(window->height());
-    } else {
-        mOriginX = mStartX;
-        mOriginY = mStartY;
     }
 }
 

@@ -101,6 +101,10 @@ private:
             std::invoke(call, *window, std::forward<Args>(args)...);
     }
 
+    // A move or resize starts at the pointer's (x, y) from the window's place (the pointer's
+    // own without a window); the window, if any.
+    qorOSWindow* startDrag(int x, int y);
+
     std::shared_ptr<QORImageView_Desktop> mView;
     // Weak: the layout owns this window.
     std::weak_ptr<qorImagesLayout> mLayout;
