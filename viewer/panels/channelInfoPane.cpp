@@ -155,19 +155,14 @@ void qorChannelsPanel::createChannelInfoObjects()
         paneButton("channelInfoSave", "100%-100", 90, lowTop + 4, !locked, "saveChannelInfo()", "SAVE");
     const std::string cancel =
         paneButton("channelInfoCancel", "100%-210", 100, lowTop + 4, true, "cancelChannelInfo()", "CANCEL");
-    const struct {
-        const char *id, *type;
-        const std::string& description;
-    } objects[] = {
-        {"channelInfoHeader", "rect", header},   {"channelInfoProcess", "radio", radio},
-        {"channelInfoFlexoCurve", "rect", grid}, {"channelInfoLow", "rect", low},
-        {"channelInfoSave", "rect", save},       {"channelInfoCancel", "rect", cancel},
-    };
-    for (const auto& object : objects)
-        if (auto made = layer->createUIObjectFromXml(object.type, object.id, object.description, nullptr, false)) {
-            made->setVisible(false);
-            addObjectRef(made, layer, -1);
-        }
+    addPaneObjects(layer, {
+                              {"channelInfoHeader", "rect", header},
+                              {"channelInfoProcess", "radio", radio},
+                              {"channelInfoFlexoCurve", "rect", grid},
+                              {"channelInfoLow", "rect", low},
+                              {"channelInfoSave", "rect", save},
+                              {"channelInfoCancel", "rect", cancel},
+                          });
     mOpenPaneRow = -1;
 }
 

@@ -183,26 +183,18 @@ void qorChannelsPanel::createChannelMeasureObjects()
     const std::string apply = button("channelMeasureApply", "100%-100", 90, "applyChannelMeasure()", "APPLY");
     const std::string measure = button("channelMeasureMeasure", "100%-200", 90, "measureChannelMeasure()", "MEASURE");
     const std::string cancel = button("channelMeasureCancel", "100%-310", 100, "cancelChannelMeasure()", "CANCEL");
-    const struct {
-        const char *id, *type;
-        const std::string& description;
-    } objects[] = {
-        {"channelMeasureHeader", "rect", header},
-        {"channelMeasureOrigin", "rect", origin},
-        {"channelMeasureOriginBrowse", "rect", browse},
-        {"channelMeasureSwatch", "colorSwatch", swatch},
-        {"sensorPluginsCombo4Measure", "comboBox", instruments},
-        {"channelMeasuredColorsList", "comboBox", list},
-        {"channelMeasureLow", "rect", low},
-        {"channelMeasureApply", "rect", apply},
-        {"channelMeasureMeasure", "rect", measure},
-        {"channelMeasureCancel", "rect", cancel},
-    };
-    for (const auto& object : objects)
-        if (auto made = layer->createUIObjectFromXml(object.type, object.id, object.description, nullptr, false)) {
-            made->setVisible(false);
-            addObjectRef(made, layer, -1);
-        }
+    addPaneObjects(layer, {
+                              {"channelMeasureHeader", "rect", header},
+                              {"channelMeasureOrigin", "rect", origin},
+                              {"channelMeasureOriginBrowse", "rect", browse},
+                              {"channelMeasureSwatch", "colorSwatch", swatch},
+                              {"sensorPluginsCombo4Measure", "comboBox", instruments},
+                              {"channelMeasuredColorsList", "comboBox", list},
+                              {"channelMeasureLow", "rect", low},
+                              {"channelMeasureApply", "rect", apply},
+                              {"channelMeasureMeasure", "rect", measure},
+                              {"channelMeasureCancel", "rect", cancel},
+                          });
 }
 
 // ---- opening and closing ----

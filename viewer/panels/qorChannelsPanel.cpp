@@ -32,6 +32,19 @@ std::string lower(std::string text)
 
 } // namespace
 
+// ---- the panes' objects ----
+
+void qorChannelsPanel::addPaneObjects(const std::shared_ptr<qorUIObjectsLayer>& layer,
+                                      std::initializer_list<paneObject> objects, bool hidden)
+{
+    for (const paneObject& object : objects)
+        if (auto made = layer->createUIObjectFromXml(object.type, object.id, object.description, nullptr, false)) {
+            if (hidden)
+                made->setVisible(false);
+            addObjectRef(made, layer, -1);
+        }
+}
+
 // ---- naming rules ----
 
 namespace {

@@ -11,10 +11,13 @@
 
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+class qorUIObjectsLayer;
 
 class qorImg;
 class qorLayerMaster;
@@ -239,6 +242,17 @@ protected:
     // The rows' own scroll check (checkEnableScrollbar) is to run again.
     void scrollExtentChanged() override { mNeedsScrollCheck = true; }
     float backgroundAlpha(bool locked) const override { return locked ? 1.0f : mColor.w * mOpacity / 255.0f; }
+
+    // One object of a pane or of the colour picker: its id, type and description.
+    struct paneObject {
+        const char* id;
+        const char* type;
+        std::string description;
+    };
+    // Builds the objects on the layer and adds them to the panel; a pane's start hidden,
+    // shown when the pane opens.
+    void addPaneObjects(const std::shared_ptr<qorUIObjectsLayer>& layer, std::initializer_list<paneObject> objects,
+                        bool hidden = true);
 };
 
 class qorChannelsHeader : public qorUIGroup {
