@@ -259,11 +259,8 @@ void qorViewer::selectNotesColorFromCurrentImage()
 
 void qorViewer::notesUsersComboSetShow(bool show)
 {
-    auto panel = getNotesPanel();
-    if (!panel || !panel->mHeader)
-        return;
-    if (auto combo = panel->mHeader->findUIObject("usersListCombo"))
-        combo->setVisible(show);
+    if (auto panel = getNotesPanel())
+        panel->showHeaderObject("usersListCombo", show);
 }
 
 void qorViewer::uneditAllNotes()

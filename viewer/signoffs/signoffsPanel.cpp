@@ -319,11 +319,8 @@ void qorViewer::signoffsStatusComboSet(const std::string& status)
 
 void qorViewer::signoffsUsersComboSetShow(bool show)
 {
-    auto panel = getSignoffsPanel();
-    if (!panel || !panel->mHeader)
-        return;
-    if (auto combo = panel->mHeader->findUIObject("usersListSignoffCombo"))
-        combo->setVisible(show);
+    if (auto panel = getSignoffsPanel())
+        panel->showHeaderObject("usersListSignoffCombo", show);
 }
 
 void qorViewer::signoffsStatusComboClicked()

@@ -223,30 +223,25 @@ void qorViewer::compareDiff() { compareWithSecond(*this, "showDifferencesToSecon
 
 void qorViewer::compareSimilar() { compareWithSecond(*this, "showSimilaritiesWithSecondSource", "compareDifferent"); }
 
-// The toggles have changed their state when the command arrives.
-void qorViewer::toggleCompareFlash()
+namespace {
+
+// The toggles have changed their state when the command arrives: one turned off ends every
+// comparison, one turned on starts its own.
+void followCompareToggle(qorViewer& viewer, const char* toggle, void (qorViewer::*start)())
 {
-    if (getObjectProperty("compareFlash", "selected") == "false")
-        resetCompareEffects();
+    if (viewer.getObjectProperty(toggle, "selected") == "false")
+        viewer.resetCompareEffects();
     else
-        compareFlash();
+        (viewer.*start)();
 }
 
-void qorViewer::toggleCompareDiff()
-{
-    if (getObjectProperty("compareDifferent", "selected") == "false")
-        resetCompareEffects();
-    else
-        compareDiff();
-}
+} // namespace
 
-void qorViewer::toggleCompareSimilar()
-{
-    if (getObjectProperty("compareSimilar", "selected") == "false")
-        resetCompareEffects();
-    else
-        compareSimilar();
-}
+void qorViewer::toggleCompareFlash() { followCompareToggle(*this, "compareFlash", &qorViewer::compareFlash); }
+
+void qorViewer::toggleCompareDiff() { followCompareToggle(*this, "compareDifferent", &qorViewer::compareDiff); }
+
+void qorViewer::toggleCompareSimilar() { followCompareToggle(*this, "compareSimilar", &qorViewer::compareSimilar); }
 
 void qorViewer::goBack()
 {
