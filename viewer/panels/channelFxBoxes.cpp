@@ -108,16 +108,16 @@ void qorChannelsPanel::createFXChannelInfoObjects()
     const std::string list = combo("fxCombo", "100%-270", 362, 250, 100, {}, "sourceFxCombo.changedTo");
     const std::string low = "<root type='rect'><VBox id='channelFxInfoLow' visible='false' x='100%-450' y='420' "
                             "width='450' height='34' shadow='off' color='rgba(20%,20%,20%,100%)'/></root>";
-    addPaneObjects(layer, {
-                              {"channelFxInfoHeader", "rect", header},
-                              {"channelFxInfoBox", "radio", choice},
-                              {"channelFxCombo", "comboBox", list},
-                              {"channelFxInfoLow", "rect", low},
-                              {"channelFxInfoSave", "rect",
-                               button("channelFxInfoSave", "100%-100", 424, 90, "saveChannelFXInfo()", "SAVE")},
-                              {"channelFxInfoCancel", "rect",
-                               button("channelFxInfoCancel", "100%-210", 424, 100, "cancelChannelInfo()", "CANCEL")},
-                          });
+    const paneObject objects[] = {
+        {"channelFxInfoHeader", "rect", header},
+        {"channelFxInfoBox", "radio", choice},
+        {"channelFxCombo", "comboBox", list},
+        {"channelFxInfoLow", "rect", low},
+        {"channelFxInfoSave", "rect", button("channelFxInfoSave", "100%-100", 424, 90, "saveChannelFXInfo()", "SAVE")},
+        {"channelFxInfoCancel", "rect",
+         button("channelFxInfoCancel", "100%-210", 424, 100, "cancelChannelInfo()", "CANCEL")},
+    };
+    addPaneObjects(layer, objects);
     createFXEditChannelObjects();
     mFxChannel = -1;
     master->addDelayedAction("updateFxCombo()");
@@ -157,22 +157,23 @@ void qorChannelsPanel::createFXEditChannelObjects()
                              "fontSize='13' text=''/></root>";
     const std::string patterns = combo("effectsCombo", "100%-282", 454, 272, 500, {"None", "Dots", "Tiny Dots", "Fans"},
                                        "fxEditEffectsCombo.changedTo");
-    addPaneObjects(layer, {
-                              {"channelFxEditBox", "rect", box},
-                              {"channelFxLabels", "rect", labels},
-                              {"channelFxEditType", "radio", type},
-                              {"channelFxEditOpacity", "scroller",
-                               fxSliderDescription("fxEditOpacitySlider", "100%-282", 376, 272, "fxEditOpacitySlider()",
-                                                   "Drag To Change the Opacity", false)},
-                              {"channelFxEditGloss", "scroller",
-                               fxSliderDescription("fxEditGlossSlider", "100%-282", 402, 272, "fxEditGlossSlider()",
-                                                   "Drag To Change the Gloss", false)},
-                              {"channelFxEditEmboss", "scroller",
-                               fxSliderDescription("fxEditEmbossSlider", "100%-282", 428, 272, "fxEditEmbossSlider()",
-                                                   "Drag To Change the Emboss", false)},
-                              {"channelFxEditName", "rect", name},
-                              {"channelFxEditEffectsCombo", "comboBox", patterns},
-                          });
+    const paneObject objects[] = {
+        {"channelFxEditBox", "rect", box},
+        {"channelFxLabels", "rect", labels},
+        {"channelFxEditType", "radio", type},
+        {"channelFxEditOpacity", "scroller",
+         fxSliderDescription("fxEditOpacitySlider", "100%-282", 376, 272, "fxEditOpacitySlider()",
+                             "Drag To Change the Opacity", false)},
+        {"channelFxEditGloss", "scroller",
+         fxSliderDescription("fxEditGlossSlider", "100%-282", 402, 272, "fxEditGlossSlider()",
+                             "Drag To Change the Gloss", false)},
+        {"channelFxEditEmboss", "scroller",
+         fxSliderDescription("fxEditEmbossSlider", "100%-282", 428, 272, "fxEditEmbossSlider()",
+                             "Drag To Change the Emboss", false)},
+        {"channelFxEditName", "rect", name},
+        {"channelFxEditEffectsCombo", "comboBox", patterns},
+    };
+    addPaneObjects(layer, objects);
 }
 
 void qorChannelsPanel::showChannelFXInfo(int32_t index, bool show)

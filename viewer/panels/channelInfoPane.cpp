@@ -155,14 +155,12 @@ void qorChannelsPanel::createChannelInfoObjects()
         paneButton("channelInfoSave", "100%-100", 90, lowTop + 4, !locked, "saveChannelInfo()", "SAVE");
     const std::string cancel =
         paneButton("channelInfoCancel", "100%-210", 100, lowTop + 4, true, "cancelChannelInfo()", "CANCEL");
-    addPaneObjects(layer, {
-                              {"channelInfoHeader", "rect", header},
-                              {"channelInfoProcess", "radio", radio},
-                              {"channelInfoFlexoCurve", "rect", grid},
-                              {"channelInfoLow", "rect", low},
-                              {"channelInfoSave", "rect", save},
-                              {"channelInfoCancel", "rect", cancel},
-                          });
+    const paneObject objects[] = {
+        {"channelInfoHeader", "rect", header},   {"channelInfoProcess", "radio", radio},
+        {"channelInfoFlexoCurve", "rect", grid}, {"channelInfoLow", "rect", low},
+        {"channelInfoSave", "rect", save},       {"channelInfoCancel", "rect", cancel},
+    };
+    addPaneObjects(layer, objects);
     mOpenPaneRow = -1;
 }
 

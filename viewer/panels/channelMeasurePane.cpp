@@ -183,18 +183,19 @@ void qorChannelsPanel::createChannelMeasureObjects()
     const std::string apply = button("channelMeasureApply", "100%-100", 90, "applyChannelMeasure()", "APPLY");
     const std::string measure = button("channelMeasureMeasure", "100%-200", 90, "measureChannelMeasure()", "MEASURE");
     const std::string cancel = button("channelMeasureCancel", "100%-310", 100, "cancelChannelMeasure()", "CANCEL");
-    addPaneObjects(layer, {
-                              {"channelMeasureHeader", "rect", header},
-                              {"channelMeasureOrigin", "rect", origin},
-                              {"channelMeasureOriginBrowse", "rect", browse},
-                              {"channelMeasureSwatch", "colorSwatch", swatch},
-                              {"sensorPluginsCombo4Measure", "comboBox", instruments},
-                              {"channelMeasuredColorsList", "comboBox", list},
-                              {"channelMeasureLow", "rect", low},
-                              {"channelMeasureApply", "rect", apply},
-                              {"channelMeasureMeasure", "rect", measure},
-                              {"channelMeasureCancel", "rect", cancel},
-                          });
+    const paneObject objects[] = {
+        {"channelMeasureHeader", "rect", header},
+        {"channelMeasureOrigin", "rect", origin},
+        {"channelMeasureOriginBrowse", "rect", browse},
+        {"channelMeasureSwatch", "colorSwatch", swatch},
+        {"sensorPluginsCombo4Measure", "comboBox", instruments},
+        {"channelMeasuredColorsList", "comboBox", list},
+        {"channelMeasureLow", "rect", low},
+        {"channelMeasureApply", "rect", apply},
+        {"channelMeasureMeasure", "rect", measure},
+        {"channelMeasureCancel", "rect", cancel},
+    };
+    addPaneObjects(layer, objects);
 }
 
 // ---- opening and closing ----

@@ -20,6 +20,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <span>
 
 namespace {
 
@@ -34,10 +35,10 @@ std::string lower(std::string text)
 
 // ---- the panes' objects ----
 
-void qorChannelsPanel::addPaneObjects(const std::shared_ptr<qorUIObjectsLayer>& layer,
-                                      std::initializer_list<paneObject> objects, bool hidden)
+void qorChannelsPanel::addPaneObjects(const std::shared_ptr<qorUIObjectsLayer>& layer, const paneObject* objects,
+                                      size_t count, bool hidden)
 {
-    for (const paneObject& object : objects)
+    for (const paneObject& object : std::span(objects, count))
         if (auto made = layer->createUIObjectFromXml(object.type, object.id, object.description, nullptr, false)) {
             if (hidden)
                 made->setVisible(false);

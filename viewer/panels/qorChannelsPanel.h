@@ -10,8 +10,8 @@
 #include "viewer/core/qorPanel.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -251,8 +251,14 @@ protected:
     };
     // Builds the objects on the layer and adds them to the panel; a pane's start hidden,
     // shown when the pane opens.
-    void addPaneObjects(const std::shared_ptr<qorUIObjectsLayer>& layer, std::initializer_list<paneObject> objects,
-                        bool hidden = true);
+    void addPaneObjects(const std::shared_ptr<qorUIObjectsLayer>& layer, const paneObject* objects, size_t count,
+                        bool hidden);
+    template <size_t N>
+    void addPaneObjects(const std::shared_ptr<qorUIObjectsLayer>& layer, const paneObject (&objects)[N],
+                        bool hidden = true)
+    {
+        addPaneObjects(layer, objects, N, hidden);
+    }
 };
 
 class qorChannelsHeader : public qorUIGroup {

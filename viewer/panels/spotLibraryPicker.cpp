@@ -115,17 +115,13 @@ void qorChannelsPanel::createPantoneLibObjects(int32_t /*unused*/)
         "pantoneLibsCombo.changedTo");
 
     auto me = std::static_pointer_cast<qorUIGroup>(shared_from_this());
-    addPaneObjects(layer,
-                   {
-                       {"resizePantone", "rect", divider},
-                       {"search", "rect", search},
-                       {"pantoneButtonsLow", "rect", low},
-                       {"pantoneRevert", "rect", revert},
-                       {"pantoneApply", "rect", apply},
-                       {"pantoneColorsList", "listView", list},
-                       {"pantoneLibsCombo", "comboBox", combo},
-                   },
-                   false);
+    const paneObject objects[] = {
+        {"resizePantone", "rect", divider},      {"search", "rect", search},
+        {"pantoneButtonsLow", "rect", low},      {"pantoneRevert", "rect", revert},
+        {"pantoneApply", "rect", apply},         {"pantoneColorsList", "listView", list},
+        {"pantoneLibsCombo", "comboBox", combo},
+    };
+    addPaneObjects(layer, objects, false);
 
     if (v->mPanels->mPantoneSplit == -1)
         v->mPanels->mPantoneSplit = static_cast<int32_t>(getRect().bottom - getRect().top - 400);
