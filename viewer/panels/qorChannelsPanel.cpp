@@ -513,26 +513,31 @@ std::vector<std::shared_ptr<qorChannelItem>> qorPanel::channelItems() const
     return objectsOfType<qorChannelItem>("channelItem");
 }
 
-std::shared_ptr<qorChannelItem> qorPanel::getChannelItemByIndex(int32_t index) const
+namespace {
+
+// The first channel row among the objects that matches.
+template <class Objects, class Match>
+std::shared_ptr<qorChannelItem> firstChannelItem(const Objects& objects, Match match)
 {
-    for (const auto& object : mObjects)
+    for (const auto& object : objects)
         if (object && object->mType == "channelItem") {
             auto row = std::static_pointer_cast<qorChannelItem>(object);
-            if (row->mIndex == index)
+            if (match(*row))
                 return row;
         }
     return nullptr;
 }
 
+} // namespace
+
+std::shared_ptr<qorChannelItem> qorPanel::getChannelItemByIndex(int32_t index) const
+{
+    return firstChannelItem(mObjects, [index](const qorChannelItem& row) { return row.mIndex == index; });
+}
+
 std::shared_ptr<qorChannelItem> qorPanel::getChannelItemForName(const std::string& name) const
 {
-    for (const auto& object : mObjects)
-        if (object && object->mType == "channelItem") {
-            auto row = std::static_pointer_cast<qorChannelItem>(object);
-            if (row->mName == name)
-                return row;
-        }
-    return nullptr;
+    return firstChannelItem(mObjects, [&name](const qorChannelItem& row) { return row.mName == name; });
 }
 
 // ---- the channels panel ----
