@@ -503,15 +503,31 @@ bool qorImagesLayout::renderNextTiles()
 
 // ---- teardown ----
 
+void qorImagesLayout::dropViewerCallbacks(qorLayerMaster& master, const char* owner)
+{
+    master.setUIObjectAction4ViewerCallback({}, nullptr);
+    qorMutexLocker hold(master.mMainThreadEventLock, false, "disableOverdraw");
+    master.mLog.printf("clear setMainThreadEventCallback in %s::disableOverdraw()\n", owner);
+    master.setMainThreadEvent4ViewerCallback({}, nullptr);
+}
+
 void qorImagesLayout::disableOverdraw()
 {
     mOverdrawCallback = nullptr;
-    if (!mLayerMaster)
-        return;
-    mLayerMaster->setUIObjectAction4ViewerCallback({}, nullptr);
-    qorMutexLocker hold(mLayerMaster->mMainThreadEventLock, false, "disableOverdraw");
-    mLayerMaster->mLog.printf("clear setMainThreadEventCallback in qorImagesLayout::disableOverdraw()\n");
-    mLayerMaster->setMainThreadEvent4ViewerCallback({}, nullptr);
+    if (mLayerMaster)
+        dropViewerCallbacks(*mLayerMaster, "qorImagesLayout");
+}
+
+void qorImagesLayout::restartReadOut(liveLABs& readOut, int x, int y, int32_t display, const char* lockName)
+{
+    const qorRect& vp = viewport().mViewport;
+    const qorRect& dock = mDockedOffset;
+    {
+        qorMutexLocker hold(readOut.mMutex, false, lockName);
+        readOut.clear();
+    }
+    readOut.addPoint({static_cast<float>(x), static_cast<float>((vp.bottom - vp.top + dock.bottom) - (y - vp.top + 2))},
+                     display);
 }
 
 void qorImagesLayout::deleteView()

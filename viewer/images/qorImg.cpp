@@ -440,12 +440,7 @@ void qorImg::disableOverdraw()
     auto masterNow = mLayerMaster.lock();
     if (!masterNow)
         return;
-    masterNow->setUIObjectAction4ViewerCallback({}, nullptr);
-    {
-        qorMutexLocker hold(masterNow->mMainThreadEventLock, false, "disableOverdraw");
-        masterNow->mLog.printf("clear setMainThreadEventCallback in qorImg::disableOverdraw()\n");
-        masterNow->setMainThreadEvent4ViewerCallback({}, nullptr);
-    }
+    qorImagesLayout::dropViewerCallbacks(*masterNow, "qorImg");
     removeImageItemCallbacks(masterNow);
 }
 
