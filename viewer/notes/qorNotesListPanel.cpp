@@ -85,6 +85,13 @@ std::shared_ptr<qorNoteItem> qorNotesListPanel::getNoteItemForID(int32_t id) con
     return nullptr;
 }
 
+std::shared_ptr<qorAnnotationsLayer> qorNotesListPanel::markups() const
+{
+    auto img = mImageItem.lock();
+    auto master = img ? img->mLayerMaster.lock() : nullptr;
+    return master ? master->findAnnotations() : nullptr;
+}
+
 std::shared_ptr<qorProofNote> qorNotesListPanel::noteOfRow(int32_t id) const
 {
     if (hasWaitingRows()) {

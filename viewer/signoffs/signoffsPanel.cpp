@@ -69,8 +69,8 @@ std::shared_ptr<qorSignoffsListPanel> qorViewer::getSignoffsPanel() const
 
 std::string qorViewer::signoffAuthorLabel(const qorProofSignoff& signoff) const
 {
-    return qorListPanel::authorLabel(mViewerParams && signoff.Username == mViewerParams->username, signoff.firstName,
-                                     signoff.lastName, signoff.Username);
+    return qorListPanel::authorLabel(isSignedInUser(signoff.Username), signoff.firstName, signoff.lastName,
+                                     signoff.Username);
 }
 
 std::string qorViewer::makeSignoffItemObjectXML(int32_t id, const std::string& iconURL, const std::string& userName,
