@@ -161,35 +161,42 @@ void qorImagesLayout::setNeedsDisplayOS()
         mDesktopWindow->setNeedsDisplayOS();
 }
 
+namespace {
+
+// The window's GL view; without one, says so on the error output.
+std::shared_ptr<QORImageView_Desktop> glViewOf(const qorLayoutViewDesktop& window, const char* missing)
+{
+    auto view = window.view();
+    if (!view)
+        fprintf(stderr, "%s\n", missing);
+    return view;
+}
+
+} // namespace
+
 // The desktop window's GL view holds the context; without a window it is the caller's.
 void qorImagesLayout::initializeGL()
 {
     if (!mDesktopWindow)
         return;
-    if (auto view = mDesktopWindow->view())
+    if (auto view = glViewOf(*mDesktopWindow, "Cannot Initialize OpenGL if the window is not created yet"))
         view->initializeGL();
-    else
-        fprintf(stderr, "Cannot Initialize OpenGL if the window is not created yet\n");
 }
 
 void qorImagesLayout::releaseOpenGL()
 {
     if (!mDesktopWindow)
         return;
-    if (auto view = mDesktopWindow->view())
+    if (auto view = glViewOf(*mDesktopWindow, "releaseOpenGL no Desktop WIndow"))
         view->releaseOpenGL();
-    else
-        fprintf(stderr, "releaseOpenGL no Desktop WIndow\n");
 }
 
 bool qorImagesLayout::makeCurrentContextGL()
 {
     if (!mDesktopWindow)
         return true;
-    if (auto view = mDesktopWindow->view())
-        return view->makeCurrentContextGL();
-    fprintf(stderr, "makeCurrentContextGL no Desktop WIndow\n");
-    return false;
+    auto view = glViewOf(*mDesktopWindow, "makeCurrentContextGL no Desktop WIndow");
+    return view && view->makeCurrentContextGL();
 }
 
 void qorImagesLayout::swapBuffersGL()
