@@ -13,25 +13,20 @@
 #include <FL/Fl_Window.H>
 
 #include <algorithm>
-#include <cctype>
-#include <initializer_list>
 
 namespace {
 
 int scaled(float s, int value) { return static_cast<int>(s * float(value)); }
 int fontSize(int size) { return static_cast<int>(uiScaler::scaleValue(float(size))); }
 
-const Fl_Color kButtonColour = fl_rgb_color(40, 40, 40);
-const Fl_Color kInactiveColour = fl_rgb_color(80, 80, 80);
-
-// Every change, leaving the field and Enter whether or not the text changed.
-constexpr int kAllChanges = FL_WHEN_CHANGED | FL_WHEN_NOT_CHANGED | FL_WHEN_RELEASE | FL_WHEN_ENTER_KEY;
+// Blanks and control characters cannot start a number.
+bool blankOrControl(unsigned char c) { return c < 33; }
 
 LabEditWindow* self(void* window) { return static_cast<LabEditWindow*>(window); }
 
 } // namespace
 
-LabEditWindow::LabEditWindow(int x, int y, int w, int h) : myFl_Window(x, y, w, h) {}
+LabEditWindow::LabEditWindow(int x, int y, int w, int h) : valueEditWindow(x, y, w, h) {}
 
 LabEditWindow::~LabEditWindow()
 {
@@ -39,21 +34,12 @@ LabEditWindow::~LabEditWindow()
     // named there; a freed window must not stay named.
     if (gWINDOWLab == this)
         gWINDOWLab = nullptr;
-    // Deleting a focused input makes FLTK call its callback as the field is left; that
-    // callback reads this window's names and fields, so the controls go quiet and the
-    // window goes while they are all still here.
-    lock();
-    for (Fl_Widget* control : std::initializer_list<Fl_Widget*>{mNameInput, mLInput, mAInput, mBInput, mAppendLabButton,
-                                                                mAddButton, mCancelButton})
-        if (control)
-            control->when(FL_WHEN_NEVER);
-    delete mWindow;
-    mWindow = nullptr;
-    mNameInput = mLInput = mAInput = mBInput = nullptr;
-    mAppendLabButton = nullptr;
-    mAddButton = mCancelButton = nullptr;
-    mTitleBox = nullptr;
-    unlock();
+    closeQuietly({mNameInput, mLInput, mAInput, mBInput, mAppendLabButton, mAddButton, mCancelButton}, [this] {
+        mNameInput = mLInput = mAInput = mBInput = nullptr;
+        mAppendLabButton = nullptr;
+        mAddButton = mCancelButton = nullptr;
+        mTitleBox = nullptr;
+    });
 }
 
 float LabEditWindow::controlScale() { return uiScaler::scaleValue(0.57f); }
@@ -90,19 +76,10 @@ void LabEditWindow::init(std::vector<std::string> existingNames, std::string add
 
     const float s = controlScale();
     const auto at = [s](int v) { return scaled(s, v); };
-    mWindow->begin();
-    mWindow->color(fl_rgb_color(30, 30, 30));
-    mWindow->clear_border();
+    beginControls();
 
     const auto button = [&](int x, const char* label, Fl_Callback* callback) {
-        auto* b = new Fl_Button(at(x), at(220), at(130), at(36), label);
-        b->box(FL_FLAT_BOX);
-        b->color(kButtonColour);
-        b->labelcolor(FL_WHITE);
-        b->labelfont(FL_HELVETICA);
-        b->labelsize(fontSize(12));
-        b->callback(callback, this);
-        return b;
+        return addButton(at(x), at(220), at(130), at(36), label, fontSize(12), callback);
     };
     mCancelButton = button(200, "CANCEL", cb_cancel);
     mAddButton = button(340, "ADD", cb_add);
@@ -122,18 +99,7 @@ void LabEditWindow::init(std::vector<std::string> existingNames, std::string add
     mTitleBox->labelsize(fontSize(12));
 
     const auto input = [&](int x, int y, int w, int h, const char* label, Fl_Callback* callback) {
-        auto* in = new Fl_Input(at(x), at(y), at(w), at(h), label);
-        in->box(FL_FLAT_BOX);
-        in->color(FL_WHITE);
-        in->textcolor(FL_BLACK);
-        in->textfont(FL_HELVETICA);
-        in->textsize(fontSize(12));
-        in->labelcolor(FL_WHITE);
-        in->labelfont(FL_HELVETICA);
-        in->labelsize(fontSize(12));
-        in->when(kAllChanges);
-        in->callback(callback, this);
-        return in;
+        return addInput(at(x), at(y), at(w), at(h), label, fontSize(12), callback);
     };
     mNameInput = input(25, 72, 430, 44, "", cb_name_changed);
     mLInput = input(70, 130, 90, 42, "L ", cb_L_changed);
@@ -150,12 +116,7 @@ void LabEditWindow::init(std::vector<std::string> existingNames, std::string add
     }
     setActivateAdd(false);
 
-    mWindow->end();
-    mWindow->resizable(mWindow);
-    mNameInput->take_focus();
-    mWindow->redraw();
-    mWindow->show();
-    make_window_always_on_top(mWindow);
+    showWithFocus(mNameInput);
 }
 
 void LabEditWindow::getLABvalues(float out[3])
@@ -180,50 +141,22 @@ void LabEditWindow::checkAddStatus()
                    _validateNumber(mBInput, -127.0f, 128.0f) && _validateName());
 }
 
-void LabEditWindow::setActivateAdd(bool on)
-{
-    if (!mAddButton)
-        return;
-    if (on)
-        mAddButton->activate();
-    else
-        mAddButton->deactivate();
-    mAddButton->color(on ? kButtonColour : kInactiveColour);
-    mAddButton->redraw();
-}
+void LabEditWindow::setActivateAdd(bool on) { setButtonActive(mAddButton, on); }
 
 bool LabEditWindow::_validateNumber(Fl_Input* input, float low, float high)
 {
     if (!input)
         return false;
-    std::string text = input->value() ? input->value() : "";
-    int position = input->position();
-    // Blanks and control characters in front of the number: cut once, so the check below
-    // always looks at the number itself.
-    size_t lead = 0;
-    while (lead < text.size() && static_cast<unsigned char>(text[lead]) < 33)
-        ++lead;
-    if (lead > 0) {
-        text.erase(0, lead);
-        input->value(text.c_str());
-        position = std::max(0, position - int(lead));
-        input->position(std::min(position, int(text.size())));
-    }
+    int position = 0;
+    std::string text = numberText(input, position, blankOrControl);
     if (text.empty())
         return false;
-    position = std::clamp(position, 0, int(text.size()));
-    const char typed = position > 0 ? text[size_t(position) - 1] : '\0';
-    if (position == 0 || std::isdigit(static_cast<unsigned char>(typed)) || typed == '+' || typed == '-' ||
-        typed == '.') {
+    if (!dropTypedNonNumber(input, text, position)) {
         const float value = uiUtils::string2Float(text);
         const float limited = std::clamp(value, low, high);
         if (limited != value)
             input->value(uiUtils::float2String(limited, -1).c_str());
-        return true;
     }
-    text.erase(size_t(position) - 1, 1);
-    input->value(text.c_str());
-    input->position(position - 1);
     return true;
 }
 
@@ -246,10 +179,7 @@ bool LabEditWindow::_validateName()
 
 void LabEditWindow::queue(const std::string& action)
 {
-    hide();
-    if (mWidget)
-        if (auto master = mWidget->labLayerMaster())
-            master->addDelayedAction(action);
+    hideAndQueue(mWidget ? mWidget->labLayerMaster() : nullptr, action);
 }
 
 void LabEditWindow::cb_cancel(Fl_Widget*, void* window) { self(window)->queue(self(window)->mCancelAction); }

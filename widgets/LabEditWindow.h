@@ -5,7 +5,7 @@
 #pragma once
 
 #include "foundation/qorGeometry.h"
-#include "qor_overdraw/kxInputManager.h"
+#include "widgets/valueEditWindow.h"
 
 #include <memory>
 #include <string>
@@ -34,7 +34,7 @@ public:
     virtual const float* whitePointLab() = 0;
 };
 
-class LabEditWindow : public myFl_Window {
+class LabEditWindow : public valueEditWindow {
 public:
     LabEditWindow(int x, int y, int w, int h);
     ~LabEditWindow() override;

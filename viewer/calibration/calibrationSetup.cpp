@@ -23,6 +23,7 @@
 #include "viewer/calibration/calibrationDialogParts.h"
 #include "viewer/calibration/qorCalibrationDialogs.h"
 #include "viewer/calibration/viewerCalibration.h"
+#include "viewer/core/customElements.h"
 #include "viewer/core/qorAlertDialog.h"
 #include "viewer/core/qorViewer.h"
 #include "viewer/calibration/qorCalibrationState.h"
@@ -188,13 +189,7 @@ std::string dialogButton(const std::string& x, const std::string& onClick, const
 void registerTypes(qorViewer& viewer, const char* group,
                    std::shared_ptr<qorUIGroup> (*factory)(std::shared_ptr<qorLayerMaster>))
 {
-    if (!viewer.mLayerMaster)
-        return;
-    if (auto layer = viewer.ui()) {
-        layer->addCreateCustomObjectElement("titledObject", &createTitledObject);
-        layer->addCreateCustomGroupElement(group, factory);
-        layer->addCreateCustomGroupElement("alertDialog", &createAlertDialog);
-    }
+    addDialogElements(viewer.ui(), group, factory);
 }
 
 // ---- the sensor prompt ----

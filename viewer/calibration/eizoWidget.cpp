@@ -88,66 +88,62 @@ bool eizoWidget::dispatchAction(const std::string& command, const std::vector<st
     }
     const std::string arg = args.empty() ? std::string() : args.front();
 
-    if (command == "getAsyncDataReturn") {
-        getAsyncDataReturn(Base64::decode(arg));
-    } else if (command == "getAsyncServerPrefsDataReturn") {
-        // The shell hands the page's reply over Base64-encoded.
-        getAsyncServerPrefsDataReturn(Base64::decode(arg));
-    } else if (command == "identifyDisplay") {
-        if (mLayerMaster)
-            mLayerMaster->showDisplayIconID(mDisplayIndex, true);
-    } else if (command == "stopIdentifyDisplay") {
-        if (mLayerMaster)
-            mLayerMaster->freeDisplayIconIDs();
-    } else if (command == "maximizeWidget") {
-        maximizeWidget();
-    } else if (command == "restoreWidget") {
-        restoreWidget();
-    } else if (command == "changedDisplaySelection") {
-        changedDisplaySelection(arg);
-    } else if (command == "toggleSelfCalibration") {
-        toggleSelfCalibration();
-    } else if (command == "toggleStartCalibrationOnClose") {
-        toggleStartCalibrationOnClose();
-    } else if (command == "toggleOMI") {
-        toggleOMI();
-    } else if (command == "reloadCurrentProfile") {
-        reloadCurrentProfile(true);
-    } else if (command == "changedIlluminantSelection") {
-        mIlluminant = arg;
-        scheduleSelfCalibration();
-    } else if (command == "luminanceTargetChanged") {
-        luminanceTargetChanged(arg);
-    } else if (command == "changedDayOfWeekSelection") {
-        mScheduleDay = arg;
-        scheduleSelfCalibration();
-    } else if (command == "changedTimeSelection") {
-        mScheduleTime = arg;
-        scheduleSelfCalibration();
-    } else if (command == "calibrateNow") {
-        calibrateNow();
-    } else if (command == "validate") {
-        validate();
-    } else if (command == calibrationMainThreadWork::kCommand) {
-        // Work a worker thread handed over (the end of a validation).
-        calibrationMainThreadWork::runPending();
-    } else if (command == "editWhitePoint") {
-        showCreateWhitePoint(true);
-    } else if (command == "showValidationDetails") {
-        showValidationDetails();
-    } else if (command == "cancelWP") {
-        showCreateWhitePoint(false);
-        mWhitePoint[0] = 100;
-        mWhitePoint[1] = 0;
-        mWhitePoint[2] = 0;
-    } else if (command == "applyWP") {
-        applyWP();
-    } else if (command == "toggleWheelUI") {
-        toggleWheelUI();
-    } else {
-        return floatingWidget::dispatchAction(command, args);
-    }
-    return true;
+    if (runNamed(command,
+                 {
+                     {"getAsyncDataReturn", [&] { getAsyncDataReturn(Base64::decode(arg)); }},
+                     // The shell hands the page's reply over Base64-encoded.
+                     {"getAsyncServerPrefsDataReturn", [&] { getAsyncServerPrefsDataReturn(Base64::decode(arg)); }},
+                     {"identifyDisplay",
+                      [this] {
+                          if (mLayerMaster)
+                              mLayerMaster->showDisplayIconID(mDisplayIndex, true);
+                      }},
+                     {"stopIdentifyDisplay",
+                      [this] {
+                          if (mLayerMaster)
+                              mLayerMaster->freeDisplayIconIDs();
+                      }},
+                     {"maximizeWidget", [this] { maximizeWidget(); }},
+                     {"restoreWidget", [this] { restoreWidget(); }},
+                     {"changedDisplaySelection", [&] { changedDisplaySelection(arg); }},
+                     {"toggleSelfCalibration", [this] { toggleSelfCalibration(); }},
+                     {"toggleStartCalibrationOnClose", [this] { toggleStartCalibrationOnClose(); }},
+                     {"toggleOMI", [this] { toggleOMI(); }},
+                     {"reloadCurrentProfile", [this] { reloadCurrentProfile(true); }},
+                     {"changedIlluminantSelection",
+                      [&] {
+                          mIlluminant = arg;
+                          scheduleSelfCalibration();
+                      }},
+                     {"luminanceTargetChanged", [&] { luminanceTargetChanged(arg); }},
+                     {"changedDayOfWeekSelection",
+                      [&] {
+                          mScheduleDay = arg;
+                          scheduleSelfCalibration();
+                      }},
+                     {"changedTimeSelection",
+                      [&] {
+                          mScheduleTime = arg;
+                          scheduleSelfCalibration();
+                      }},
+                     {"calibrateNow", [this] { calibrateNow(); }},
+                     {"validate", [this] { validate(); }},
+                     // Work a worker thread handed over (the end of a validation).
+                     {calibrationMainThreadWork::kCommand, [] { calibrationMainThreadWork::runPending(); }},
+                     {"editWhitePoint", [this] { showCreateWhitePoint(true); }},
+                     {"showValidationDetails", [this] { showValidationDetails(); }},
+                     {"cancelWP",
+                      [this] {
+                          showCreateWhitePoint(false);
+                          mWhitePoint[0] = 100;
+                          mWhitePoint[1] = 0;
+                          mWhitePoint[2] = 0;
+                      }},
+                     {"applyWP", [this] { applyWP(); }},
+                     {"toggleWheelUI", [this] { toggleWheelUI(); }},
+                 }))
+        return true;
+    return floatingWidget::dispatchAction(command, args);
 }
 
 // ---- server preferences ----

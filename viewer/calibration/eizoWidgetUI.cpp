@@ -67,22 +67,9 @@ void eizoWidget::buildUI()
     uiBuilder::sDisableTextFieldTextures = true;
     destroyUI();
 
-    uiGroupParams group;
-    group.id = kGroupId;
-    group.type = "strip";
-    group.groupBox.x = "0";
-    group.groupBox.y = "0";
-    group.groupBox.width = "100%";
-    group.groupBox.height = "100%";
-    // The builder's group box is hidden by default, and a hidden group paints none of its
-    // objects: the widget's panel is its whole window, so it is shown.
-    group.groupBox.visible = true;
-    group.noStrip = false;
-    group.stripBox.width = "100%";
-    group.stripBox.height = "100%";
-    group.stripBox.color = "rgba(30%,30%,30%,100%)";
-    group.slightlyTransparentBackground = false;
-    group.returnTrueIfContainsMouseOnMoveEvent = false;
+    // The widget's panel is its whole window, its strip without the shadow the lists draw.
+    uiGroupParams group = wholeWindowGroup(kGroupId, "rgba(30%,30%,30%,100%)");
+    group.stripBox.shadow = false;
 
     uiBuilder builder;
     builder.startGroup(group);

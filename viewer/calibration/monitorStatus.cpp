@@ -26,6 +26,7 @@
 #include "viewer/calibration/qorCalibrationDialogs.h"
 #include "viewer/calibration/qorDesktopConfig.h"
 #include "viewer/calibration/viewerCalibration.h"
+#include "viewer/core/customElements.h"
 #include "viewer/core/qorAlertDialog.h"
 #include "viewer/core/qorLayoutViewDesktop.h"
 #include "viewer/core/qorViewer.h"
@@ -160,14 +161,7 @@ void qorViewer::openCalibrateStatus()
     noteCalibrationUI("openCalibrateStatus", "");
     if (mDesktopWindow)
         mDesktopWindow->setHideWhenDeactivated(false);
-    if (mLayerMaster) {
-        if (auto layer = ui()) {
-            layer->addCreateCustomObjectElement("titledObject", &createTitledObject);
-            layer->addCreateCustomObjectElement("desktopConfig", &createDesktopConfigDialog);
-            layer->addCreateCustomGroupElement(kGroup, &createCalibrateStatusDialog);
-            layer->addCreateCustomGroupElement("alertDialog", &createAlertDialog);
-        }
-    }
+    addDialogElements(ui(), kGroup, &createCalibrateStatusDialog, {{"desktopConfig", &createDesktopConfigDialog}});
     const std::string a = anchor(mConfig.displays);
     std::string document = groupStart(kGroup, kGroup);
     document += entry("mainBox4", "titledObject", frameDescription(a), true);

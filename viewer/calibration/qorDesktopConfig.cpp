@@ -9,6 +9,7 @@
 #include "qor_overdraw/qorUIGroup.h"
 #include "qor_overdraw/qorUIObjectControls.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
+#include "qor_overdraw/qorUITerm.h"
 #include "qor_overdraw/qor_uitext.h"
 #include "qor_overdraw/uiBuilder.h"
 #include "server/qorViewerParams.h"
@@ -118,10 +119,7 @@ qorDesktopDisplay::~qorDesktopDisplay() { qorDesktopDisplay::term(); }
 
 void qorDesktopDisplay::term()
 {
-    if (mToggle) {
-        mToggle->term();
-        mToggle.reset();
-    }
+    termParts(mToggle);
     qorUIColorSwatch::term();
 }
 

@@ -46,6 +46,15 @@ std::deque<std::shared_ptr<pendingWork>> gQueue;
 // work has not been taken from the queue.
 constexpr std::chrono::milliseconds kRequestAgainAfter{100};
 
+// A run starts with no status kept and no request standing between the threads.
+void startStatusExchange(calibrationSynch& sync)
+{
+    qorMutexLocker hold(sync.mMutex, false, "");
+    sync.mProcessStatus.clear();
+    sync.mRequestPending = false;
+    sync.mStatusReady = false;
+}
+
 bool isQueued(const std::shared_ptr<pendingWork>& item)
 {
     std::lock_guard<std::mutex> hold(gQueueMutex);
@@ -405,12 +414,7 @@ void* kxViewerCalibrationThread::run()
 bool kxViewerCalibrationThread::launchCalibration()
 {
     calibrationSynch& sync = calibrationSync();
-    {
-        qorMutexLocker hold(sync.mMutex, false, "");
-        sync.mProcessStatus.clear();
-        sync.mRequestPending = false;
-        sync.mStatusReady = false;
-    }
+    startStatusExchange(sync);
     if (mValidate)
         return true;
 
@@ -476,12 +480,7 @@ bool kxViewerCalibrationThread::launchCalibration()
 int kxViewerCalibrationThread::setupMeasurementProcess()
 {
     calibrationSynch& sync = calibrationSync();
-    {
-        qorMutexLocker hold(sync.mMutex, false, "");
-        sync.mProcessStatus.clear();
-        sync.mRequestPending = false;
-        sync.mStatusReady = false;
-    }
+    startStatusExchange(sync);
     bool cancelledDialog = false;
     std::string text;
     for (;;) {

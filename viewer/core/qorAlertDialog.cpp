@@ -1,6 +1,7 @@
 // Alert dialog groups and boxes with a title bar.
 #include "viewer/core/qorAlertDialog.h"
 
+#include "qor_overdraw/qorUITerm.h"
 #include "qor_overdraw/qorUITitleBar.h"
 
 #include <cstring>
@@ -40,10 +41,7 @@ qorUIObjectTitle::~qorUIObjectTitle() { qorUIObjectTitle::term(); }
 
 void qorUIObjectTitle::term()
 {
-    if (mTitleBar) {
-        mTitleBar->term();
-        mTitleBar.reset();
-    }
+    termParts(mTitleBar);
     qorUIObjectRect::term();
 }
 

@@ -9,6 +9,7 @@
 #include "qor_overdraw/qor_uihelpers.h"
 #include "qor_overdraw/qor_uitext.h"
 #include "server/qorProofImage.h"
+#include "viewer/core/customElements.h"
 #include "viewer/core/qorAlertDialog.h"
 #include "viewer/core/qorViewer.h"
 
@@ -43,9 +44,7 @@ bool qorViewerEmail::registerEmailDialogTypes()
     auto layer = mViewer.ui();
     if (!layer)
         return false;
-    layer->addCreateCustomObjectElement("titledObject", &createTitledObject);
-    layer->addCreateCustomGroupElement("emailDialog", &createEmailDialogGroup);
-    layer->addCreateCustomGroupElement("alertDialog", &createAlertDialog);
+    addDialogElements(layer, "emailDialog", &createEmailDialogGroup);
     return true;
 }
 

@@ -161,35 +161,42 @@ void qorImagesLayout::setNeedsDisplayOS()
         mDesktopWindow->setNeedsDisplayOS();
 }
 
+namespace {
+
+// The window's GL view; without one, says so on the error output.
+std::shared_ptr<QORImageView_Desktop> glViewOf(const qorLayoutViewDesktop& window, const char* missing)
+{
+    auto view = window.view();
+    if (!view)
+        fprintf(stderr, "%s\n", missing);
+    return view;
+}
+
+} // namespace
+
 // The desktop window's GL view holds the context; without a window it is the caller's.
 void qorImagesLayout::initializeGL()
 {
     if (!mDesktopWindow)
         return;
-    if (auto view = mDesktopWindow->view())
+    if (auto view = glViewOf(*mDesktopWindow, "Cannot Initialize OpenGL if the window is not created yet"))
         view->initializeGL();
-    else
-        fprintf(stderr, "Cannot Initialize OpenGL if the window is not created yet\n");
 }
 
 void qorImagesLayout::releaseOpenGL()
 {
     if (!mDesktopWindow)
         return;
-    if (auto view = mDesktopWindow->view())
+    if (auto view = glViewOf(*mDesktopWindow, "releaseOpenGL no Desktop WIndow"))
         view->releaseOpenGL();
-    else
-        fprintf(stderr, "releaseOpenGL no Desktop WIndow\n");
 }
 
 bool qorImagesLayout::makeCurrentContextGL()
 {
     if (!mDesktopWindow)
         return true;
-    if (auto view = mDesktopWindow->view())
-        return view->makeCurrentContextGL();
-    fprintf(stderr, "makeCurrentContextGL no Desktop WIndow\n");
-    return false;
+    auto view = glViewOf(*mDesktopWindow, "makeCurrentContextGL no Desktop WIndow");
+    return view && view->makeCurrentContextGL();
 }
 
 void qorImagesLayout::swapBuffersGL()
@@ -503,15 +510,31 @@ bool qorImagesLayout::renderNextTiles()
 
 // ---- teardown ----
 
+void qorImagesLayout::dropViewerCallbacks(qorLayerMaster& master, const char* owner)
+{
+    master.setUIObjectAction4ViewerCallback({}, nullptr);
+    qorMutexLocker hold(master.mMainThreadEventLock, false, "disableOverdraw");
+    master.mLog.printf("clear setMainThreadEventCallback in %s::disableOverdraw()\n", owner);
+    master.setMainThreadEvent4ViewerCallback({}, nullptr);
+}
+
 void qorImagesLayout::disableOverdraw()
 {
     mOverdrawCallback = nullptr;
-    if (!mLayerMaster)
-        return;
-    mLayerMaster->setUIObjectAction4ViewerCallback({}, nullptr);
-    qorMutexLocker hold(mLayerMaster->mMainThreadEventLock, false, "disableOverdraw");
-    mLayerMaster->mLog.printf("clear setMainThreadEventCallback in qorImagesLayout::disableOverdraw()\n");
-    mLayerMaster->setMainThreadEvent4ViewerCallback({}, nullptr);
+    if (mLayerMaster)
+        dropViewerCallbacks(*mLayerMaster, "qorImagesLayout");
+}
+
+void qorImagesLayout::restartReadOut(liveLABs& readOut, int x, int y, int32_t display, const char* lockName)
+{
+    const qorRect& vp = viewport().mViewport;
+    const qorRect& dock = mDockedOffset;
+    {
+        qorMutexLocker hold(readOut.mMutex, false, lockName);
+        readOut.clear();
+    }
+    readOut.addPoint({static_cast<float>(x), static_cast<float>((vp.bottom - vp.top + dock.bottom) - (y - vp.top + 2))},
+                     display);
 }
 
 void qorImagesLayout::deleteView()

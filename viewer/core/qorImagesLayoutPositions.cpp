@@ -10,6 +10,17 @@
 
 namespace {
 logz gGridLog("qorImagesLayoutPositions");
+
+// One more than the largest row or column the images take; 0 without images.
+int32_t countOf(const std::vector<std::shared_ptr<qorImg>>& images, int32_t qorImgPosition::*place)
+{
+    int32_t largest = -1;
+    for (const auto& img : images)
+        if (img)
+            largest = std::max(largest, img->mPosition.*place);
+    return largest + 1;
+}
+
 } // namespace
 
 qorImagesLayoutPositions::qorImagesLayoutPositions(std::weak_ptr<qorViewerInstance> instance)
@@ -31,23 +42,9 @@ std::shared_ptr<qorImagesLayout> qorImagesLayoutPositions::layoutSelf()
 
 // ---- queries ----
 
-int32_t qorImagesLayoutPositions::rowCount() const
-{
-    int32_t largest = -1;
-    for (const auto& img : mImages)
-        if (img)
-            largest = std::max(largest, img->mPosition.mRow);
-    return largest + 1;
-}
+int32_t qorImagesLayoutPositions::rowCount() const { return countOf(mImages, &qorImgPosition::mRow); }
 
-int32_t qorImagesLayoutPositions::columnCount() const
-{
-    int32_t largest = -1;
-    for (const auto& img : mImages)
-        if (img)
-            largest = std::max(largest, img->mPosition.mColumn);
-    return largest + 1;
-}
+int32_t qorImagesLayoutPositions::columnCount() const { return countOf(mImages, &qorImgPosition::mColumn); }
 
 int32_t qorImagesLayoutPositions::columnCountAt(int32_t row) const
 {

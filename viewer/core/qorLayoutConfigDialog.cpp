@@ -10,6 +10,7 @@
 #include "qor_overdraw/qorUIImage.h"
 #include "qor_overdraw/qorUIObjectRect.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
+#include "qor_overdraw/qorUITerm.h"
 #include "qor_overdraw/qor_uiobjects.h"
 #include "server/qorProofImage.h"
 #include "viewer/core/qorThumbnailBar.h"
@@ -55,10 +56,7 @@ qorLayoutUnit::~qorLayoutUnit() { qorLayoutUnit::term(); }
 
 void qorLayoutUnit::term()
 {
-    if (mCloseIcon) {
-        mCloseIcon->term();
-        mCloseIcon.reset();
-    }
+    termParts(mCloseIcon);
     qorUIColorSwatch::term();
 }
 

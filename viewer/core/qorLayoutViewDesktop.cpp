@@ -57,23 +57,11 @@ qorLayoutViewDesktop::qorLayoutViewDesktop(std::shared_ptr<qorViewerInstance> in
 
 // ---- forwarding ----
 
-void qorLayoutViewDesktop::setNeedsDisplay()
-{
-    if (mView)
-        mView->setNeedsDisplay();
-}
+void qorLayoutViewDesktop::setNeedsDisplay() { toView(&QORImageView_Desktop::setNeedsDisplay); }
 
-void qorLayoutViewDesktop::setNeedsDisplayOS()
-{
-    if (mView)
-        mView->setNeedsDisplayOS();
-}
+void qorLayoutViewDesktop::setNeedsDisplayOS() { toView(&QORImageView_Desktop::setNeedsDisplayOS); }
 
-void qorLayoutViewDesktop::processMessages(long value)
-{
-    if (qorOSWindow* window = getWindow())
-        window->processMessages(value);
-}
+void qorLayoutViewDesktop::processMessages(long value) { toWindow(&qorOSWindow::processMessages, value); }
 
 uint32_t qorLayoutViewDesktop::displayID() { return mView ? mView->displayID() : 0; }
 
@@ -92,17 +80,9 @@ void qorLayoutViewDesktop::resizeDone()
     viewer->updateImagesListDropdown();
 }
 
-void qorLayoutViewDesktop::setHideWhenDeactivated(bool hide)
-{
-    if (qorOSWindow* window = getWindow())
-        window->setHideWhenDeactivated(hide);
-}
+void qorLayoutViewDesktop::setHideWhenDeactivated(bool hide) { toWindow(&qorOSWindow::setHideWhenDeactivated, hide); }
 
-void qorLayoutViewDesktop::setShow(bool show)
-{
-    if (mView)
-        mView->setShow(show);
-}
+void qorLayoutViewDesktop::setShow(bool show) { toView(&QORImageView_Desktop::setShow, show); }
 
 void qorLayoutViewDesktop::setOnDisplay(int index)
 {
@@ -125,43 +105,19 @@ void qorLayoutViewDesktop::transferHandleFromLayout(std::shared_ptr<qorImagesLay
         mView->transferHandleFromLayout(std::move(layout), shared);
 }
 
-void qorLayoutViewDesktop::setOpacity(int opacity)
-{
-    if (qorOSWindow* window = getWindow())
-        window->setOpacity(opacity);
-}
+void qorLayoutViewDesktop::setOpacity(int opacity) { toWindow(&qorOSWindow::setOpacity, opacity); }
 
 qorOSWindow* qorLayoutViewDesktop::getWindow() { return mView ? mView->osWindow() : nullptr; }
 
-void qorLayoutViewDesktop::setNoTopMostLevel()
-{
-    if (mView)
-        mView->setNoTopMostLevel();
-}
+void qorLayoutViewDesktop::setNoTopMostLevel() { toView(&QORImageView_Desktop::setNoTopMostLevel); }
 
-void qorLayoutViewDesktop::setTopMostLevel()
-{
-    if (mView)
-        mView->setTopMostLevel();
-}
+void qorLayoutViewDesktop::setTopMostLevel() { toView(&QORImageView_Desktop::setTopMostLevel); }
 
-void qorLayoutViewDesktop::setTopLevel()
-{
-    if (mView)
-        mView->setTopLevel();
-}
+void qorLayoutViewDesktop::setTopLevel() { toView(&QORImageView_Desktop::setTopLevel); }
 
-void qorLayoutViewDesktop::setNormalLevel()
-{
-    if (mView)
-        mView->setNormalLevel();
-}
+void qorLayoutViewDesktop::setNormalLevel() { toView(&QORImageView_Desktop::setNormalLevel); }
 
-void qorLayoutViewDesktop::setBringToFront()
-{
-    if (qorOSWindow* window = getWindow())
-        window->setTopLevel();
-}
+void qorLayoutViewDesktop::setBringToFront() { toWindow(&qorOSWindow::setTopLevel); }
 
 void qorLayoutViewDesktop::setViewFloating(const qorRect& rect)
 {
@@ -173,35 +129,15 @@ void qorLayoutViewDesktop::setViewFloating(const qorRect& rect)
 
 int64_t qorLayoutViewDesktop::getWindowHandle() { return mView ? mView->getWindowHandle() : 0; }
 
-void qorLayoutViewDesktop::maximize()
-{
-    if (mView)
-        mView->maximize();
-}
+void qorLayoutViewDesktop::maximize() { toView(&QORImageView_Desktop::maximize); }
 
-void qorLayoutViewDesktop::minimize()
-{
-    if (mView)
-        mView->minimize();
-}
+void qorLayoutViewDesktop::minimize() { toView(&QORImageView_Desktop::minimize); }
 
-void qorLayoutViewDesktop::restore()
-{
-    if (mView)
-        mView->restore();
-}
+void qorLayoutViewDesktop::restore() { toView(&QORImageView_Desktop::restore); }
 
-void qorLayoutViewDesktop::loadIcon(const std::string& path)
-{
-    if (mView)
-        mView->loadIcon(path);
-}
+void qorLayoutViewDesktop::loadIcon(const std::string& path) { toView(&QORImageView_Desktop::loadIcon, path); }
 
-void qorLayoutViewDesktop::enableIcon(bool enable)
-{
-    if (mView)
-        mView->enableIcon(enable);
-}
+void qorLayoutViewDesktop::enableIcon(bool enable) { toView(&QORImageView_Desktop::enableIcon, enable); }
 
 bool qorLayoutViewDesktop::setPos(int x, int y)
 {
@@ -324,18 +260,20 @@ void qorLayoutViewDesktop::resize(int width, int height)
 
 // ---- interactive move and resize ----
 
+qorOSWindow* qorLayoutViewDesktop::startDrag(int x, int y)
+{
+    mStartX = static_cast<float>(x);
+    mStartY = static_cast<float>(y);
+    qorOSWindow* window = getWindow();
+    mOriginX = window ? static_cast<float>(window->x()) : mStartX;
+    mOriginY = window ? static_cast<float>(window->y()) : mStartY;
+    return window;
+}
+
 void qorLayoutViewDesktop::setStartMoving(int x, int y)
 {
     mMoving = true;
-    mStartX = static_cast<float>(x);
-    mStartY = static_cast<float>(y);
-    if (qorOSWindow* window = getWindow()) {
-        mOriginX = static_cast<float>(window->x());
-        mOriginY = static_cast<float>(window->y());
-    } else {
-        mOriginX = mStartX;
-        mOriginY = mStartY;
-    }
+    startDrag(x, y);
 }
 
 void qorLayoutViewDesktop::setMoving(int x, int y)
@@ -346,16 +284,9 @@ void qorLayoutViewDesktop::setMoving(int x, int y)
 void qorLayoutViewDesktop::setStartResizing(int x, int y)
 {
     mResizing = true;
-    mStartX = static_cast<float>(x);
-    mStartY = static_cast<float>(y);
-    if (qorOSWindow* window = getWindow()) {
-        mOriginX = static_cast<float>(window->x());
-        mOriginY = static_cast<float>(window->y());
+    if (qorOSWindow* window = startDrag(x, y)) {
         mStartWidth = static_cast<float>(window->width());
         mStartHeight = static_cast<float>(window->height());
-    } else {
-        mOriginX = mStartX;
-        mOriginY = mStartY;
     }
 }
 

@@ -9,8 +9,10 @@
 #include "qor_overdraw/qor_osspecific.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 class QORImageView_Desktop;
 class qorImagesLayout;
@@ -85,6 +87,24 @@ public:
     static bool fitsDesktop(const qorRect& rect, const qorRect& desktop);
 
 private:
+    // The operation on the view, and on its OS window, while there is one.
+    template <class Call, class... Args>
+    void toView(Call call, Args&&... args)
+    {
+        if (mView)
+            std::invoke(call, *mView, std::forward<Args>(args)...);
+    }
+    template <class Call, class... Args>
+    void toWindow(Call call, Args&&... args)
+    {
+        if (qorOSWindow* window = getWindow())
+            std::invoke(call, *window, std::forward<Args>(args)...);
+    }
+
+    // A move or resize starts at the pointer's (x, y) from the window's place (the pointer's
+    // own without a window); the window, if any.
+    qorOSWindow* startDrag(int x, int y);
+
     std::shared_ptr<QORImageView_Desktop> mView;
     // Weak: the layout owns this window.
     std::weak_ptr<qorImagesLayout> mLayout;

@@ -38,6 +38,8 @@ public:
     bool mousePressed(bool pressed, const qorTransformVector& point) override;
     // The header moves with the panel.
     void setOffsetX(int x) override;
+    // Shows or hides the header's object of that id (its users combo), if both are there.
+    void showHeaderObject(const std::string& id, bool show);
 
     // ---- the descriptions the panels are built from ----
     // A described object for a group's document, its content in Base64.

@@ -371,6 +371,9 @@ public:
     static float anisotropyFor(float wanted, const char* extensions, float driverMaximum);
 
 private:
+    // The shading list emptied for the current environment, and every view of the chain
+    // given this view's aspect.
+    void restartShading();
     void makeInteractors();
     void deleteInteractors();
     void buildDisplayLists();

@@ -2,6 +2,7 @@
 // tile-download progress and spot-recalculation progress. All are made on the layout's
 // layer master and painted over the layout or over one image cell.
 #include "qor_overdraw/qorLayerMaster.h"
+#include "qor_overdraw/qorUITerm.h"
 #include "qor_viewer/QORImage.h"
 #include "qor_viewer/QORImageProvider.h"
 #include "qor_viewer/QORImageViewGL.h"
@@ -9,28 +10,6 @@
 #include "viewer/core/qorImg.h"
 #include "viewer/core/qorSetupObjects.h"
 #include "viewer/core/qorViewerConfig.h"
-
-namespace {
-
-constexpr qorRect kProgressBackground{0, 0, 256, 256};
-
-void endOne(std::shared_ptr<progressObject>& object)
-{
-    if (!object)
-        return;
-    object->term();
-    object.reset();
-}
-
-std::shared_ptr<progressObject> makeOne(const std::shared_ptr<qorLayerMaster>& master, bool spinner)
-{
-    auto object = std::make_shared<progressObject>(master);
-    object->mShowSecondImage = spinner;
-    object->loadBackground(kProgressBackground);
-    return object;
-}
-
-} // namespace
 
 // ---- the layout's pair ----
 
@@ -40,33 +19,23 @@ void qorImagesLayout::createProgress(int kind)
     if (!mLayerMaster)
         return;
     if (kind != 0)
-        mGlobalSpinner = makeOne(mLayerMaster, true);
+        mGlobalSpinner = progressObject::make(mLayerMaster, true);
     else
-        mProgressObject = makeOne(mLayerMaster, false);
+        mProgressObject = progressObject::make(mLayerMaster, false);
 }
 
 void qorImagesLayout::startGlobalSpinner(const qorVector2& /*position*/) { createProgress(1); }
 
 void qorImagesLayout::updateProgress(int32_t value, bool percent, bool repaint)
 {
-    for (auto* object : {&mProgressObject, &mGlobalSpinner}) {
-        if (!*object)
-            continue;
-        (*object)->mValue = value;
-        (*object)->mShowPercent = percent;
-        (*object)->setEnable(true);
-        if (value != 0 && repaint)
+    for (auto* object : {&mProgressObject, &mGlobalSpinner})
+        if (*object && (*object)->show(value, percent) && repaint)
             setNeedsDisplay();
-    }
 }
 
 void qorImagesLayout::stopGlobalSpinner() { endProgress(); }
 
-void qorImagesLayout::endProgress()
-{
-    endOne(mProgressObject);
-    endOne(mGlobalSpinner);
-}
+void qorImagesLayout::endProgress() { termParts(mProgressObject, mGlobalSpinner); }
 
 // ---- the image's pair ----
 
@@ -83,12 +52,12 @@ void qorImg::createProgress()
     const qorViewerConfig* config = layout ? layout->getConfig() : nullptr;
     if (!layout || !layout->layerMaster() || (config && !config->tilesDownloadProgressEnabled))
         return;
-    mProgress = makeOne(layout->layerMaster(), true);
+    mProgress = progressObject::make(layout->layerMaster(), true);
     // Shown only once enough tiles failed.
     mProgress->setEnable(false);
 }
 
-void qorImg::endProgress() { endOne(mProgress); }
+void qorImg::endProgress() { termParts(mProgress); }
 
 void qorImg::createSpotProgress()
 {
@@ -96,19 +65,14 @@ void qorImg::createSpotProgress()
     auto layout = getParentLayout();
     if (!layout || !layout->layerMaster())
         return;
-    mSpotProgress = makeOne(layout->layerMaster(), false);
+    mSpotProgress = progressObject::make(layout->layerMaster(), false);
 }
 
-void qorImg::endSpotProgress() { endOne(mSpotProgress); }
+void qorImg::endSpotProgress() { termParts(mSpotProgress); }
 
 void qorImg::updateSpotProgress(int32_t value, bool percent, bool repaint)
 {
-    if (!mSpotProgress)
-        return;
-    mSpotProgress->mValue = value;
-    mSpotProgress->mShowPercent = percent;
-    mSpotProgress->setEnable(true);
-    if (value != 0 && repaint)
+    if (mSpotProgress && mSpotProgress->show(value, percent) && repaint)
         if (auto layout = getParentLayout())
             layout->setNeedsDisplay();
 }

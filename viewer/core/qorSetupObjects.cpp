@@ -73,4 +73,20 @@ progressObject::~progressObject() = default;
 
 void progressObject::setEnable(bool on) { mEnabled = on; }
 
+std::shared_ptr<progressObject> progressObject::make(const std::shared_ptr<qorLayerMaster>& master, bool spinner)
+{
+    auto object = std::make_shared<progressObject>(master);
+    object->mShowSecondImage = spinner;
+    object->loadBackground(qorRect{0, 0, 256, 256});
+    return object;
+}
+
+bool progressObject::show(int32_t value, bool percent)
+{
+    mValue = value;
+    mShowPercent = percent;
+    setEnable(true);
+    return value != 0;
+}
+
 // The badge itself (its pictures and painting) is drawn by the caching progress code.

@@ -43,6 +43,12 @@ public:
     explicit progressObject(std::shared_ptr<qorLayerMaster> master);
     ~progressObject() override;
 
+    // A badge on the master with its background loaded, with the spinner picture or the bar.
+    static std::shared_ptr<progressObject> make(const std::shared_ptr<qorLayerMaster>& master, bool spinner);
+    // Enables the badge with the value, shown with "%" or without; whether the new value
+    // wants a repaint (a zero does not).
+    bool show(int32_t value, bool percent);
+
     void setEnable(bool on) override;
     // Makes the badge's background and download-icon elements on the layer master and
     // loads their pictures for the rectangle; false when the layer master is gone.

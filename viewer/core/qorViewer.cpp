@@ -69,6 +69,11 @@ std::vector<int32_t> qorViewer::configDisplays() const { return mConfig.displays
 
 // ---- UI groups and objects ----
 
+bool qorViewer::isSignedInUser(const std::string& username) const
+{
+    return mViewerParams && username == mViewerParams->username;
+}
+
 std::shared_ptr<qorUIObjectsLayer> qorViewer::ui() const
 {
     return mLayerMaster ? mLayerMaster->findUIObjects() : nullptr;

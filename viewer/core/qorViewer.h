@@ -217,6 +217,8 @@ public:
 
     // ---- UI groups and objects ----
     std::shared_ptr<qorUIObjectsLayer> ui() const;
+    // Whether that user name is the signed-in user's (never without the server's parameters).
+    bool isSignedInUser(const std::string& username) const;
     std::shared_ptr<qorUIGroup> findGroup(const std::string& id) const;
     // The group of that id as the panel class it is made as; null without a layer master or
     // when the group is none of that class.

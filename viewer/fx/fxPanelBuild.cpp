@@ -16,6 +16,7 @@
 #include "qor_overdraw/uiBuilder.h"
 #include "server/qorProofImage.h"
 #include "server/qorViewerParams.h"
+#include "viewer/core/customElements.h"
 #include "viewer/fx/fxPanelLists.h"
 #include "viewer/fx/qorFXPanel.h"
 #include "viewer/core/qorObjectView.h"
@@ -154,11 +155,7 @@ void qorViewer::createFXPanel()
         return;
     const std::shared_ptr<qorProofImage> image = mCurrentProofImage;
     removeGroup("fx");
-    if (mLayerMaster)
-        if (auto layer = ui()) {
-            layer->addCreateCustomGroupElement("FXHeader", &createFXHeaderGroup);
-            layer->addCreateCustomGroupElement("FXPanel", &createFXPanelGroup);
-        }
+    addCustomElements(ui(), {{"FXHeader", &createFXHeaderGroup}, {"FXPanel", &createFXPanelGroup}});
     int32_t T = kHeaderHeight;
     if (isFloating() || mConfig.captionEnabled())
         T += floatingBarHeight();

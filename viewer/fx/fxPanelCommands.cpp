@@ -26,35 +26,36 @@ bool sliderValue(const qorViewer& viewer, const char* id, float& value)
     return true;
 }
 
-// A command that needs the 3-D view (and its arguments, `arguments` of them).
-C onView(std::string name, size_t arguments, void (*work)(qorViewer&, qorObjectView&, const C::Args&))
+// A command with `arguments` arguments that works on what `find` finds for it, if anything,
+// and then asks for a frame.
+template <class Target, class Find>
+C onFound(std::string name, size_t arguments, Find find, void (*work)(qorViewer&, Target&, const C::Args&))
 {
     C command;
     command.name = std::move(name);
     command.arguments = arguments;
-    command.run = [work](qorViewer& viewer, const C::Args& args, void*, int64_t) {
-        if (auto view = viewer.currentObjectView()) {
-            work(viewer, *view, args);
+    command.run = [work, find](qorViewer& viewer, const C::Args& args, void*, int64_t) {
+        if (auto target = find(viewer)) {
+            work(viewer, *target, args);
             viewer.setNeedsDisplay();
         }
     };
     return command;
 }
 
+// A command that needs the 3-D view.
+C onView(std::string name, size_t arguments, void (*work)(qorViewer&, qorObjectView&, const C::Args&))
+{
+    return onFound(
+        std::move(name), arguments, [](qorViewer& viewer) { return viewer.currentObjectView(); }, work);
+}
+
 // A command that sets what the image item keeps for its 3-D view, with or without the view (a
 // set-up may be between two views).
 C onItem(std::string name, size_t arguments, void (*work)(qorViewer&, qorImg&, const C::Args&))
 {
-    C command;
-    command.name = std::move(name);
-    command.arguments = arguments;
-    command.run = [work](qorViewer& viewer, const C::Args& args, void*, int64_t) {
-        if (auto item = viewer.selectedImg()) {
-            work(viewer, *item, args);
-            viewer.setNeedsDisplay();
-        }
-    };
-    return command;
+    return onFound(
+        std::move(name), arguments, [](qorViewer& viewer) { return viewer.selectedImg(); }, work);
 }
 
 } // namespace

@@ -295,12 +295,7 @@ bool qorObjectView::setObject(const std::string& name)
     delete mModel;
     delete mSHRMManager;
     mSHRMManager = new SHRMManagerBase;
-    mSHRMManager->m_pShrmList->Free();
-    mSHRMManager->m_strEnvironment = mEnvironmentName;
-    if (mViewHeight != 0) {
-        const float aspect = float(mViewWidth / mViewHeight);
-        forChain([aspect](qorObjectView& v) { v.mViewAspect = aspect; });
-    }
+    restartShading();
     mModel = model.release();
     buildDisplayLists();
 
@@ -316,6 +311,16 @@ bool qorObjectView::setObject(const std::string& name)
     return true;
 }
 
+void qorObjectView::restartShading()
+{
+    mSHRMManager->m_pShrmList->Free();
+    mSHRMManager->m_strEnvironment = mEnvironmentName;
+    if (mViewHeight != 0) {
+        const float aspect = float(mViewWidth / mViewHeight);
+        forChain([aspect](qorObjectView& v) { v.mViewAspect = aspect; });
+    }
+}
+
 void qorObjectView::resetObject(float curvature)
 {
     std::fprintf(stderr, "CREATE OBJECT=%f\n", curvature);
@@ -327,12 +332,7 @@ void qorObjectView::resetObject(float curvature)
             mSHRMManager = new SHRMManagerBase;
         mModel = new objModel;
     }
-    mSHRMManager->m_pShrmList->Free();
-    mSHRMManager->m_strEnvironment = mEnvironmentName;
-    if (mViewHeight != 0) {
-        const float aspect = float(mViewWidth / mViewHeight);
-        forChain([aspect](qorObjectView& v) { v.mViewAspect = aspect; });
-    }
+    restartShading();
     mModel->free();
     mModel->createGridObject(30, isBackObject(), mShapeParams[0], curvature);
     mCurved = curvature > 0;

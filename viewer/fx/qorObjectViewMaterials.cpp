@@ -41,6 +41,22 @@ const char* programName(int number)
     }
 }
 
+// Only the label takes another map: its model's first group's material names it, and the
+// model, once loaded, draws with a map of that kind. Other objects keep theirs.
+bool setLabelMap(qorObjectView& view, const std::string& name, void (objMaterial::*setRef)(const std::string&),
+                 bool objModel::*drawsMap)
+{
+    if (view.mObjectName != "Label")
+        return true;
+    objModel* model = view.mModel;
+    if (!model || !model->groups || model->nummaterials == 0)
+        return false;
+    (model->materials[std::min(model->groups->material, model->nummaterials - 1)].*setRef)(name);
+    if (model->bloaded)
+        model->*drawsMap = true;
+    return true;
+}
+
 } // namespace
 
 bool qorObjectView::setSubstrate(const std::string& name)
@@ -100,26 +116,12 @@ bool qorObjectView::setFinish(const std::string& finish, float, float)
 
 bool qorObjectView::setModMap(const std::string& name)
 {
-    if (mObjectName != "Label")
-        return true;
-    if (!mModel || !mModel->groups || mModel->nummaterials == 0)
-        return false;
-    mModel->materials[std::min(mModel->groups->material, mModel->nummaterials - 1)].setDiffuseMapRef(name);
-    if (mModel->bloaded)
-        mModel->bdiffusemap = true;
-    return true;
+    return setLabelMap(*this, name, &objMaterial::setDiffuseMapRef, &objModel::bdiffusemap);
 }
 
 bool qorObjectView::setBumpMap(const std::string& name)
 {
-    if (mObjectName != "Label")
-        return true;
-    if (!mModel || !mModel->groups || mModel->nummaterials == 0)
-        return false;
-    mModel->materials[std::min(mModel->groups->material, mModel->nummaterials - 1)].setBumpMapRef(name);
-    if (mModel->bloaded)
-        mModel->bbumpmap = true;
-    return true;
+    return setLabelMap(*this, name, &objMaterial::setBumpMapRef, &objModel::bbumpmap);
 }
 
 bool qorObjectView::setFresnel(const std::string& paper)

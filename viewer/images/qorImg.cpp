@@ -11,6 +11,7 @@
 #include "qor_overdraw/qorAnnotationsLayer.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
+#include "qor_overdraw/qorUITerm.h"
 #include "qor_tile/TileRenderer.h"
 #include "qor_viewer/QORImage.h"
 #include "qor_viewer/QORImageProvider.h"
@@ -407,10 +408,7 @@ void qorImg::deleteView()
             masterNow->instance()->QORDestroyOverdrawObject(mView.get(), false);
         }
     }
-    if (mView) {
-        mView->term();
-        mView.reset();
-    }
+    termParts(mView);
     deleteObjectView();
 }
 
@@ -442,12 +440,7 @@ void qorImg::disableOverdraw()
     auto masterNow = mLayerMaster.lock();
     if (!masterNow)
         return;
-    masterNow->setUIObjectAction4ViewerCallback({}, nullptr);
-    {
-        qorMutexLocker hold(masterNow->mMainThreadEventLock, false, "disableOverdraw");
-        masterNow->mLog.printf("clear setMainThreadEventCallback in qorImg::disableOverdraw()\n");
-        masterNow->setMainThreadEvent4ViewerCallback({}, nullptr);
-    }
+    qorImagesLayout::dropViewerCallbacks(*masterNow, "qorImg");
     removeImageItemCallbacks(masterNow);
 }
 

@@ -24,6 +24,18 @@ namespace {
 constexpr int32_t kAutoCachingMinSide = 7000;
 constexpr int32_t kAutoCachingMinSamples = 4;
 
+// Turns one of the selected image's caching choices over and shows it in the context menu.
+void toggleCaching(qorViewer& viewer, bool (qorImg::*isOn)() const, void (qorImg::*setOn)(bool),
+                   const std::string& menuToggle)
+{
+    auto img = viewer.selectedImg();
+    if (!img)
+        return;
+    const bool on = !((*img).*isOn)();
+    ((*img).*setOn)(on);
+    viewer.setContextMenuToggle(menuToggle, on);
+}
+
 } // namespace
 
 // ---- the image item -------------------------------------------------------------------------
@@ -119,22 +131,12 @@ void qorImg::clearImageOptimizedCache(const std::string& imageLocation)
 
 void qorViewer::toggleGLTilesCaching(const std::string& /*argument*/)
 {
-    auto img = selectedImg();
-    if (!img)
-        return;
-    const bool on = !img->GLTilesCachingEnabled();
-    img->setEnableGLTilesCaching(on);
-    setContextMenuToggle("menuGLCaching", on);
+    toggleCaching(*this, &qorImg::GLTilesCachingEnabled, &qorImg::setEnableGLTilesCaching, "menuGLCaching");
 }
 
 void qorViewer::toggleAutoGLTilesCaching(const std::string& /*argument*/)
 {
-    auto img = selectedImg();
-    if (!img)
-        return;
-    const bool on = !img->autoGLTilesCachingEnabled();
-    img->setEnableAutoGLTilesCaching(on);
-    setContextMenuToggle("menuGLAutoTile", on);
+    toggleCaching(*this, &qorImg::autoGLTilesCachingEnabled, &qorImg::setEnableAutoGLTilesCaching, "menuGLAutoTile");
 }
 
 void qorViewer::clearImageOptimizedCache(const std::string& folderName)

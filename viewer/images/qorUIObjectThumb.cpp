@@ -11,6 +11,7 @@
 #include "qor_overdraw/qor_uihelpers.h"
 #include "qor_overdraw/qor_uitext.h"
 #include "qor_overdraw/uiBuilder.h"
+#include "viewer/core/customElements.h"
 #include "viewer/core/thumbDescriptions.h"
 #include "viewer/core/qorThumbnailBar.h"
 #include "viewer/core/qorViewer.h"
@@ -611,11 +612,8 @@ std::shared_ptr<qorUIGroup> createThumbnailBarGroup(std::shared_ptr<qorLayerMast
 
 void registerThumbnailTypes(const std::shared_ptr<qorUIObjectsLayer>& layer)
 {
-    if (!layer)
-        return;
-    layer->addCreateCustomObjectElement("thumb", &createThumbnailObject);
-    layer->addCreateCustomObjectElement("floatingThumb", &createFloatingThumbnailObject);
-    layer->addCreateCustomGroupElement("thumbBar", &createThumbnailBarGroup);
+    addCustomElements(layer, {{"thumbBar", &createThumbnailBarGroup}},
+                      {{"thumb", &createThumbnailObject}, {"floatingThumb", &createFloatingThumbnailObject}});
 }
 
 std::string thumbSourceForLayout(const std::string& source)

@@ -1,6 +1,7 @@
 // The caching stepper's progress badge: made on the parameters' layer master, updated at
 // each step that still has work, ended with the stepper.
 #include "qor_overdraw/qorLayerMaster.h"
+#include "qor_overdraw/qorUITerm.h"
 #include "viewer/core/qorImagesLayout.h"
 #include "viewer/core/qorImg.h"
 #include "viewer/core/qorSetupObjects.h"
@@ -12,26 +13,14 @@ void tilesCaching::createProgress()
     auto master = mParams.mMaster.lock();
     if (!master)
         return;
-    mProgress = std::make_shared<progressObject>(master);
-    mProgress->loadBackground(qorRect{0, 0, 256, 256});
+    mProgress = progressObject::make(master, false);
 }
 
-void tilesCaching::endProgress()
-{
-    if (!mProgress)
-        return;
-    mProgress->term();
-    mProgress.reset();
-}
+void tilesCaching::endProgress() { termParts(mProgress); }
 
 void tilesCaching::updateProgress(int value, bool percent, bool repaint)
 {
-    if (!mProgress)
-        return;
-    mProgress->mShowPercent = percent;
-    mProgress->mValue = value;
-    mProgress->setEnable(true);
-    if (value != 0 && repaint)
+    if (mProgress && mProgress->show(value, percent) && repaint)
         refresh();
 }
 

@@ -18,6 +18,7 @@
 #include "qor_overdraw/uiBuilder.h"
 #include "server/qorProofImage.h"
 #include "server/qorViewerParams.h"
+#include "viewer/core/customElements.h"
 #include "viewer/core/kxLocalFiles.h"
 #include "viewer/core/qorViewer.h"
 #include "viewer/core/qorImg.h"
@@ -163,11 +164,7 @@ void qorViewer::createMeasPanel()
         state.mMediaSet.mSourceProfileName = profile->name;
     state._XF = state._YF = state._ZF = mConfig.lastCorrelationFactor;
     removeGroup("meas", true);
-    if (mLayerMaster)
-        if (auto layer = ui()) {
-            layer->addCreateCustomGroupElement("measHeader", &createMeasHeaderGroup);
-            layer->addCreateCustomGroupElement("measPanel", &createMeasPanelGroup);
-        }
+    addCustomElements(ui(), {{"measHeader", &createMeasHeaderGroup}, {"measPanel", &createMeasPanelGroup}});
 
     const auto certification = qorMeasPanel::buildVerificationWedgePopup("20", "325", "meas");
     state.mMediaSet.mStripX = "20";

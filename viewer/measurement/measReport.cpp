@@ -15,6 +15,7 @@
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "viewer/calibration/qorCalibrationDialogs.h"
+#include "viewer/core/customElements.h"
 #include "viewer/core/qorAlertDialog.h"
 #include "viewer/core/qorViewer.h"
 #include "viewer/measurement/qorMeasurementState.h"
@@ -230,11 +231,7 @@ void qorViewer::createCertificationReportPane()
 {
     if (!mLayerMaster)
         return;
-    if (auto layer = ui()) {
-        layer->addCreateCustomObjectElement("titledObject", &createTitledObject);
-        layer->addCreateCustomGroupElement("validationReport", &createCertificationReportDialog);
-        layer->addCreateCustomGroupElement("alertDialog", &createAlertDialog);
-    }
+    addDialogElements(ui(), "validationReport", &createCertificationReportDialog);
     const mediaWedgeDesc& set = mMeasurement->mMediaSet;
     const std::string X = mConfig.displays.size() > 1 ? "25%" : "50%";
     const bool passed = set.passed();

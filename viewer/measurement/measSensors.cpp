@@ -421,14 +421,7 @@ void imgMouseMoved4Meas_Callback(std::shared_ptr<qorUIGroup> group, std::shared_
         return;
     const int32_t display = DisplayServices::getDeviceIndexFromMonitorIndex(
         DisplayServices::getDisplayIndexFromID(img->mView->displayID()));
-    const qorRect& vp = layout->viewport().mViewport;
-    const qorRect& dock = layout->mDockedOffset;
-    {
-        qorMutexLocker hold(readOut->mMutex, false, "measReadOut");
-        readOut->clear();
-    }
-    readOut->addPoint(
-        {static_cast<float>(x), static_cast<float>((vp.bottom - vp.top + dock.bottom) - (y - vp.top + 2))}, display);
+    layout->restartReadOut(*readOut, x, y, display, "measReadOut");
     if (layout->hasLabPatchValue()) {
         const qorVector3& lab = layout->mPatchLab;
         readOut->mReference[0] = lab.x;

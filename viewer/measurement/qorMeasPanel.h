@@ -223,6 +223,11 @@ protected:
     {
         return measBackgroundAlpha(locked, static_cast<int>(mOpacity), mColor.w);
     }
+
+private:
+    // Asks the viewer for the selected spot's colour, adapted or measured, and whether the
+    // adapted colour is applied once it comes.
+    void requestSpotAdaptation(qorViewer& v, bool applyAfter, bool byMeasurement);
 };
 
 class qorMeasHeader : public qorUIGroup {

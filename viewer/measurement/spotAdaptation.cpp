@@ -525,26 +525,26 @@ void qorMeasPanel::setEnableSpotButtons(bool enable, bool cancelShown)
 
 void qorMeasPanel::adaptColorMeasPanel(bool apply)
 {
-    auto v = viewer();
-    if (!v)
-        return;
-    qorMeasurementState& state = *v->mMeasurement;
-    state.mApplySpotAfterAdaptation = apply;
-    state.mAdjustSpotByMeasurement = false;
-    setEnableSpotButtons(false, true);
-    v->updateSpotColor(state.mSelectedSpotChannelIndex, &adjustSpotColorCallback, this);
+    if (auto v = viewer()) {
+        setEnableSpotButtons(false, true);
+        requestSpotAdaptation(*v, apply, false);
+    }
 }
 
 void qorMeasPanel::measureAdaptColorMeasPanel()
 {
-    auto v = viewer();
-    if (!v)
-        return;
-    qorMeasurementState& state = *v->mMeasurement;
-    state.mApplySpotAfterAdaptation = false;
-    state.mAdjustSpotByMeasurement = true;
-    setEnableMeasureButtons(false, true);
-    v->updateSpotColor(state.mSelectedSpotChannelIndex, &adjustSpotColorCallback, this);
+    if (auto v = viewer()) {
+        setEnableMeasureButtons(false, true);
+        requestSpotAdaptation(*v, false, true);
+    }
+}
+
+void qorMeasPanel::requestSpotAdaptation(qorViewer& v, bool applyAfter, bool byMeasurement)
+{
+    qorMeasurementState& state = *v.mMeasurement;
+    state.mApplySpotAfterAdaptation = applyAfter;
+    state.mAdjustSpotByMeasurement = byMeasurement;
+    v.updateSpotColor(state.mSelectedSpotChannelIndex, &adjustSpotColorCallback, this);
 }
 
 void spotAdaptCancelRun(qorMeasurementState& state)

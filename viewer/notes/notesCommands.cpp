@@ -55,14 +55,6 @@ void noteIdsCheckCallback(std::shared_ptr<qorViewer> viewer)
         viewer->checkPendingNoteIds(mediaClockSeconds());
 }
 
-// The markup layer of the image item the panel was made for.
-std::shared_ptr<qorAnnotationsLayer> panelMarkups(const std::shared_ptr<qorNotesListPanel>& panel)
-{
-    auto img = panel ? panel->mImageItem.lock() : nullptr;
-    auto master = img ? img->mLayerMaster.lock() : nullptr;
-    return master ? master->findAnnotations() : nullptr;
-}
-
 // The tools of the note tool bar, in their order on the strip.
 struct NoteTool {
     const char* button;
@@ -476,7 +468,7 @@ void qorViewer::editNote(const std::string& noteId, bool /*flag*/)
     auto panel = getNotesPanel();
     if (!row || !panel)
         return;
-    auto markups = panelMarkups(panel);
+    auto markups = panel ? panel->markups() : nullptr;
     if (row->mEditing) {
         row->disableEdit();
         if (markups)
@@ -614,14 +606,14 @@ void qorViewer::applyColorToCurrentImageMarkups()
 {
     const qorVector4 c = uiColor::parseColor4(mNotes->mMarkupColor);
     auto panel = getNotesPanel();
-    auto markups = panelMarkups(panel);
+    auto markups = panel ? panel->markups() : nullptr;
     if (!markups)
         return;
     for (const auto& node : markups->mNodes) {
         if (!node)
             continue;
         auto row = panel->getNoteItemForID(std::atoi(node->mID.c_str()));
-        if (!row || !row->mProofNote || !mViewerParams || row->mProofNote->Username != mViewerParams->username)
+        if (!row || !row->mProofNote || !isSignedInUser(row->mProofNote->Username))
             continue;
         bool changed = false;
         for (const auto& item : node->mItems) {

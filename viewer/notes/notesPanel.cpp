@@ -19,6 +19,7 @@
 #include "server/qorPermissions.h"
 #include "server/qorProofImage.h"
 #include "server/qorViewerParams.h"
+#include "viewer/core/customElements.h"
 #include "viewer/core/qorImg.h"
 #include "viewer/notes/noteDescriptions.h"
 #include "viewer/notes/qorNotesPanel.h"
@@ -44,13 +45,12 @@ std::shared_ptr<qorNotesListPanel> qorViewer::getNotesPanel() const { return pan
 
 std::string qorViewer::noteAuthorLabel(const qorProofNote& note) const
 {
-    return qorListPanel::authorLabel(mViewerParams && note.Username == mViewerParams->username, note.firstName,
-                                     note.lastName, note.Username);
+    return qorListPanel::authorLabel(isSignedInUser(note.Username), note.firstName, note.lastName, note.Username);
 }
 
 qorNoteRowRecipe qorViewer::noteRowRecipe(const qorProofNote& note)
 {
-    const bool own = mViewerParams && note.Username == mViewerParams->username;
+    const bool own = isSignedInUser(note.Username);
     const std::string icon =
         getBaseURL() + (mViewerParams ? mViewerParams->getUserIconURL(note.Username) : "/UsersIcon/default.png");
     qorNoteRowRecipe recipe;
@@ -78,13 +78,11 @@ std::string qorViewer::makeNoteStringFromProofNote(const qorProofNote& note)
 void qorViewer::createNotesListPanel()
 {
     removeGroup("notes");
-    auto layer = mLayerMaster ? ui() : nullptr;
-    if (layer) {
-        layer->addCreateCustomObjectElement("noteItem", &createNoteItemObject);
-        layer->addCreateCustomGroupElement("notesHeader", &createNotesHeaderGroup);
-        layer->addCreateCustomGroupElement("notesPanel", &createNotesListPanelGroup);
-        layer->addCreateCustomGroupElement("notesBar", &createNotesBarGroup);
-    }
+    addCustomElements(ui(),
+                      {{"notesHeader", &createNotesHeaderGroup},
+                       {"notesPanel", &createNotesListPanelGroup},
+                       {"notesBar", &createNotesBarGroup}},
+                      {{"noteItem", &createNoteItemObject}});
 
     const qorListPanel::UsersFilter users;
     const std::string& me = users.me;
@@ -116,7 +114,7 @@ void qorViewer::createNotesListPanel()
                     data.push_back(label);
                 }
                 const bool filteredOut = entry->ParentNoteID == -1 && !shown(label);
-                const bool allowed = (mViewerParams && entry->Username == mViewerParams->username) || viewOthers;
+                const bool allowed = isSignedInUser(entry->Username) || viewOthers;
                 if (filteredOut || !allowed) {
                     if (markups)
                         markups->showMarkupWithID(std::to_string(entry->NoteID), false);
@@ -238,16 +236,14 @@ void qorViewer::selectNotesColorFromCurrentImage()
     auto panel = getNotesPanel();
     if (!panel)
         return;
-    auto img = panel->mImageItem.lock();
-    auto master = img ? img->mLayerMaster.lock() : nullptr;
-    auto markups = master ? master->findAnnotations() : nullptr;
+    auto markups = panel->markups();
     if (!markups)
         return;
     for (const auto& node : markups->mNodes) {
         if (!node)
             continue;
         auto note = panel->noteOfRow(std::atoi(node->mID.c_str()));
-        if (!note || !mViewerParams || note->Username != mViewerParams->username)
+        if (!note || !isSignedInUser(note->Username))
             continue;
         if (node->mItems.empty() || !node->mItems.front())
             continue;
@@ -260,11 +256,8 @@ void qorViewer::selectNotesColorFromCurrentImage()
 
 void qorViewer::notesUsersComboSetShow(bool show)
 {
-    auto panel = getNotesPanel();
-    if (!panel || !panel->mHeader)
-        return;
-    if (auto combo = panel->mHeader->findUIObject("usersListCombo"))
-        combo->setVisible(show);
+    if (auto panel = getNotesPanel())
+        panel->showHeaderObject("usersListCombo", show);
 }
 
 void qorViewer::uneditAllNotes()

@@ -11,6 +11,7 @@
 #include "qor_overdraw/qorUIImage.h"
 #include "qor_overdraw/qorUIObjectControls.h"
 #include "qor_overdraw/qorUIScrollBar.h"
+#include "qor_overdraw/qorUITerm.h"
 #include "qor_overdraw/qor_uitext.h"
 #include "server/qorPermissions.h"
 #include "server/qorProofImage.h"
@@ -212,13 +213,7 @@ void qorNoteItem::disableEdit()
 
 // ---- the note tool bar ----
 
-void qorNoteItem::destroyNoteBar()
-{
-    if (mNoteBar) {
-        mNoteBar->term();
-        mNoteBar.reset();
-    }
-}
+void qorNoteItem::destroyNoteBar() { termParts(mNoteBar); }
 
 void qorNoteItem::unselectAllNoteIcons()
 {

@@ -8,6 +8,7 @@
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "qor_overdraw/qorUIScrollBar.h"
+#include "qor_overdraw/qorUITerm.h"
 #include "qor_overdraw/qor_uirender.h"
 #include "qor_overdraw/qor_uitext.h"
 #include "qor_viewer/QORImageViewGL.h"
@@ -45,10 +46,7 @@ qorNotesListPanel::~qorNotesListPanel() { qorNotesListPanel::term(); }
 void qorNotesListPanel::term()
 {
     for (auto& measurer : mMeasuringRows)
-        if (measurer) {
-            measurer->term();
-            measurer.reset();
-        }
+        termParts(measurer);
     mSlots.clear();
     mWaitingRows = 0;
     qorPanel::term();
@@ -85,6 +83,13 @@ std::shared_ptr<qorNoteItem> qorNotesListPanel::getNoteItemForID(int32_t id) con
         if (row->mProofNote && row->mProofNote->NoteID == id)
             return row;
     return nullptr;
+}
+
+std::shared_ptr<qorAnnotationsLayer> qorNotesListPanel::markups() const
+{
+    auto img = mImageItem.lock();
+    auto master = img ? img->mLayerMaster.lock() : nullptr;
+    return master ? master->findAnnotations() : nullptr;
 }
 
 std::shared_ptr<qorProofNote> qorNotesListPanel::noteOfRow(int32_t id) const

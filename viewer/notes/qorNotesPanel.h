@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+class qorAnnotationsLayer;
 class qorImg;
 class qorLayerMaster;
 class qorNotesBar;
@@ -156,6 +157,8 @@ public:
     void buildShownRows();
     // The note of the row listed for `id`, without building the row.
     std::shared_ptr<qorProofNote> noteOfRow(int32_t id) const;
+    // The markup layer of the image item the panel was made for.
+    std::shared_ptr<qorAnnotationsLayer> markups() const;
 
     // Rows, in list order (every waiting row is built).
     std::vector<std::shared_ptr<qorNoteItem>> noteItems() const;

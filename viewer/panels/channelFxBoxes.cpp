@@ -108,10 +108,7 @@ void qorChannelsPanel::createFXChannelInfoObjects()
     const std::string list = combo("fxCombo", "100%-270", 362, 250, 100, {}, "sourceFxCombo.changedTo");
     const std::string low = "<root type='rect'><VBox id='channelFxInfoLow' visible='false' x='100%-450' y='420' "
                             "width='450' height='34' shadow='off' color='rgba(20%,20%,20%,100%)'/></root>";
-    const struct {
-        const char *id, *type;
-        std::string description;
-    } objects[] = {
+    const paneObject objects[] = {
         {"channelFxInfoHeader", "rect", header},
         {"channelFxInfoBox", "radio", choice},
         {"channelFxCombo", "comboBox", list},
@@ -120,11 +117,7 @@ void qorChannelsPanel::createFXChannelInfoObjects()
         {"channelFxInfoCancel", "rect",
          button("channelFxInfoCancel", "100%-210", 424, 100, "cancelChannelInfo()", "CANCEL")},
     };
-    for (const auto& object : objects)
-        if (auto made = layer->createUIObjectFromXml(object.type, object.id, object.description, nullptr, false)) {
-            made->setVisible(false);
-            addObjectRef(made, layer, -1);
-        }
+    addPaneObjects(layer, objects);
     createFXEditChannelObjects();
     mFxChannel = -1;
     master->addDelayedAction("updateFxCombo()");
@@ -164,10 +157,7 @@ void qorChannelsPanel::createFXEditChannelObjects()
                              "fontSize='13' text=''/></root>";
     const std::string patterns = combo("effectsCombo", "100%-282", 454, 272, 500, {"None", "Dots", "Tiny Dots", "Fans"},
                                        "fxEditEffectsCombo.changedTo");
-    const struct {
-        const char *id, *type;
-        std::string description;
-    } objects[] = {
+    const paneObject objects[] = {
         {"channelFxEditBox", "rect", box},
         {"channelFxLabels", "rect", labels},
         {"channelFxEditType", "radio", type},
@@ -183,11 +173,7 @@ void qorChannelsPanel::createFXEditChannelObjects()
         {"channelFxEditName", "rect", name},
         {"channelFxEditEffectsCombo", "comboBox", patterns},
     };
-    for (const auto& object : objects)
-        if (auto made = layer->createUIObjectFromXml(object.type, object.id, object.description, nullptr, false)) {
-            made->setVisible(false);
-            addObjectRef(made, layer, -1);
-        }
+    addPaneObjects(layer, objects);
 }
 
 void qorChannelsPanel::showChannelFXInfo(int32_t index, bool show)

@@ -155,19 +155,12 @@ void qorChannelsPanel::createChannelInfoObjects()
         paneButton("channelInfoSave", "100%-100", 90, lowTop + 4, !locked, "saveChannelInfo()", "SAVE");
     const std::string cancel =
         paneButton("channelInfoCancel", "100%-210", 100, lowTop + 4, true, "cancelChannelInfo()", "CANCEL");
-    const struct {
-        const char *id, *type;
-        const std::string& description;
-    } objects[] = {
+    const paneObject objects[] = {
         {"channelInfoHeader", "rect", header},   {"channelInfoProcess", "radio", radio},
         {"channelInfoFlexoCurve", "rect", grid}, {"channelInfoLow", "rect", low},
         {"channelInfoSave", "rect", save},       {"channelInfoCancel", "rect", cancel},
     };
-    for (const auto& object : objects)
-        if (auto made = layer->createUIObjectFromXml(object.type, object.id, object.description, nullptr, false)) {
-            made->setVisible(false);
-            addObjectRef(made, layer, -1);
-        }
+    addPaneObjects(layer, objects);
     mOpenPaneRow = -1;
 }
 

@@ -88,14 +88,7 @@ void imgMouseMoved4Channel_Callback(std::shared_ptr<qorUIGroup> group, std::shar
     auto& readOut = layout->mLiveLABs[0];
     if (!readOut)
         return;
-    const qorRect& vp = layout->viewport().mViewport;
-    const qorRect& dock = layout->mDockedOffset;
-    {
-        qorMutexLocker hold(readOut->mMutex, false, "channelsReadOut");
-        readOut->clear();
-    }
-    readOut->addPoint(
-        {static_cast<float>(x), static_cast<float>((vp.bottom - vp.top + dock.bottom) - (y - vp.top + 2))}, display);
+    layout->restartReadOut(*readOut, x, y, display, "channelsReadOut");
     const std::string description = getPixelDataString_Callback(img->mView, x, y, false);
     if (!description.empty()) {
         const pixelDescription parsed = parsePixelDescription(description);

@@ -4,6 +4,7 @@
 // order, the rows' names and colours, the simulated-spot warning, and the stored states
 // applied again when an image becomes ready.
 #include "viewer/core/qorViewer.h"
+#include "viewer/core/customElements.h"
 #include "viewer/panels/qorPanelsState.h"
 
 #include "foundation/ApplicationServices.h"
@@ -159,9 +160,9 @@ void qorViewer::createChannelsPanel()
         auto layer = ui();
         if (!layer)
             return;
-        layer->addCreateCustomGroupElement("channelsHeader", &createChannelsHeaderGroup);
-        layer->addCreateCustomGroupElement("channelsPanel", &createChannelsPanelGroup);
-        layer->addCreateCustomGroupElement("editColorArea", &createEditColorAreaGroup);
+        addCustomElements(layer, {{"channelsHeader", &createChannelsHeaderGroup},
+                                  {"channelsPanel", &createChannelsPanelGroup},
+                                  {"editColorArea", &createEditColorAreaGroup}});
     }
     const int32_t bar = (isFloating() || mConfig.captionEnabled()) ? floatingBarHeight() : 0;
     if (!mCurrentProofImage || !mLayerMaster)

@@ -16,6 +16,7 @@
 #include "server/qorPermissions.h"
 #include "server/qorProofImage.h"
 #include "server/qorViewerParams.h"
+#include "viewer/core/customElements.h"
 #include "viewer/panels/qorInfoPanel.h"
 #include "viewer/printing/printProcessEditor.h"
 
@@ -95,13 +96,10 @@ void qorViewer::createInfoPanel()
         return;
     const std::shared_ptr<qorProofImage> image = mCurrentProofImage;
     removeGroup("infos");
-    if (mLayerMaster)
-        if (auto layer = ui()) {
-            layer->addCreateCustomGroupElement("monitorStatus", &createMonitorStatusGroup);
-            layer->addCreateCustomGroupElement("fileStatus", &createFileStatusGroup);
-            layer->addCreateCustomGroupElement("infoHeader", &createInfoHeaderGroup);
-            layer->addCreateCustomGroupElement("infoPanel", &createInfoPanelGroup);
-        }
+    addCustomElements(ui(), {{"monitorStatus", &createMonitorStatusGroup},
+                             {"fileStatus", &createFileStatusGroup},
+                             {"infoHeader", &createInfoHeaderGroup},
+                             {"infoPanel", &createInfoPanelGroup}});
     const int32_t top = 78 + floatingBarHeight();
     const bool fx = FXenabled4User();
     const int32_t Y = fx ? 90 : 64;

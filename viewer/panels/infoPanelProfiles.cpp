@@ -109,6 +109,16 @@ bool choosesUpload(const std::string& value) { return value == "[Choose Profile.
 
 std::string noneAsZero(const std::string& value) { return value == "None" ? std::string("0") : value; }
 
+// The scan and simulation combos are the info panel's only: their upload goes into its
+// group, and without the panel there is nothing to upload into.
+void uploadIntoInfoPanel(qorViewer& viewer, const std::string& comboId)
+{
+    if (!viewer.getInfoPanel())
+        return;
+    viewer.mPanels->mProfileUploadGroup = "infos";
+    viewer.startProfilesUpload(viewer.mPanels->mProfileUploadGroup, comboId);
+}
+
 } // namespace
 
 void qorViewer::sourceProfilesComboChanged(const std::string& value)
@@ -128,26 +138,18 @@ void qorViewer::sourceProfilesComboChanged(const std::string& value)
 
 void qorViewer::scanProfilesComboChanged(const std::string& value)
 {
-    if (choosesUpload(value)) {
-        if (!getInfoPanel())
-            return;
-        mPanels->mProfileUploadGroup = "infos";
-        startProfilesUpload(mPanels->mProfileUploadGroup, "scanProfilesCombo");
-        return;
-    }
-    commitScanProfile(noneAsZero(value), true);
+    if (choosesUpload(value))
+        uploadIntoInfoPanel(*this, "scanProfilesCombo");
+    else
+        commitScanProfile(noneAsZero(value), true);
 }
 
 void qorViewer::simProfilesComboChanged(const std::string& value)
 {
-    if (choosesUpload(value)) {
-        if (!getInfoPanel())
-            return;
-        mPanels->mProfileUploadGroup = "infos";
-        startProfilesUpload(mPanels->mProfileUploadGroup, "simProfilesCombo");
-        return;
-    }
-    commitSimProfile(noneAsZero(value), true);
+    if (choosesUpload(value))
+        uploadIntoInfoPanel(*this, "simProfilesCombo");
+    else
+        commitSimProfile(noneAsZero(value), true);
 }
 
 // ---- the commits ----
@@ -169,40 +171,52 @@ bool sendField(qorViewer& viewer, qorProofImage& image, const std::string& field
     return false;
 }
 
+// The image item and the proof image a profile choice applies to, once the choice's field
+// is sent: false without either or without the server's parameters (nothing is sent), when
+// the page did not take the field, or when the choice is only to be sent.
+bool sentForApply(qorViewer& viewer, const std::string& field, const std::string& id, bool apply,
+                  std::shared_ptr<qorImg>& img, std::shared_ptr<qorProofImage>& image)
+{
+    img = viewer.selectedImg();
+    image = viewer.mCurrentProofImage;
+    if (!img || !image || !viewer.mViewerParams)
+        return false;
+    return sendField(viewer, *image, field, id) && apply;
+}
+
+// The address of a profile the image has, or none.
+std::string profileURLIfAny(const qorViewerParams& params, int32_t id)
+{
+    return id > 0 ? proofImages::profileURL(params, id) : std::string();
+}
+
 } // namespace
 
 void qorViewer::commitSourceProfile(const std::string& id, bool apply)
 {
-    auto img = selectedImg();
-    const std::shared_ptr<qorProofImage> image = mCurrentProofImage;
-    if (!img || !image || !mViewerParams)
-        return;
-    if (!sendField(*this, *image, "srcProfID", id) || !apply)
+    std::shared_ptr<qorImg> img;
+    std::shared_ptr<qorProofImage> image;
+    if (!sentForApply(*this, "srcProfID", id, apply, img, image))
         return;
     image->srcProfID = readId(id);
     const std::string source = proofImages::profileURL(*mViewerParams, readId(id));
-    const std::string simulation =
-        image->simProfID > 0 ? proofImages::profileURL(*mViewerParams, image->simProfID) : std::string();
+    const std::string simulation = profileURLIfAny(*mViewerParams, image->simProfID);
     img->scheduleProfileAndSimulationProfileURL(source, simulation, true);
     img->storePosition();
 }
 
 void qorViewer::commitScanProfile(const std::string& id, bool apply)
 {
-    auto img = selectedImg();
-    const std::shared_ptr<qorProofImage> image = mCurrentProofImage;
-    if (!img || !image || !mViewerParams)
-        return;
-    if (!sendField(*this, *image, "customProfID", id) || !apply)
+    std::shared_ptr<qorImg> img;
+    std::shared_ptr<qorProofImage> image;
+    if (!sentForApply(*this, "customProfID", id, apply, img, image))
         return;
     if (id == "0")
         image->customProfID = 0;
     else if (!id.empty())
         image->customProfID = readId(id);
-    const std::string source =
-        image->srcProfID > 0 ? proofImages::profileURL(*mViewerParams, image->srcProfID) : std::string();
-    const std::string simulation =
-        image->simProfID > 0 ? proofImages::profileURL(*mViewerParams, image->simProfID) : std::string();
+    const std::string source = profileURLIfAny(*mViewerParams, image->srcProfID);
+    const std::string simulation = profileURLIfAny(*mViewerParams, image->simProfID);
     if (source.empty() && simulation.empty())
         return;
     img->scheduleProfileAndSimulationProfileURL(source, simulation, true);
@@ -211,14 +225,11 @@ void qorViewer::commitScanProfile(const std::string& id, bool apply)
 
 void qorViewer::commitSimProfile(const std::string& id, bool apply)
 {
-    auto img = selectedImg();
-    const std::shared_ptr<qorProofImage> image = mCurrentProofImage;
-    if (!img || !image || !mViewerParams)
+    std::shared_ptr<qorImg> img;
+    std::shared_ptr<qorProofImage> image;
+    if (!sentForApply(*this, "simProfID", id, apply, img, image))
         return;
-    if (!sendField(*this, *image, "simProfID", id) || !apply)
-        return;
-    const std::string source =
-        image->srcProfID > 0 ? proofImages::profileURL(*mViewerParams, image->srcProfID) : std::string();
+    const std::string source = profileURLIfAny(*mViewerParams, image->srcProfID);
     std::string simulation;
     if (id == "0") {
         image->simProfID = 0;

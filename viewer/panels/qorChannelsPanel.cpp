@@ -9,6 +9,7 @@
 #include "qor_overdraw/qorUIImage.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "qor_overdraw/qorUIScrollBar.h"
+#include "qor_overdraw/qorUITerm.h"
 #include "qor_overdraw/qor_uihelpers.h"
 #include "qor_overdraw/qor_uitext.h"
 #include "qor_overdraw/uiBuilder.h"
@@ -19,6 +20,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <span>
 
 namespace {
 
@@ -31,36 +33,42 @@ std::string lower(std::string text)
 
 } // namespace
 
+// ---- the panes' objects ----
+
+void qorChannelsPanel::addPaneObjects(const std::shared_ptr<qorUIObjectsLayer>& layer, const paneObject* objects,
+                                      size_t count, bool hidden)
+{
+    for (const paneObject& object : std::span(objects, count))
+        if (auto made = layer->createUIObjectFromXml(object.type, object.id, object.description, nullptr, false)) {
+            if (hidden)
+                made->setVisible(false);
+            addObjectRef(made, layer, -1);
+        }
+}
+
 // ---- naming rules ----
+
+namespace {
+
+// The process channels at their usual places, by lower-case name, and their short ids.
+struct ProcessChannel {
+    int32_t index;
+    const char* name;
+    const char* id;
+};
+constexpr ProcessChannel kProcessChannels[] = {
+    {0, "cyan", "C"},   {0, "red", "Red"},   {1, "magenta", "M"}, {1, "green", "Green"},
+    {2, "yellow", "Y"}, {2, "blue", "Blue"}, {3, "black", "K"},
+};
+
+} // namespace
 
 std::string makeChannelId(int32_t index, const std::string& name)
 {
     const std::string n = lower(name);
-    switch (index) {
-    case 0:
-        if (n == "cyan")
-            return "C";
-        if (n == "red")
-            return "Red";
-        break;
-    case 1:
-        if (n == "magenta")
-            return "M";
-        if (n == "green")
-            return "Green";
-        break;
-    case 2:
-        if (n == "yellow")
-            return "Y";
-        if (n == "blue")
-            return "Blue";
-        break;
-    case 3:
-        if (n == "black")
-            return "K";
-        break;
-    default: break;
-    }
+    for (const ProcessChannel& channel : kProcessChannels)
+        if (channel.index == index && n == channel.name)
+            return channel.id;
     return name;
 }
 
@@ -315,14 +323,7 @@ qorPanel::~qorPanel() { qorPanel::term(); }
 
 void qorPanel::term()
 {
-    if (mHeader) {
-        mHeader->term();
-        mHeader.reset();
-    }
-    if (mBackground) {
-        mBackground->term();
-        mBackground.reset();
-    }
+    termParts(mHeader, mBackground);
     qorUIGroup::term();
 }
 
@@ -512,26 +513,31 @@ std::vector<std::shared_ptr<qorChannelItem>> qorPanel::channelItems() const
     return objectsOfType<qorChannelItem>("channelItem");
 }
 
-std::shared_ptr<qorChannelItem> qorPanel::getChannelItemByIndex(int32_t index) const
+namespace {
+
+// The first channel row among the objects that matches.
+template <class Objects, class Match>
+std::shared_ptr<qorChannelItem> firstChannelItem(const Objects& objects, Match match)
 {
-    for (const auto& object : mObjects)
+    for (const auto& object : objects)
         if (object && object->mType == "channelItem") {
             auto row = std::static_pointer_cast<qorChannelItem>(object);
-            if (row->mIndex == index)
+            if (match(*row))
                 return row;
         }
     return nullptr;
 }
 
+} // namespace
+
+std::shared_ptr<qorChannelItem> qorPanel::getChannelItemByIndex(int32_t index) const
+{
+    return firstChannelItem(mObjects, [index](const qorChannelItem& row) { return row.mIndex == index; });
+}
+
 std::shared_ptr<qorChannelItem> qorPanel::getChannelItemForName(const std::string& name) const
 {
-    for (const auto& object : mObjects)
-        if (object && object->mType == "channelItem") {
-            auto row = std::static_pointer_cast<qorChannelItem>(object);
-            if (row->mName == name)
-                return row;
-        }
-    return nullptr;
+    return firstChannelItem(mObjects, [&name](const qorChannelItem& row) { return row.mName == name; });
 }
 
 // ---- the channels panel ----

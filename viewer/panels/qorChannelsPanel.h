@@ -10,11 +10,14 @@
 #include "viewer/core/qorPanel.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+class qorUIObjectsLayer;
 
 class qorImg;
 class qorLayerMaster;
@@ -239,6 +242,23 @@ protected:
     // The rows' own scroll check (checkEnableScrollbar) is to run again.
     void scrollExtentChanged() override { mNeedsScrollCheck = true; }
     float backgroundAlpha(bool locked) const override { return locked ? 1.0f : mColor.w * mOpacity / 255.0f; }
+
+    // One object of a pane or of the colour picker: its id, type and description.
+    struct paneObject {
+        const char* id;
+        const char* type;
+        std::string description;
+    };
+    // Builds the objects on the layer and adds them to the panel; a pane's start hidden,
+    // shown when the pane opens.
+    void addPaneObjects(const std::shared_ptr<qorUIObjectsLayer>& layer, const paneObject* objects, size_t count,
+                        bool hidden);
+    template <size_t N>
+    void addPaneObjects(const std::shared_ptr<qorUIObjectsLayer>& layer, const paneObject (&objects)[N],
+                        bool hidden = true)
+    {
+        addPaneObjects(layer, objects, N, hidden);
+    }
 };
 
 class qorChannelsHeader : public qorUIGroup {

@@ -127,6 +127,14 @@ void qorListPanel::setOffsetX(int x)
     qorUIGroup::setOffsetX(x);
 }
 
+void qorListPanel::showHeaderObject(const std::string& id, bool show)
+{
+    if (!mHeader)
+        return;
+    if (auto object = mHeader->findUIObject(id))
+        object->setVisible(show);
+}
+
 // ---- descriptions ----
 
 std::string qorListPanel::object64(const std::string& id, const std::string& content, const std::string& type)

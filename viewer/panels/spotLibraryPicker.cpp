@@ -114,19 +114,14 @@ void qorChannelsPanel::createPantoneLibObjects(int32_t /*unused*/)
         "rgb(25%,25%,25%)", "black", "white", entries.labels, data, {}, false, "dark grey", "dark grey", "white", true,
         "pantoneLibsCombo.changedTo");
 
-    const struct {
-        const char *id, *type;
-        const std::string& description;
-    } objects[] = {
+    auto me = std::static_pointer_cast<qorUIGroup>(shared_from_this());
+    const paneObject objects[] = {
         {"resizePantone", "rect", divider},      {"search", "rect", search},
         {"pantoneButtonsLow", "rect", low},      {"pantoneRevert", "rect", revert},
         {"pantoneApply", "rect", apply},         {"pantoneColorsList", "listView", list},
         {"pantoneLibsCombo", "comboBox", combo},
     };
-    auto me = std::static_pointer_cast<qorUIGroup>(shared_from_this());
-    for (const auto& object : objects)
-        if (auto made = layer->createUIObjectFromXml(object.type, object.id, object.description, nullptr, false))
-            addObjectRef(made, layer, -1);
+    addPaneObjects(layer, objects, false);
 
     if (v->mPanels->mPantoneSplit == -1)
         v->mPanels->mPantoneSplit = static_cast<int32_t>(getRect().bottom - getRect().top - 400);

@@ -338,34 +338,13 @@ void measureWidget::showUSBError(bool show)
     }
 }
 
-void measureWidget::setColor(const qorVector4& colour)
+bool measureWidget::paintBody(const std::string& colour, const qorVector4* kept)
 {
     if (!ui())
-        return;
+        return false;
     lock();
-    mColor = colour;
-    const std::string text =
-        "rgba(" + num(static_cast<long>(std::trunc(colour.x))) + "," + num(static_cast<long>(std::trunc(colour.y))) +
-        "," + num(static_cast<long>(std::trunc(colour.z))) + "," + num(static_cast<long>(std::trunc(colour.w))) + ")";
-    try {
-        if (auto body = asRect(findObject("dialogBody"))) {
-            if (xmlNodePtr box = body->getBoxNode()) {
-                xmlSetProp(box, BAD_CAST "color", BAD_CAST text.c_str());
-                body->parseHeaderBox(box);
-            }
-        }
-    } catch (...) {
-        mLogs.log("exception caught in setColor()\n");
-    }
-    unlock();
-    qorColorPatchGL::turnLEDOnAsync(300);
-}
-
-void measureWidget::setColor(const std::string& colour)
-{
-    if (!ui())
-        return;
-    lock();
+    if (kept)
+        mColor = *kept;
     try {
         if (auto body = asRect(findObject("dialogBody"))) {
             if (xmlNodePtr box = body->getBoxNode()) {
@@ -377,7 +356,19 @@ void measureWidget::setColor(const std::string& colour)
         mLogs.log("exception caught in setColor()\n");
     }
     unlock();
+    return true;
 }
+
+void measureWidget::setColor(const qorVector4& colour)
+{
+    const std::string text =
+        "rgba(" + num(static_cast<long>(std::trunc(colour.x))) + "," + num(static_cast<long>(std::trunc(colour.y))) +
+        "," + num(static_cast<long>(std::trunc(colour.z))) + "," + num(static_cast<long>(std::trunc(colour.w))) + ")";
+    if (paintBody(text, &colour))
+        qorColorPatchGL::turnLEDOnAsync(300);
+}
+
+void measureWidget::setColor(const std::string& colour) { paintBody(colour, nullptr); }
 
 void measureWidget::setProgress(int value, int range)
 {

@@ -85,6 +85,9 @@ public:
     bool mDragging = false;
 
 private:
+    // The dialog's body in that colour, keeping the colour given as the one shown; false
+    // (nothing painted) without a UI layer.
+    bool paintBody(const std::string& colour, const qorVector4* kept);
     measureWidgetParameters mParameters;
     std::shared_ptr<qorLayerMaster> mMaster;
     std::shared_ptr<qorUIObjectsLayer> mUI;

@@ -38,28 +38,19 @@ void doAsyncColorPatchTask(colorPatchTaskParams* params)
         return;
     }
     qorOSWindowGL* window = patch->window();
+    const auto showPatch = [&](const char* what, bool shown, bool overlay) {
+        logs.setStyle("blue", -1);
+        logs.log(what);
+        patch->activate(shown);
+        patch->show(shown);
+        patch->showOverlay(overlay, false);
+    };
     switch (task) {
-    case colorPatchTaskParams::kShowWithOverlay:
-        logs.setStyle("blue", -1);
-        logs.log("activate and show Patch with overlay\n");
-        patch->activate(true);
-        patch->show(true);
-        patch->showOverlay(true, false);
-        break;
+    case colorPatchTaskParams::kShowWithOverlay: showPatch("activate and show Patch with overlay\n", true, true); break;
     case colorPatchTaskParams::kShowWithoutOverlay:
-        logs.setStyle("blue", -1);
-        logs.log("activate and show Patch without overlay\n");
-        patch->activate(true);
-        patch->show(true);
-        patch->showOverlay(false, false);
+        showPatch("activate and show Patch without overlay\n", true, false);
         break;
-    case colorPatchTaskParams::kHide:
-        logs.setStyle("blue", -1);
-        logs.log("hide Patch\n");
-        patch->activate(false);
-        patch->show(false);
-        patch->showOverlay(false, false);
-        break;
+    case colorPatchTaskParams::kHide: showPatch("hide Patch\n", false, false); break;
     case colorPatchTaskParams::kNeedsDisplay: patch->setNeedsDisplay(); break;
     case colorPatchTaskParams::kLEDOn:
     case colorPatchTaskParams::kLEDRed:

@@ -5,7 +5,7 @@
 // finishes the edit on a later pass of the main loop.
 #pragma once
 
-#include "qor_overdraw/kxInputManager.h"
+#include "widgets/valueEditWindow.h"
 
 #include <memory>
 #include <string>
@@ -16,7 +16,7 @@ class Fl_Input;
 class Fl_Widget;
 class qorSplineEditorDialog;
 
-class FlexoValueEditWindow : public myFl_Window {
+class FlexoValueEditWindow : public valueEditWindow {
 public:
     FlexoValueEditWindow(int x, int y, int w, int h);
     ~FlexoValueEditWindow() override;

@@ -12,6 +12,7 @@
 #include "qor_overdraw/qor_uitext.h"
 #include "server/qorViewerParams.h"
 #include "viewer/core/qorEmailDialog.h"
+#include "viewer/core/customElements.h"
 #include "viewer/core/qorViewer.h"
 #include "viewer/printing/printGroups.h"
 #include "viewer/printing/printRules.h"
@@ -200,12 +201,10 @@ bool qorViewer::registerPrintTypes(const char* groupType)
     auto layer = ui();
     if (!layer)
         return false;
-    layer->addCreateCustomObjectElement("titledObject", &createTitledObject);
     if (std::string(groupType) == "printDialog")
-        layer->addCreateCustomGroupElement("printDialog", &createPrintingGroup<qorPrintDialog>);
+        addDialogElements(layer, "printDialog", &createPrintingGroup<qorPrintDialog>);
     else
-        layer->addCreateCustomGroupElement("download4PrintDialog", &createPrintingGroup<qorDownload4PrintDialog>);
-    layer->addCreateCustomGroupElement("alertDialog", &createAlertDialog);
+        addDialogElements(layer, "download4PrintDialog", &createPrintingGroup<qorDownload4PrintDialog>);
     return true;
 }
 

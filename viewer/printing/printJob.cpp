@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 using printRules::html;
 
@@ -37,6 +38,21 @@ const char* const kStyle = "table.report { width: 100%; font-family: Arial; font
                            "th {font-size: 100%} div.pagebreakbefore { } div.pagebreakafter {font-size: 10pt;}";
 
 std::string cell(const std::string& text) { return "<td>" + html(text) + "</td>"; }
+
+// A report's opening: a new page after the images when there are any, its title with who
+// printed it, and its table's bordered heads after `firstHeads`.
+std::string reportOpening(const qorViewer& viewer, const char* title, const char* firstHeads,
+                          std::initializer_list<const char*> heads)
+{
+    std::string s = "<div class=\"pagebreakafter\" ";
+    if (viewer.mPrinting->mPrintOptions.mPrintImages && !viewer.mPrinting->mPrintList.empty())
+        s += "style=\"page-break-before: always;\"";
+    s += std::string("><p>") + title + ", Printed by: " + html(userName(viewer)) + "</p>";
+    s += std::string("<table class=\"report\"><thead>") + firstHeads;
+    for (const char* head : heads)
+        s += std::string("<th style=\"border:1px solid\">") + head + "</th>";
+    return s + "</thead><tbody>";
+}
 
 std::string reportPath() { return qorViewer::printFolder() + "print.html"; }
 
@@ -120,14 +136,8 @@ std::string qorViewer::exportPrintableAnnotationsReport()
 {
     if (!mPrinting->mPrintOptions.mPrintAnnotations)
         return "<div/>";
-    std::string s = "<div class=\"pagebreakafter\" ";
-    if (mPrinting->mPrintOptions.mPrintImages && !mPrinting->mPrintList.empty())
-        s += "style=\"page-break-before: always;\"";
-    s += "><p>Annotations Report, Printed by: " + html(userName(*this)) + "</p>";
-    s += "<table class=\"report\"><thead><th style=\"border:1px solid\" >ID</th>";
-    for (const char* head : {"File Name", "Page", "Reviewer", "Date", "Note"})
-        s += std::string("<th style=\"border:1px solid\">") + head + "</th>";
-    s += "</thead><tbody>";
+    std::string s = reportOpening(*this, "Annotations Report", "<th style=\"border:1px solid\" >ID</th>",
+                                  {"File Name", "Page", "Reviewer", "Date", "Note"});
     for (const auto& image : mPrinting->mPrintList)
         for (const auto& note : image->notes) {
             if (!note)
@@ -145,14 +155,8 @@ std::string qorViewer::exportPrintableApprovalsReport()
 {
     if (!mPrinting->mPrintOptions.mPrintAnnotations || !mPrinting->mPrintOptions.mPrintStatus)
         return "<div/>";
-    std::string s = "<div class=\"pagebreakafter\" ";
-    if (mPrinting->mPrintOptions.mPrintImages && !mPrinting->mPrintList.empty())
-        s += "style=\"page-break-before: always;\"";
-    s += "><p>Approvals Report, Printed by: " + html(userName(*this)) + "</p>";
-    s += "<table class=\"report\"><thead>";
-    for (const char* head : {"File Name", "Page", "Status", "Reviewer", "Date", "Reason", "Comment"})
-        s += std::string("<th style=\"border:1px solid\">") + head + "</th>";
-    s += "</thead><tbody>";
+    std::string s = reportOpening(*this, "Approvals Report", "",
+                                  {"File Name", "Page", "Status", "Reviewer", "Date", "Reason", "Comment"});
     for (const auto& image : mPrinting->mPrintList)
         for (const auto& signoff : image->signoffs) {
             if (!signoff || signoff->signoffStatus.empty())

@@ -122,6 +122,19 @@ private:
 
 } // namespace
 
+std::vector<qorFlexoEntry> curveOrFallback(qorPrintProcess& own, qorPrintProcess& process, const std::string& channel,
+                                           const std::string& reference)
+{
+    std::vector<qorFlexoEntry> nodes = own.getCurve4Channel(channel);
+    if (nodes.empty())
+        nodes = own.getCurve4Channel(reference);
+    if (nodes.empty() && reference == "Spots")
+        nodes = process.getCurve4Channel("All");
+    if (nodes.empty())
+        nodes = qorServerPrefs::makeDummyProcessDataArray();
+    return nodes;
+}
+
 std::shared_ptr<qorCurveEditorHost> curveEditorHostOf(const std::shared_ptr<qorViewer>& viewer)
 {
     return std::make_shared<viewerCurveEditorHost>(viewer);
@@ -358,14 +371,7 @@ void qorViewer::flexoEditorChannelsSelectionChanged(const std::string& channel, 
         initProcessChannelDataFromServerObject(process, channel);
     else if (dialog->mAutoApply)
         applyFlexoCurve(false);
-    const std::string reference = getRefCurveName4Channel(channel);
-    std::vector<qorFlexoEntry> nodes = process.getCurve4Channel(channel);
-    if (nodes.empty())
-        nodes = process.getCurve4Channel(reference);
-    if (nodes.empty() && reference == "Spots")
-        nodes = process.getCurve4Channel("All");
-    if (nodes.empty())
-        nodes = qorServerPrefs::makeDummyProcessDataArray();
+    std::vector<qorFlexoEntry> nodes = curveOrFallback(process, process, channel, getRefCurveName4Channel(channel));
     splitNodes(nodes, dialog->mValues, dialog->mPercents);
     dialog->setInfo(infoLine(process.mName, channel));
     dialog->mChannelName = channel;

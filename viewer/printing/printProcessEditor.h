@@ -7,7 +7,9 @@
 #include <vector>
 
 class qorCurveEditorHost;
+class qorPrintProcess;
 class qorProofImage;
+struct qorFlexoEntry;
 class qorUIObjectListView;
 class qorViewer;
 
@@ -15,6 +17,11 @@ class qorViewer;
 // user may change "Edit Process" and "Delete Process". Closing answers true; opening with
 // no selected item opens nothing and answers false.
 bool manageProcessContextMenu(std::shared_ptr<qorUIObjectListView> list, bool open, int x, int y);
+
+// The curve a channel is drawn with: its own in `own`, else its reference channel's there, a
+// spot channel's else the process's curve for all inks, else the default curve.
+std::vector<qorFlexoEntry> curveOrFallback(qorPrintProcess& own, qorPrintProcess& process, const std::string& channel,
+                                           const std::string& reference);
 
 // The viewer as the curve editor's host: the edited curve goes to splineEditorChanged.
 std::shared_ptr<qorCurveEditorHost> curveEditorHostOf(const std::shared_ptr<qorViewer>& viewer);

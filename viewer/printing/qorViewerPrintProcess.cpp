@@ -288,13 +288,7 @@ void qorViewer::initProcessChannelDataFromServerObject(qorPrintProcess& process,
         }
         return;
     }
-    const std::string reference = getRefCurveName4Channel(channel);
-    std::vector<qorFlexoEntry> nodes = stored.getCurve4Channel(channel);
-    if (nodes.empty())
-        nodes = stored.getCurve4Channel(reference);
-    if (nodes.empty() && reference == "Spots")
-        nodes = process.getCurve4Channel("All");
-    if (nodes.empty())
-        nodes = qorServerPrefs::makeDummyProcessDataArray();
+    const std::vector<qorFlexoEntry> nodes =
+        curveOrFallback(stored, process, channel, getRefCurveName4Channel(channel));
     process.mCurves[channel] = qorPrintProcess::makeProcessDataString(nodes);
 }

@@ -17,6 +17,7 @@
 #include "server/qorPermissions.h"
 #include "server/qorProofImage.h"
 #include "server/qorViewerParams.h"
+#include "viewer/core/customElements.h"
 #include "viewer/signoffs/qorSignoffsPanel.h"
 #include "viewer/signoffs/qorSignoffsState.h"
 
@@ -68,8 +69,8 @@ std::shared_ptr<qorSignoffsListPanel> qorViewer::getSignoffsPanel() const
 
 std::string qorViewer::signoffAuthorLabel(const qorProofSignoff& signoff) const
 {
-    return qorListPanel::authorLabel(mViewerParams && signoff.Username == mViewerParams->username, signoff.firstName,
-                                     signoff.lastName, signoff.Username);
+    return qorListPanel::authorLabel(isSignedInUser(signoff.Username), signoff.firstName, signoff.lastName,
+                                     signoff.Username);
 }
 
 std::string qorViewer::makeSignoffItemObjectXML(int32_t id, const std::string& iconURL, const std::string& userName,
@@ -135,12 +136,9 @@ void qorViewer::createSignoffsListPanel()
     if (kxInputManager::mFLTKManager)
         kxInputManager::mFLTKManager->mFocusWaitSuspended = true;
     removeGroup("signoffs");
-    auto layer = mLayerMaster ? ui() : nullptr;
-    if (layer) {
-        layer->addCreateCustomObjectElement("signoffItem", &createSignoffItemObject);
-        layer->addCreateCustomGroupElement("signoffsHeader", &createSignoffsHeaderGroup);
-        layer->addCreateCustomGroupElement("signoffsPanel", &createSignoffsListPanelGroup);
-    }
+    addCustomElements(
+        ui(), {{"signoffsHeader", &createSignoffsHeaderGroup}, {"signoffsPanel", &createSignoffsListPanelGroup}},
+        {{"signoffItem", &createSignoffItemObject}});
 
     const qorListPanel::UsersFilter choices;
     const std::string& me = choices.me;
@@ -321,11 +319,8 @@ void qorViewer::signoffsStatusComboSet(const std::string& status)
 
 void qorViewer::signoffsUsersComboSetShow(bool show)
 {
-    auto panel = getSignoffsPanel();
-    if (!panel || !panel->mHeader)
-        return;
-    if (auto combo = panel->mHeader->findUIObject("usersListSignoffCombo"))
-        combo->setVisible(show);
+    if (auto panel = getSignoffsPanel())
+        panel->showHeaderObject("usersListSignoffCombo", show);
 }
 
 void qorViewer::signoffsStatusComboClicked()

@@ -204,48 +204,44 @@ void qorViewer::flashTick()
     setNeedsDisplay();
 }
 
-void qorViewer::compareDiff()
+namespace {
+
+// The second image shown against the first in that mode; the flash and the other of the two
+// comparisons turn off.
+void compareWithSecond(qorViewer& viewer, const std::string& mode, const std::string& otherToggle)
 {
-    stopFlashTimer();
-    linkCompareImages(1, 0);
-    setCompareMode(1, "showDifferencesToSecondSource");
-    setObjectProperty("compareFlash", "selected", "false");
-    setObjectProperty("compareSimilar", "selected", "false");
+    viewer.stopFlashTimer();
+    viewer.linkCompareImages(1, 0);
+    viewer.setCompareMode(1, mode);
+    viewer.setObjectProperty("compareFlash", "selected", "false");
+    viewer.setObjectProperty(otherToggle, "selected", "false");
 }
 
-void qorViewer::compareSimilar()
-{
-    stopFlashTimer();
-    linkCompareImages(1, 0);
-    setCompareMode(1, "showSimilaritiesWithSecondSource");
-    setObjectProperty("compareFlash", "selected", "false");
-    setObjectProperty("compareDifferent", "selected", "false");
-}
+} // namespace
 
-// The toggles have changed their state when the command arrives.
-void qorViewer::toggleCompareFlash()
+void qorViewer::compareDiff() { compareWithSecond(*this, "showDifferencesToSecondSource", "compareSimilar"); }
+
+void qorViewer::compareSimilar() { compareWithSecond(*this, "showSimilaritiesWithSecondSource", "compareDifferent"); }
+
+namespace {
+
+// The toggles have changed their state when the command arrives: one turned off ends every
+// comparison, one turned on starts its own.
+void followCompareToggle(qorViewer& viewer, const char* toggle, void (qorViewer::*start)())
 {
-    if (getObjectProperty("compareFlash", "selected") == "false")
-        resetCompareEffects();
+    if (viewer.getObjectProperty(toggle, "selected") == "false")
+        viewer.resetCompareEffects();
     else
-        compareFlash();
+        (viewer.*start)();
 }
 
-void qorViewer::toggleCompareDiff()
-{
-    if (getObjectProperty("compareDifferent", "selected") == "false")
-        resetCompareEffects();
-    else
-        compareDiff();
-}
+} // namespace
 
-void qorViewer::toggleCompareSimilar()
-{
-    if (getObjectProperty("compareSimilar", "selected") == "false")
-        resetCompareEffects();
-    else
-        compareSimilar();
-}
+void qorViewer::toggleCompareFlash() { followCompareToggle(*this, "compareFlash", &qorViewer::compareFlash); }
+
+void qorViewer::toggleCompareDiff() { followCompareToggle(*this, "compareDifferent", &qorViewer::compareDiff); }
+
+void qorViewer::toggleCompareSimilar() { followCompareToggle(*this, "compareSimilar", &qorViewer::compareSimilar); }
 
 void qorViewer::goBack()
 {
