@@ -34,7 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
 
     // Into the record's information areas as the plug-ins write them.
-    UUPluginInstrument_SDK plugin;
+    struct Plugin : UUPluginInstrument_SDK {
+        Plugin() : UUPluginInstrument_SDK("UUPluginInstrument_SDK", {}) {}
+    } plugin;
     UTInstrument_data* record = plugin.mGetInstrumentRecord();
     if (!record)
         return 0;
