@@ -1,7 +1,8 @@
 // The memory a long library takes: a paper library of 100,000 papers read into the papers
 // combo, and four colour libraries of that size held by the colours list with one of them
 // shown. Each load runs in a child process of its own and its peak resident size (VmHWM)
-// is what is measured; AddressSanitizer's own memory makes the figures meaningless there.
+// is what is measured; under AddressSanitizer, whose own memory would hide the library's,
+// the most its allocations held at once.
 #include "foundation/Base64.h"
 #include "foundation/myXmlDoc.h"
 #include "qor_overdraw/qorLayerMaster.h"
@@ -18,6 +19,9 @@
 
 #include <gtest/gtest.h>
 #include <libxml/xmlmemory.h>
+#if LUMIVANE_TEST_ASAN
+#include <sanitizer/allocator_interface.h>
+#endif
 #include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -95,6 +99,33 @@ long inChild(const std::function<long()>& measure)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? figure : -1;
 }
 
+#if LUMIVANE_TEST_ASAN
+// Under the address sanitizer the resident size is mostly the sanitizer's own (shadow,
+// red zones, freed blocks held back), so the child counts instead what the program's
+// allocations take, through the sanitizer's hooks on every allocation and release: the
+// most held at once since the load began.
+std::atomic<long> gHeldBytes{0}, gPeakHeldBytes{0};
+
+void countHeld(long bytes)
+{
+    const long held = gHeldBytes += bytes;
+    for (long peak = gPeakHeldBytes.load(); held > peak && !gPeakHeldBytes.compare_exchange_weak(peak, held);) {}
+}
+
+void heldOnAllocation(const volatile void*, size_t size) { countHeld(static_cast<long>(size)); }
+void heldOnRelease(const volatile void* block)
+{
+    countHeld(-static_cast<long>(__sanitizer_get_allocated_size(const_cast<const void*>(block))));
+}
+
+long childPeakGrowthKb(const std::function<bool()>& load)
+{
+    return inChild([&] {
+        __sanitizer_install_malloc_and_free_hooks(heldOnAllocation, heldOnRelease);
+        return load() ? gPeakHeldBytes.load() / 1024 : -1;
+    });
+}
+#else
 // Runs the load in a child process; its peak resident size's growth in KB (−1: it failed).
 long childPeakGrowthKb(const std::function<bool()>& load)
 {
@@ -103,6 +134,7 @@ long childPeakGrowthKb(const std::function<bool()>& load)
         return load() ? peakKb() - before : -1;
     });
 }
+#endif
 
 std::shared_ptr<qorLayerMaster> master()
 {
@@ -300,8 +332,8 @@ TEST(LibraryMemory, ALongLibraryIsReadWithoutItsTree)
             EXPECT_GT(heldKb, 2 * fileKb) << "a tree shows in the count";
         else
             EXPECT_LT(heldKb, fileKb / 4);
-        if (c.tree || LUMIVANE_TEST_ASAN)
-            continue; // the sanitizer's memory hides the library's
+        if (c.tree)
+            continue;
         const long growth = childPeakGrowthKb(c.read);
         ASSERT_GE(growth, 0) << "the read failed";
         const long bound = 12 * fileKb;
@@ -314,8 +346,6 @@ TEST(LibraryMemory, ALongLibraryIsReadWithoutItsTree)
 // a whole row object for each (some 2.5 KB) took a 100,000-entry library past 250 MB.
 TEST(LibraryMemory, ALongLibraryTakesAboutTwiceItsFileSize)
 {
-    if (LUMIVANE_TEST_ASAN)
-        GTEST_SKIP() << "the sanitizer's memory hides the library's";
     const LongLibraries libraries;
     const std::string &papers = libraries.papers, &colours = libraries.colours, &path = libraries.path;
     const struct {
