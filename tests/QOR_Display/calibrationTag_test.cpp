@@ -11,6 +11,7 @@
 #include "platform/macmemory/MacMemory.h"
 #include "platform/x11screens/x11Screens.h"
 #include "support/testSupport.h"
+#include "support/utcText.h"
 
 #include <cstring>
 #include <ctime>
@@ -18,6 +19,7 @@
 #include <sstream>
 
 using lumivane_test::TempDir;
+using lumivane_test::utcText;
 
 namespace {
 
@@ -45,16 +47,6 @@ std::vector<std::string> lines(const std::string& text)
     for (std::string l; std::getline(in, l);)
         out.push_back(l);
     return out;
-}
-
-std::string utcText(std::time_t t)
-{
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char b[64];
-    std::snprintf(b, sizeof b, "%04d-%02d-%02dT%02d:%02d:%02dZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                  tm.tm_hour, tm.tm_min, tm.tm_sec);
-    return b;
 }
 
 } // namespace

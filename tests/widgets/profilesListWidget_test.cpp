@@ -21,6 +21,7 @@
 #include "server/qorServerPrefs.h"
 #include "server/qorServiceInstance.h"
 #include "support/glTestSupport.h"
+#include "support/recordingPage.h"
 #include "support/testSupport.h"
 #include "widgets/profilesListWidget.h"
 
@@ -33,18 +34,11 @@
 
 namespace {
 
+using lumivane_test::RecordingPage;
 using lumivane_test::TempDir;
 
 constexpr const char* kCmykPrint = "c0ffee00c0ffee00c0ffee00c0ffee00";
 constexpr const char* kRgbPrint = "beef0000beef0000beef0000beef0000";
-
-// The page: the programs it was asked to run.
-class RecordingPage : public qorServiceInstance {
-public:
-    void callJavaScriptV6(const std::string& script) override { scripts.push_back(script); }
-    void addDelayedAction(const std::string&, const std::string&) override {}
-    std::vector<std::string> scripts;
-};
 
 std::shared_ptr<qorProfile> profile(int32_t id, const std::string& name, std::vector<int32_t> companies,
                                     const std::string& fingerprint = "")

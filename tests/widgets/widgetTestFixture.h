@@ -10,6 +10,7 @@
 #include "server/kxClientState.h"
 #include "server/qorServiceInstance.h"
 #include "support/glTestSupport.h"
+#include "support/recordingPage.h"
 #include "support/testSupport.h"
 #include "widgets/floatingWidget.h"
 
@@ -22,12 +23,9 @@
 
 namespace widget_test {
 
-// The page: the programs it was asked to run.
-class RecordingPage : public qorServiceInstance {
+// The page, and the programs it was asked to run that hold a part.
+class RecordingPage : public lumivane_test::RecordingPage {
 public:
-    void callJavaScriptV6(const std::string& script) override { scripts.push_back(script); }
-    void addDelayedAction(const std::string&, const std::string&) override {}
-    std::vector<std::string> scripts;
     std::vector<std::string> with(const std::string& part) const
     {
         std::vector<std::string> found;
