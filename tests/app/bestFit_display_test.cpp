@@ -22,11 +22,7 @@ constexpr int kToolBar = 40;
 // The portrait page's size, as tests/proofserver/sample.py makes it.
 std::pair<int, int> portraitSize()
 {
-    const std::string folder = (lumivane_test::testDataDir().parent_path() / "proofserver").string();
-    const std::string script = "import sys; sys.dont_write_bytecode = True; sys.path.insert(0, sys.argv[1]);"
-                               "import sample; print(sample.PORTRAIT_WIDTH, sample.PORTRAIT_HEIGHT)";
-    const auto run = lumivane_test::runProcess({"/usr/bin/python3", "-c", script, folder});
-    std::istringstream in(run.out);
+    std::istringstream in(proofServerPython("import sample; print(sample.PORTRAIT_WIDTH, sample.PORTRAIT_HEIGHT)"));
     int width = 0, height = 0;
     in >> width >> height;
     return {width, height};

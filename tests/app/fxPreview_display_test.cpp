@@ -417,16 +417,7 @@ protected:
 
 bool isGreen(const Rgb& p) { return p.g > 90 && p.g > p.r + 40 && p.g > p.b + 15; }
 
-double greenShare(const Screenshot& shot, const Box& box)
-{
-    double green = 0, n = 0;
-    for (int y = box.top; y < box.bottom; y += 2)
-        for (int x = box.left; x < box.right; x += 2) {
-            green += isGreen(shot.at(x, y)) ? 1 : 0;
-            ++n;
-        }
-    return n ? green / n : 0;
-}
+double greenShare(const Screenshot& shot, const Box& box) { return sparseShare(shot, box, isGreen); }
 
 TEST_F(FxTwoSpotsEndToEnd, TheSpotOpacityDragFadesTheOtherSpotsLayerOnTheLabel)
 {

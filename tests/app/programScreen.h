@@ -696,17 +696,22 @@ inline double changedShare(const Screenshot& a, const Screenshot& b, const Box& 
 // The spot's orange, on the flat picture or lit on the label.
 inline bool isOrange(const Rgb& p) { return p.r > 150 && p.r > p.g + 40 && p.g > p.b + 10; }
 
-// The share of a box's pixels in the spot's orange.
-inline double orangeShare(const Screenshot& shot, const Box& box)
+// The share of a box's pixels, every second one each way, that pass the test: enough for a
+// colour that covers an area, at a quarter of the reads.
+template <class Test>
+double sparseShare(const Screenshot& shot, const Box& box, Test test)
 {
-    double orange = 0, n = 0;
+    double hits = 0, n = 0;
     for (int y = box.top; y < box.bottom; y += 2)
         for (int x = box.left; x < box.right; x += 2) {
-            orange += isOrange(shot.at(x, y)) ? 1 : 0;
+            hits += test(shot.at(x, y)) ? 1 : 0;
             ++n;
         }
-    return n ? orange / n : 0;
+    return n ? hits / n : 0;
 }
+
+// The share of a box's pixels in the spot's orange.
+inline double orangeShare(const Screenshot& shot, const Box& box) { return sparseShare(shot, box, isOrange); }
 
 // The colours down the panel's swatch column, by their strongest primaries, each once in
 // the order they show: the effects panel lists the image's channel rows under its controls.
