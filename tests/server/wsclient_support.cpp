@@ -4,6 +4,7 @@
 #include "foundation/Base64.h"
 #include "server/qorServerPrefs.h"
 #include "support/execArgs.h"
+#include "support/proofServerProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -99,19 +100,6 @@ std::string serverScript() { return (testDataDir().parent_path() / "proofserver"
 
 std::string runnerScript() { return (testDataDir().parent_path() / "server" / "pageRunner.js").string(); }
 
-std::map<std::string, std::string> readLines(const std::string& path)
-{
-    std::map<std::string, std::string> out;
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        const size_t eq = line.find('=');
-        if (eq != std::string::npos)
-            out[line.substr(0, eq)] = line.substr(eq + 1);
-    }
-    return out;
-}
-
 std::vector<std::string> splitBlank(const std::string& line)
 {
     std::vector<std::string> parts;
@@ -128,48 +116,21 @@ bool nodeAvailable() { return ::access("/usr/bin/node", X_OK) == 0; }
 
 ProofServer::ProofServer()
 {
-    const std::string ready = (mDir.path() / "ready.txt").string();
     const std::string data = (mDir.path() / "data").string();
     std::filesystem::create_directories(data);
-    std::vector<std::string> argv = {"python3",      serverScript(), "--port",         "0",     "--data",     data,
-                                     "--ready-file", ready,          "--ready-format", "lines", "--lifetime", "600"};
-    const std::vector<char*> args = lumivane_test::execArgs(argv);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    const std::string log = (mDir.path() / "server.log").string();
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    const int rc = posix_spawnp(&mPid, "python3", &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        mPid = -1;
-        return;
-    }
     // The server writes the ready file once it listens; it may also end first.
-    lumivane_test::waitUntil(
-        [&] {
-            const auto values = readLines(ready);
-            if (values.count("url") && values.count("ca")) {
-                mUrl = values.at("url");
-                mCa = values.at("ca");
-                mTicket = values.count("ticket") ? values.at("ticket") : "";
-                return true;
-            }
-            int status = 0;
-            if (waitpid(mPid, &status, WNOHANG) == mPid)
-                mPid = -1;
-            return mPid <= 0;
-        },
-        std::chrono::seconds(30), lumivane_test::ShortPause{std::chrono::milliseconds(50)});
+    const auto server = lumivane_test::startProofServer({"python3", serverScript(), "--port", "0", "--data", data},
+                                                        mDir.path(), {"url", "ca"}, std::chrono::seconds(30),
+                                                        lumivane_test::ShortPause{std::chrono::milliseconds(50)});
+    mPid = server.pid;
+    if (!server.ready.empty()) {
+        mUrl = server.ready.at("url");
+        mCa = server.ready.at("ca");
+        mTicket = server.ready.count("ticket") ? server.ready.at("ticket") : "";
+    }
 }
 
-ProofServer::~ProofServer()
-{
-    if (mPid > 0) {
-        kill(mPid, SIGTERM);
-        waitpid(mPid, nullptr, 0);
-    }
-}
+ProofServer::~ProofServer() { lumivane_test::stopProofServer(mPid); }
 
 std::string ProofServer::get(const std::string& path) const
 {

@@ -1,6 +1,8 @@
 // Stand-ins and fixtures of the image item's profile, download and channel tests.
 #include "imgDataTestSupport.h"
 
+#include "support/proofServerProcess.h"
+
 #include <lcms2.h>
 
 #include <fcntl.h>
@@ -107,19 +109,6 @@ void writeNColorProfile(const std::string& path, int channels, const std::vector
 
 namespace {
 
-std::map<std::string, std::string> readLines(const std::string& path)
-{
-    std::map<std::string, std::string> values;
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        const size_t eq = line.find('=');
-        if (eq != std::string::npos)
-            values[line.substr(0, eq)] = line.substr(eq + 1);
-    }
-    return values;
-}
-
 const char* const kFetch = "import sys, urllib.request, urllib.error\n"
                            "try:\n"
                            "    r = urllib.request.urlopen(sys.argv[1], timeout=20)\n"
@@ -138,60 +127,17 @@ const char* const kRequests = "import sys, json, urllib.request\n"
 TestProofServer::TestProofServer()
 {
     const fs::path script = lumivane_test::testDataDir().parent_path() / "proofserver" / "server.py";
-    const std::string ready = (mDir.path() / "ready.txt").string();
-    std::vector<std::string> argv = {"python3",
-                                     "-B",
-                                     script.string(),
-                                     "--port",
-                                     "0",
-                                     "--http-port",
-                                     "0",
-                                     "--data",
-                                     (mDir.path() / "data").string(),
-                                     "--ready-file",
-                                     ready,
-                                     "--ready-format",
-                                     "lines",
-                                     "--lifetime",
-                                     "600"};
-    std::vector<char*> args;
-    for (auto& a : argv)
-        args.push_back(a.data());
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    const std::string log = (mDir.path() / "server.log").string();
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    if (posix_spawnp(&mPid, "python3", &actions, nullptr, args.data(), environ) != 0)
-        mPid = -1;
-    posix_spawn_file_actions_destroy(&actions);
     // The server writes the ready file once it listens (the sample is generated first).
-    lumivane_test::waitUntil(
-        [&] {
-            if (mPid <= 0)
-                return true;
-            const auto values = readLines(ready);
-            if (values.count("http_url") && values.count("pid")) {
-                mUrl = values.at("http_url");
-                return true;
-            }
-            int status = 0;
-            if (waitpid(mPid, &status, WNOHANG) == mPid)
-                mPid = -1;
-            return mPid <= 0;
-        },
-        std::chrono::seconds(120), lumivane_test::ShortPause{std::chrono::milliseconds(20)});
+    const auto server = lumivane_test::startProofServer({"python3", "-B", script.string(), "--port", "0", "--http-port",
+                                                         "0", "--data", (mDir.path() / "data").string()},
+                                                        mDir.path(), {"http_url", "pid"}, std::chrono::seconds(120),
+                                                        lumivane_test::ShortPause{std::chrono::milliseconds(20)});
+    mPid = server.pid;
+    if (server.ready.count("http_url"))
+        mUrl = server.ready.at("http_url");
 }
 
-TestProofServer::~TestProofServer()
-{
-    if (mPid > 0) {
-        kill(mPid, SIGTERM);
-        int status = 0;
-        waitpid(mPid, &status, 0);
-    }
-}
+TestProofServer::~TestProofServer() { lumivane_test::stopProofServer(mPid); }
 
 int TestProofServer::fetch(const std::string& url, const std::string& file) const
 {
