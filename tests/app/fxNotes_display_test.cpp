@@ -30,10 +30,6 @@ using namespace screen_test::fx;
 
 namespace {
 
-constexpr auto kCaseLimit = 600s;
-// A set-up of the spotted image (and of the preview's object) runs on the main thread and
-// takes 15-45 s in the checked build on a loaded machine.
-constexpr auto kStepLimit = 150s;
 constexpr double kDegree = 3.14159265358979 / 180;
 // How long the preview must stay unchanged to count as done with a change.
 constexpr auto kQuiet = 3s;

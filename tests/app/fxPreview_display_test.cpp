@@ -32,10 +32,6 @@ using namespace screen_test::fx;
 
 namespace {
 
-constexpr auto kCaseLimit = 600s;
-// A set-up of the spotted image (and of the preview's object) runs on the main thread and
-// takes 15-45 s in the checked build on a loaded machine.
-constexpr auto kStepLimit = 150s;
 constexpr int kPanelWidth = 450;
 // The metallic rows (effect list, gloss and opacity sliders) from the panel's top; the
 // opacity slider's row, its track (between its step buttons and half a thumb in) from the

@@ -1854,3 +1854,14 @@ inline std::optional<Screenshot> windowShot(ProgramSession& session, const std::
 }
 
 } // namespace screen_test::widgets
+
+// ---- the effects tests' time limits ----
+
+namespace screen_test::fx {
+
+constexpr std::chrono::seconds kCaseLimit{600};
+// A set-up of the spotted image (and of the preview's object) runs on the main thread and
+// takes 15-45 s in the checked build on a loaded machine.
+constexpr std::chrono::seconds kStepLimit{150};
+
+} // namespace screen_test::fx
