@@ -85,6 +85,14 @@ protected:
     }
     void TearDown() override { commonFolders::customCalibratorResourcesPath = mSavedResources; }
 
+    // The RGB-to-RGB table of a display profile on `curve` over the sRGB primaries; `engine`
+    // holds it.
+    Bitmap* curveLut(SpotColor& engine, Curve curve)
+    {
+        const std::string path = writeDisplayProfile(mDir, "curve.icc", {curve, &kSRGBPrimaries, false, {}});
+        return engine.getRGB2RGBLut(path.c_str());
+    }
+
     lumivane_test::TempDir mDir;
     std::string mSavedResources;
 };
@@ -112,9 +120,8 @@ TEST_F(DisplayTables, SampledAndParametricCurvesEndAtWhiteWithoutGaps)
 {
     for (Curve curve : {Curve::Sampled256, Curve::Sampled1024, Curve::ParametricSRGB}) {
         SCOPED_TRACE(int(curve));
-        const std::string path = writeDisplayProfile(mDir, "curve.icc", {curve, &kSRGBPrimaries, false, {}});
         SpotColor engine;
-        Bitmap* lut = engine.getRGB2RGBLut(path.c_str());
+        Bitmap* lut = curveLut(engine, curve);
         ASSERT_NE(lut, nullptr);
         for (int c = 0; c < 3; ++c) {
             EXPECT_EQ(entry(*lut, 2047, c), 65535);
@@ -143,9 +150,8 @@ TEST_F(DisplayTables, SampledAndParametricCurvesAreInvertedWhereTheEntriesLie)
     };
     for (Curve curve : {Curve::Sampled256, Curve::Sampled1024, Curve::ParametricSRGB}) {
         SCOPED_TRACE(int(curve));
-        const std::string path = writeDisplayProfile(mDir, "curve.icc", {curve, &kSRGBPrimaries, false, {}});
         SpotColor engine;
-        Bitmap* lut = engine.getRGB2RGBLut(path.c_str());
+        Bitmap* lut = curveLut(engine, curve);
         ASSERT_NE(lut, nullptr);
         for (int c = 0; c < 3; ++c)
             EXPECT_EQ(entry(*lut, 0, c), 0);
