@@ -128,6 +128,18 @@ protected:
         driver.init(name, name, {0, 0}, (mTemp.path() / "sensor.tif").string());
     }
 
+    // One reading through the measuring routine's own calls from the sensor it was handed:
+    // the dummy's luminance.
+    static void expectRoutineReading()
+    {
+        XYZCol shared{};
+        bool measured = false;
+        EXPECT_EQ(MT_StartMeasurement(false), 0);
+        EXPECT_EQ(MT_GetMeasurement(&shared, &measured), 0);
+        EXPECT_TRUE(measured);
+        EXPECT_NEAR(shared.Y, kDummyY, 1e-6);
+    }
+
     lumivane_test::TempDir mTemp;
     int mRetryDelay = 0;
     static inline lumivane_test::ColordService* sService = nullptr;
@@ -185,12 +197,7 @@ TEST_F(ColordInstrumentTest, ListedLockedReadAndReleased)
         driver.setMeasurementType(kINSTFeature_measTypeEmissive);
 
         mtMeasure::sMEAS.mInstrument = &driver;
-        XYZCol shared{};
-        bool measured = false;
-        EXPECT_EQ(MT_StartMeasurement(false), 0);
-        EXPECT_EQ(MT_GetMeasurement(&shared, &measured), 0);
-        EXPECT_TRUE(measured);
-        EXPECT_NEAR(shared.Y, kDummyY, 1e-6);
+        expectRoutineReading();
         mtMeasure::sMEAS.mInstrument = nullptr;
 
         driver.disconnect();
@@ -214,12 +221,7 @@ TEST_F(ColordInstrumentTest, ListedLockedReadAndReleased)
         EXPECT_NEAR(xyz.Z, kDummyZ, 1e-6);
 
         mtMeasure::sMEAS.setSensor(plugin);
-        XYZCol shared{};
-        bool measured = false;
-        EXPECT_EQ(MT_StartMeasurement(false), 0);
-        EXPECT_EQ(MT_GetMeasurement(&shared, &measured), 0);
-        EXPECT_TRUE(measured);
-        EXPECT_NEAR(shared.Y, kDummyY, 1e-6);
+        expectRoutineReading();
         mtMeasure::sMEAS.setSensor(nullptr);
 
         EXPECT_EQ(plugin->mDisconnect(), 0);
