@@ -9,6 +9,7 @@
 #include "qor_overdraw/qorLayerWidget.h"
 #include "qor_overdraw/qor_uiobjects.h"
 #include "qor_overdraw/qor_uitext.h"
+#include "support/glBlankFrame.h"
 #include "support/glTestSupport.h"
 #include "support/testSupport.h"
 
@@ -102,16 +103,7 @@ protected:
         qorLayerWidget::sUseTexture = true;
         qorLayerWidget::sIgnoreRadiusCorrection = false;
     }
-    static void clear()
-    {
-        glViewport(0, 0, Host::kWidth, Host::kHeight);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-    }
+    static void clear() { lumivane_test::clearToBlackFrame(Host::kWidth, Host::kHeight); }
     // The pixel at (x, y) in view pixels, y downwards.
     static Rgba8 at(int x, int y) { return lumivane_test::readPixel(x, Host::kHeight - 1 - y); }
 

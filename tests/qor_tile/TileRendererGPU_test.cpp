@@ -11,6 +11,7 @@
 #include "qor_2D/Bitmap.h"
 #include "qor_2D/TIFFInput.h"
 #include "support/colourOracle.h"
+#include "support/glBlankFrame.h"
 #include "support/glTestSupport.h"
 #include "support/rgbProfiles.h"
 #include "support/sampleProof.h"
@@ -114,13 +115,7 @@ protected:
     std::vector<lumivane_test::Rgba8> drawOnScreen(TileRenderer_GPU& renderer, const char* id)
     {
         glBindFramebuffer(GL_FRAMEBUFFER, mContext.framebuffer());
-        glViewport(0, 0, kSide, kSide);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
+        lumivane_test::clearToBlackFrame(kSide, kSide);
         renderer.mTileScreenOrigin[0] = 0;
         renderer.mTileScreenOrigin[1] = 0;
         renderer.mTileScreenSize[0] = kSide;
