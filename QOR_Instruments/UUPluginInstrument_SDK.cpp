@@ -315,6 +315,19 @@ long UUPluginInstrument_SDK::mReconnectForAmbient(double& lux, uint16_t& level)
     return level == 0 ? 1 : 0;
 }
 
+long UUPluginInstrument_SDK::mStartOnDemand(long settleMilliseconds)
+{
+    if (const long result = mResetForStart())
+        return result;
+    if (!mInstrument->measuring) {
+        mPlaySound("measureStartSound", false, 0.0, 0.0);
+        if (settleMilliseconds > 0)
+            instrumentWait(settleMilliseconds);
+        mInstrument->measuring = 1;
+    }
+    return 0;
+}
+
 long UUPluginInstrument_SDK::mStartTriggered(bool ambientHead, const std::function<long()>& trigger)
 {
     if (const long result = mResetForStart())

@@ -123,6 +123,10 @@ public:
     // measureAmbient of the colorimeters that read the ambient level while connecting:
     // clears level, connects again, and gives the level read as lux; 1 when it is still 0.
     long mReconnectForAmbient(double& lux, uint16_t& level);
+    // mStartMeasurement of the colorimeters that read when checked: the mResetForStart
+    // opening, then unless a measurement runs already, the start sound, a wait of
+    // settleMilliseconds (none when 0) and the measurement marked as running.
+    long mStartOnDemand(long settleMilliseconds);
     // mStartMeasurement of the plug-ins that trigger one reading: the mResetForStart
     // opening, the start sound, then for an emissive or ambient reading (ambient when
     // ambientHead), or a single reflective one, calls trigger, marks the measurement as
