@@ -47,6 +47,10 @@ public:
     // (callback kind 1) and returns its answer: 2 means the first button. Without a
     // record, or without a host callback, the answer is 0.
     long mPrompt(const char* title, const char* text, const char* firstButton, const char* secondButton);
+    // The black calibration the user starts from a prompt with text: the calibration sound,
+    // the prompt (Cancel: a user cancel through mError), the start sound, then
+    // calibrateBlack, whose answer it gives.
+    long mPromptedBlackCalibration(const char* text, const std::function<long()>& calibrateBlack);
     // Tells the host a poll was made (callback kind 101); true when it answers 1, that is
     // when the measurement is to be interrupted.
     bool mPollHost();
