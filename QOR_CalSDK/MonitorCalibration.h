@@ -302,6 +302,10 @@ protected:
     // Waits while the pause hook answers non-zero; true when the user cancelled meanwhile.
     bool mWaitWhilePaused();
     bool mCancelled();
+    // Where a device message of the white loops leaves the reading: on with the next
+    // message, done (state 4), stopped at the device (state 5), or cancelled by the user.
+    enum class MessageEnd { next, done, stopped, cancelled };
+    MessageEnd mMessageEnd(short state);
     // Polls the measuring object until the measurement completes; 0, an error, or
     // stopped = true for state 5.
     int16_t mWaitForMeasurement(Patch_def* patch, bool* stopped);

@@ -59,6 +59,15 @@ float median3(float a, float b, float c) { return std::max(std::min(a, b), std::
 
 } // namespace
 
+MonCalib::MessageEnd MonCalib::mMessageEnd(short state)
+{
+    if (state == 4)
+        return MessageEnd::done;
+    if (state == 5)
+        return MessageEnd::stopped;
+    return mCancelled() ? MessageEnd::cancelled : MessageEnd::next;
+}
+
 void NormalizeSpectrum(const Patch_def* patch, float* scale)
 {
     if (!patch || !scale)
@@ -554,16 +563,13 @@ int16_t MonCalib::mMeasureRepeat(XYZCol* xyzOut, const XYZCol* reference, int16_
                 *xyzOut = patch.xyz;
             fLastXYZ = patch.xyz;
             fLastLab = reportedLab;
-            if (state == 4)
-                break;
-            if (state == 5) {
-                stopped = true;
-                break;
-            }
-            if (mCancelled()) {
+            const MessageEnd end = mMessageEnd(state);
+            if (end == MessageEnd::next)
+                continue;
+            stopped = end == MessageEnd::stopped;
+            if (end == MessageEnd::cancelled)
                 result = kMonCalErrCancelled;
-                break;
-            }
+            break;
         }
         if (result != 0 || stopped)
             break;
@@ -705,16 +711,12 @@ int16_t MonCalib::mMeasureRepeatRGB(XYZCol* xyzOut, float luminanceTarget, bool 
                 fSpectralScaleProc(&fSpectralScale);
             if (xyzOut)
                 *xyzOut = patch.xyz;
-            if (state == 4)
-                break;
-            if (state == 5) {
-                stopped = true;
-                break;
-            }
-            if (mCancelled()) {
-                cancelled = true;
-                break;
-            }
+            const MessageEnd end = mMessageEnd(state);
+            if (end == MessageEnd::next)
+                continue;
+            stopped = end == MessageEnd::stopped;
+            cancelled = end == MessageEnd::cancelled;
+            break;
         }
         if (cancelled)
             break;

@@ -400,6 +400,17 @@ long UUPluginInstrument::mBeginMeasure(XYZCol* xyz, SPECTRUM* spectrum, long num
     return 0;
 }
 
+bool UUPluginInstrument::mRecordReady(long& answer)
+{
+    if (mAborted())
+        answer = kINST_aborted;
+    else if (!mInstrument)
+        answer = mError(kUUERR_nilPtr);
+    else
+        return true;
+    return false;
+}
+
 long UUPluginInstrument::mResetForStart()
 {
     if (!mInstrument)

@@ -191,6 +191,10 @@ protected:
     void mResetInstrumentLevel();
     void mReleaseInstrumentRecord();
     bool mAborted() const { return mInstrument && mInstrument->abortNow; }
+    // The opening of a connect or an information request: false with the answer once the
+    // user aborted (8014) or without the instrument record (through mError, which may
+    // make it 0); true to go on.
+    bool mRecordReady(long& answer);
     // Keeps value in one of the record's fields when there is a record; answers 0.
     template <class Field, class Value>
     long mKeepInRecord(Field UTInstrument_data::*field, Value value)

@@ -129,21 +129,18 @@ long UUPluginInstrument_Discus_Common::mCalibrate(long, bool necessary)
         return guard;
     mInstrument->calibrating = 1;
     mPlaySound("calibMessageSound", false, 0.0, 0.0);
-    long result = 0;
-    if (mBlackCalibrationRequired()) {
-        mPlaySound("calibMessageSound", false, 0.0, 0.0);
-        if (mPrompt("Black Calibration", "Please set the instrument to measurement mode 1 and click 'Calibrate'.",
-                    "Calibrate", "Cancel") != 2) {
-            result = mError(kUUERR_userCanceled);
-        } else {
-            mPlaySound("measureStartSound", false, 0.0, 0.0);
-            sdk().autocal(DUT_devHdl);
-            if (mPrompt("Black Calibration", "Please set the instrument to measurement mode 2.", "OK", "Cancel") == 2)
-                mRequireBlackCalibration(false);
-            else
-                result = mError(kUUERR_userCanceled);
-        }
-    }
+    const auto calibrateBlack = [this]() -> long {
+        sdk().autocal(DUT_devHdl);
+        if (mPrompt("Black Calibration", "Please set the instrument to measurement mode 2.", "OK", "Cancel") != 2)
+            return mError(kUUERR_userCanceled);
+        mRequireBlackCalibration(false);
+        return 0;
+    };
+    const long result =
+        mBlackCalibrationRequired()
+            ? mPromptedBlackCalibration("Please set the instrument to measurement mode 1 and click 'Calibrate'.",
+                                        calibrateBlack)
+            : 0;
     mInstrument->calibrating = 0;
     return result;
 }
@@ -181,10 +178,8 @@ long UUPluginInstrument_Discus_Common::mMeasure(XYZCol* xyz, SPECTRUM* spectrum,
 
 long UUPluginInstrument_Discus_Common::mGetInfo()
 {
-    if (mAborted())
-        return kINST_aborted;
-    if (!mInstrument)
-        return mError(kUUERR_nilPtr);
+    if (long answer = 0; !mRecordReady(answer))
+        return answer;
     for (char* area : {mInstrument->serialNumber, mInstrument->date1, mInstrument->date2, mInstrument->version,
                        mInstrument->infoRest})
         std::memset(area, 0, 256);

@@ -115,33 +115,12 @@ void UUPluginInstrument_EyeOne::mCheck(long result)
 
 long UUPluginInstrument_EyeOne::mEyeOneError(long sdkCode)
 {
-    struct Row {
-        long sdk;
-        const char* text;
-        long code;
-    };
-    static const Row kRows[] = {
-        {10, "invalid argument", kINST_deviceError},
-        {12, "device not connected", kINST_notConnected},
-        {13, "device not calibrated", kINST_notCalibrated},
-        {14, "no data available", kINST_deviceError},
-        {18, "no substrate white reference set", kINST_deviceError},
-        {54, "device not on white tile", kINST_notOnWhiteTile},
-        {60, "strip recognition failed", kINST_deviceError},
-    };
-    if (sdkCode == 0)
-        return 0;
     if (sdkCode == 1) {
         if (gState.device)
             mDebugMessage(mDeviceOption("LastError").c_str());
         return mError(kINST_deviceError);
     }
-    for (const Row& row : kRows)
-        if (row.sdk == sdkCode) {
-            mDebugMessage(row.text);
-            return mError(row.code);
-        }
-    return mError(kINST_deviceError);
+    return mLibraryError(sdkCode, true);
 }
 
 void UUPluginInstrument_EyeOne::mReadxyCorr()

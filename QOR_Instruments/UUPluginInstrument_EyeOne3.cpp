@@ -79,31 +79,11 @@ long UUPluginInstrument_EyeOne3::mSet(const char* key, const char* value)
 
 long UUPluginInstrument_EyeOne3::mEyeOneError(long sdkCode)
 {
-    struct Row {
-        long sdk;
-        const char* text;
-        long code;
-    };
-    static const Row kRows[] = {
-        {10, "invalid argument", kINST_deviceError},
-        {12, "device not connected", kINST_notConnected},
-        {13, "device not calibrated", kINST_notCalibrated},
-        {14, "no data available", kINST_deviceError},
-        {18, "no substrate white reference set", kINST_deviceError},
-        {60, "strip recognition failed", kINST_deviceError},
-    };
-    if (sdkCode == 0)
-        return 0;
     if (sdkCode == 1) {
         mDebugMessage(mGlobalOption("LastErrorText").c_str());
         return mError(kINST_deviceError);
     }
-    for (const Row& row : kRows)
-        if (row.sdk == sdkCode) {
-            mDebugMessage(row.text);
-            return mError(row.code);
-        }
-    return mError(kINST_deviceError);
+    return mLibraryError(sdkCode, false);
 }
 
 long UUPluginInstrument_EyeOne3::mConnect()

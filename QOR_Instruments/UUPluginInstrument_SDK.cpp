@@ -315,6 +315,28 @@ long UUPluginInstrument_SDK::mReconnectForAmbient(double& lux, uint16_t& level)
     return level == 0 ? 1 : 0;
 }
 
+long UUPluginInstrument_SDK::mPromptedBlackCalibration(const char* text, const std::function<long()>& calibrateBlack)
+{
+    mPlaySound("calibMessageSound", false, 0.0, 0.0);
+    if (mPrompt("Black Calibration", text, "Calibrate", "Cancel") != 2)
+        return mError(kUUERR_userCanceled);
+    mPlaySound("measureStartSound", false, 0.0, 0.0);
+    return calibrateBlack();
+}
+
+long UUPluginInstrument_SDK::mStartOnDemand(long settleMilliseconds)
+{
+    if (const long result = mResetForStart())
+        return result;
+    if (!mInstrument->measuring) {
+        mPlaySound("measureStartSound", false, 0.0, 0.0);
+        if (settleMilliseconds > 0)
+            instrumentWait(settleMilliseconds);
+        mInstrument->measuring = 1;
+    }
+    return 0;
+}
+
 long UUPluginInstrument_SDK::mStartTriggered(bool ambientHead, const std::function<long()>& trigger)
 {
     if (const long result = mResetForStart())
@@ -392,11 +414,5 @@ bool UUPluginInstrument_SDK::mConnectedWith(long feature, bool show, long& answe
 bool UUPluginInstrument_SDK::mConnectNeeded(long& answer)
 {
     answer = 0;
-    if (!mInstrument)
-        answer = mError(kUUERR_nilPtr);
-    else if (mAborted())
-        answer = kINST_aborted;
-    else if (!mInstrument->connected)
-        return true;
-    return false;
+    return mRecordReady(answer) && !mInstrument->connected;
 }

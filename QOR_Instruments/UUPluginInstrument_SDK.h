@@ -47,6 +47,10 @@ public:
     // (callback kind 1) and returns its answer: 2 means the first button. Without a
     // record, or without a host callback, the answer is 0.
     long mPrompt(const char* title, const char* text, const char* firstButton, const char* secondButton);
+    // The black calibration the user starts from a prompt with text: the calibration sound,
+    // the prompt (Cancel: a user cancel through mError), the start sound, then
+    // calibrateBlack, whose answer it gives.
+    long mPromptedBlackCalibration(const char* text, const std::function<long()>& calibrateBlack);
     // Tells the host a poll was made (callback kind 101); true when it answers 1, that is
     // when the measurement is to be interrupted.
     bool mPollHost();
@@ -123,6 +127,10 @@ public:
     // measureAmbient of the colorimeters that read the ambient level while connecting:
     // clears level, connects again, and gives the level read as lux; 1 when it is still 0.
     long mReconnectForAmbient(double& lux, uint16_t& level);
+    // mStartMeasurement of the colorimeters that read when checked: the mResetForStart
+    // opening, then unless a measurement runs already, the start sound, a wait of
+    // settleMilliseconds (none when 0) and the measurement marked as running.
+    long mStartOnDemand(long settleMilliseconds);
     // mStartMeasurement of the plug-ins that trigger one reading: the mResetForStart
     // opening, the start sound, then for an emissive or ambient reading (ambient when
     // ambientHead), or a single reflective one, calls trigger, marks the measurement as

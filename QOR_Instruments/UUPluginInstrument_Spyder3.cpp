@@ -128,16 +128,7 @@ long UUPluginInstrument_Spyder3_Common::mSetApertureText(const char* text)
 
 long UUPluginInstrument_Spyder3_Common::mCalibrate(long, bool) { return mSetMeasurementType(0); }
 
-long UUPluginInstrument_Spyder3_Common::mStartMeasurement()
-{
-    if (const long result = mResetForStart())
-        return result;
-    if (!mInstrument->measuring) {
-        mPlaySound("measureStartSound", false, 0.0, 0.0);
-        mInstrument->measuring = 1;
-    }
-    return 0;
-}
+long UUPluginInstrument_Spyder3_Common::mStartMeasurement() { return mStartOnDemand(0); }
 
 long UUPluginInstrument_Spyder3_Common::mReadOnce(XYZCol& xyz)
 {

@@ -75,17 +75,7 @@ long UUPluginInstrument_SpyderX::mSetAperture(long) { return mRequireConnection(
 
 long UUPluginInstrument_SpyderX::mCalibrate(long, bool) { return mSetMeasurementType(0); }
 
-long UUPluginInstrument_SpyderX::mStartMeasurement()
-{
-    if (const long result = mResetForStart())
-        return result;
-    if (!mInstrument->measuring) {
-        mPlaySound("measureStartSound", false, 0.0, 0.0);
-        instrumentWait(250);
-        mInstrument->measuring = 1;
-    }
-    return 0;
-}
+long UUPluginInstrument_SpyderX::mStartMeasurement() { return mStartOnDemand(250); }
 
 long UUPluginInstrument_SpyderX::mReadOnce(XYZCol& xyz, bool first)
 {

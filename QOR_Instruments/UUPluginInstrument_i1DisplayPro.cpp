@@ -6,6 +6,7 @@
 #include <new>
 
 #include "QOR_Instruments/colorimeterReadings.h"
+#include "QOR_Instruments/i1DisplayPro.h"
 #include "QOR_Instruments/instrumentHosting.h"
 #include "foundation/UniversalUtilities/UUErrorCodes.h"
 #include "foundation/logz.h"
@@ -53,91 +54,15 @@ long UUPluginInstrument_i1DisplayPro_Common::mConnect()
         return missing;
     }
 
+    const i1d3Opening opening = i1d3_openSession(sdk(), i1d3_devHdl, 2, gLog, &logz::printfBlue);
+    if (opening.noInstrument)
+        return kNoInstrument;
+    if (opening.noMemory)
+        return kNoMemory;
+    if (opening.err)
+        return opening.err;
+
     i1d3Status err = 0;
-    if (i1d3_devHdl) {
-        gLog.printfBlue("Already connected\n");
-    } else {
-        sdk().i1d3Destroy();
-        err = sdk().i1d3Initialize();
-        if (err) {
-            gLog.printfOrange("i1d3Initialize error %d, trying again...\n", err);
-            sdk().i1d3Destroy();
-            err = sdk().i1d3Initialize();
-            if (err) {
-                gLog.printfRed("i1d3Initialize error %d\n", err);
-                return err;
-            }
-        }
-        const unsigned devices = sdk().i1d3GetNumberOfDevices();
-        if (devices == 0) {
-            gLog.printfRed("i1d3: no instrument found\n");
-            return kNoInstrument;
-        }
-        gLog.printfBlue("i1d3: %u instrument(s) found\n", devices);
-        i1d3Handle handle = nullptr;
-        err = sdk().i1d3GetDeviceHandle(0, &handle);
-        if (err) {
-            gLog.printfRed("i1d3GetDeviceHandle error %d\n", err);
-            return err;
-        }
-        i1d3_devHdl = handle;
-    }
-
-    err = sdk().i1d3DeviceOpen(i1d3_devHdl);
-    if (err) {
-        gLog.printfRed("i1d3DeviceOpen error %d\n", err);
-        err = sdk().i1d3DeviceOpen(i1d3_devHdl);
-        if (err) {
-            gLog.printfRed("i1d3DeviceOpen error %d\n", err);
-            sdk().i1d3DeviceClose(i1d3_devHdl);
-            sdk().i1d3Destroy();
-            i1d3_devHdl = nullptr;
-            return err;
-        }
-    }
-
-    sdk().i1d3SetTargetLCDTime(i1d3_devHdl, 0.2);
-    gLog.printfBlue("i1d3: setting integration time to: %f seconds\n", 0.2);
-    err = sdk().i1d3SetLEDControl(i1d3_devHdl, 1, 10, 0.3, 0.6);
-    if (err) {
-        gLog.printfRed("i1d3SetLEDControl error %d\n", err);
-        return err;
-    }
-
-    i1d3DeviceInfo info{};
-    err = sdk().i1d3GetDeviceInfo(i1d3_devHdl, &info);
-    if (err) {
-        gLog.printfRed("i1d3GetDeviceInfo error %d\n", err);
-        return err;
-    }
-    gLog.printfBlue("Device name=%s, type=%d\n", vendorSdk_text(info.name, sizeof info.name).c_str(), int(info.type));
-    char serialNumber[kI1d3SerialNumberSize] = {};
-    err = sdk().i1d3GetSerialNumber(i1d3_devHdl, serialNumber);
-    if (err) {
-        gLog.printfRed("i1d3GetSerialNumber error %d\n", err);
-        return err;
-    }
-
-    std::unique_ptr<i1d3Calibration[]> list(new (std::nothrow) i1d3Calibration[kI1d3MaxCalibrations]());
-    if (!list)
-        return kNoMemory;
-    int32_t count = 0;
-    err = sdk().i1d3GetCalibrationList(i1d3_devHdl, &count, list.get());
-    if (err) {
-        gLog.printfRed("i1d3GetCalibrationList error %d\n", err);
-        return err;
-    }
-    std::unique_ptr<i1d3Calibration> active(new (std::nothrow) i1d3Calibration());
-    if (!active)
-        return kNoMemory;
-    sdk().i1d3GetCalibration(i1d3_devHdl, active.get());
-    gLog.printfBlue("i1d3: active calibration: %s\n", vendorSdk_text(active->name, sizeof active->name).c_str());
-    // The count comes from the library: never read past the list it could fill.
-    const int listed = count < 0 ? 0 : count > kI1d3MaxCalibrations ? kI1d3MaxCalibrations : count;
-    for (int i = 0; i < listed; ++i)
-        gLog.printfBlue("i1d3: calibration name: %s at index %d\n",
-                        vendorSdk_text(list[i].name, sizeof list[i].name).c_str(), i);
-
     if (gEnableRGBLEDAperture) {
         mCalibrationFile = std::string(mRecord ? vendorSdk_text(mRecord->folderPath, sizeof mRecord->folderPath) : "") +
                            kRGBLEDCorrection;
@@ -167,12 +92,8 @@ long UUPluginInstrument_i1DisplayPro_Common::mDisconnect()
         gLog.printfBlue("Not connected anyways\n");
         return 0;
     }
-    if (i1d3_devHdl) {
-        gLog.printfBlue("Closing device=%p\n", i1d3_devHdl);
-        sdk().i1d3DeviceClose(i1d3_devHdl);
-        gLog.printfBlue("ci1d3Destroy...\n");
-        sdk().i1d3Destroy();
-    }
+    if (i1d3_devHdl)
+        i1d3_closeSession(sdk(), i1d3_devHdl, gLog, &logz::printfBlue);
     i1d3_devHdl = nullptr;
     gLog.printfBlue("Disconnected...\n");
     mInstrument->connected = 0;
@@ -241,30 +162,10 @@ long UUPluginInstrument_i1DisplayPro_Common::mStartMeasurement()
 
 long UUPluginInstrument_i1DisplayPro_Common::mReadOnce(XYZCol& xyz, bool first, long& xyzResult)
 {
-    double values[3] = {0.0, 0.0, 0.0};
-    if (mInstrument->measurementType == kINSTFeature_measTypeAmbient) {
-        const i1d3Status err = sdk().i1d3MeasureAmbient(i1d3_devHdl, values);
-        if (err) {
-            gLog.printfRed("i1d3MeasureAmbient error %d\n", err);
-            return err;
-        }
-        // Every ambient reading, the first as well, is scaled the same way.
-        xyz = ambientXYZ(values[0], values[1], values[2]);
-        return 0;
-    }
-    i1d3Status err = sdk().i1d3MeasureXYZ(i1d3_devHdl, values);
-    if (first && err == i1d3ErrMeasureTimeout) {
-        gLog.printfOrange("i1d3MeasureXYZ timed out. Retrying...\n");
-        err = sdk().i1d3MeasureXYZ(i1d3_devHdl, values);
-        if (err) {
-            gLog.printfRed("i1d3MeasureXYZ error %d\n", err);
-            return err;
-        }
-    } else if (err != i1d3Success && err != i1d3MeasureWarning) {
-        gLog.printfRed(first ? "i1d3MeasureXYZ error %d\n" : "i1d3MeasureXYZ error(2) %d\n", err);
+    i1d3Status err = 0;
+    if (!i1d3_readOnce(sdk(), i1d3_devHdl, mInstrument->measurementType == kINSTFeature_measTypeAmbient, first, gLog,
+                       xyz, err))
         return err;
-    }
-    xyz = XYZCol{float(values[0]), float(values[1]), float(values[2])};
     xyzResult = err;
     return 0;
 }

@@ -81,3 +81,29 @@ long UUPluginInstrument_i1ProFamily::mAmbientReading(double& lux)
         },
         lux);
 }
+
+long UUPluginInstrument_i1ProFamily::mLibraryError(long sdkCode, bool whiteTile)
+{
+    struct Row {
+        long sdk;
+        const char* text;
+        long code;
+    };
+    static const Row kRows[] = {
+        {10, "invalid argument", kINST_deviceError},
+        {12, "device not connected", kINST_notConnected},
+        {13, "device not calibrated", kINST_notCalibrated},
+        {14, "no data available", kINST_deviceError},
+        {18, "no substrate white reference set", kINST_deviceError},
+        {54, "device not on white tile", kINST_notOnWhiteTile},
+        {60, "strip recognition failed", kINST_deviceError},
+    };
+    if (sdkCode == 0)
+        return 0;
+    for (const Row& row : kRows)
+        if (row.sdk == sdkCode && (whiteTile || row.sdk != 54)) {
+            mDebugMessage(row.text);
+            return mError(row.code);
+        }
+    return mError(kINST_deviceError);
+}

@@ -44,6 +44,10 @@ protected:
     std::string mDeviceOption(const char* key, long* result = nullptr);
     // A global option of the library as text ("" when the library fails).
     std::string mGlobalOption(const char* key);
+    // A library result other than its own failure (1, which each model tells from its own
+    // option) as an instrument error: 0 stays 0, the codes both libraries share are told by
+    // name, 54 too where `whiteTile` (only the i1Pro 2's library checks the white tile).
+    long mLibraryError(long sdkCode, bool whiteTile);
     // The reading of measureAmbient once the ambient options are set (see
     // mTriggeredAmbientReading), each result checked.
     long mAmbientReading(double& lux);

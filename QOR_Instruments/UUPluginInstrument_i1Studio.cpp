@@ -109,10 +109,8 @@ long UUPluginInstrument_i1Studio::mi1StudioError(long sdkCode)
 
 long UUPluginInstrument_i1Studio::mConnect()
 {
-    if (mAborted())
-        return kINST_aborted;
-    if (!mInstrument)
-        return mError(kUUERR_nilPtr);
+    if (long answer = 0; !mRecordReady(answer))
+        return answer;
     gStudioLog.printf("Connect\n");
     if (mInstrument->connected) {
         gStudioLog.printf("Already connected\n");
@@ -182,11 +180,7 @@ long UUPluginInstrument_i1Studio::mCalibrate(long, bool)
     long result = 0;
     if (mBlackCalibrationRequired()) {
         gStudioLog.printf("i1Studio black calibration required\n");
-        mPlaySound("calibMessageSound", false, 0.0, 0.0);
-        if (mPrompt("Black Calibration", "", "Calibrate", "Cancel") != 2) {
-            result = mError(kUUERR_userCanceled);
-        } else {
-            mPlaySound("measureStartSound", false, 0.0, 0.0);
+        result = mPromptedBlackCalibration("", [this]() -> long {
             gStudioLog.printf("Calibrating i1Studio...\n");
             bool calibrated = sdk().Calibrate() == 0;
             if (!calibrated) {
@@ -197,14 +191,14 @@ long UUPluginInstrument_i1Studio::mCalibrate(long, bool)
             if (!calibrated) {
                 // Twice refused: the instrument stays uncalibrated, and the caller is told.
                 mPrintSdkError();
-                result = mError(kINST_deviceError);
-            } else if (mPrompt("Black Calibration", "", "OK", "Cancel") != 2) {
-                result = mError(kUUERR_userCanceled);
-            } else {
-                mIsCalibrated = true;
-                mRequireBlackCalibration(false);
+                return mError(kINST_deviceError);
             }
-        }
+            if (mPrompt("Black Calibration", "", "OK", "Cancel") != 2)
+                return mError(kUUERR_userCanceled);
+            mIsCalibrated = true;
+            mRequireBlackCalibration(false);
+            return 0;
+        });
     } else {
         gStudioLog.printf("i1Studio black calibration NOT required\n");
     }
@@ -301,10 +295,8 @@ bool UUPluginInstrument_i1Studio::mDeviceAttached() { return sdk().colordDeviceA
 
 long UUPluginInstrument_i1Studio::mGetInfo()
 {
-    if (mAborted())
-        return kINST_aborted;
-    if (!mInstrument)
-        return mError(kUUERR_nilPtr);
+    if (long answer = 0; !mRecordReady(answer))
+        return answer;
     for (char* area : {mInstrument->serialNumber, mInstrument->date1, mInstrument->date2, mInstrument->version,
                        mInstrument->infoRest})
         area[0] = '\0';

@@ -27,6 +27,134 @@ std::string folderOf(const std::string& path)
 
 instrument* instrument_new_i1DisplayPro() { return new i1DisplayPro; }
 
+i1d3Opening i1d3_openSession(i1d3Sdk& sdk, i1d3Handle& handle, int openAttempts, logz& log,
+                             void (logz::*info)(const char*, ...))
+{
+    i1d3Opening result;
+    i1d3Status& err = result.err;
+    if (handle) {
+        (log.*info)("Already connected\n");
+    } else {
+        sdk.i1d3Destroy();
+        err = sdk.i1d3Initialize();
+        if (err) {
+            log.printfOrange("i1d3Initialize error %d, trying again...\n", err);
+            sdk.i1d3Destroy();
+            err = sdk.i1d3Initialize();
+            if (err) {
+                log.printfRed("i1d3Initialize error %d\n", err);
+                return result;
+            }
+        }
+        const unsigned devices = sdk.i1d3GetNumberOfDevices();
+        if (devices == 0) {
+            log.printfRed("i1d3: no instrument found\n");
+            result.noInstrument = true;
+            return result;
+        }
+        (log.*info)("i1d3: %u instrument(s) found\n", devices);
+        i1d3Handle found = nullptr;
+        err = sdk.i1d3GetDeviceHandle(0, &found);
+        if (err) {
+            log.printfRed("i1d3GetDeviceHandle error %d\n", err);
+            return result;
+        }
+        handle = found;
+    }
+
+    for (int attempt = 0; attempt < openAttempts; ++attempt) {
+        err = sdk.i1d3DeviceOpen(handle);
+        if (!err)
+            break;
+        log.printfRed("i1d3DeviceOpen error %d\n", err);
+    }
+    if (err) {
+        sdk.i1d3DeviceClose(handle);
+        sdk.i1d3Destroy();
+        handle = nullptr;
+        return result;
+    }
+
+    sdk.i1d3SetTargetLCDTime(handle, 0.2);
+    (log.*info)("i1d3: setting integration time to: %f seconds\n", 0.2);
+    err = sdk.i1d3SetLEDControl(handle, 1, 10, 0.3, 0.6);
+    if (err) {
+        log.printfRed("i1d3SetLEDControl error %d\n", err);
+        return result;
+    }
+    i1d3DeviceInfo deviceInfo{};
+    err = sdk.i1d3GetDeviceInfo(handle, &deviceInfo);
+    if (err) {
+        log.printfRed("i1d3GetDeviceInfo error %d\n", err);
+        return result;
+    }
+    (log.*info)("Device name=%s, type=%d\n", vendorSdk_text(deviceInfo.name, sizeof deviceInfo.name).c_str(),
+                int(deviceInfo.type));
+    char serialNumber[kI1d3SerialNumberSize] = {};
+    err = sdk.i1d3GetSerialNumber(handle, serialNumber);
+    if (err) {
+        log.printfRed("i1d3GetSerialNumber error %d\n", err);
+        return result;
+    }
+    std::unique_ptr<i1d3Calibration[]> list(new (std::nothrow) i1d3Calibration[kI1d3MaxCalibrations]());
+    std::unique_ptr<i1d3Calibration> active(new (std::nothrow) i1d3Calibration());
+    if (!list || !active) {
+        result.noMemory = true;
+        return result;
+    }
+    int32_t count = 0;
+    err = sdk.i1d3GetCalibrationList(handle, &count, list.get());
+    if (err) {
+        log.printfRed("i1d3GetCalibrationList error %d\n", err);
+        return result;
+    }
+    sdk.i1d3GetCalibration(handle, active.get());
+    (log.*info)("i1d3: active calibration: %s\n", vendorSdk_text(active->name, sizeof active->name).c_str());
+    // The count comes from the library: never read past the list it could fill.
+    const int listed = count < 0 ? 0 : count > kI1d3MaxCalibrations ? kI1d3MaxCalibrations : count;
+    for (int i = 0; i < listed; ++i)
+        (log.*info)("i1d3: calibration name: %s at index %d\n",
+                    vendorSdk_text(list[i].name, sizeof list[i].name).c_str(), i);
+    return result;
+}
+
+bool i1d3_readOnce(i1d3Sdk& sdk, i1d3Handle handle, bool ambient, bool first, logz& log, XYZCol& xyz, i1d3Status& err)
+{
+    double values[3] = {0.0, 0.0, 0.0};
+    if (ambient) {
+        err = sdk.i1d3MeasureAmbient(handle, values);
+        if (err) {
+            log.printfRed("i1d3MeasureAmbient error %d\n", err);
+            return false;
+        }
+        // Every ambient reading, the first as well, is scaled the same way.
+        xyz = ambientXYZ(values[0], values[1], values[2]);
+        return true;
+    }
+    err = sdk.i1d3MeasureXYZ(handle, values);
+    if (first && err == i1d3ErrMeasureTimeout) {
+        log.printfOrange("i1d3MeasureXYZ timed out. Retrying...\n");
+        err = sdk.i1d3MeasureXYZ(handle, values);
+        if (err) {
+            log.printfRed("i1d3MeasureXYZ error %d\n", err);
+            return false;
+        }
+    } else if (err != i1d3Success && err != i1d3MeasureWarning) {
+        log.printfRed(first ? "i1d3MeasureXYZ error %d\n" : "i1d3MeasureXYZ error(2) %d\n", err);
+        return false;
+    }
+    xyz = XYZCol{float(values[0]), float(values[1]), float(values[2])};
+    return true;
+}
+
+void i1d3_closeSession(i1d3Sdk& sdk, i1d3Handle handle, logz& log, void (logz::*info)(const char*, ...))
+{
+    (log.*info)("Closing device=%p\n", static_cast<void*>(handle));
+    sdk.i1d3DeviceClose(handle);
+    (log.*info)("ci1d3Destroy...\n");
+    sdk.i1d3Destroy();
+}
+
 void i1DisplayPro::init(const std::string& name, const std::string& uiname, qorVector2 hotspot,
                         const std::string& iconPath)
 {
@@ -62,95 +190,18 @@ bool i1DisplayPro::connect()
         mLog.printfRed("no device: %s\n", sdk().loadError().c_str());
         return false;
     }
-    i1d3Status err = 0;
-    if (mHandle) {
-        mLog.printf("Already connected\n");
-    } else {
-        sdk().i1d3Destroy();
-        err = sdk().i1d3Initialize();
-        if (err) {
-            mLog.printfOrange("i1d3Initialize error %d, trying again...\n", err);
-            sdk().i1d3Destroy();
-            err = sdk().i1d3Initialize();
-            if (err) {
-                mLog.printfRed("i1d3Initialize error %d\n", err);
-                setError(err);
-                return false;
-            }
-        }
-        const unsigned devices = sdk().i1d3GetNumberOfDevices();
-        if (devices == 0) {
-            mLog.printfRed("i1d3: no instrument found\n");
-            return false;
-        }
-        mLog.printf("i1d3: %u instrument(s) found\n", devices);
-        i1d3Handle handle = nullptr;
-        err = sdk().i1d3GetDeviceHandle(0, &handle);
-        if (err) {
-            mLog.printfRed("i1d3GetDeviceHandle error %d\n", err);
-            setError(err);
-            return false;
-        }
-        mHandle = handle;
-    }
-
-    err = sdk().i1d3DeviceOpen(mHandle);
-    if (err) {
-        mLog.printfRed("i1d3DeviceOpen error %d\n", err);
-        sdk().i1d3DeviceClose(mHandle);
-        sdk().i1d3Destroy();
-        mHandle = nullptr;
-        setError(err);
+    const i1d3Opening opening =
+        i1d3_openSession(sdk(), mHandle, 1, mLog, static_cast<void (logz::*)(const char*, ...)>(&logz::printf));
+    if (opening.noInstrument)
+        return false;
+    if (opening.noMemory || opening.err) {
+        setError(opening.noMemory ? int(kINST_deviceError) : int(opening.err));
         return false;
     }
-    sdk().i1d3SetTargetLCDTime(mHandle, 0.2);
-    mLog.printf("i1d3: setting integration time to: %f seconds\n", 0.2);
-    err = sdk().i1d3SetLEDControl(mHandle, 1, 10, 0.3, 0.6);
-    if (err) {
-        mLog.printfRed("i1d3SetLEDControl error %d\n", err);
-        setError(err);
-        return false;
-    }
-    i1d3DeviceInfo info{};
-    err = sdk().i1d3GetDeviceInfo(mHandle, &info);
-    if (err) {
-        mLog.printfRed("i1d3GetDeviceInfo error %d\n", err);
-        setError(err);
-        return false;
-    }
-    mLog.printf("Device name=%s, type=%d\n", vendorSdk_text(info.name, sizeof info.name).c_str(), int(info.type));
-    char serialNumber[kI1d3SerialNumberSize] = {};
-    err = sdk().i1d3GetSerialNumber(mHandle, serialNumber);
-    if (err) {
-        mLog.printfRed("i1d3GetSerialNumber error %d\n", err);
-        setError(err);
-        return false;
-    }
-    std::unique_ptr<i1d3Calibration[]> list(new (std::nothrow) i1d3Calibration[kI1d3MaxCalibrations]());
-    std::unique_ptr<i1d3Calibration> active(new (std::nothrow) i1d3Calibration());
-    if (!list || !active) {
-        setError(kINST_deviceError);
-        return false;
-    }
-    int32_t count = 0;
-    err = sdk().i1d3GetCalibrationList(mHandle, &count, list.get());
-    if (err) {
-        mLog.printfRed("i1d3GetCalibrationList error %d\n", err);
-        setError(err);
-        return false;
-    }
-    sdk().i1d3GetCalibration(mHandle, active.get());
-    mLog.printf("i1d3: active calibration: %s\n", vendorSdk_text(active->name, sizeof active->name).c_str());
-    // The count comes from the library: never read past the list it could fill.
-    const int listed = count < 0 ? 0 : count > kI1d3MaxCalibrations ? kI1d3MaxCalibrations : count;
-    for (int i = 0; i < listed; ++i)
-        mLog.printf("i1d3: calibration name: %s at index %d\n",
-                    vendorSdk_text(list[i].name, sizeof list[i].name).c_str(), i);
-
     if (mEnableRGBLEDAperture)
         mCorrectionFile = folderOf(mIconPath) + kRGBLEDCorrection;
-    err = mEnableRGBLEDAperture ? sdk().i1d3SetCalibrationFromFile(mHandle, mCorrectionFile.c_str())
-                                : sdk().i1d3SetMeasurementMode(mHandle, 1);
+    const i1d3Status err = mEnableRGBLEDAperture ? sdk().i1d3SetCalibrationFromFile(mHandle, mCorrectionFile.c_str())
+                                                 : sdk().i1d3SetMeasurementMode(mHandle, 1);
     if (err) {
         mLog.printfRed("%s error %d\n", mEnableRGBLEDAperture ? "i1d3SetCalibrationFromFile" : "i1d3SetMeasurementMode",
                        err);
@@ -164,12 +215,8 @@ bool i1DisplayPro::connect()
 
 void i1DisplayPro::disconnect()
 {
-    if (mConnected) {
-        mLog.printf("Closing device=%p\n", mHandle);
-        sdk().i1d3DeviceClose(mHandle);
-        mLog.printf("ci1d3Destroy...\n");
-        sdk().i1d3Destroy();
-    }
+    if (mConnected)
+        i1d3_closeSession(sdk(), mHandle, mLog, static_cast<void (logz::*)(const char*, ...)>(&logz::printf));
     mHandle = nullptr;
     mConnected = mMeasuring = mReady = false;
 }
@@ -235,34 +282,11 @@ bool i1DisplayPro::startMeasurement()
 
 bool i1DisplayPro::readOnce(XYZCol& xyz, bool first)
 {
-    double values[3] = {0.0, 0.0, 0.0};
-    if (mMeasurementType == kINSTFeature_measTypeAmbient) {
-        const i1d3Status err = sdk().i1d3MeasureAmbient(mHandle, values);
-        if (err) {
-            mLog.printfRed("i1d3MeasureAmbient error %d\n", err);
-            setError(err);
-            return false;
-        }
-        // Every ambient reading, the first as well, is scaled the same way.
-        xyz = ambientXYZ(values[0], values[1], values[2]);
+    i1d3Status err = 0;
+    if (i1d3_readOnce(sdk(), mHandle, mMeasurementType == kINSTFeature_measTypeAmbient, first, mLog, xyz, err))
         return true;
-    }
-    i1d3Status err = sdk().i1d3MeasureXYZ(mHandle, values);
-    if (first && err == i1d3ErrMeasureTimeout) {
-        mLog.printfOrange("i1d3MeasureXYZ timed out. Retrying...\n");
-        err = sdk().i1d3MeasureXYZ(mHandle, values);
-        if (err) {
-            mLog.printfRed("i1d3MeasureXYZ error %d\n", err);
-            setError(err);
-            return false;
-        }
-    } else if (err != i1d3Success && err != i1d3MeasureWarning) {
-        mLog.printfRed(first ? "i1d3MeasureXYZ error %d\n" : "i1d3MeasureXYZ error(2) %d\n", err);
-        setError(err);
-        return false;
-    }
-    xyz = XYZCol{float(values[0]), float(values[1]), float(values[2])};
-    return true;
+    setError(err);
+    return false;
 }
 
 bool i1DisplayPro::checkMeasurement()

@@ -6,7 +6,31 @@
 #include <string>
 
 #include "QOR_Instruments/instrument.h"
+#include "foundation/logz.h"
 #include "platform/vendorsdk/i1d3Sdk.h"
+
+// How opening an i1d3 session ended: the library's code of the step that failed (0 when
+// every step went through), or no instrument found, or no memory for the calibration lists.
+struct i1d3Opening {
+    i1d3Status err = 0;
+    bool noInstrument = false;
+    bool noMemory = false;
+};
+
+// The connection sequence the i1Display Pro plug-in and its direct driver share: starts the
+// library (once more when the first start fails) and takes the first device unless `handle`
+// already holds one; opens it, up to `openAttempts` times, and on failure closes it, ends
+// the library and clears `handle`; sets the 0.2 s integration time and the LED control, and
+// logs the device, its calibrations and the active one. Progress goes through `info` of
+// `log`, failures in red; the display mode is left to the caller.
+i1d3Opening i1d3_openSession(i1d3Sdk& sdk, i1d3Handle& handle, int openAttempts, logz& log,
+                             void (logz::*info)(const char*, ...));
+// One reading of an open session, ambient light or display XYZ; a first display reading
+// that times out is taken once more. False on failure; `err` holds the library's code,
+// which on success may be its measuring warning.
+bool i1d3_readOnce(i1d3Sdk& sdk, i1d3Handle handle, bool ambient, bool first, logz& log, XYZCol& xyz, i1d3Status& err);
+// Closes the device of an open session and ends the library, saying so through `info`.
+void i1d3_closeSession(i1d3Sdk& sdk, i1d3Handle handle, logz& log, void (logz::*info)(const char*, ...));
 
 class i1DisplayPro : public instrument {
 public:

@@ -78,13 +78,9 @@ long sensorsPluginCallback(UTPlugin_data* record, long kind)
     case kUTPluginCallback_ModelessMessage2:
     case 4:
     case kINSTCallback_Measured: return 0;
-    case kUTPluginCallback_PlaySoundFile: {
-        char path[kUTPluginPathSize];
-        std::memcpy(path, record->pb.soundFile, sizeof path);
-        path[sizeof path - 1] = '\0';
-        alertsound::playFile(path, record->pb.soundWait != 0);
+    case kUTPluginCallback_PlaySoundFile:
+        alertsound::playFile(UTPlugin_soundFile(*record).c_str(), record->pb.soundWait != 0);
         return 0;
-    }
     case kUTPluginCallback_PlayNote: alertsound::playNote(record->pb.noteA, record->pb.noteB); return 0;
     default: return kUUERR_notImplemented;
     }

@@ -31,6 +31,42 @@ void note(const char* text)
 
 eizoSdk& sdk() { return eizoSdk::shared(); }
 
+// A kind of table the colour mode may offer: the single table or the three RGB ones.
+struct TableKind {
+    bool (eizoSdk::*offered)(EM_MonitorHandle);
+    int32_t (eizoSdk::*range)(EM_MonitorHandle, uint16_t*, uint16_t*);
+    const char* offeredText;
+    const char* missingText;
+    const char* rangeError;
+    bool rangeShown;
+};
+
+const TableKind kSingleTable{&eizoSdk::SupportsLUTForCurrentColorMode, &eizoSdk::GetLUTDataRange,
+                             "EIZO monitor supports single LUT\n",     "EIZO monitor does not support single Lut\n",
+                             "Error getting LUT data range\n",         false};
+const TableKind kRGBTables{&eizoSdk::SupportsRGBLUTForCurrentColorMode, &eizoSdk::GetRGBLUTDataRange,
+                           "EIZO monitor supports RGBLUT Mode\n",       "EIZO monitor does not support RGB Luts\n",
+                           "Error getting RGB  LUT data range\n",       true};
+
+// Whether the monitor's colour mode offers the kind of table; when it does, the top of its
+// range (0 when the range cannot be read) goes to maximum and the library's result to result.
+bool offersTable(EM_MonitorHandle monitor, const TableKind& kind, int& maximum, long& result)
+{
+    if (!(sdk().*kind.offered)(monitor)) {
+        note(kind.missingText);
+        return false;
+    }
+    ApplicationServices::appendLog("eizo.log", "%s", kind.offeredText);
+    uint16_t low = 0, high = 0;
+    result = (sdk().*kind.range)(monitor, &low, &high);
+    if (result != 0)
+        gLog.printf("%s", kind.rangeError);
+    else if (kind.rangeShown)
+        gLog.printf("EIZO RGB Luts min, max = %d, %d\n", low, high);
+    maximum = high;
+    return true;
+}
+
 VideoLUT* newTable(int maximum)
 {
     VideoLUT* lut = UUPluginMonitor_NewVideoLUT();
@@ -468,30 +504,10 @@ long UUPluginMonitor_Eizo_LCD::mConnect()
             return err;
     }
     mEntries = 256;
-    if (sdk().SupportsLUTForCurrentColorMode(mHandle)) {
-        ApplicationServices::appendLog("eizo.log", "EIZO monitor supports single LUT\n");
-        uint16_t low = 0, high = 0;
-        result = sdk().GetLUTDataRange(mHandle, &low, &high);
-        if (result != 0)
-            gLog.printf("Error getting LUT data range\n");
-        mLUTMaximum = high;
+    if (offersTable(mHandle, kSingleTable, mLUTMaximum, result))
         mHasSingleLUT = true;
-    } else {
-        note("EIZO monitor does not support single Lut\n");
-    }
-    if (sdk().SupportsRGBLUTForCurrentColorMode(mHandle)) {
-        ApplicationServices::appendLog("eizo.log", "EIZO monitor supports RGBLUT Mode\n");
-        uint16_t low = 0, high = 0;
-        result = sdk().GetRGBLUTDataRange(mHandle, &low, &high);
-        if (result != 0)
-            gLog.printf("Error getting RGB  LUT data range\n");
-        else
-            gLog.printf("EIZO RGB Luts min, max = %d, %d\n", low, high);
-        mLUTMaximum = high;
+    if (offersTable(mHandle, kRGBTables, mLUTMaximum, result))
         mHasRGBLUTs = true;
-    } else {
-        note("EIZO monitor does not support RGB Luts\n");
-    }
     mGainsInMonitor = true;
     int32_t flags = 1;
     if (mHasSingleLUT) {

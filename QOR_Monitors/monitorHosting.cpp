@@ -79,13 +79,9 @@ long monitorsPluginCallback(UTPlugin_data* record, long kind)
     }
     case kUTPluginCallback_ModalMessage: record->pb.messageState = 2; return 0;
     case kUTPluginCallback_ModelessMessage: record->pb.messageState = 0; return 0;
-    case kUTPluginCallback_PlaySoundFile: {
-        char path[kUTPluginPathSize];
-        std::memcpy(path, record->pb.soundFile, sizeof path);
-        path[sizeof path - 1] = '\0';
-        alertsound::playFile(path, record->pb.soundWait != 0);
+    case kUTPluginCallback_PlaySoundFile:
+        alertsound::playFile(UTPlugin_soundFile(*record).c_str(), record->pb.soundWait != 0);
         return 0;
-    }
     case kUTPluginCallback_PlayNote: alertsound::playNote(record->pb.noteA, record->pb.noteB); return 0;
     default: return 0;
     }

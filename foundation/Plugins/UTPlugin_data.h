@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string>
 
 struct UTPlugin_data;
 
@@ -80,6 +82,13 @@ struct UTPlugin_data {
     char loadCalibration[kUTPluginPathSize];     // "LoadCalibration"
     uint8_t unused4[1014];
 };
+
+// The sound file a plug-in asks its host to play; the plug-in need not end the text, so it
+// is read no further than its field leaves room for an end.
+inline std::string UTPlugin_soundFile(const UTPlugin_data& record)
+{
+    return std::string(record.pb.soundFile, strnlen(record.pb.soundFile, sizeof record.pb.soundFile - 1));
+}
 
 static_assert(sizeof(void*) == 8 && sizeof(long) == 8, "the record's layout is that of 64-bit builds");
 
