@@ -1405,3 +1405,24 @@ std::string uiBuilder::buildImageStripObjectForColorPicker(const std::string& x,
     return buildImageStripObject(images, actions, stripX, stripY, kStripWidth, 16, 2, position, "download",
                                  "clearLocalSortedList(" + ids, "upload", "uploadSortedList(" + ids);
 }
+
+uiGroupParams solidStripGroup(const std::string& id, const std::string& type, const std::string& x,
+                              const std::string& y, const std::string& width, const std::string& height,
+                              const std::string& colour)
+{
+    uiGroupParams group;
+    group.id = id;
+    group.type = type;
+    group.groupBox.x = x;
+    group.groupBox.y = y;
+    group.groupBox.width = width;
+    group.groupBox.height = height;
+    group.groupBox.visible = true;
+    group.noStrip = false;
+    group.stripBox.width = width;
+    group.stripBox.height = height;
+    group.stripBox.color = colour;
+    group.stripBox.shadow = true;
+    group.slightlyTransparentBackground = false;
+    return group;
+}
