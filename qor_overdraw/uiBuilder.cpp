@@ -1413,16 +1413,11 @@ uiGroupParams solidStripGroup(const std::string& id, const std::string& type, co
     uiGroupParams group;
     group.id = id;
     group.type = type;
-    group.groupBox.x = x;
-    group.groupBox.y = y;
-    group.groupBox.width = width;
-    group.groupBox.height = height;
-    group.groupBox.visible = true;
+    // The group's box keeps the group's own default of taking the mouse while hidden.
+    group.groupBox =
+        uiParams{.x = x, .y = y, .width = width, .height = height, .visible = true, .mouseEventsOnInvisible = true};
     group.noStrip = false;
-    group.stripBox.width = width;
-    group.stripBox.height = height;
-    group.stripBox.color = colour;
-    group.stripBox.shadow = true;
+    group.stripBox = uiParams{.width = width, .height = height, .color = colour, .shadow = true};
     group.slightlyTransparentBackground = false;
     return group;
 }
