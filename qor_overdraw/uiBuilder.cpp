@@ -1405,3 +1405,19 @@ std::string uiBuilder::buildImageStripObjectForColorPicker(const std::string& x,
     return buildImageStripObject(images, actions, stripX, stripY, kStripWidth, 16, 2, position, "download",
                                  "clearLocalSortedList(" + ids, "upload", "uploadSortedList(" + ids);
 }
+
+uiGroupParams solidStripGroup(const std::string& id, const std::string& type, const std::string& x,
+                              const std::string& y, const std::string& width, const std::string& height,
+                              const std::string& colour)
+{
+    uiGroupParams group;
+    group.id = id;
+    group.type = type;
+    // The group's box keeps the group's own default of taking the mouse while hidden.
+    group.groupBox =
+        uiParams{.x = x, .y = y, .width = width, .height = height, .visible = true, .mouseEventsOnInvisible = true};
+    group.noStrip = false;
+    group.stripBox = uiParams{.width = width, .height = height, .color = colour, .shadow = true};
+    group.slightlyTransparentBackground = false;
+    return group;
+}

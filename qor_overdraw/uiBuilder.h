@@ -500,3 +500,10 @@ void injectProperty(std::string& description, const std::string& name, const std
 std::string formatStringLength(int fontSize, const std::string& text, const char* prefix, const char* suffix,
                                int maxWidth);
 std::string fixString4AdvanceTest(const std::string& text, bool flag);
+
+// A shown group of the id and type in the box (x, y, width, height) that draws its own opaque
+// background: a strip of the group's size in the colour, with a shadow. The writer sets what
+// else the group needs (how it takes the mouse, a strip of another size).
+uiGroupParams solidStripGroup(const std::string& id, const std::string& type, const std::string& x,
+                              const std::string& y, const std::string& width, const std::string& height,
+                              const std::string& colour);

@@ -767,23 +767,7 @@ std::vector<std::shared_ptr<floatingWidget>> widgetsManager::widgets()
 
 uiGroupParams floatingWidget::wholeWindowGroup(const std::string& id, const std::string& stripColour)
 {
-    uiGroupParams group;
-    group.id = id;
-    group.type = "strip";
-    group.groupBox.x = "0";
-    group.groupBox.y = "0";
-    group.groupBox.width = "100%";
-    group.groupBox.height = "100%";
-    group.groupBox.visible = true;
-    group.noStrip = false;
-    group.stripBox.width = "100%";
-    group.stripBox.height = "100%";
-    group.stripBox.color = stripColour;
-    group.stripBox.shadow = true;
-    group.stripBox.opacity = 255;
-    group.slightlyTransparentBackground = false;
-    group.returnTrueIfContainsMouseOnMoveEvent = false;
-    return group;
+    return solidStripGroup(id, "strip", "0", "0", "100%", "100%", stripColour);
 }
 
 bool floatingWidget::runNamed(const std::string& command, std::initializer_list<namedCommand> commands)

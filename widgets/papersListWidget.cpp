@@ -352,13 +352,7 @@ void papersListWidget::buildWhitePointWheelUI(uiBuilder& builder)
 void papersListWidget::addSubstrateThumb(uiBuilder& builder)
 {
     addOverlay(builder, {"substrateThumb", "15", "100%-320", "100%-30", "280", "rgba(20%,20%,20%,100%)"}, [&] {
-        uiImageParams image;
-        image.id = "substrateThumb_image";
-        image.x = "0";
-        image.y = "0";
-        image.width = "100%";
-        image.height = "100%";
-        image.align = "center";
+        uiImageParams image{.id = "substrateThumb_image", .width = "100%", .height = "100%", .align = "center"};
         builder.mContent += builder.buildImage(image);
     });
 }

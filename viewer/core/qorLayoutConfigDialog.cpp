@@ -389,37 +389,33 @@ void qorViewer::cancelLayoutSelection()
 
 void qorViewer::addImage2Layout(int32_t index, int32_t row, int32_t column)
 {
-    auto image = proofImages::getProofImageByIndex(mViewerParams.get(), index);
-    auto img = makeLayoutImage(self(), index);
-    if (!image || !img)
-        return;
-    qorImg::mLoadImageLayoutPositionAtSetup = false;
-    const std::string source = mViewerParams->server + image->imageLocation;
-    if (!insertImgAt(img, index, row, column)) {
-        gLog.printf("addImage2Layout: no place at row %d column %d\n", row, column);
-        return;
-    }
-    connectImg2Source(img, index, source);
-    layoutChanged();
+    putImageInLayout(index, row, column, false, "addImage2Layout");
 }
 
 void qorViewer::replaceImageInLayout(int32_t index, int32_t row, int32_t column)
+{
+    putImageInLayout(index, row, column, true, "replaceImageInLayout");
+}
+
+void qorViewer::putImageInLayout(int32_t index, int32_t row, int32_t column, bool replace, const char* caller)
 {
     auto image = proofImages::getProofImageByIndex(mViewerParams.get(), index);
     auto img = makeLayoutImage(self(), index);
     if (!image || !img)
         return;
     qorImg::mLoadImageLayoutPositionAtSetup = false;
-    for (const auto& current : mImages)
-        if (current && !current->mIsEmpty && current->mPosition.mRow == row && current->mPosition.mColumn == column &&
-            current->proofImageId() == image->proofImageID) {
-            // The cell shows this very image: nothing to replace.
-            layoutChanged();
-            return;
-        }
+    if (replace)
+        for (const auto& current : mImages)
+            if (current && !current->mIsEmpty && current->mPosition.mRow == row &&
+                current->mPosition.mColumn == column && current->proofImageId() == image->proofImageID) {
+                // The cell shows this very image: nothing to replace.
+                layoutChanged();
+                return;
+            }
     const std::string source = mViewerParams->server + image->imageLocation;
-    if (!replaceImgAt(img, index, row, column)) {
-        gLog.printf("replaceImageInLayout: no image at row %d column %d\n", row, column);
+    const bool placed = replace ? replaceImgAt(img, index, row, column) : insertImgAt(img, index, row, column);
+    if (!placed) {
+        gLog.printf("%s: no %s at row %d column %d\n", caller, replace ? "image" : "place", row, column);
         return;
     }
     connectImg2Source(img, index, source);

@@ -936,6 +936,9 @@ public:
     void cancelLayoutSelection() override;
     void addImage2Layout(int32_t index, int32_t row, int32_t column);
     void replaceImageInLayout(int32_t index, int32_t row, int32_t column);
+    // Puts the proof image `index` in the layout's cell (row, column): a new cell, or in
+    // place of the cell's image when `replace`; `caller` names the command in the log.
+    void putImageInLayout(int32_t index, int32_t row, int32_t column, bool replace, const char* caller);
     // Neighbours the navigation calls, in their least form.
     // ---- the tool bar (toolbar/toolBar.cpp) ----
     // Builds the bar "toolbar" anew from the user's rights and the viewer's mode.

@@ -290,12 +290,8 @@ bool qorImg::createInitializeObject()
     uiBuilder::sDisableTextFieldTextures = true;
     destroyInitializeObject();
     uiBuilder builder;
+    // A white box over the whole cell: a box's defaults already place it so.
     uiParams box;
-    box.align = "absolute";
-    box.x = "0";
-    box.y = "0";
-    box.width = "100%";
-    box.height = "100%";
     box.color = "rgba(100%,100%,100%,100%)";
     uiTextFieldParams text = placedTextField("infoText", "0%", "50%", "100%", "24", "center", "black", 22,
                                              ApplicationServices::translate("Initializing..."));

@@ -3,6 +3,7 @@
 #include "app/runtime/qorTimer.h"
 #include "foundation/Base64.h"
 #include "foundation/atomicFile.h"
+#include "qor_overdraw/qorMasterLayer.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorLayerWidget.h"
 #include "qor_overdraw/qorUIGroup.h"
@@ -242,8 +243,7 @@ bool qorUIObjectThumb::onDrag(const qorTransformVector& point)
     buildContent();
     if (mInLayout)
         return true;
-    auto master = layerMaster();
-    auto layer = master ? master->findUIObjects() : nullptr;
+    auto layer = masterUILayer(*this);
     if (!layer)
         return false;
     const std::string source = mImages.empty() || !mImages.front() ? std::string() : mImages.front()->mSource;
@@ -563,8 +563,7 @@ void qorUIObjectFloatingThumb::setEndMoving()
 
 void qorUIObjectFloatingThumb::dropped()
 {
-    auto master = layerMaster();
-    auto layer = master ? master->findUIObjects() : nullptr;
+    auto layer = masterUILayer(*this);
     if (!layer)
         return;
     // Nothing paints it or routes to it any more.

@@ -11,6 +11,7 @@
 #include "foundation/OSXServices.h"
 #include "foundation/myXmlDoc.h"
 #include "foundation/utils.h"
+#include "qor_overdraw/qorMasterLayer.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIObjectComboBox.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
@@ -359,8 +360,7 @@ void qorMeasPanel::mediaSetSelectionChanged(const std::string& value)
             return;
         removeMediaStrip();
         const std::string strip = buildWedgeStrip();
-        auto master = layerMaster();
-        auto layer = master ? master->findUIObjects() : nullptr;
+        auto layer = masterUILayer(*this);
         if (!strip.empty() && layer)
             if (auto object = layer->createUIObjectFromXml("colorStrip", "mediaSetStrip", strip, nullptr, true))
                 addObjectRef(object, layer, 0);

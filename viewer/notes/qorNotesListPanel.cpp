@@ -4,6 +4,7 @@
 // image to a note's markup; the header and note bar groups and the three factories.
 #include "viewer/notes/qorNotesPanel.h"
 
+#include "qor_overdraw/qorMasterLayer.h"
 #include "qor_overdraw/qorAnnotationsLayer.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
@@ -188,8 +189,7 @@ std::shared_ptr<qorNoteItem> qorNotesListPanel::buildRow(RowSlot& slot)
 {
     if (slot.row)
         return slot.row;
-    auto master = layerMaster();
-    auto layer = master ? master->findUIObjects() : nullptr;
+    auto layer = masterUILayer(*this);
     if (!layer)
         return nullptr;
     auto row = std::dynamic_pointer_cast<qorNoteItem>(
@@ -244,8 +244,7 @@ std::shared_ptr<qorNoteItem> qorNotesListPanel::measuringRow(const RowSlot& slot
     auto& measurer = mMeasuringRows[(slot.recipe.reply ? 2 : 0) + (slot.recipe.effects ? 1 : 0)];
     if (measurer)
         return measurer;
-    auto master = layerMaster();
-    auto layer = master ? master->findUIObjects() : nullptr;
+    auto layer = masterUILayer(*this);
     if (!layer)
         return nullptr;
     // A row of the same kind, never listed: the text field's room depends on the kind only.

@@ -32,6 +32,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -51,6 +52,28 @@ bool isProcessName(const std::string& lowerName)
 
 constexpr int32_t kPanelWidth = 450;
 constexpr int32_t kRowHeight = 30;
+
+// A channel whose entry in one of the proof image's channel lists a row's toggle flipped, and
+// whether the list held it before.
+struct FlippedChannel {
+    std::string name;
+    bool was = false;
+};
+
+// Flips the entry of the image's channel `index` in the proof image's list that `held` reads
+// and `set` writes; nothing when there is no image or proof image, or the index names none
+// of the image's channels.
+std::optional<FlippedChannel> flipProofChannel(const qorImg* img, qorProofImage* proof, int32_t index,
+                                               bool (qorProofImage::*held)(const std::string&) const,
+                                               void (qorProofImage::*set)(const std::string&, bool))
+{
+    if (!img || !proof || index < 0 || size_t(index) >= img->mChannelNames.size())
+        return std::nullopt;
+    FlippedChannel flipped{img->mChannelNames[size_t(index)]};
+    flipped.was = (proof->*held)(flipped.name);
+    (proof->*set)(flipped.name, !flipped.was);
+    return flipped;
+}
 
 } // namespace
 
@@ -344,12 +367,12 @@ void qorViewer::toggleChannel(int32_t index)
 void qorViewer::toggleEditChannelOpacity100(int32_t index)
 {
     auto img = selectedImg();
-    if (!img || !mCurrentProofImage || index < 0 || size_t(index) >= img->mChannelNames.size())
+    const auto flipped = flipProofChannel(img.get(), mCurrentProofImage.get(), index, &qorProofImage::isChannelOpaque,
+                                          &qorProofImage::setChannelOpaque);
+    if (!flipped)
         return;
-    const std::string name = img->mChannelNames[size_t(index)];
-    const bool o = mCurrentProofImage->isChannelOpaque(name);
-    mCurrentProofImage->setChannelOpaque(name, !o);
-    updateChannelOpacity100Server(name);
+    const bool o = flipped->was;
+    updateChannelOpacity100Server(flipped->name);
     if (auto panel = getChannelsPanel())
         if (auto row = panel->getChannelItemByIndex(index))
             if (auto toggle = row->findImage("opacity")) {
@@ -373,12 +396,13 @@ void qorViewer::toggleEditChannelOpacity100(int32_t index)
 void qorViewer::toggleSelectChannelMetallic(int32_t index)
 {
     auto img = selectedImg();
-    if (!img || !mCurrentProofImage || index < 0 || size_t(index) >= img->mChannelNames.size())
+    const auto flipped = flipProofChannel(img.get(), mCurrentProofImage.get(), index, &qorProofImage::isChannelFx,
+                                          &qorProofImage::setChannelFx);
+    if (!flipped)
         return;
     const size_t i = size_t(index);
-    const std::string name = img->mChannelNames[i];
-    const bool f = mCurrentProofImage->isChannelFx(name);
-    mCurrentProofImage->setChannelFx(name, !f);
+    const std::string& name = flipped->name;
+    const bool f = flipped->was;
     updateChannelFxServer(name);
     if (!f) {
         // One metallic channel at a time: the others leave the proof image's list too (and

@@ -4,6 +4,7 @@
 #include "foundation/Base64.h"
 #include "foundation/myXmlDoc.h"
 #include "foundation/utils.h"
+#include "qor_overdraw/qorMasterLayer.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIElements.h"
 #include "qor_overdraw/qorUIImage.h"
@@ -182,8 +183,7 @@ bool qorChannelItem::checkAddComboBox(const std::string& type, const std::string
 {
     if (type != "comboBox")
         return false;
-    auto master = layerMaster();
-    auto layer = master ? master->findUIObjects() : nullptr;
+    auto layer = masterUILayer(*this);
     auto combo = layer ? layer->createUIObjectFromXml(type, id, content, self(), true) : nullptr;
     if (!combo)
         return false;

@@ -110,24 +110,8 @@ std::shared_ptr<qorUIGroup> createEditColorAreaGroup(std::shared_ptr<qorLayerMas
 std::string qorViewer::makeColorEditAreaGroup(int32_t width)
 {
     const auto tr = [](const char* text) { return ApplicationServices::translate(text); };
-    uiGroupParams group;
-    group.id = "colorEditor";
-    group.type = "editColorArea";
-    group.groupBox.x = "0";
-    group.groupBox.y = "0";
-    group.groupBox.width = std::to_string(width);
-    group.groupBox.height = "390";
-    group.groupBox.visible = true;
-    group.groupBox.fadeEffect = false;
-    group.noStrip = false;
-    group.stripType = "rect";
-    group.stripBox.width = std::to_string(width);
-    group.stripBox.height = "390";
-    group.stripBox.color = "rgba(10%,10%,10%,100%)";
-    group.stripBox.shadow = true;
-    group.stripBox.visible = true;
-    group.stripBox.opacity = 255;
-    group.slightlyTransparentBackground = false;
+    uiGroupParams group = solidStripGroup("colorEditor", "editColorArea", "0", "0", std::to_string(width), "390",
+                                          "rgba(10%,10%,10%,100%)");
     group.returnTrueIfContainsMouseOnMoveEvent = true;
 
     uiBuilder b;

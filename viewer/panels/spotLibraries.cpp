@@ -8,6 +8,7 @@
 #include "foundation/myXmlDoc.h"
 #include "foundation/qorPathFormat.h"
 #include "foundation/utils.h"
+#include "qor_overdraw/qorMasterLayer.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIElements.h"
 #include "qor_overdraw/qorUIImage.h"
@@ -199,8 +200,7 @@ std::shared_ptr<qorChannelItem> qorFloatingPantoneListItem::getChannelBeneath()
 
 void qorFloatingPantoneListItem::dropped()
 {
-    auto master = layerMaster();
-    auto layer = master ? master->findUIObjects() : nullptr;
+    auto layer = masterUILayer(*this);
     if (layer)
         if (auto topLevel = layer->findUIGroup("topLevel")) {
             auto me = std::static_pointer_cast<qorUIObject>(shared_from_this());

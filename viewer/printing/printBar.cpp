@@ -79,15 +79,13 @@ std::string qorViewer::makeThumb4PrintObjectXML(const std::string& picture, cons
     const std::string shown = formatStringLength(11, name, "", "...", width);
     const std::string tooltip = shown != name ? name : std::string();
     auto n = [](int32_t v) { return std::to_string(v); };
+    // The bar keeps its default id "progress", at the left edge, empty.
     uiProgressbarParams progress;
-    progress.id = "progress";
-    progress.x = "0";
     progress.y = "50%";
     progress.width = "100%";
     progress.height = "20";
     progress.textColor = "cyan";
     progress.borderColor = progress.background;
-    progress.value = 0;
     progress.fontSize = 9;
     progress.labelHeight = 10;
     progress.labelFontSize = 10;

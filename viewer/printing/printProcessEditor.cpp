@@ -241,25 +241,11 @@ void qorViewer::createSplineEditorBar(const std::vector<std::string>& channels, 
         keys.push_back(Base64::encode(qorSplineEditorDialog::channelKeyOf(text)));
 
     const auto tr = [](const char* text) { return ApplicationServices::translate(text); };
-    uiGroupParams group;
-    group.id = kEditor;
-    group.type = kEditor;
-    group.groupBox.x = x;
-    group.groupBox.y = y;
-    group.groupBox.width = std::to_string(width);
-    group.groupBox.height = std::to_string(height);
-    group.groupBox.visible = true;
-    group.groupBox.fadeEffect = false;
-    group.noStrip = false;
-    group.stripType = "rect";
+    uiGroupParams group = solidStripGroup(kEditor, kEditor, x, y, std::to_string(width), std::to_string(height),
+                                          "rgba(40%,40%,40%,100%)");
     group.stripBox.width = "100%";
-    group.stripBox.height = std::to_string(height);
-    group.stripBox.color = "rgba(40%,40%,40%,100%)";
-    group.stripBox.shadow = true;
-    group.stripBox.opacity = 255;
     group.stripBox.priority = 7;
     group.stripBox.draggable = true;
-    group.slightlyTransparentBackground = false;
     group.returnTrueIfContainsMouseOnMoveEvent = true;
 
     uiBuilder b;

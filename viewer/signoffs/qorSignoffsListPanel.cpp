@@ -5,6 +5,7 @@
 #include "viewer/signoffs/qorSignoffsPanel.h"
 
 #include "foundation/secretText.h"
+#include "qor_overdraw/qorMasterLayer.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIObjectComboBox.h"
 #include "qor_overdraw/qorUIObjectListItem.h"
@@ -103,8 +104,7 @@ void qorSignoffItem::onPaintOpenGLContext()
     qorUIObjectRect::onPaintOpenGLContext();
     if (mVoid) {
         // A void sign-off stays listed, crossed out.
-        auto master = layerMaster();
-        auto layer = master ? master->findUIObjects() : nullptr;
+        auto layer = masterUILayer(*this);
         if (layer) {
             qorViewport& vp = layer->viewport();
             vp.setViewport(vp.mViewport);
