@@ -102,7 +102,6 @@ set(LUMIVANE_SUBLAYER_EXCEPTIONS
   "viewer/images/qorImgChannels.cpp -> viewer/panels/qorChannelsPanel.h"
   "viewer/measurement/measReport.cpp -> viewer/calibration/qorCalibrationDialogs.h"
   "viewer/measurement/measReport.cpp -> viewer/printing/printRules.h"
-  "viewer/measurement/measSensors.cpp -> viewer/panels/channelReadouts.h"
   "viewer/panels/infoPanel.cpp -> viewer/printing/printProcessEditor.h"
   "viewer/printing/printProcessEditor.cpp -> viewer/panels/qorInfoPanel.h"
   "viewer/printing/printProcessManagement.cpp -> viewer/panels/qorInfoPanel.h"
