@@ -100,7 +100,6 @@ set(LUMIVANE_SUBLAYER_EXCEPTIONS
   "viewer/fx/fxChannelCommands.cpp -> viewer/panels/qorChannelsPanel.h"
   "viewer/fx/fxPanelBuild.cpp -> viewer/panels/qorChannelsPanel.h"
   "viewer/images/qorImgChannels.cpp -> viewer/panels/qorChannelsPanel.h"
-  "viewer/measurement/measReport.cpp -> viewer/calibration/qorCalibrationDialogs.h"
   "viewer/measurement/measReport.cpp -> viewer/printing/printRules.h"
   "viewer/panels/infoPanel.cpp -> viewer/printing/printProcessEditor.h"
   "viewer/printing/printProcessEditor.cpp -> viewer/panels/qorInfoPanel.h"
