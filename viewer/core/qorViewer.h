@@ -41,6 +41,7 @@ class qorThumbnailBar;
 class qorTimer;
 class qorUIObjectsLayer;
 class qorUIGroup;
+class qorUIObjectComboBox;
 class profilesUploadHelper;
 class qorPermissions;
 class qorViewerEmail;
@@ -430,6 +431,9 @@ public:
     // ---- the info panel (panels/infoPanel.cpp, panels/infoPanelProfiles.cpp) ----
     // The open info panel; null without a layer master or without the group "infos".
     std::shared_ptr<qorInfoPanel> getInfoPanel() const;
+    // The info panel's print-process combo, which the print processes fill and lock while
+    // a curve is edited; null without the panel or the combo.
+    std::shared_ptr<qorUIObjectComboBox> getPrintProcessCombo() const;
     // One label's description (no id attribute for an empty id); the group is not used.
     static void makeLabelString(const std::string& id, const std::string& group, int32_t y, const std::string& text,
                                 std::string& out);

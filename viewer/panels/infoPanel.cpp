@@ -66,6 +66,11 @@ std::shared_ptr<qorInfoPanel> qorViewer::getInfoPanel() const
     return std::static_pointer_cast<qorInfoPanel>(findGroup("infos"));
 }
 
+std::shared_ptr<qorUIObjectComboBox> qorViewer::getPrintProcessCombo() const
+{
+    return comboOf(getInfoPanel(), "printProcessesCombo");
+}
+
 void qorViewer::makeLabelString(const std::string& id, const std::string& /*group*/, int32_t y, const std::string& text,
                                 std::string& out)
 {
