@@ -101,7 +101,6 @@ set(LUMIVANE_SUBLAYER_EXCEPTIONS
   "viewer/fx/fxPanelBuild.cpp -> viewer/panels/qorChannelsPanel.h"
   "viewer/images/qorImgChannels.cpp -> viewer/panels/qorChannelsPanel.h"
   "viewer/measurement/measReport.cpp -> viewer/printing/printRules.h"
-  "viewer/panels/infoPanel.cpp -> viewer/printing/printProcessEditor.h"
 )
 
 # Headers whose inline parts are used by libraries that do not link their library: only

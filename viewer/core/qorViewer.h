@@ -506,6 +506,9 @@ public:
     // Fills "printProcessesCombo" (item data in Base64) and selects the image's process;
     // enabled only for a user who may edit source profiles while the editor is closed.
     void populatePrintProcessCombo();
+    // Gives the combo the context menu of its processes: "Duplicate Process", and for a
+    // process the user may change "Edit Process" and "Delete Process".
+    static void addPrintProcessContextMenu(qorUIObjectComboBox& combo);
     // The combo's items: the proof's default entry, the stored processes and, for a user
     // who may edit, the editor's entries.
     void buildPrintProcessComboArray(std::vector<std::string>& labels, std::vector<std::string>& data,

@@ -194,6 +194,11 @@ bool manageProcessContextMenu(std::shared_ptr<qorUIObjectListView> list, bool op
     return true;
 }
 
+void qorViewer::addPrintProcessContextMenu(qorUIObjectComboBox& combo)
+{
+    combo.setManageContextMenuCallback(&manageProcessContextMenu);
+}
+
 void qorViewer::printProcessesCombochangedTo(const std::string& base64Name)
 {
     const std::string choice = Base64::decode(base64Name);
