@@ -98,7 +98,6 @@ lumivane_sublayer(viewer assembly FOLDERS viewer/assembly)
 set(LUMIVANE_SUBLAYER_EXCEPTIONS
   "viewer/calibration/viewerCalibration.cpp -> viewer/patch/qorColorPatch.h"
   "viewer/fx/fxChannelCommands.cpp -> viewer/panels/qorChannelsPanel.h"
-  "viewer/images/qorImgChannels.cpp -> viewer/panels/qorChannelsPanel.h"
   "viewer/measurement/measReport.cpp -> viewer/printing/printRules.h"
 )
 

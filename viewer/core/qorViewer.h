@@ -263,6 +263,9 @@ public:
     std::shared_ptr<qorChannelsPanel> getChannelsPanel() const;
     // The open effects panel (its rows have the channel rows' form); null when none.
     std::shared_ptr<qorUIGroup> getFXPanel() const;
+    // Shows a channel's effect toggle ("fx") down or up: in its row of the channels panel,
+    // or of the effects panel while the channels panel is not open.
+    void showChannelFxToggle(int32_t index, bool on);
     // The row elements of the current image's channels, from `startY` down.
     std::string buildChannelItemsString(bool unused, int32_t startY);
     void refreshChannelNamesAndColors();
