@@ -96,7 +96,6 @@ lumivane_sublayer(viewer assembly FOLDERS viewer/assembly)
 # Includes the sub-layers do not allow yet, "file -> header", each one to go: the list only
 # shrinks (an entry no longer needed fails the check, so a stale one cannot hide a new one).
 set(LUMIVANE_SUBLAYER_EXCEPTIONS
-  "viewer/calibration/viewerCalibration.cpp -> viewer/patch/qorColorPatch.h"
   "viewer/fx/fxChannelCommands.cpp -> viewer/panels/qorChannelsPanel.h"
   "viewer/measurement/measReport.cpp -> viewer/printing/printRules.h"
 )

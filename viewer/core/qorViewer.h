@@ -759,6 +759,14 @@ public:
     void hideCalibrate();
     void setButtonBoothBright(int state);
 
+    // ---- the colour patch a calibration run measures (patch/qorColorPatch.cpp) ----
+    // Makes the patch window; on the main thread, before the run starts.
+    static bool createCalibrationPatch();
+    // Lets the patch's window take its messages while the run waits; nothing without one.
+    static void pumpCalibrationPatch(long milliseconds);
+    // Whether the patch masks the screen around it during the run, as the user chose.
+    static void setCalibrationPatchMaskOver(bool maskOver);
+
     // ---- the calibrate and validate set-up (calibration/calibrationSetup.cpp) ----
     // The set-up dialog "calibrate" for the calibration display, for a calibration or, with
     // validate, a validation.
