@@ -96,17 +96,8 @@ lumivane_sublayer(viewer assembly FOLDERS viewer/assembly)
 # Includes the sub-layers do not allow yet, "file -> header", each one to go: the list only
 # shrinks (an entry no longer needed fails the check, so a stale one cannot hide a new one).
 set(LUMIVANE_SUBLAYER_EXCEPTIONS
-  "viewer/calibration/viewerCalibration.cpp -> viewer/patch/qorColorPatch.h"
   "viewer/fx/fxChannelCommands.cpp -> viewer/panels/qorChannelsPanel.h"
-  "viewer/fx/fxPanelBuild.cpp -> viewer/panels/qorChannelsPanel.h"
-  "viewer/images/qorImgChannels.cpp -> viewer/panels/qorChannelsPanel.h"
-  "viewer/measurement/measReport.cpp -> viewer/calibration/qorCalibrationDialogs.h"
   "viewer/measurement/measReport.cpp -> viewer/printing/printRules.h"
-  "viewer/measurement/measSensors.cpp -> viewer/panels/channelReadouts.h"
-  "viewer/panels/infoPanel.cpp -> viewer/printing/printProcessEditor.h"
-  "viewer/printing/printProcessEditor.cpp -> viewer/panels/qorInfoPanel.h"
-  "viewer/printing/printProcessManagement.cpp -> viewer/panels/qorInfoPanel.h"
-  "viewer/printing/qorViewerPrintProcess.cpp -> viewer/panels/qorInfoPanel.h"
 )
 
 # Headers whose inline parts are used by libraries that do not link their library: only

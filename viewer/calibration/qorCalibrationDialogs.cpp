@@ -93,7 +93,6 @@ void qorCalibrateDialog::onAnimate()
 qorCalibrateSensorDialog::~qorCalibrateSensorDialog() = default;
 
 qorValidationReportDialog::~qorValidationReportDialog() = default;
-qorCertificationReportDialog::~qorCertificationReportDialog() = default;
 
 // Each dialog lives in one allocation with its control block.
 std::shared_ptr<qorUIGroup> createCalibrateStatusDialog(std::shared_ptr<qorLayerMaster> master)
@@ -114,9 +113,4 @@ std::shared_ptr<qorUIGroup> createCalibrateSensorDialog(std::shared_ptr<qorLayer
 std::shared_ptr<qorUIGroup> createValidationReportDialog(std::shared_ptr<qorLayerMaster> master)
 {
     return std::make_shared<qorValidationReportDialog>(master);
-}
-
-std::shared_ptr<qorUIGroup> createCertificationReportDialog(std::shared_ptr<qorLayerMaster> master)
-{
-    return std::make_shared<qorCertificationReportDialog>(master);
 }

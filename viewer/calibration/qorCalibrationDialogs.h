@@ -51,16 +51,7 @@ public:
     ~qorValidationReportDialog() override;
 };
 
-// The certification result pane of the measurement panel, under the same group type and
-// group name as the monitor report pane, so that one of the two shows at a time.
-class qorCertificationReportDialog : public qorUIGroupDialog {
-public:
-    explicit qorCertificationReportDialog(const std::shared_ptr<qorLayerMaster>& master) : qorUIGroupDialog(master) {}
-    ~qorCertificationReportDialog() override;
-};
-
 std::shared_ptr<qorUIGroup> createCalibrateStatusDialog(std::shared_ptr<qorLayerMaster> master);
 std::shared_ptr<qorUIGroup> createCalibrateDialog(std::shared_ptr<qorLayerMaster> master);
 std::shared_ptr<qorUIGroup> createCalibrateSensorDialog(std::shared_ptr<qorLayerMaster> master);
 std::shared_ptr<qorUIGroup> createValidationReportDialog(std::shared_ptr<qorLayerMaster> master);
-std::shared_ptr<qorUIGroup> createCertificationReportDialog(std::shared_ptr<qorLayerMaster> master);

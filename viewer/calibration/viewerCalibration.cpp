@@ -12,7 +12,6 @@
 #include "qor_overdraw/qorUIGroup.h"
 #include "qor_overdraw/qorUIObjectComboBox.h"
 #include "qor_overdraw/qorUIObjectControls.h"
-#include "viewer/patch/qorColorPatch.h"
 #include "viewer/core/qorViewer.h"
 #include "viewer/calibration/qorCalibrationState.h"
 
@@ -274,8 +273,7 @@ void kxViewerCalibrationThread::exitThread(void* thread)
 
 void kxViewerCalibrationThread::yeild(int64_t milliseconds)
 {
-    if (qorColorPatchGL* patch = qorColorPatchGL::getPatch())
-        patch->processMessages(10);
+    qorViewer::pumpCalibrationPatch(10);
     // Once an exit was asked for, the base no longer waits: the run's loops still must.
     if (abortRequested())
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
@@ -311,7 +309,7 @@ bool kxViewerCalibrationThread::beforeLaunchCalibration(bool validate)
     }
     config.save(false, false);
     viewer.setupCalibrationParameters();
-    qorColorPatchGL::sCalibrationMaskOverByUser = config.maskOver;
+    qorViewer::setCalibrationPatchMaskOver(config.maskOver);
     const bool booth = hasRight(viewer, "CanConnectViewbooth");
     if (booth)
         qorViewerInstance::callCalibratorFunction("turnViewBoothOff()");
@@ -328,7 +326,7 @@ bool kxViewerCalibrationThread::beforeLaunchValidation() { return beforeLaunchCa
 void kxViewerCalibrationThread::createPatch()
 {
     logs().printfBlue("in starting Calibration, lets create the patch\n");
-    qorColorPatchGL::createColorPatchMainThread();
+    qorViewer::createCalibrationPatch();
 }
 
 // ---- the run, on the worker thread ----

@@ -41,6 +41,7 @@ class qorThumbnailBar;
 class qorTimer;
 class qorUIObjectsLayer;
 class qorUIGroup;
+class qorUIObjectComboBox;
 class profilesUploadHelper;
 class qorPermissions;
 class qorViewerEmail;
@@ -262,6 +263,9 @@ public:
     std::shared_ptr<qorChannelsPanel> getChannelsPanel() const;
     // The open effects panel (its rows have the channel rows' form); null when none.
     std::shared_ptr<qorUIGroup> getFXPanel() const;
+    // Shows a channel's effect toggle ("fx") down or up: in its row of the channels panel,
+    // or of the effects panel while the channels panel is not open.
+    void showChannelFxToggle(int32_t index, bool on);
     // The row elements of the current image's channels, from `startY` down.
     std::string buildChannelItemsString(bool unused, int32_t startY);
     void refreshChannelNamesAndColors();
@@ -430,6 +434,9 @@ public:
     // ---- the info panel (panels/infoPanel.cpp, panels/infoPanelProfiles.cpp) ----
     // The open info panel; null without a layer master or without the group "infos".
     std::shared_ptr<qorInfoPanel> getInfoPanel() const;
+    // The info panel's print-process combo, which the print processes fill and lock while
+    // a curve is edited; null without the panel or the combo.
+    std::shared_ptr<qorUIObjectComboBox> getPrintProcessCombo() const;
     // One label's description (no id attribute for an empty id); the group is not used.
     static void makeLabelString(const std::string& id, const std::string& group, int32_t y, const std::string& text,
                                 std::string& out);
@@ -502,6 +509,9 @@ public:
     // Fills "printProcessesCombo" (item data in Base64) and selects the image's process;
     // enabled only for a user who may edit source profiles while the editor is closed.
     void populatePrintProcessCombo();
+    // Gives the combo the context menu of its processes: "Duplicate Process", and for a
+    // process the user may change "Edit Process" and "Delete Process".
+    static void addPrintProcessContextMenu(qorUIObjectComboBox& combo);
     // The combo's items: the proof's default entry, the stored processes and, for a user
     // who may edit, the editor's entries.
     void buildPrintProcessComboArray(std::vector<std::string>& labels, std::vector<std::string>& data,
@@ -748,6 +758,14 @@ public:
     void cancelCalibrate();
     void hideCalibrate();
     void setButtonBoothBright(int state);
+
+    // ---- the colour patch a calibration run measures (patch/qorColorPatch.cpp) ----
+    // Makes the patch window; on the main thread, before the run starts.
+    static bool createCalibrationPatch();
+    // Lets the patch's window take its messages while the run waits; nothing without one.
+    static void pumpCalibrationPatch(long milliseconds);
+    // Whether the patch masks the screen around it during the run, as the user chose.
+    static void setCalibrationPatchMaskOver(bool maskOver);
 
     // ---- the calibrate and validate set-up (calibration/calibrationSetup.cpp) ----
     // The set-up dialog "calibrate" for the calibration display, for a calibration or, with

@@ -21,7 +21,7 @@
 #include "viewer/fx/qorFXPanel.h"
 #include "viewer/core/qorObjectView.h"
 #include "viewer/core/qorImg.h"
-#include "viewer/panels/qorChannelsPanel.h"
+#include "viewer/core/qorChannelItem.h"
 
 #include <unistd.h>
 

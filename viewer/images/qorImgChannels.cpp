@@ -5,7 +5,6 @@
 #include "viewer/core/qorImg.h"
 #include "viewer/core/qorImgData.h"
 #include "viewer/core/qorViewer.h"
-#include "viewer/panels/qorChannelsPanel.h"
 #include "qor_overdraw/qorUIImage.h"
 
 #include "Profiling/DisplayServices.h"
@@ -291,19 +290,8 @@ void qorImg::setChannelFx(int index, bool on)
 {
     if (index >= 0 && size_t(index) < mChannelFx.size())
         mChannelFx[size_t(index)] = on;
-    auto v = viewer();
-    if (!v)
-        return;
-    std::shared_ptr<qorPanel> panel = v->getChannelsPanel();
-    if (!panel)
-        panel = std::dynamic_pointer_cast<qorPanel>(v->getFXPanel());
-    auto row = panel ? panel->getChannelItemByIndex(index) : nullptr;
-    if (auto toggle = row ? row->findImage("fx") : nullptr) {
-        if (on)
-            toggle->setDownState();
-        else
-            toggle->setUpState();
-    }
+    if (auto v = viewer())
+        v->showChannelFxToggle(index, on);
 }
 
 bool qorImg::channelDisplayColor(int index, qorVector3& color) const

@@ -14,7 +14,6 @@
 #include "foundation/utils.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
-#include "viewer/calibration/qorCalibrationDialogs.h"
 #include "viewer/core/customElements.h"
 #include "viewer/core/qorAlertDialog.h"
 #include "viewer/core/qorViewer.h"
@@ -226,6 +225,13 @@ void mediaWedgeDesc::showReport() const
 void mediaWedgeDesc::locateFolder() { OSXServices::openFinder(measUserSetsFolder()); }
 
 // ---- the result pane ----
+
+qorCertificationReportDialog::~qorCertificationReportDialog() = default;
+
+std::shared_ptr<qorUIGroup> createCertificationReportDialog(std::shared_ptr<qorLayerMaster> master)
+{
+    return std::make_shared<qorCertificationReportDialog>(master);
+}
 
 void qorViewer::createCertificationReportPane()
 {

@@ -25,8 +25,8 @@
 #include "viewer/core/qorViewer.h"
 #include "viewer/core/qorImg.h"
 #include "viewer/core/qorImgCallbacks.h"
+#include "viewer/core/pixelDescription.h"
 #include "viewer/measurement/qorMeasurementState.h"
-#include "viewer/panels/channelReadouts.h"
 
 #include <cmath>
 #include <cstdio>

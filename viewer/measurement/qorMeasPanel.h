@@ -242,5 +242,15 @@ public:
 std::shared_ptr<qorUIGroup> createMeasPanelGroup(std::shared_ptr<qorLayerMaster> master);
 std::shared_ptr<qorUIGroup> createMeasHeaderGroup(std::shared_ptr<qorLayerMaster> master);
 
+// The certification result pane of the measurement panel, under the same group type and
+// group name as the calibration's monitor report pane, so that one of the two shows at a
+// time.
+class qorCertificationReportDialog : public qorUIGroupDialog {
+public:
+    explicit qorCertificationReportDialog(const std::shared_ptr<qorLayerMaster>& master) : qorUIGroupDialog(master) {}
+    ~qorCertificationReportDialog() override;
+};
+std::shared_ptr<qorUIGroup> createCertificationReportDialog(std::shared_ptr<qorLayerMaster> master);
+
 // The per-image pointer callback: the live Lab read-out under the pointer.
 void imgMouseMoved4Meas_Callback(std::shared_ptr<qorUIGroup> group, std::shared_ptr<qorImg> img, int x, int y);

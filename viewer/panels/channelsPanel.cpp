@@ -91,6 +91,20 @@ std::shared_ptr<qorChannelsPanel> qorViewer::getChannelsPanel() const
 
 std::shared_ptr<qorUIGroup> qorViewer::getFXPanel() const { return mLayerMaster ? findGroup("fx") : nullptr; }
 
+void qorViewer::showChannelFxToggle(int32_t index, bool on)
+{
+    std::shared_ptr<qorPanel> panel = getChannelsPanel();
+    if (!panel)
+        panel = std::dynamic_pointer_cast<qorPanel>(getFXPanel());
+    auto row = panel ? panel->getChannelItemByIndex(index) : nullptr;
+    if (auto toggle = row ? row->findImage("fx") : nullptr) {
+        if (on)
+            toggle->setDownState();
+        else
+            toggle->setUpState();
+    }
+}
+
 // ---- the rows ----
 
 std::string qorViewer::buildChannelItemsString(bool /*unused*/, int32_t startY)

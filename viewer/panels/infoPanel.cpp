@@ -18,7 +18,6 @@
 #include "server/qorViewerParams.h"
 #include "viewer/core/customElements.h"
 #include "viewer/panels/qorInfoPanel.h"
-#include "viewer/printing/printProcessEditor.h"
 
 #include <filesystem>
 
@@ -64,6 +63,11 @@ std::shared_ptr<qorInfoPanel> qorViewer::getInfoPanel() const
     if (!mLayerMaster)
         return nullptr;
     return std::static_pointer_cast<qorInfoPanel>(findGroup("infos"));
+}
+
+std::shared_ptr<qorUIObjectComboBox> qorViewer::getPrintProcessCombo() const
+{
+    return comboOf(getInfoPanel(), "printProcessesCombo");
 }
 
 void qorViewer::makeLabelString(const std::string& id, const std::string& /*group*/, int32_t y, const std::string& text,
@@ -279,7 +283,7 @@ void qorViewer::createInfoPanel()
     // The process combo sets its own enabled state (also off while the curve editor is up).
     populatePrintProcessCombo();
     if (auto combo = comboOf(panel, "printProcessesCombo"); combo && edit)
-        combo->setManageContextMenuCallback(&manageProcessContextMenu);
+        addPrintProcessContextMenu(*combo);
     if (auto combo = comboOf(panel, "substratesCombo")) {
         selectQuietly(combo, Base64::encode("Default"));
         if (!image->substrateURL.empty())

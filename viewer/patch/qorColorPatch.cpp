@@ -2,6 +2,8 @@
 // fades and dragging, and the engine callbacks it installs.
 #include "viewer/patch/qorColorPatch.h"
 
+#include "viewer/core/qorViewer.h"
+
 #include "Profiling/DisplayServices.h"
 #include "QOR_CalSDK/src/qor_calSDK.h"
 #include "QOR_Instruments/instrument.h"
@@ -608,3 +610,15 @@ void setWaitDelayCallback(void*, long milliseconds, bool skipWait, bool white)
     if (qorColorPatchGL* patch = qorColorPatchGL::getPatch())
         patch->processMessages(10);
 }
+
+// ---- the viewer's calibration run ----
+
+bool qorViewer::createCalibrationPatch() { return qorColorPatchGL::createColorPatchMainThread(); }
+
+void qorViewer::pumpCalibrationPatch(long milliseconds)
+{
+    if (qorColorPatchGL* patch = qorColorPatchGL::getPatch())
+        patch->processMessages(milliseconds);
+}
+
+void qorViewer::setCalibrationPatchMaskOver(bool maskOver) { qorColorPatchGL::sCalibrationMaskOverByUser = maskOver; }

@@ -21,7 +21,6 @@
 #include "server/qorViewerParams.h"
 #include "viewer/core/qorViewer.h"
 #include "viewer/core/qorImg.h"
-#include "viewer/panels/qorInfoPanel.h"
 #include "viewer/printing/FlexoValueEditWindow.h"
 #include "viewer/printing/printProcessBlob.h"
 #include "viewer/printing/qorSplineEditorDialog.h"
@@ -205,9 +204,8 @@ std::shared_ptr<qorSplineEditorDialog> qorViewer::createSplineEditor()
     dialog->mPriority = 7;
     dialog->mAllowMouseEventsOutsideContainer = true;
     dialog->setObjectProperty("mask", "visible", "false");
-    if (auto panel = getInfoPanel())
-        if (auto combo = panel->findUIObject("printProcessesCombo"))
-            combo->setEnable(false);
+    if (auto combo = getPrintProcessCombo())
+        combo->setEnable(false);
     return dialog;
 }
 
@@ -218,9 +216,8 @@ void qorViewer::freeSplineEditor()
     // The point value window goes now, not whenever the last reference to the dialog does.
     editFlexoProcessValueCancel();
     removeGroup(kEditor);
-    if (auto panel = getInfoPanel())
-        if (auto combo = panel->findUIObject("printProcessesCombo"))
-            combo->setEnable(canEditSourceProfile());
+    if (auto combo = getPrintProcessCombo())
+        combo->setEnable(canEditSourceProfile());
 }
 
 void qorViewer::createSplineEditorBar(const std::vector<std::string>& channels, const std::string& title,

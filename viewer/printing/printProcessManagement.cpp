@@ -12,16 +12,10 @@
 #include "server/qorProofImage.h"
 #include "server/qorServerPrefs.h"
 #include "server/qorViewerParams.h"
-#include "viewer/panels/qorInfoPanel.h"
 #include "viewer/printing/qorSplineEditorDialog.h"
 #include "viewer/printing/qorPrintingState.h"
 
 namespace {
-
-std::shared_ptr<qorUIObjectComboBox> processComboOf(const std::shared_ptr<qorInfoPanel>& panel)
-{
-    return panel ? std::dynamic_pointer_cast<qorUIObjectComboBox>(panel->findUIObject("printProcessesCombo")) : nullptr;
-}
 
 // A typed name: without the blanks around it, and each character that the stored lists or
 // the server's paths give a meaning replaced by "_".
@@ -45,7 +39,7 @@ void qorViewer::duplicateFlexoProcess(const qorPrintProcess& original)
 {
     mPrinting->mFlexoNewProcess = true;
     qorServerPrefs* prefs = editablePrefs();
-    auto combo = processComboOf(getInfoPanel());
+    auto combo = getPrintProcessCombo();
     if (combo && prefs) {
         // The argument may be the image's own process, which the commit below changes.
         qorPrintProcess process = original;
@@ -57,7 +51,7 @@ void qorViewer::duplicateFlexoProcess(const qorPrintProcess& original)
             prefs->addPrintProcess(process, name);
         }
         populatePrintProcessCombo();
-        if ((combo = processComboOf(getInfoPanel())))
+        if ((combo = getPrintProcessCombo()))
             combo->selectItemByData(Base64::encode(name), false);
         commitPrintProcess(name, true);
     }
@@ -73,7 +67,7 @@ void qorViewer::duplicateCurrentFlexoProcess()
 void qorViewer::editFlexoProcess(const std::string& name)
 {
     mPrinting->mFlexoNewProcess = false;
-    if (auto combo = processComboOf(getInfoPanel()))
+    if (auto combo = getPrintProcessCombo())
         combo->selectItemByData(Base64::encode(name), false);
     showEditPrintProcess(false);
 }
@@ -177,7 +171,7 @@ void qorViewer::renameProcessAndUpdate(const std::string& newName)
 
 void qorViewer::printProcessUpdateComboNameOnly(const std::string& name)
 {
-    if (auto combo = processComboOf(getInfoPanel()))
+    if (auto combo = getPrintProcessCombo())
         combo->selectItemByData(Base64::encode(name), false);
 }
 

@@ -12,7 +12,6 @@
 #include "qor_overdraw/qor_uiobjects.h"
 #include "qor_overdraw/uiActions.h"
 #include "qor_overdraw/uiBuilder.h"
-#include "viewer/panels/qorInfoPanel.h"
 
 #include "server/qorPrintProcess.h"
 #include "server/qorProofImage.h"
@@ -88,15 +87,6 @@ void qorViewer::applyPrintProcessToCurrentImage()
 
 // ---- the info panel's print-process combo ----
 
-namespace {
-
-std::shared_ptr<qorUIObjectComboBox> processCombo(const std::shared_ptr<qorInfoPanel>& panel)
-{
-    return panel ? std::dynamic_pointer_cast<qorUIObjectComboBox>(panel->findUIObject("printProcessesCombo")) : nullptr;
-}
-
-} // namespace
-
 void qorViewer::buildPrintProcessComboArray(std::vector<std::string>& labels, std::vector<std::string>& data,
                                             std::vector<std::string>& styles, bool allowNew, bool allowEdit)
 {
@@ -132,8 +122,7 @@ void qorViewer::buildPrintProcessComboArray(std::vector<std::string>& labels, st
 
 void qorViewer::populatePrintProcessCombo()
 {
-    auto panel = getInfoPanel();
-    auto combo = processCombo(panel);
+    auto combo = getPrintProcessCombo();
     const std::shared_ptr<qorProofImage> image = mCurrentProofImage;
     if (!combo || !image)
         return;
@@ -203,6 +192,11 @@ bool manageProcessContextMenu(std::shared_ptr<qorUIObjectListView> list, bool op
     }
     layer->createContextMenu(params);
     return true;
+}
+
+void qorViewer::addPrintProcessContextMenu(qorUIObjectComboBox& combo)
+{
+    combo.setManageContextMenuCallback(&manageProcessContextMenu);
 }
 
 void qorViewer::printProcessesCombochangedTo(const std::string& base64Name)

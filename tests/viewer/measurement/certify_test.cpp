@@ -21,7 +21,6 @@
 #include "qor_tile/liveLABs.h"
 #include "support/testSupport.h"
 #include "support/waitUntil.h"
-#include "viewer/calibration/qorCalibrationDialogs.h"
 #include "viewer/measurement/qorMeasPanel.h"
 #include "viewer/measurement/qorMeasurementState.h"
 
