@@ -97,7 +97,6 @@ lumivane_sublayer(viewer assembly FOLDERS viewer/assembly)
 # shrinks (an entry no longer needed fails the check, so a stale one cannot hide a new one).
 set(LUMIVANE_SUBLAYER_EXCEPTIONS
   "viewer/fx/fxChannelCommands.cpp -> viewer/panels/qorChannelsPanel.h"
-  "viewer/measurement/measReport.cpp -> viewer/printing/printRules.h"
 )
 
 # Headers whose inline parts are used by libraries that do not link their library: only

@@ -15,10 +15,10 @@
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "viewer/core/customElements.h"
+#include "viewer/core/htmlText.h"
 #include "viewer/core/qorAlertDialog.h"
 #include "viewer/core/qorViewer.h"
 #include "viewer/measurement/qorMeasurementState.h"
-#include "viewer/printing/printRules.h"
 
 #include <cmath>
 #include <filesystem>

@@ -1,7 +1,10 @@
 // The rules of printing that need no viewer: the paper list, the page fields' bounds, the
-// report's text escaping and picture sizes, the page pictures' pixel bound, the print
-// bar's scrolling, and what a file downloaded for print may be called and opened as.
+// report's picture sizes (its text escaping is declared in viewer/core/htmlText.h), the
+// page pictures' pixel bound, the print bar's scrolling, and what a file downloaded for
+// print may be called and opened as.
 #pragma once
+
+#include "viewer/core/htmlText.h"
 
 #include <cstdint>
 #include <optional>
@@ -20,9 +23,6 @@ const std::vector<Paper>& papers();
 
 // A page field's value: below 2 gives 1, above the proof's image count gives the count.
 int32_t clampPage(int32_t page, int32_t imageCount);
-
-// Text for HTML: &, <, > and the double quote as character references.
-std::string html(std::string_view text);
 
 // The size attribute of an image page's picture (width='…' or height='…', the value in
 // double quotes) for a picture of that size in pixels at 72 per inch of the stored size
