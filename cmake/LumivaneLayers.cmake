@@ -93,11 +93,9 @@ lumivane_sublayer(viewer subsystems APART
                           viewer/panels viewer/patch viewer/printing viewer/signoffs viewer/toolbar)
 lumivane_sublayer(viewer assembly FOLDERS viewer/assembly)
 
-# Includes the sub-layers do not allow yet, "file -> header", each one to go: the list only
-# shrinks (an entry no longer needed fails the check, so a stale one cannot hide a new one).
-set(LUMIVANE_SUBLAYER_EXCEPTIONS
-  "viewer/fx/fxChannelCommands.cpp -> viewer/panels/qorChannelsPanel.h"
-)
+# Includes the sub-layers allow by exception, "file -> header": none. An entry no longer
+# needed fails the check, so a stale one cannot hide a new one.
+set(LUMIVANE_SUBLAYER_EXCEPTIONS)
 
 # Headers whose inline parts are used by libraries that do not link their library: only
 # the layer rule holds for them.

@@ -20,7 +20,7 @@
 #include "support/glTestSupport.h"
 #include "support/testSupport.h"
 #include "viewer/core/qorQuickNotification.h"
-#include "viewer/fx/fxPanelLists.h"
+#include "viewer/core/fxPanelLists.h"
 #include "viewer/fx/qorFXPanel.h"
 #include "viewer/frameRequests.h"
 #include "viewer/core/qorObjectView.h"

@@ -429,7 +429,7 @@ public:
     // A channel chosen for (or freed from) metallic editing: the 3-D view and the panel's
     // metallic controls follow.
     void fxMetallicChannelChanged(int32_t index, bool on);
-    static qorViewerCommands channelFxCommands(); // fx/fxChannelCommands.cpp
+    static qorViewerCommands channelFxCommands(); // panels/fxChannelCommands.cpp
 
     // ---- the info panel (panels/infoPanel.cpp, panels/infoPanelProfiles.cpp) ----
     // The open info panel; null without a layer master or without the group "infos".

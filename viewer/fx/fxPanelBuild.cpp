@@ -17,7 +17,7 @@
 #include "server/qorProofImage.h"
 #include "server/qorViewerParams.h"
 #include "viewer/core/customElements.h"
-#include "viewer/fx/fxPanelLists.h"
+#include "viewer/core/fxPanelLists.h"
 #include "viewer/fx/qorFXPanel.h"
 #include "viewer/core/qorObjectView.h"
 #include "viewer/core/qorImg.h"

@@ -8,6 +8,7 @@
 #include "qor_overdraw/qorUIGroup.h"
 #include "viewer/core/qorImg.h"
 #include "viewer/core/qorObjectView.h"
+#include "viewer/fx/qorFXPanel.h"
 
 #include <cstdlib>
 
@@ -110,4 +111,13 @@ qorViewerCommands qorViewer::fxPanelCommands()
         onItem("effectsCombo.changedTo", 1,
                [](qorViewer&, qorImg& item, const C::Args& args) { item.setFxEffectTarget(args[0]); }),
     };
+}
+
+void qorViewer::fxMetallicChannelChanged(int32_t index, bool on)
+{
+    auto img = selectedImg();
+    if (img)
+        img->setFxSelectedChannel(on ? index : -1);
+    if (auto panel = std::dynamic_pointer_cast<qorFXPanel>(getFXPanel()))
+        panel->channelSelected(on ? index : -1);
 }

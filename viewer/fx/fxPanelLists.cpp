@@ -1,5 +1,5 @@
 // Environment listing and list descriptions of the effects panel.
-#include "viewer/fx/fxPanelLists.h"
+#include "viewer/core/fxPanelLists.h"
 
 #include "foundation/Base64.h"
 #include "foundation/MiscServices.h"

@@ -10,8 +10,7 @@
 #include "qor_overdraw/qor_uirender.h"
 #include "qor_overdraw/qor_uitext.h"
 #include "server/qorProofImage.h"
-#include "viewer/fx/fxPanelLists.h"
-#include "viewer/fx/qorFXPanel.h"
+#include "viewer/core/fxPanelLists.h"
 #include "viewer/core/qorObjectView.h"
 #include "viewer/core/qorImg.h"
 #include "viewer/panels/qorChannelsPanel.h"
@@ -215,15 +214,6 @@ void qorViewer::fxPanelSwitched()
 {
     if (auto view = currentObjectView())
         view->setDefaults();
-}
-
-void qorViewer::fxMetallicChannelChanged(int32_t index, bool on)
-{
-    auto img = selectedImg();
-    if (img)
-        img->setFxSelectedChannel(on ? index : -1);
-    if (auto panel = std::dynamic_pointer_cast<qorFXPanel>(getFXPanel()))
-        panel->channelSelected(on ? index : -1);
 }
 
 qorViewerCommands qorViewer::channelFxCommands()
