@@ -183,7 +183,7 @@ int main()
     std::printf("objectView_bench: %d x %d, %d frames, decal %d x %d x 6, 2 spot layers\n", kWidth, kHeight, kFrames,
                 kDecalWidth, kDecalHeight);
     std::printf("  first complete frame (set-up included): %.1f ms in %d set-up paints\n", firstFrame, setupFrames);
-    std::printf("  frame median %.2f ms, 95th percentile %.2f ms, minimum %.2f ms (goal: median under 33 ms)\n",
+    std::printf("  frame median %.2f ms, 95th percentile %.2f ms, minimum %.2f ms (goal: median at most 25 ms)\n",
                 percentile(frames, 0.5), percentile(frames, 0.95), *std::min_element(frames.begin(), frames.end()));
     std::printf("  while dragging: frame median %.2f ms, 95th percentile %.2f ms, minimum %.2f ms\n",
                 percentile(dragFrames, 0.5), percentile(dragFrames, 0.95),
