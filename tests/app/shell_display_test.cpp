@@ -66,7 +66,9 @@ std::string waitForErrorPage(const std::string& address)
             text = evaluate("document.body ? document.body.innerText : ''");
             return text.find("Failed to load URL " + address) != std::string::npos;
         },
-        10s);
+        // A refused certificate's page comes after a new key, a TLS handshake and the
+        // browser's error page: on two processors beside other tests it took over 10 s.
+        60s);
     return text;
 }
 
