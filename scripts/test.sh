@@ -46,13 +46,16 @@ cores=$(nproc)
 memory_desktops=$(awk '/^MemAvailable:/ {print int($2 / (2 * 1024 * 1024))}' /proc/meminfo)
 desktops=$((cores < memory_desktops ? cores : memory_desktops))
 desktops=$((desktops > 0 ? desktops : 1))
-# Half as many tests again as processors run at once: the desktops' programs wait for one
+# More tests than processors run at once (half as many again, at most two more): the desktops' programs wait for one
 # another (the page, the X server, the screen settling) and leave their processors idle a
 # fifth of the time, which another test then uses. On two processors CTest took 1,333 s
 # with two at a time (the processors 79 % busy) and 1,129 s with three (92 %), the same 469
-# tests passing; no more than one a gigabyte of the available memory.
+# tests passing. No more than two extra (on a machine of many processors the
+# longest program tests bound the run, not idle processors) and no more than one a
+# gigabyte of the available memory.
 memory_jobs=$(awk '/^MemAvailable:/ {print int($2 / (1024 * 1024))}' /proc/meminfo)
-jobs=$((cores + (cores + 1) / 2))
+extra=$(((cores + 1) / 2 < 2 ? (cores + 1) / 2 : 2))
+jobs=$((cores + extra))
 jobs=$((jobs < memory_jobs ? jobs : memory_jobs))
 jobs=$((jobs > cores ? jobs : cores))
 spec="$build/test-resources.json"
