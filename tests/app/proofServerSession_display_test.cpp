@@ -23,7 +23,7 @@
 #include "server/DODizIdivaviv.h"
 #include "server/kxClientState.h"
 #include "support/testSupport.h"
-#include "support/execArgs.h"
+#include "support/proofServerProcess.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -42,8 +42,6 @@
 #include <map>
 #include <sstream>
 #include <thread>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -81,43 +79,15 @@ class ProofServer {
 public:
     explicit ProofServer(const fs::path& folder) : mFolder(folder)
     {
-        const std::string ready = (folder / "ready.txt").string();
         fs::create_directories(folder / "data");
-        std::vector<std::string> argv = {
-            python(),         (lumivane_test::testDataDir().parent_path() / "proofserver" / "server.py").string(),
-            "--port",         "0",
-            "--data",         (folder / "data").string(),
-            "--ready-file",   ready,
-            "--ready-format", "lines",
-            "--lifetime",     "600"};
-        const std::vector<char*> args = lumivane_test::execArgs(argv);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        const std::string log = (folder / "server.log").string();
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        if (posix_spawn(&mPid, argv[0].c_str(), &actions, nullptr, args.data(), environ) != 0)
-            mPid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        shell_test::waitUntil(
-            [&] {
-                std::ifstream in(ready);
-                std::string line;
-                while (std::getline(in, line))
-                    if (const size_t eq = line.find('='); eq != std::string::npos)
-                        mInfo[line.substr(0, eq)] = line.substr(eq + 1);
-                return (mInfo.count("url") && mInfo.count("ca") && mInfo.count("ticket")) || mPid <= 0 ||
-                       waitpid(mPid, nullptr, WNOHANG) == mPid;
-            },
-            30s);
+        const auto started = lumivane_test::startProofServer(
+            {python(), (lumivane_test::testDataDir().parent_path() / "proofserver" / "server.py").string(), "--port",
+             "0", "--data", (folder / "data").string()},
+            folder, {"url", "ca", "ticket"}, 30s, lumivane_test::ShortPause{std::chrono::milliseconds(20)});
+        mPid = started.pid;
+        mInfo = started.ready;
     }
-    ~ProofServer()
-    {
-        if (mPid > 0) {
-            kill(mPid, SIGTERM);
-            waitpid(mPid, nullptr, 0);
-        }
-    }
+    ~ProofServer() { lumivane_test::stopProofServer(mPid); }
     bool ready() const { return mInfo.count("url") && mInfo.count("ca") && mInfo.count("ticket"); }
     std::string info(const std::string& key) const { return mInfo.count(key) ? mInfo.at(key) : std::string(); }
     std::string url() const { return info("url"); }
