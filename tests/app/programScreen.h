@@ -504,6 +504,12 @@ std::vector<std::string> proofImageUpdatesSent(ProgramSession& session);
 // How often `what` occurs in `text`, occurrences not overlapping.
 size_t countOf(const std::string& text, const std::string& what);
 
+// How many of the page's calls named `call` ("viewer_setImageLockedCallback") the main
+// process has taken. It names each call it takes on a line of its own and then runs it on its
+// main thread, before any later press; the browser side's forwarding of the call names it
+// after other words, and comes before the main process has taken it.
+size_t callsTaken(const ProgramSession& session, const std::string& call);
+
 // The proofs the page sent again once the viewer had opened (its answer to each image update
 // the page takes; each replaces the images and sets them up again) and the image set-ups (each
 // makes a tile renderer), as the program's standard error tells them.

@@ -1077,6 +1077,11 @@ size_t countOf(const std::string& text, const std::string& what)
     return n;
 }
 
+size_t callsTaken(const ProgramSession& session, const std::string& call)
+{
+    return countOf(shell_test::readText((session.root() / "client.err").string()), "\n" + call + "\n");
+}
+
 ProofLoads proofLoads(const ProgramSession& session)
 {
     const std::string errors = shell_test::readText((session.root() / "client.err").string());

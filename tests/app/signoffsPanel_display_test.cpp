@@ -196,14 +196,13 @@ TEST_P(SignoffLockCheck, TheCheckAfterTheIdDecidesTheNextPlus)
         << session.server().get("/__test/calls?kind=page");
 
     if (GetParam().locked) {
-        // The answer reaches the viewer; then "+" shows the notice.
-        ASSERT_TRUE(shell_test::waitUntil(
-            [&] {
-                return shell_test::readText((session.root() / "client.err").string()).find("setImageLockedCallback") !=
-                           std::string::npos ||
-                       !session.clientRunning();
-            },
-            clock.remaining()))
+        // The answer reaches the viewer (the main process has taken it, not only the
+        // browser side passed it on); then "+" shows the notice.
+        ASSERT_TRUE(
+            shell_test::waitUntil(
+                [&] { return callsTaken(session, "viewer_setImageLockedCallback") > 0 || !session.clientRunning(); },
+                clock.remaining()) &&
+            session.clientRunning())
             << session.clientErrors();
         ASSERT_TRUE(form.click(kSteps[0]));
         const bool noticed = shell_test::waitUntil([&] { return form.imageLockedShown() || !session.clientRunning(); },
