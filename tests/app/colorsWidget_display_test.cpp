@@ -127,11 +127,18 @@ protected:
     }
 
     // The first row chosen, its menu opened with the right button and "Remove Color" chosen:
-    // the question window once it is open, empty when none came.
+    // the question window once it is open, empty when none came. The menu is opened once the
+    // choice has asked the server for the colour's Lab: a query still on its way when the
+    // removal goes out can reach the server after it, fail on the colour removed, and the
+    // page's alert about it then holds the program until it is answered.
     std::string askToRemove()
     {
-        if (!pointer.click(window, kRowX, rowY(0)) || !pointer.click(window, kRowX, rowY(0), 3) ||
-            !pointer.click(window, kRowX + 60, rowY(0) + 16))
+        const size_t labsBefore = session.timesAsked("S_APIGetColorLAB");
+        if (!pointer.click(window, kRowX, rowY(0)) ||
+            !shell_test::waitUntil(
+                [&] { return session.timesAsked("S_APIGetColorLAB") > labsBefore || !session.clientRunning(); },
+                step()) ||
+            !pointer.click(window, kRowX, rowY(0), 3) || !pointer.click(window, kRowX + 60, rowY(0) + 16))
             return {};
         return waitForQuestion("Remove Color", step());
     }
