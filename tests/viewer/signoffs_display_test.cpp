@@ -390,6 +390,8 @@ TEST_F(Signoffs, FormRowsFollowTheStatusTheRightsAndTheModel)
         }
         // While the form shows the panel does not dock.
         EXPECT_FALSE(panel->checkDocking(qorTransformVector(500, 300, false, false, master)));
+        // The next case starts from a closed form (a panel built anew keeps an open one).
+        ASSERT_TRUE(run("cancelAddingSignoff"));
     }
     EXPECT_TRUE(std::make_shared<SignoffViewer>(nullptr)->mSignoffs->mAllFiles);
 }
@@ -555,6 +557,88 @@ TEST_F(Signoffs, LockedOrUncalibratedKeepsTheFormClosed)
         ASSERT_TRUE(run("newSignoff"));
         EXPECT_EQ(notices(), std::vector<std::string>{c.notice});
         EXPECT_FALSE(panel->header()->mEditing);
+    }
+}
+
+// A proof update builds the panel anew over a fresh record of the same image: a form the
+// user opened stays open with the status, comments and password given (and the warning of a
+// refused password), and Done signs off with them. Built for another image, for an image
+// locked meanwhile, without the right to approve or on a display not calibrated, the form is
+// closed, as "+" would leave it.
+TEST_F(Signoffs, AnOpenFormOutlivesThePanelBuiltAnewForItsImage)
+{
+    const auto sameImageAnew = [&] {
+        auto fresh = std::make_shared<qorProofImage>(nullptr);
+        fresh->proofImageID = proof->proofImageID;
+        fresh->instance = link;
+        fresh->proofID = 101;
+        params->images[0] = fresh;
+        proof = fresh;
+        viewer->mCurrentProofImage = fresh;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool kept;
+    } cases[] = {
+        {"the same record", [] {}, true},
+        {"a fresh record of the same image", sameImageAnew, true},
+        {"another image", [&] { viewer->mCurrentProofImage = params->images[1]; }, false},
+        {"the image locked meanwhile", [&] { proof->locked = true; }, false},
+        {"the right to approve taken away", [&] { setRight("CanApproveFiles", false); }, false},
+        {"a display not calibrated", [&] { signoffViewer->calibrated = false; }, false},
+    };
+    for (const auto& c : cases) {
+        for (const bool refused : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (refused ? ", a wrong password refused" : ""));
+            viewer->mCurrentProofImage = proof;
+            proof->locked = false;
+            proof->signoffs.clear();
+            setRight("CanApproveFiles", true);
+            signoffViewer->calibrated = true;
+            link->scripts.clear();
+            auto panel = build();
+            ASSERT_NE(panel, nullptr);
+            ASSERT_NO_FATAL_FAILURE(fill("Approved", "looks right"));
+            ASSERT_NO_FATAL_FAILURE(typePassword(panel->header(), refused ? "s3cre" : "s3cret", true));
+            if (refused) {
+                ASSERT_TRUE(run("doneAddingSignoff"));
+                ASSERT_TRUE(warningShown(panel->header()));
+            }
+            c.change();
+            panel = build();
+            ASSERT_NE(panel, nullptr);
+            auto header = panel->header();
+            header->onAlignObjects();
+            EXPECT_EQ(header->mEditing, c.kept);
+            EXPECT_EQ(header->formShown(), c.kept);
+            if (!c.kept) {
+                EXPECT_EQ(header->mStatus, "");
+                EXPECT_EQ(header->mComments, "");
+                EXPECT_TRUE(header->mPassword.empty());
+                ASSERT_TRUE(run("doneAddingSignoff"));
+                EXPECT_TRUE(link->calls("appendImageNote").empty());
+                continue;
+            }
+            EXPECT_EQ(header->mStatus, "Approved");
+            EXPECT_EQ(header->mComments, "looks right");
+            EXPECT_TRUE(shown(header, "newSignoffCommentsBox"));
+            EXPECT_TRUE(shown(header, "newSignoffPasswordBox"));
+            EXPECT_EQ(warningShown(header), refused);
+            auto comments = header->rowField("newSignoffCommentsBox", "commentsText");
+            ASSERT_NE(comments, nullptr);
+            EXPECT_EQ(comments->text(), "looks right");
+            EXPECT_TRUE(header->findUIObjectRect("doneButtonBox")->isEnabled());
+            if (refused)
+                ASSERT_NO_FATAL_FAILURE(typePassword(header, "s3cret", true));
+            ASSERT_TRUE(run("doneAddingSignoff"));
+            ASSERT_EQ(sentSignoffs().size(), 1u);
+            EXPECT_EQ(sentSignoffs().front().at("signoffStatus"), "Approved");
+            EXPECT_EQ(sentSignoffs().front().at("ObjectID"), std::to_string(proof->proofImageID));
+            ASSERT_EQ(proof->signoffs.size(), 1u);
+            EXPECT_EQ(proof->signoffs.front()->getComments(), "looks right");
+            EXPECT_FALSE(header->formShown());
+        }
     }
 }
 

@@ -8,10 +8,12 @@
 #include "foundation/Base64.h"
 #include "foundation/MiscServices.h"
 #include "foundation/myXmlDoc.h"
+#include "foundation/secretText.h"
 #include "qor_overdraw/kxInputManager.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIObjectComboBox.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
+#include "qor_overdraw/qor_uitext.h"
 #include "qor_overdraw/ui.h"
 #include "qor_overdraw/uiBuilder.h"
 #include "server/qorPermissions.h"
@@ -58,6 +60,35 @@ std::string attr(const std::string& text)
 std::string colourByte(float v)
 {
     return std::to_string(std::isfinite(v) ? static_cast<int32_t>(std::trunc(v * 255)) : 0);
+}
+
+// What the user has put into the open entry form: a panel built anew for the same image
+// (every proof update builds it) shows the form as it was, where it would otherwise close it
+// under the user's hand and drop the status, comments and password already given.
+struct OpenForm {
+    bool open = false;
+    std::string status, comments, password;
+    bool passwordWarning = false;
+
+    ~OpenForm() { wipeSecret(password); }
+};
+
+// The form of the panel about to be replaced, when it is open over the image the new panel
+// is built for.
+OpenForm takeOpenForm(const std::shared_ptr<qorSignoffsListPanel>& panel, const qorProofImage* current)
+{
+    OpenForm form;
+    auto header = panel ? panel->header() : nullptr;
+    if (!header || !header->mEditing || !current || !panel->mProofImage ||
+        panel->mProofImage->proofImageID != current->proofImageID)
+        return form;
+    form.open = true;
+    form.status = header->mStatus;
+    form.comments = header->mComments;
+    form.password = header->mPassword;
+    auto warning = header->rowField("newSignoffPasswordBox", "warning");
+    form.passwordWarning = warning && warning->isVisible();
+    return form;
 }
 
 } // namespace
@@ -135,6 +166,11 @@ void qorViewer::createSignoffsListPanel()
 {
     if (kxInputManager::mFLTKManager)
         kxInputManager::mFLTKManager->mFocusWaitSuspended = true;
+    // The form stays open only where "+" would open it now: the user may still sign off, the
+    // image has not been locked meanwhile and the display is calibrated.
+    const bool mayKeepForm = hasRight(permissions(), "CanApproveFiles") && mCurrentProofImage &&
+                             !mCurrentProofImage->locked && isCalibrated();
+    const OpenForm form = mayKeepForm ? takeOpenForm(getSignoffsPanel(), mCurrentProofImage.get()) : OpenForm{};
     removeGroup("signoffs");
     addCustomElements(
         ui(), {{"signoffsHeader", &createSignoffsHeaderGroup}, {"signoffsPanel", &createSignoffsListPanelGroup}},
@@ -282,6 +318,13 @@ void qorViewer::createSignoffsListPanel()
     panel->initBackground();
     adjustOverlappingGroups();
     signoffsStatusComboSet("");
+    if (headerGroup && form.open) {
+        panel->setEnableCreateDialog(true);
+        signoffsStatusComboSet(form.status);
+        headerGroup->setSignoffComments(form.comments);
+        headerGroup->setSignoffPassword(form.password);
+        headerGroup->showPasswordWarning(form.passwordWarning);
+    }
     // The header's objects take their places in the window from its paint. Until the first
     // paint of a panel built anew (each proof update builds it) the screen still shows the
     // header it replaced, in the same places: placed now as that paint will place them, the
