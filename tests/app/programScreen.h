@@ -525,6 +525,13 @@ ProofLoads proofLoads(const ProgramSession& session);
 // every image update the page took has been answered with a proof whose image was set up.
 ::testing::AssertionResult viewedMarkSetUp(ProgramSession& session, std::chrono::milliseconds limit);
 
+// Every proof the program has been given since it opened is in place: the viewed mark
+// answered (as viewedMarkSetUp), each full proof it asked the server for again (it does once
+// the display's profile is applied) taken by the main process, each proof taken applied
+// (which builds the side panel anew) and an image set up after the last. A panel used before
+// then is about to be built again under the user's clicks.
+::testing::AssertionResult proofLoadsApplied(ProgramSession& session, std::chrono::milliseconds limit);
+
 // ---- the tool bar, the print dialog and the desktop's opener ----
 
 namespace toolbar {

@@ -1119,6 +1119,32 @@ ProofLoads proofLoads(const ProgramSession& session)
                                          << session.clientErrors();
 }
 
+::testing::AssertionResult proofLoadsApplied(ProgramSession& session, std::chrono::milliseconds limit)
+{
+    if (::testing::AssertionResult marked = viewedMarkSetUp(session, limit); !marked)
+        return marked;
+    const std::string applied = "done with updateFrom\n", setUp = "tileRenderer=";
+    size_t fetched = 0, fetchesTaken = 0, proofsTaken = 0, proofsApplied = 0, setUps = 0;
+    const bool done = shell_test::waitUntil(
+        [&] {
+            fetched = session.timesAsked("S_APIGetCompleteProofXMLString");
+            const std::string errors = shell_test::readText((session.root() / "client.err").string());
+            fetchesTaken = countOf(errors, "\nviewer_getProofDataReturned\n");
+            proofsTaken = fetchesTaken + countOf(errors, "\nviewer_updateProofCallback\n");
+            proofsApplied = countOf(errors, applied);
+            const size_t last = errors.rfind(applied);
+            setUps = last == std::string::npos ? 0 : countOf(errors.substr(last), setUp);
+            return (fetchesTaken >= fetched && proofsApplied >= proofsTaken && setUps > 0) || !session.clientRunning();
+        },
+        limit);
+    if (done && session.clientRunning())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << fetchesTaken << " proofs taken for " << fetched << " asked for, "
+                                         << proofsApplied << " applied of " << proofsTaken << ", " << setUps
+                                         << " set-ups since the last\n"
+                                         << session.clientErrors();
+}
+
 std::vector<std::string> proofImageUpdatesSent(ProgramSession& session)
 {
     std::vector<std::string> out;
@@ -2699,6 +2725,9 @@ namespace screen_test::signoffs {
     std::optional<Screenshot> shot;
     if (!screenShowsWithin(mSession, shot, panelHeader::addButtonDrawn, stepLimit()))
         return ::testing::AssertionFailure() << "no \"+\" drawn in the sign-offs panel's header";
+    // The proofs of the opening build the panel anew: the form is used once they are in place.
+    if (::testing::AssertionResult applied = proofLoadsApplied(mSession, stepLimit()); !applied)
+        return applied;
     const struct {
         const Step& step;
         bool (*effect)(const Screenshot&);
