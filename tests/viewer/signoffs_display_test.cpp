@@ -32,6 +32,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -560,13 +561,23 @@ TEST_F(Signoffs, LockedOrUncalibratedKeepsTheFormClosed)
     }
 }
 
-// A proof update builds the panel anew over a fresh record of the same image: a form the
-// user opened stays open with the status, comments and password given (and the warning of a
-// refused password), and Done signs off with them. Built for another image, for an image
-// locked meanwhile, without the right to approve or on a display not calibrated, the form is
-// closed, as "+" would leave it.
+// A proof update builds the panel anew over a fresh record of the same image (the form held as
+// the update starts, the tool bar and panels taken away, the open panel selected again), as
+// does a change of the users filter (the panel built over the old one): a form the user opened stays open with the status,
+// comments and password given (and the warning of a refused password), and Done signs off
+// with them. Built for another image, for an image locked meanwhile, without the right to
+// approve or on a display not calibrated, the form is closed, as "+" would leave it.
 TEST_F(Signoffs, AnOpenFormOutlivesThePanelBuiltAnewForItsImage)
 {
+    const auto rebuilt = [&](bool byUpdate) {
+        if (!byUpdate)
+            return build();
+        viewer->holdSignoffForm();
+        viewer->removePanels();
+        viewer->setPanelSelected("signoffs");
+        viewer->togglePanel("signoffs", true);
+        return viewer->getSignoffsPanel();
+    };
     const auto sameImageAnew = [&] {
         auto fresh = std::make_shared<qorProofImage>(nullptr);
         fresh->proofImageID = proof->proofImageID;
@@ -589,8 +600,9 @@ TEST_F(Signoffs, AnOpenFormOutlivesThePanelBuiltAnewForItsImage)
         {"a display not calibrated", [&] { signoffViewer->calibrated = false; }, false},
     };
     for (const auto& c : cases) {
-        for (const bool refused : {false, true}) {
-            SCOPED_TRACE(std::string(c.what) + (refused ? ", a wrong password refused" : ""));
+        for (const auto& [refused, byUpdate] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
+            SCOPED_TRACE(std::string(c.what) + (refused ? ", a wrong password refused" : "") +
+                         (byUpdate ? ", built again by a proof update" : ", built over the old panel"));
             viewer->mCurrentProofImage = proof;
             proof->locked = false;
             proof->signoffs.clear();
@@ -606,7 +618,7 @@ TEST_F(Signoffs, AnOpenFormOutlivesThePanelBuiltAnewForItsImage)
                 ASSERT_TRUE(warningShown(panel->header()));
             }
             c.change();
-            panel = build();
+            panel = rebuilt(byUpdate);
             ASSERT_NE(panel, nullptr);
             auto header = panel->header();
             header->onAlignObjects();

@@ -198,6 +198,9 @@ void qorViewer::togglePanel(const std::string& requested, bool force)
     } else {
         unselectPatchRender();
     }
+    // The same panel built again (a proof update) keeps what the user is entering in it.
+    if (name == current && name == "signoffs")
+        holdSignoffForm();
     removePanels();
     if (!current.empty())
         removeGroup(current);
@@ -505,6 +508,9 @@ void qorViewer::restoreFloatingViewer()
 
 void qorViewer::applyProofUpdate(qorViewerParams& fresh)
 {
+    // The tool bar and panels are built again below: the sign-off form the user is filling
+    // in is kept for the panel built anew.
+    holdSignoffForm();
     // The curve editor works on the image's process: its edits reach the server only with
     // SAVE, while the fresh description carries the process as last sent (a rename sends
     // it with the stored curves). The image set up again keeps the edits.

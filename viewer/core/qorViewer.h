@@ -246,6 +246,8 @@ public:
     void createChannelsPanel();
     void createNotesListPanel();
     void createSignoffsListPanel();
+    // Keeps the sign-offs panel's open entry form for the panel built next in its place.
+    void holdSignoffForm();
     void createFXPanel();
     void createPlaceholderPanel(const std::string& id);
 

@@ -1,10 +1,29 @@
 // What the viewer keeps for the sign-offs between two calls: the users filter of the
-// sign-offs panel, the all-files choice of the entry form, and whether this session made
-// a sign-off the proof list must hear of when the proof closes. The viewer owns one; the
-// sign-offs' own sources are the only ones that need its fields.
+// sign-offs panel, the all-files choice of the entry form, the open form while the panel is
+// built anew, and whether this session made a sign-off the proof list must hear of when the
+// proof closes. The viewer owns one; the sign-offs' own sources are the only ones that need
+// its fields.
 #pragma once
 
+#include "foundation/secretText.h"
+
+#include <cstdint>
 #include <string>
+
+// What the user has put into the open entry form, and the image it is open over.
+struct qorSignoffsOpenForm {
+    bool open = false;
+    int32_t proofImageID = -1;
+    std::string status, comments, password;
+    bool passwordWarning = false;
+
+    qorSignoffsOpenForm() = default;
+    qorSignoffsOpenForm(const qorSignoffsOpenForm&) = delete;
+    qorSignoffsOpenForm& operator=(const qorSignoffsOpenForm&) = delete;
+    qorSignoffsOpenForm(qorSignoffsOpenForm&&) = default;
+    qorSignoffsOpenForm& operator=(qorSignoffsOpenForm&&) = default;
+    ~qorSignoffsOpenForm() { wipeSecret(password); }
+};
 
 struct qorSignoffsState {
     // The sign-offs panel's users filter: the value of its combo ("All" translated, set by
@@ -13,6 +32,9 @@ struct qorSignoffsState {
     // The entry form's "signoff all files" toggle: a sign-off goes to every image of the
     // proof when the user has the right; remembered from one form to the next.
     bool mAllFiles = true;
+    // The entry form of a panel about to be built anew (a proof update builds the open panel
+    // again): taken before the old panel goes, shown again by the new one.
+    qorSignoffsOpenForm mHeldForm;
     // A sign-off got its server id in this session: closing the proof tells the page so
     // that the proof list shows the new status.
     bool mChanged = false;

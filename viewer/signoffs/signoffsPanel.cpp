@@ -62,27 +62,16 @@ std::string colourByte(float v)
     return std::to_string(std::isfinite(v) ? static_cast<int32_t>(std::trunc(v * 255)) : 0);
 }
 
-// What the user has put into the open entry form: a panel built anew for the same image
-// (every proof update builds it) shows the form as it was, where it would otherwise close it
-// under the user's hand and drop the status, comments and password already given.
-struct OpenForm {
-    bool open = false;
-    std::string status, comments, password;
-    bool passwordWarning = false;
-
-    ~OpenForm() { wipeSecret(password); }
-};
-
-// The form of the panel about to be replaced, when it is open over the image the new panel
-// is built for.
-OpenForm takeOpenForm(const std::shared_ptr<qorSignoffsListPanel>& panel, const qorProofImage* current)
+// The open entry form of the panel, with what the user has put into it; closed when there is
+// no panel or no form open.
+qorSignoffsOpenForm takeOpenForm(const std::shared_ptr<qorSignoffsListPanel>& panel)
 {
-    OpenForm form;
+    qorSignoffsOpenForm form;
     auto header = panel ? panel->header() : nullptr;
-    if (!header || !header->mEditing || !current || !panel->mProofImage ||
-        panel->mProofImage->proofImageID != current->proofImageID)
+    if (!header || !header->mEditing || !panel->mProofImage)
         return form;
     form.open = true;
+    form.proofImageID = panel->mProofImage->proofImageID;
     form.status = header->mStatus;
     form.comments = header->mComments;
     form.password = header->mPassword;
@@ -96,6 +85,13 @@ OpenForm takeOpenForm(const std::shared_ptr<qorSignoffsListPanel>& panel, const 
 std::shared_ptr<qorSignoffsListPanel> qorViewer::getSignoffsPanel() const
 {
     return panelNamed<qorSignoffsListPanel>("signoffs");
+}
+
+void qorViewer::holdSignoffForm()
+{
+    // Held once: a panel already taken away (or one built closed since) leaves the form held.
+    if (qorSignoffsOpenForm form = takeOpenForm(getSignoffsPanel()); form.open)
+        mSignoffs->mHeldForm = std::move(form);
 }
 
 std::string qorViewer::signoffAuthorLabel(const qorProofSignoff& signoff) const
@@ -166,11 +162,17 @@ void qorViewer::createSignoffsListPanel()
 {
     if (kxInputManager::mFLTKManager)
         kxInputManager::mFLTKManager->mFocusWaitSuspended = true;
-    // The form stays open only where "+" would open it now: the user may still sign off, the
-    // image has not been locked meanwhile and the display is calibrated.
-    const bool mayKeepForm = hasRight(permissions(), "CanApproveFiles") && mCurrentProofImage &&
-                             !mCurrentProofImage->locked && isCalibrated();
-    const OpenForm form = mayKeepForm ? takeOpenForm(getSignoffsPanel(), mCurrentProofImage.get()) : OpenForm{};
+    // A panel built anew (every proof update builds it) shows the entry form as the user left
+    // it, where closing it would drop the status, comments and password already given; but
+    // only over the same image and where "+" would open it now: the user may still sign off,
+    // the image has not been locked meanwhile and the display is calibrated.
+    qorSignoffsOpenForm form = std::move(mSignoffs->mHeldForm);
+    wipeSecret(mSignoffs->mHeldForm.password);
+    mSignoffs->mHeldForm = {};
+    if (!form.open)
+        form = takeOpenForm(getSignoffsPanel());
+    const bool keepForm = form.open && mCurrentProofImage && form.proofImageID == mCurrentProofImage->proofImageID &&
+                          hasRight(permissions(), "CanApproveFiles") && !mCurrentProofImage->locked && isCalibrated();
     removeGroup("signoffs");
     addCustomElements(
         ui(), {{"signoffsHeader", &createSignoffsHeaderGroup}, {"signoffsPanel", &createSignoffsListPanelGroup}},
@@ -318,7 +320,7 @@ void qorViewer::createSignoffsListPanel()
     panel->initBackground();
     adjustOverlappingGroups();
     signoffsStatusComboSet("");
-    if (headerGroup && form.open) {
+    if (headerGroup && keepForm) {
         panel->setEnableCreateDialog(true);
         signoffsStatusComboSet(form.status);
         headerGroup->setSignoffComments(form.comments);
