@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #ifndef GL_LUMINANCE16F_ARB
@@ -628,7 +629,7 @@ bool GLHelperFuncs::load_vertex_program(const std::string& basePath, glh::vertex
 }
 
 bool GLHelperFuncs::load_fragment_program(const std::string& basePath, glh::fragment_program& program,
-                                          glh::GPU_program* glsl)
+                                          glh::GPU_program* glsl, const char* defines)
 {
     std::fprintf(stderr, "loading FRAGMENT SHADER:%s\n", basePath.c_str());
     std::string file;
@@ -643,6 +644,19 @@ bool GLHelperFuncs::load_fragment_program(const std::string& basePath, glh::frag
     if (!readProgramText(file, text)) {
         std::fprintf(stderr, "FAILED loading shader filename: %s\n", file.c_str());
         return false;
+    }
+    if (glsl && defines && *defines) {
+        // The version line must come before anything else: the defines follow it (or open a
+        // text without one).
+        const std::string_view whole(text.data(), text.size() - 1);
+        size_t at = 0;
+        if (const size_t version = whole.find("#version"); version != std::string_view::npos) {
+            const size_t end = whole.find('\n', version);
+            at = end == std::string_view::npos ? whole.size() : end + 1;
+        }
+        text.insert(text.begin() + std::ptrdiff_t(at), defines, defines + std::strlen(defines));
+        if (at == whole.size() && at > 0 && text[at - 1] != '\n')
+            text.insert(text.begin() + std::ptrdiff_t(at), '\n');
     }
     const int32_t length = int32_t(text.size() - 1);
     if (glsl)

@@ -45,8 +45,10 @@ public:
     static Bitmap* convertBitmapInto4PlanarBitmap(const Bitmap& source, Bitmap* destination);
 
     static bool load_vertex_program(const std::string& basePath, glh::vertex_program& program, glh::GPU_program* glsl);
+    // A GLSL fragment shader is compiled with `defines` (whole lines, such as "#define X\n")
+    // after its version line: one file gives each variant of a program.
     static bool load_fragment_program(const std::string& basePath, glh::fragment_program& program,
-                                      glh::GPU_program* glsl);
+                                      glh::GPU_program* glsl, const char* defines = nullptr);
 
     static void draw_cube();
     static void draw_quad();

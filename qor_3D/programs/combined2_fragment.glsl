@@ -59,6 +59,14 @@ void main()
     vec3 b = cross(n, t);
 
     float mask = texture2D(decalMaskMap, uv).r;
+#ifdef LABEL_CLEAR_OF_MASK
+    // Drawn first over the triangles that lie clear of the mask, where it reads zero: the
+    // spot relief and metal drop out, and their maps are not read. A fragment where the mask
+    // reads more is left to the label's own program, drawn over the same triangles next.
+    if (mask > 0.0)
+        discard;
+    mask = 0.0;
+#endif
     vec3 paper = relief(texture2D(normalMap, uv).rgb);
     // The spot layer's relief and metal are worked out only under its mask.
     vec3 spot = mask > 0.0 ? relief(texture2D(decalBumpMap, uv * bumpParams).rgb) : vec3(0.0, 0.0, 1.0);

@@ -307,6 +307,35 @@ TEST_F(GLHelperFuncsTest, ProgramTextIsCutAfterItsLimit)
     fs::remove_all(folder);
 }
 
+// A fragment shader's defines go right after its version line, wherever that stands (a
+// comment may come before it), or open a text that has none: the shader compiles with them,
+// and without them a shader that needs them does not.
+TEST_F(GLHelperFuncsTest, FragmentShaderDefinesFollowTheVersionLine)
+{
+    const fs::path folder = fs::path(::testing::TempDir()) / ("glhelper-defines-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const std::string body = "void main() { gl_FragColor = vec4(SHADE); }\n";
+    struct Row {
+        const char* name;
+        std::string text;
+        const char* defines;
+        bool loads;
+    };
+    for (const Row& r : {Row{"version first", "#version 120\n" + body, "#define SHADE 0.5\n", true},
+                         Row{"comment first", "// the shade is defined\n#version 120\n" + body,
+                             "#define SHADE 0.5\n#define UNUSED 1\n", true},
+                         Row{"no version", body, "#define SHADE 0.5\n", true},
+                         Row{"no defines", "#version 120\n" + body, nullptr, false}}) {
+        std::ofstream((folder / (std::string("shade") + "_fragment.glsl")).string(), std::ios::binary) << r.text;
+        glh::fragment_program assembler;
+        glh::GPU_program glsl;
+        EXPECT_EQ(GLHelperFuncs::load_fragment_program((folder / "shade").string(), assembler, &glsl, r.defines),
+                  r.loads)
+            << r.name << ": " << glsl.infoLog;
+    }
+    fs::remove_all(folder);
+}
+
 namespace {
 
 // A TIFF picture of one colour per pixel given by `value`(x, y, channel), 8 bits.

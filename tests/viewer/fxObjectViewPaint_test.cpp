@@ -37,6 +37,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -865,6 +866,51 @@ TEST_F(FxPaintGL, SpotLayersDrawnNearTheirMasksLookAsDrawnEverywhere)
     const std::vector<Rgba8> withLayers = paint(*view, 1);
     view->mSpotAlpha = 0;
     EXPECT_GT(difference(withLayers, paint(*view, 1)), 0.05) << "the spot layers are not on the frame";
+}
+
+// The label's triangles clear of its mask, drawn with the program that leaves the mask out
+// and then with the label's own one where the mask reads more, give the frame the label's own
+// program gives drawn over every triangle, to the last bit: straight on, turned, nearly edge
+// on and slanted (where the minified mask reaches well past its texels), at rest and dragged.
+TEST_F(FxPaintGL, TheLabelClearOfItsMaskGivesTheFrameOfItsOwnProgram)
+{
+    auto view = makeSpotLabelView();
+    ASSERT_TRUE(view) << "the label's channels were not read";
+    testing::internal::CaptureStderr();
+    paint(*view, 2);
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_NE(view->mLabelClearProgram, nullptr) << log;
+    ASSERT_FALSE(view->mMaskCoverage.empty()) << log;
+    struct Pose {
+        const char* name;
+        float degrees, tilt;
+        bool dragged;
+    };
+    for (const Pose& pose : std::vector<Pose>{{"straight on", 0, 0, false},
+                                              {"turned", 35, 0, false},
+                                              {"nearly edge on", 88, 0, false},
+                                              {"nearly edge on, dragged", 88, 0, true},
+                                              {"slanted", 273, 0.35f, false},
+                                              {"slanted, dragged", 273, 0.35f, true}}) {
+        const float angle = pose.degrees * 3.14159265f / 180.0f;
+        view->mCameraInteractor->trackball.r =
+            Imath::Quatf(std::cos(angle / 2), std::sin(angle / 2) * pose.tilt, std::sin(angle / 2), 0).normalized();
+        if (pose.dragged)
+            view->mouseEvent(0, kWidth / 2, kHeight / 2, 0, 0);
+        testing::internal::CaptureStderr();
+        const std::vector<Rgba8> split = paint(*view, 1);
+        const auto clear = std::count(view->mLabelClearTriangles.begin(), view->mLabelClearTriangles.end(), 1);
+        glh::GPU_program* program = std::exchange(view->mLabelClearProgram, nullptr);
+        const std::vector<Rgba8> whole = paint(*view, 1);
+        view->mLabelClearProgram = program;
+        const std::string poseLog = testing::internal::GetCapturedStderr();
+        if (pose.dragged)
+            view->mouseEvent(1, kWidth / 2, kHeight / 2, 0, 0);
+        EXPECT_GT(clear, 0) << pose.name << ": no triangle drawn clear of the mask";
+        EXPECT_TRUE(view->mLabelClearTriangles.empty()) << pose.name << ": drawn clear without the program";
+        EXPECT_GT(distinctColours(whole), 50u) << pose.name;
+        EXPECT_EQ(changedPixels(split, whole), 0u) << pose.name << "\n" << poseLog;
+    }
 }
 
 TEST_F(FxPaintGL, MaterialsAndEffectPrograms)

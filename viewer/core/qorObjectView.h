@@ -328,6 +328,14 @@ public:
     std::vector<std::vector<uint8_t>> mMaskCoverage;
     // The triangles the last channel pass drew (a flag per triangle record).
     std::vector<uint8_t> mSpotTriangles;
+    // The label's program built for the triangles clear of its mask, where the mask reads
+    // zero and the spot relief and metal leave the label as it is: it reads the mask but not
+    // their maps, and leaves the fragments where the mask reads more to the label's own
+    // program. Null where the label's program is not a GLSL one.
+    glh::GPU_program* mLabelClearProgram = nullptr;
+    // The label's triangles near its mask and those clear of it (a flag per triangle record),
+    // as the last label pass drew them.
+    std::vector<uint8_t> mLabelMaskTriangles, mLabelClearTriangles;
     // The channel indices the last frame drew as effect layers.
     std::vector<int> mDrawnLayers;
     // The bump texture the last pass bound on unit 7; -1 for none.
@@ -378,8 +386,9 @@ private:
     void deleteInteractors();
     void buildDisplayLists();
     void setAnisotropy(glh::tex_object& texture, float wanted);
-    // Binds the maps and sets the inputs of a pass; false when the pass must not draw.
-    bool bindPass(int effect, int maskLayer, int channel);
+    // Binds the maps and sets the inputs of a pass, on `program` in place of the effect's own
+    // GLSL program where one is given; false when the pass must not draw.
+    bool bindPass(int effect, int maskLayer, int channel, glh::GPU_program* program = nullptr);
     void unbindPass(int effect);
     template <class F>
     void forChain(F&& f)

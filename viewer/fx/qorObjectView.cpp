@@ -99,6 +99,7 @@ qorObjectView::~qorObjectView()
         delete mFragmentPrograms[i];
         delete mGLSLPrograms[i];
     }
+    delete mLabelClearProgram;
     delete mPaperSpecialImage;
     if (std::any_of(std::begin(mDragSamplers), std::end(mDragSamplers), [](uint32_t name) { return name != 0; }))
         glDeleteSamplers(GLsizei(std::size(mDragSamplers)), mDragSamplers);

@@ -214,6 +214,10 @@ bool qorObjectView::setEffect(int number, bool force)
     delete mGLSLPrograms[slot];
     mFragmentPrograms[slot] = nullptr;
     mGLSLPrograms[slot] = nullptr;
+    if (number == 3) {
+        delete mLabelClearProgram;
+        mLabelClearProgram = nullptr;
+    }
     mVertexPrograms[slot] = new glh::vertex_program;
     if (!GLHelperFuncs::load_vertex_program(path, *mVertexPrograms[slot], nullptr)) {
         std::fprintf(stderr, "Error loading vertex program %s!\n", path.c_str());
@@ -238,8 +242,20 @@ bool qorObjectView::setEffect(int number, bool force)
     delete mFragmentPrograms[slot];
     mFragmentPrograms[slot] = nullptr;
     mGLSLPrograms[slot] = new glh::GPU_program;
-    if (GLHelperFuncs::load_fragment_program(path, *std::make_unique<glh::fragment_program>(), mGLSLPrograms[slot]))
+    if (GLHelperFuncs::load_fragment_program(path, *std::make_unique<glh::fragment_program>(), mGLSLPrograms[slot])) {
+        if (number == 3) {
+            // Without it every triangle is drawn with the label's own program.
+            mLabelClearProgram = new glh::GPU_program;
+            if (!GLHelperFuncs::load_fragment_program(path, *std::make_unique<glh::fragment_program>(),
+                                                      mLabelClearProgram, "#define LABEL_CLEAR_OF_MASK 1\n")) {
+                std::fprintf(stderr, "Error loading the label's program clear of its mask %s!\n%s\n", path.c_str(),
+                             mLabelClearProgram->infoLog);
+                delete mLabelClearProgram;
+                mLabelClearProgram = nullptr;
+            }
+        }
         return true;
+    }
     std::fprintf(stderr, "Error loading fragment program %s!\n", path.c_str());
     std::fprintf(stderr, "%s\n", mGLSLPrograms[slot]->infoLog);
     delete mGLSLPrograms[slot];

@@ -238,12 +238,12 @@ std::vector<uint8_t> qorObjectView::coveredTriangles(const objModel& model, cons
 
 // ---- the passes
 
-bool qorObjectView::bindPass(int effect, int maskLayer, int channel)
+bool qorObjectView::bindPass(int effect, int maskLayer, int channel, glh::GPU_program* program)
 {
     const size_t slot = size_t(effect);
     glh::vertex_program* vertex = mVertexPrograms[slot];
     glh::fragment_program* fragment = mFragmentPrograms[slot];
-    glh::GPU_program* glsl = mGLSLPrograms[slot];
+    glh::GPU_program* glsl = program ? program : mGLSLPrograms[slot];
     const bool channelPass = channel >= 0;
     const bool full = channelPass || effect == 3;
 
@@ -475,8 +475,45 @@ void qorObjectView::drawObject(int channel)
     }
     transform3D tr;
     getTR(tr, 0);
-    mModel->drawGroups(mGLSLPrograms[slot] ? nullptr : mFragmentPrograms[slot],
-                       mCameraInteractor->trackball.get_transform());
+    // A flat label's triangles clear of its mask are drawn first with the program that leaves
+    // the mask's relief and metal out, which reads three maps fewer for each fragment: where
+    // the mask reads zero, as almost everywhere there, the label's own program would work them
+    // out only to leave them out. It leaves the fragments where the mask reads more, and the
+    // label's own program is drawn over the same triangles next: the depth the first drawing
+    // wrote turns its fragments away there, and it draws the ones left (without the depth
+    // test it would draw them all again). The triangles of a flat label never overlap on the
+    // screen, so their order is free; a curved one, which may cover itself, is drawn in one go.
+    const std::vector<uint8_t>* coverage =
+        programs && mCurrentEffect == 3 && mGLSLPrograms[slot] && mLabelClearProgram && mObjectName == "Label" &&
+                !mCurved && glIsEnabled(GL_DEPTH_TEST) && size_t(maskLayer) < mMaskCoverage.size() &&
+                !mMaskCoverage[size_t(maskLayer)].empty()
+            ? &mMaskCoverage[size_t(maskLayer)]
+            : nullptr;
+    const glh::matrix4 view = mCameraInteractor->trackball.get_transform();
+    if (coverage) {
+        const float scale[2] = {mLabelBaseTransform[0] * mLabelTransform[0],
+                                mLabelBaseTransform[1] * mLabelTransform[1]};
+        const float offset[2] = {mLabelBaseTransform[2] + mLabelTransform[2],
+                                 mLabelBaseTransform[3] + mLabelTransform[3]};
+        mLabelMaskTriangles = coveredTriangles(*mModel, *coverage, scale, offset);
+        mLabelClearTriangles.assign(mLabelMaskTriangles.size(), 0);
+        bool anyClear = false;
+        for (size_t i = 0; i < mLabelMaskTriangles.size(); ++i) {
+            mLabelClearTriangles[i] = mLabelMaskTriangles[i] ? 0 : 1;
+            anyClear = anyClear || mLabelClearTriangles[i];
+        }
+        mModel->drawGroups(nullptr, view, &mLabelMaskTriangles);
+        if (anyClear && bindPass(mCurrentEffect, maskLayer, -1, mLabelClearProgram)) {
+            checkGL("binds clear of the mask");
+            mModel->drawGroups(nullptr, view, &mLabelClearTriangles);
+            if (bindPass(mCurrentEffect, maskLayer, -1))
+                mModel->drawGroups(nullptr, view, &mLabelClearTriangles);
+        }
+    } else {
+        mLabelMaskTriangles.clear();
+        mLabelClearTriangles.clear();
+        mModel->drawGroups(mGLSLPrograms[slot] ? nullptr : mFragmentPrograms[slot], view);
+    }
     glPopMatrix();
     checkGL("draw groups");
     if (programs)
