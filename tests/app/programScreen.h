@@ -475,6 +475,14 @@ public:
     // The names of the web-service operations the server was asked, in order.
     std::vector<std::string> operations();
     size_t timesAsked(const std::string& op);
+    // What the server had recorded when the program was last started: the waits for the
+    // proofs the program is given count from there, since a program started again writes a
+    // log of its own.
+    struct CountsAtStart {
+        size_t imageUpdates = 0; // the page's updateProofImage calls
+        size_t proofFetches = 0; // S_APIGetCompleteProofXMLString
+    };
+    const CountsAtStart& countsAtStart() const { return mCountsAtStart; }
     // The server's record of the profile named `name` ("{…}" of its state), empty when it
     // has none.
     std::string profileRecord(const std::string& name);
@@ -488,6 +496,7 @@ private:
     bool mProfileSet = false;
     std::unique_ptr<shell_test::ProofServer> mServer;
     std::unique_ptr<shell_test::BackgroundProcess> mClient;
+    CountsAtStart mCountsAtStart;
 };
 
 // ---- the test proof server's records ----

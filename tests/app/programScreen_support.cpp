@@ -593,6 +593,8 @@ void ProgramSession::startClientOnLink(const std::string& link, const std::map<s
     env["NO_AT_BRIDGE"] = "1";
     for (const auto& [name, value] : extraEnv)
         env[name] = value;
+    mCountsAtStart = {recordedCalls(*this, "page", "updateProofImage").size(),
+                      timesAsked("S_APIGetCompleteProofXMLString")};
     mClient = std::make_unique<shell_test::BackgroundProcess>(
         std::vector<std::string>{(lumivane_test::binDir() / "lumivane-client").string(), link}, env,
         (root() / "client.err").string());
@@ -1106,7 +1108,7 @@ ProofLoads proofLoads(const ProgramSession& session)
             const std::vector<std::string> sent = proofImageUpdatesSent(session);
             marked = std::any_of(sent.begin(), sent.end(),
                                  [](const std::string& field) { return field.rfind("viewedBy=", 0) == 0; });
-            updates = recordedCalls(session, "page", "updateProofImage").size();
+            updates = recordedCalls(session, "page", "updateProofImage").size() - session.countsAtStart().imageUpdates;
             loads = proofLoads(session);
             return (marked && loads.proofs >= updates && loads.setUpsSinceLastProof > 0) || !session.clientRunning();
         },
@@ -1127,7 +1129,7 @@ ProofLoads proofLoads(const ProgramSession& session)
     size_t fetched = 0, fetchesTaken = 0, proofsTaken = 0, proofsApplied = 0, setUps = 0;
     const bool done = shell_test::waitUntil(
         [&] {
-            fetched = session.timesAsked("S_APIGetCompleteProofXMLString");
+            fetched = session.timesAsked("S_APIGetCompleteProofXMLString") - session.countsAtStart().proofFetches;
             const std::string errors = shell_test::readText((session.root() / "client.err").string());
             fetchesTaken = countOf(errors, "\nviewer_getProofDataReturned\n");
             proofsTaken = fetchesTaken + countOf(errors, "\nviewer_updateProofCallback\n");
