@@ -389,6 +389,9 @@ private:
     // Binds the maps and sets the inputs of a pass, on `program` in place of the effect's own
     // GLSL program where one is given; false when the pass must not draw.
     bool bindPass(int effect, int maskLayer, int channel, glh::GPU_program* program = nullptr);
+    // The label's triangles whose part of the label a mask's coverage grid marks, the grid
+    // placed on the label as the label's maps are.
+    std::vector<uint8_t> labelTrianglesCovered(const std::vector<uint8_t>& coverage) const;
     void unbindPass(int effect);
     template <class F>
     void forChain(F&& f)

@@ -238,6 +238,13 @@ std::vector<uint8_t> qorObjectView::coveredTriangles(const objModel& model, cons
 
 // ---- the passes
 
+std::vector<uint8_t> qorObjectView::labelTrianglesCovered(const std::vector<uint8_t>& coverage) const
+{
+    const float scale[2] = {mLabelBaseTransform[0] * mLabelTransform[0], mLabelBaseTransform[1] * mLabelTransform[1]};
+    const float offset[2] = {mLabelBaseTransform[2] + mLabelTransform[2], mLabelBaseTransform[3] + mLabelTransform[3]};
+    return coveredTriangles(*mModel, coverage, scale, offset);
+}
+
 bool qorObjectView::bindPass(int effect, int maskLayer, int channel, glh::GPU_program* program)
 {
     const size_t slot = size_t(effect);
@@ -491,11 +498,7 @@ void qorObjectView::drawObject(int channel)
             : nullptr;
     const glh::matrix4 view = mCameraInteractor->trackball.get_transform();
     if (coverage) {
-        const float scale[2] = {mLabelBaseTransform[0] * mLabelTransform[0],
-                                mLabelBaseTransform[1] * mLabelTransform[1]};
-        const float offset[2] = {mLabelBaseTransform[2] + mLabelTransform[2],
-                                 mLabelBaseTransform[3] + mLabelTransform[3]};
-        mLabelMaskTriangles = coveredTriangles(*mModel, *coverage, scale, offset);
+        mLabelMaskTriangles = labelTrianglesCovered(*coverage);
         mLabelClearTriangles.assign(mLabelMaskTriangles.size(), 0);
         bool anyClear = false;
         for (size_t i = 0; i < mLabelMaskTriangles.size(); ++i) {
@@ -558,14 +561,12 @@ void qorObjectView::drawObjectChannelFx(int channel)
     checkGL("shader enables");
     // Only the label's triangles where the mask can show: elsewhere the layer's program leaves
     // the label as it is, but would still be run over every fragment.
-    const float scale[2] = {mLabelBaseTransform[0] * mLabelTransform[0], mLabelBaseTransform[1] * mLabelTransform[1]};
-    const float offset[2] = {mLabelBaseTransform[2] + mLabelTransform[2], mLabelBaseTransform[3] + mLabelTransform[3]};
     const std::vector<uint8_t>* coverage =
         size_t(maskLayer) < mMaskCoverage.size() && !mMaskCoverage[size_t(maskLayer)].empty()
             ? &mMaskCoverage[size_t(maskLayer)]
             : nullptr;
     if (coverage)
-        mSpotTriangles = coveredTriangles(*mModel, *coverage, scale, offset);
+        mSpotTriangles = labelTrianglesCovered(*coverage);
     else
         mSpotTriangles.assign(mModel->numtriangles, 1);
     // The layer is laid on twice. The database's GLSL program gives the opacity of both
