@@ -408,6 +408,10 @@ TEST_F(NoteCommands, TheNoteBeingWrittenOutlivesThePanelBuiltAnew)
                 ASSERT_NE(panel, nullptr);
                 EXPECT_TRUE(link->calls("updateImageNote").empty());
                 if (!c.kept) {
+                    // A DONE pressed before the update took the row's editing away, its
+                    // command run after: nothing is sent, not the text as last stored.
+                    run("doneEditingNote", {std::to_string(id)});
+                    EXPECT_TRUE(link->calls("updateImageNote").empty());
                     viewer->mCurrentProofImage = proof;
                     proof->locked = false;
                     panel = build();
