@@ -110,7 +110,6 @@ void qorViewer::resumeHeldNoteEditing(const std::shared_ptr<qorNotesListPanel>& 
             field->mCursorPosition = held.cursor;
         row->toggleEditText(true);
     }
-    panel->mNoteToCenter = held.noteID;
     panel->mLayoutPending = true;
 }
 
