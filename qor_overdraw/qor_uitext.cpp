@@ -463,6 +463,20 @@ void qorUITextField::startEditing(float offsetY)
     mEditing = true;
 }
 
+std::string qorUITextField::editedText() const
+{
+    if (mEditing && mEditField && mEditField->input())
+        return mEditField->input()->value();
+    return text();
+}
+
+int qorUITextField::editedCursor() const
+{
+    if (mEditing && mEditField && mEditField->input())
+        return mEditField->input()->position();
+    return mCursorPosition;
+}
+
 void qorUITextField::endEditing(bool discard)
 {
     if (!mEditing)

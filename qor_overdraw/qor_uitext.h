@@ -105,6 +105,10 @@ public:
 
     // Editing through a native input window laid over the element.
     void startEditing(float offsetY);
+    // The text as the open input window holds it (typed and not yet handed to the element),
+    // else the element's own text; and the input's cursor, else the element's.
+    std::string editedText() const;
+    int editedCursor() const;
     void endEditing(bool discard);
     void closeInput();
     qorOSWindow* appOSWindow();

@@ -35,6 +35,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -302,6 +303,154 @@ TEST_F(NoteCommands, LockedOrUncalibratedChangesNothing)
             EXPECT_TRUE(link->scripts.empty()) << command;
             EXPECT_EQ(viewer->findGroup("deleteNoteAlert"), nullptr) << command;
             EXPECT_FALSE(panel->getNoteItemForID(1)->mEditing) << command;
+        }
+    }
+}
+
+// A note being written when its panel is built anew (a proof update builds the open panel
+// again; a notes update, which waits while a text input is up, builds it too) stays open in
+// the new panel with what was typed, in its input window with the cursor where it was, and
+// DONE sends that text. Over another image, a locked image or a note the user may no longer
+// change, the note stays closed and nothing of it is sent.
+TEST_F(NoteCommands, TheNoteBeingWrittenOutlivesThePanelBuiltAnew)
+{
+    struct Editor {
+        const char* what;
+        // Opens the note for writing in the panel and gives back its row.
+        std::function<std::shared_ptr<qorNoteItem>(const std::shared_ptr<qorNotesListPanel>&)> open;
+        // The row's input window is up, holding what is typed.
+        bool typing;
+    };
+    int32_t nextId = 7100;
+    const Editor editors[] = {
+        {"a new note typed in its input window",
+         [&](const std::shared_ptr<qorNotesListPanel>& panel) { return madeNote(panel, ++nextId); }, true},
+        {"a reply typed in its input window",
+         [&](const std::shared_ptr<qorNotesListPanel>& panel) {
+             EXPECT_TRUE(run("replyToNote", {"1"}));
+             proof->receivedNewNoteIDFromServer(++nextId);
+             return panel->getNoteItemForID(nextId);
+         },
+         true},
+        {"a note opened, its text typed and its input closed",
+         [&](const std::shared_ptr<qorNotesListPanel>& panel) {
+             EXPECT_TRUE(run("editNote", {"1"}));
+             return panel->getNoteItemForID(1);
+         },
+         false},
+    };
+    enum class Update { proof, notes };
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+        bool kept;
+    } changes[] = {
+        {"nothing else", [] {}, true},
+        {"another image", [&] { viewer->mCurrentProofImage = other; }, false},
+        {"the image locked meanwhile", [&] { proof->locked = true; }, false},
+        {"the note's author changed",
+         [&] {
+             proof->getProofNoteForID(1)->Username = "bob";
+             setRight(*params, "CanEditOtherUserNote", false);
+         },
+         false},
+    };
+    for (const Editor& e : editors) {
+        for (const Update update : {Update::proof, Update::notes}) {
+            // A notes update is not taken while a text input is up.
+            if (update == Update::notes && e.typing)
+                continue;
+            for (const Change& c : changes) {
+                // The author of a new note or reply is the user: only note 1's can change.
+                if (std::string(c.what) == "the note's author changed" && e.typing)
+                    continue;
+                SCOPED_TRACE(std::string(e.what) + (update == Update::proof ? ", a proof update" : ", a notes update") +
+                             ", " + c.what);
+                viewer->mCurrentProofImage = proof;
+                proof->locked = false;
+                proof->getProofNoteForID(1)->Username = "ann";
+                noteViewer->calibrated = true;
+                auto panel = build();
+                ASSERT_NE(panel, nullptr);
+                auto row = e.open(panel);
+                ASSERT_NE(row, nullptr);
+                const int32_t id = row->mProofNote->NoteID;
+                const std::string typed = "typed before the update";
+                auto field = row->getTextField();
+                ASSERT_NE(field, nullptr);
+                if (e.typing) {
+                    ASSERT_TRUE(field->mEditing);
+                    ASSERT_NE(field->mEditField, nullptr);
+                    ASSERT_NE(field->mEditField->input(), nullptr);
+                    // Keys the input holds: a note's text reaches the row as its typing ends.
+                    field->mEditField->input()->value(typed.c_str());
+                    field->mEditField->input()->position(5, 5);
+                    EXPECT_FALSE(viewer->acceptsNotesUpdate());
+                } else {
+                    ASSERT_TRUE(run("updateNoteField", {std::to_string(id), Base64::encode(typed)}));
+                }
+                link->scripts.clear();
+                c.apply();
+                if (update == Update::proof) {
+                    // As the running program's update: the note held as it starts, the panels
+                    // taken away, the open panel built for the image selected again, then once
+                    // more as the update ends.
+                    viewer->holdNoteEditing();
+                    viewer->removePanels();
+                    viewer->setPanelSelected("notes");
+                    viewer->togglePanel("notes", true);
+                    viewer->togglePanel("notes", true);
+                } else {
+                    viewer->setPanelSelected("notes");
+                    viewer->notesUpdated();
+                }
+                panel = viewer->getNotesPanel();
+                ASSERT_NE(panel, nullptr);
+                EXPECT_TRUE(link->calls("updateImageNote").empty());
+                if (!c.kept) {
+                    // A DONE pressed before the update took the row's editing away, its
+                    // command run after: nothing is sent, not the text as last stored.
+                    run("doneEditingNote", {std::to_string(id)});
+                    EXPECT_TRUE(link->calls("updateImageNote").empty());
+                    viewer->mCurrentProofImage = proof;
+                    proof->locked = false;
+                    panel = build();
+                    auto again = panel->getNoteItemForID(id);
+                    ASSERT_NE(again, nullptr);
+                    EXPECT_FALSE(again->mEditing);
+                    EXPECT_EQ(panel->mEditedNoteID, -1);
+                    EXPECT_TRUE(link->calls("updateImageNote").empty());
+                    if (id == 1)
+                        proof->getProofNoteForID(1)->setText("first");
+                    continue;
+                }
+                row = panel->getNoteItemForID(id);
+                ASSERT_NE(row, nullptr);
+                EXPECT_TRUE(row->mEditing);
+                EXPECT_EQ(panel->mEditedNoteID, id);
+                field = row->getTextField();
+                ASSERT_NE(field, nullptr);
+                if (e.typing) {
+                    // The input opens a moment later, as after a click into the text.
+                    ASSERT_TRUE(row->editTextPending());
+                    row->startEditText();
+                    EXPECT_TRUE(field->mEditing);
+                    ASSERT_NE(field->mEditField, nullptr);
+                    ASSERT_NE(field->mEditField->input(), nullptr);
+                    EXPECT_EQ(std::string(field->mEditField->input()->value()), typed);
+                    EXPECT_EQ(field->mEditField->input()->position(), 5);
+                } else {
+                    EXPECT_EQ(field->text(), typed);
+                }
+                ASSERT_TRUE(run("doneEditingNote", {std::to_string(id)}));
+                ASSERT_FALSE(link->calls("updateImageNote").empty());
+                const auto record = recordOf(link->calls("updateImageNote").back());
+                EXPECT_EQ(record.at("NoteID"), std::to_string(id));
+                EXPECT_NE(record.at("markupXML").find(typed), std::string::npos) << record.at("markupXML");
+                EXPECT_FALSE(row->mEditing);
+                if (id == 1)
+                    proof->getProofNoteForID(1)->setText("first");
+            }
         }
     }
 }

@@ -22,6 +22,7 @@
 #include "viewer/signoffs/qorSignoffsPanel.h"
 #include "viewer/signoffs/qorSignoffsState.h"
 
+#include <FL/Fl_Input_.H>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -153,6 +154,9 @@ protected:
         if (!field->mEditField)
             field->startEditing(0);
         ASSERT_NE(field->mEditField, nullptr);
+        // The keys land in the input window first; it hands them over from there.
+        if (field->mEditField->input())
+            field->mEditField->input()->value(text.c_str());
         field->mEditField->mCurrentText = text;
         (commit ? field->mEditField->mDone : field->mEditField->mChanged) = true;
         field->mEditField->manageInputAction();
@@ -650,6 +654,113 @@ TEST_F(Signoffs, AnOpenFormOutlivesThePanelBuiltAnewForItsImage)
             ASSERT_EQ(proof->signoffs.size(), 1u);
             EXPECT_EQ(proof->signoffs.front()->getComments(), "looks right");
             EXPECT_FALSE(header->formShown());
+        }
+    }
+}
+
+// What the form had open when its panel was built anew is open again: the status list, or
+// a field's input window with the text typed in it and not yet handed over, with its cursor;
+// Done then signs off with that text. Over another image nothing of it is kept or sent.
+TEST_F(Signoffs, TheFormsOpenListOrInputWindowOutlivesThePanelBuiltAnew)
+{
+    struct Editor {
+        const char* what;
+        const char* row; // the form row of the field typed in, or null for the status list
+        const char* field;
+    } editors[] = {
+        {"the status list open", nullptr, nullptr},
+        {"the comments' input window with text typed", "newSignoffCommentsBox", "commentsText"},
+        {"the password's input window with text typed", "newSignoffPasswordBox", "passwordText"},
+    };
+    const auto statusCombo = [](const std::shared_ptr<qorSignoffsHeader>& header) {
+        return std::dynamic_pointer_cast<qorUIObjectComboBox>(header->findUIObject("statusSignoffCombo"));
+    };
+    for (const auto& e : editors) {
+        for (const bool byUpdate : {false, true}) {
+            for (const bool sameImage : {true, false}) {
+                SCOPED_TRACE(std::string(e.what) + (byUpdate ? ", built again by a proof update" : ", built anew") +
+                             (sameImage ? "" : ", over another image"));
+                viewer->mCurrentProofImage = proof;
+                proof->signoffs.clear();
+                link->scripts.clear();
+                auto panel = build();
+                ASSERT_NE(panel, nullptr);
+                ASSERT_NO_FATAL_FAILURE(fill("Approved", "looks"));
+                auto header = panel->header();
+                header->onAlignObjects();
+                const bool typing = e.row != nullptr;
+                const bool password = typing && std::string(e.field) == "passwordText";
+                const std::string typed = password ? "s3cret" : "looks right";
+                if (typing) {
+                    // Keys the input window holds and has not handed over yet.
+                    auto field = header->rowField(e.row, e.field);
+                    ASSERT_NE(field, nullptr);
+                    field->startEditing(0);
+                    ASSERT_NE(field->mEditField, nullptr);
+                    ASSERT_NE(field->mEditField->input(), nullptr);
+                    field->mEditField->input()->value(typed.c_str());
+                    field->mEditField->input()->position(3, 3);
+                } else {
+                    ASSERT_TRUE(run("signoffsStatusCombo.clicked"));
+                    statusCombo(header)->setOpen();
+                }
+                if (!sameImage)
+                    viewer->mCurrentProofImage = params->images[1];
+                if (byUpdate) {
+                    // As the running program's update: the form held as it starts, the panels
+                    // taken away, the open panel built for the image selected again, then once
+                    // more as the update ends.
+                    viewer->holdSignoffForm();
+                    viewer->removePanels();
+                    viewer->setPanelSelected("signoffs");
+                    viewer->togglePanel("signoffs", true);
+                    viewer->togglePanel("signoffs", true);
+                } else {
+                    build();
+                }
+                panel = viewer->getSignoffsPanel();
+                ASSERT_NE(panel, nullptr);
+                header = panel->header();
+                ASSERT_NE(header, nullptr);
+                auto combo = statusCombo(header);
+                ASSERT_NE(combo, nullptr);
+                auto field = typing ? header->rowField(e.row, e.field) : nullptr;
+                if (!sameImage) {
+                    EXPECT_FALSE(header->mEditing);
+                    EXPECT_FALSE(combo->isOpen());
+                    if (field)
+                        EXPECT_EQ(field->mEditField, nullptr);
+                    EXPECT_TRUE(header->mComments.empty());
+                    EXPECT_TRUE(header->mPassword.empty());
+                    ASSERT_TRUE(run("doneAddingSignoff"));
+                    EXPECT_TRUE(link->calls("appendImageNote").empty());
+                    continue;
+                }
+                EXPECT_TRUE(header->mEditing);
+                EXPECT_EQ(header->mStatus, "Approved");
+                EXPECT_EQ(combo->isOpen(), !typing);
+                if (typing) {
+                    ASSERT_NE(field, nullptr);
+                    EXPECT_TRUE(field->mEditing);
+                    ASSERT_NE(field->mEditField, nullptr);
+                    ASSERT_NE(field->mEditField->input(), nullptr);
+                    EXPECT_EQ(std::string(field->mEditField->input()->value()), typed);
+                    EXPECT_EQ(field->mEditField->input()->position(), 3);
+                }
+                EXPECT_EQ(header->mComments, password || !typing ? "looks" : "looks right");
+                if (password)
+                    EXPECT_EQ(header->mPassword, typed);
+                else
+                    ASSERT_NO_FATAL_FAILURE(typePassword(header, "s3cret", true));
+                if (auto open = statusCombo(header); open && open->isOpen())
+                    open->setClose();
+                ASSERT_TRUE(run("doneAddingSignoff"));
+                ASSERT_EQ(sentSignoffs().size(), 1u);
+                EXPECT_EQ(sentSignoffs().front().at("signoffStatus"), "Approved");
+                ASSERT_EQ(proof->signoffs.size(), 1u);
+                EXPECT_EQ(proof->signoffs.front()->getComments(), password || !typing ? "looks" : "looks right");
+                EXPECT_FALSE(header->formShown());
+            }
         }
     }
 }

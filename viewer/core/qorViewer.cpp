@@ -201,6 +201,8 @@ void qorViewer::togglePanel(const std::string& requested, bool force)
     // The same panel built again (a proof update) keeps what the user is entering in it.
     if (name == current && name == "signoffs")
         holdSignoffForm();
+    if (name == current && name == "notes")
+        holdNoteEditing();
     removePanels();
     if (!current.empty())
         removeGroup(current);
@@ -509,8 +511,9 @@ void qorViewer::restoreFloatingViewer()
 void qorViewer::applyProofUpdate(qorViewerParams& fresh)
 {
     // The tool bar and panels are built again below: the sign-off form the user is filling
-    // in is kept for the panel built anew.
+    // in and the note being written are kept for the panel built anew.
     holdSignoffForm();
+    holdNoteEditing();
     // The curve editor works on the image's process: its edits reach the server only with
     // SAVE, while the fresh description carries the process as last sent (a rename sends
     // it with the stored curves). The image set up again keeps the edits.
@@ -572,8 +575,11 @@ void qorViewer::notesUpdated()
     // it took that panel's place (a save's answer put it over the effects panel, and a click
     // meant for the effects panel opened a note). The notes panel is built from the notes as
     // they are when it is opened.
-    if (panelSelected() == "notes")
+    if (panelSelected() == "notes") {
+        // The note being written stays open, with what is typed, in the panel built anew.
+        holdNoteEditing();
         createNotesListPanel();
+    }
     // The selected image shows the markups of the notes as they are now.
     if (auto selected = mSelectedImg.lock())
         applyMetadata(selected);

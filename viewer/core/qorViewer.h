@@ -248,6 +248,10 @@ public:
     void createSignoffsListPanel();
     // Keeps the sign-offs panel's open entry form for the panel built next in its place.
     void holdSignoffForm();
+    // Keeps the notes panel's note in editing, with what is typed, for the panel built next
+    // in its place.
+    void holdNoteEditing();
+    void resumeHeldNoteEditing(const std::shared_ptr<qorNotesListPanel>& panel);
     void createFXPanel();
     void createPlaceholderPanel(const std::string& id);
 

@@ -505,10 +505,15 @@ void qorViewer::doneEditingNote(const std::string& noteId)
     // Clearing the selections ends the editing of a selected row, which saves a changed
     // note: that row is not sent a second time.
     const bool savedByClearing = row && row->mEditing && row->mChanged && row->mSelected;
+    // DONE is shown only on a row in its editing. One that reaches a row no longer in editing
+    // came across a panel built anew between the press and this command: the row holds the
+    // note as last stored, not what the user wrote, and sending it would store that (an
+    // empty text for a new reply) over the user's words.
+    const bool editing = row && row->mEditing;
     untoggleAllNoteIcons();
     if (panel)
         panel->clearSelections();
-    if (!row)
+    if (!row || !editing)
         return;
     if (savedByClearing && !row->mEditing) {
         if (auto field = row->getTextField())

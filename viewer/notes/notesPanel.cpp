@@ -14,6 +14,8 @@
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIObjectComboBox.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
+#include "qor_overdraw/qorUIScrollBar.h"
+#include "qor_overdraw/qor_uitext.h"
 #include "qor_overdraw/ui.h"
 #include "qor_overdraw/uiBuilder.h"
 #include "server/qorPermissions.h"
@@ -42,6 +44,74 @@ constexpr auto object64 = &qorListPanel::object64;
 } // namespace
 
 std::shared_ptr<qorNotesListPanel> qorViewer::getNotesPanel() const { return panelNamed<qorNotesListPanel>("notes"); }
+
+void qorViewer::holdNoteEditing()
+{
+    // Held once: a panel already taken away (or one built since with no note in editing)
+    // leaves the note held.
+    auto panel = getNotesPanel();
+    auto row = panel ? panel->getEditedNote() : nullptr;
+    if (!row || !row->mEditing || !row->mProofNote || !mCurrentProofImage)
+        return;
+    const qorProofNote& note = *row->mProofNote;
+    qorNotesHeldEdit held;
+    held.open = true;
+    // The panel lists the current image's notes.
+    held.proofImageID = mCurrentProofImage->proofImageID;
+    held.noteID = note.NoteID;
+    auto field = row->getTextField();
+    // The input window holds what is typed; a note's text reaches the row only as its
+    // typing ends.
+    // An input about to open (a panel built anew once already) counts as open.
+    held.typing = field && (field->mEditing || row->editTextPending());
+    held.text = field ? field->editedText() : note.getText();
+    held.cursor = field ? field->editedCursor() : -1;
+    held.changed = row->mChanged || held.text != note.getText();
+    mNotes->mHeldEdit = std::move(held);
+}
+
+// The note held in editing opened again in the panel built anew: only over the same image,
+// for a note the image still has and the user may still change (own note or the right to
+// change others', the image not locked, the display calibrated). Otherwise it is dropped:
+// nothing of it is sent.
+void qorViewer::resumeHeldNoteEditing(const std::shared_ptr<qorNotesListPanel>& panel)
+{
+    qorNotesHeldEdit held = std::move(mNotes->mHeldEdit);
+    mNotes->mHeldEdit = {};
+    if (!held.open || !panel || !mCurrentProofImage || held.proofImageID != mCurrentProofImage->proofImageID)
+        return;
+    auto note = mCurrentProofImage->getProofNoteForID(held.noteID);
+    const bool mayEdit = note && (isSignedInUser(note->Username) || hasRight(permissions(), "CanEditOtherUserNote"));
+    if (!mayEdit || mCurrentProofImage->locked || !isCalibrated())
+        return;
+    auto row = panel->getNoteItemForID(held.noteID);
+    if (!row)
+        return;
+    // Selected as the note was when it was opened: its thread, and its markup shown picked.
+    panel->selectNoteWithID(held.noteID, false);
+    row->enableEdit(true);
+    panel->mEditedNoteID = held.noteID;
+    // As opening the note for editing does: its markup takes changes, the list stays put.
+    if (note->ParentNoteID == -1)
+        if (auto markups = panel->markups()) {
+            markups->setEnableMarkupEditing(std::to_string(held.noteID), true);
+            if (panel->mVerticalScrollBar)
+                panel->mVerticalScrollBar->setEnable(false);
+        }
+    auto field = row->getTextField();
+    if (field && field->text() != held.text)
+        row->setText(held.text, false);
+    if (held.changed)
+        row->mChanged = true;
+    // The input window opens as a click into the text opens it: a moment later, over the row
+    // where the panel's first paints have placed it.
+    if (held.typing && field) {
+        if (held.cursor >= 0)
+            field->mCursorPosition = held.cursor;
+        row->toggleEditText(true);
+    }
+    panel->mLayoutPending = true;
+}
 
 std::string qorViewer::noteAuthorLabel(const qorProofNote& note) const
 {
@@ -225,6 +295,7 @@ void qorViewer::createNotesListPanel()
     panel->initBackground();
     adjustOverlappingGroups();
     selectNotesColorFromCurrentImage();
+    resumeHeldNoteEditing(panel);
     if (autoRefresh) {
         stopAnnotationsUpdateWatcher();
         startAnnotationsUpdateWatcher(10000);

@@ -1,14 +1,29 @@
 // What the viewer keeps for the notes and their markups between two calls: the users
-// filter of the notes panel, the markup colour, whether a markup is being drawn, and the
-// two timers of the notes (the refresh watcher and the check of additions waiting for
+// filter of the notes panel, the markup colour, whether a markup is being drawn, the note in
+// editing while the panel is built anew, and the two timers of the notes (the refresh watcher and the check of additions waiting for
 // their server ids). The viewer owns one; the notes' own sources are the only ones that
 // need its fields, so a new field here rebuilds them alone.
 #pragma once
 
 #include "app/runtime/qorTimer.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
+
+// The note the user is writing while the notes panel is built anew: the row in its editing,
+// with the text as the row's field (or its open input window) held it.
+struct qorNotesHeldEdit {
+    bool open = false;
+    int32_t proofImageID = -1;
+    int32_t noteID = -1;
+    std::string text;
+    // The input window was up, with its cursor there.
+    bool typing = false;
+    int cursor = -1;
+    // The row had changes not yet sent.
+    bool changed = false;
+};
 
 struct qorNotesState {
     // The notes panel's users filter: the value of its combo ("All" translated, set by the
@@ -20,6 +35,9 @@ struct qorNotesState {
     // A markup is being drawn: the page's notes updates are dropped, the notes are not
     // asked again and the note in editing stays open.
     bool mDrawingAnnotation = false;
+    // The note in editing of a panel about to be built anew (a proof update builds the open
+    // panel again): taken before the old panel goes, opened again by the new one.
+    qorNotesHeldEdit mHeldEdit;
 
     // The timers go first when the state goes: declared last.
     // The notes refresh watcher: asks the page for the current image's notes.

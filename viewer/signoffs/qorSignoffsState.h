@@ -16,6 +16,12 @@ struct qorSignoffsOpenForm {
     int32_t proofImageID = -1;
     std::string status, comments, password;
     bool passwordWarning = false;
+    // The form's text field whose input window was up (its text above as the window held
+    // it, typed and not yet handed over), the window's cursor, and whether the status list
+    // was open: each is shown again as it was.
+    enum class Editor { none, comments, password } editor = Editor::none;
+    int cursor = -1;
+    bool statusListOpen = false;
 
     qorSignoffsOpenForm() = default;
     qorSignoffsOpenForm(const qorSignoffsOpenForm&) = delete;

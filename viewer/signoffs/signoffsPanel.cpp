@@ -77,7 +77,49 @@ qorSignoffsOpenForm takeOpenForm(const std::shared_ptr<qorSignoffsListPanel>& pa
     form.password = header->mPassword;
     auto warning = header->rowField("newSignoffPasswordBox", "warning");
     form.passwordWarning = warning && warning->isVisible();
+    // A field being typed in holds more than the header has been handed: the keys of its
+    // last moments, or all of them where its text is handed over at the end.
+    if (auto comments = header->rowField("newSignoffCommentsBox", "commentsText"); comments && comments->mEditing) {
+        form.editor = qorSignoffsOpenForm::Editor::comments;
+        form.comments = comments->editedText();
+        form.cursor = comments->editedCursor();
+    } else if (auto password = header->rowField("newSignoffPasswordBox", "passwordText");
+               password && password->mEditing) {
+        form.editor = qorSignoffsOpenForm::Editor::password;
+        wipeSecret(form.password);
+        form.password = password->editedText();
+        form.cursor = password->editedCursor();
+    }
+    auto combo = std::dynamic_pointer_cast<qorUIObjectComboBox>(header->findUIObject("statusSignoffCombo"));
+    form.statusListOpen = combo && combo->isOpen();
     return form;
+}
+
+// Opens again the input window or the status list that was up in the form when its panel
+// was built anew, over the field laid out in its place.
+void reopenFormEditor(qorSignoffsHeader& header, const qorSignoffsOpenForm& form)
+{
+    using Editor = qorSignoffsOpenForm::Editor;
+    if (form.editor != Editor::none) {
+        const bool comments = form.editor == Editor::comments;
+        const std::string row = comments ? "newSignoffCommentsBox" : "newSignoffPasswordBox";
+        auto box = header.findUIObjectRect(row);
+        auto field = header.rowField(row, comments ? "commentsText" : "passwordText");
+        // Only where the form shows the row again (its status asks for it).
+        if (!box || !box->isVisible() || !field)
+            return;
+        if (form.cursor >= 0)
+            field->mCursorPosition = form.cursor;
+        // The field takes its place in its row as the row's paint would place it: the input
+        // window opens over it.
+        qorRect place = box->getRect(false);
+        field->updateBox(place, false);
+        field->startEditing(0);
+        return;
+    }
+    if (form.statusListOpen)
+        if (auto combo = std::dynamic_pointer_cast<qorUIObjectComboBox>(header.findUIObject("statusSignoffCombo")))
+            combo->setOpen();
 }
 
 } // namespace
@@ -337,6 +379,8 @@ void qorViewer::createSignoffsListPanel()
         for (const auto& object : headerGroup->objects())
             if (object->isVisible())
                 object->updateBox(box, false);
+        if (keepForm)
+            reopenFormEditor(*headerGroup, form);
     }
 }
 
