@@ -76,8 +76,12 @@ void main()
     float shineAmount = max(spotGloss, gloss * glossTransparency) * fresnel * (0.5 + 0.5 * sheen) * (1.0 - noGloss);
     vec3 shine = glossy(r, (1.0 - spotGloss) * (numberOfLatLongsMinusOne * 0.5 - 1.0) + glossDefinition);
     colour += (tuneParams.z + tuneParams.w * 0.5 * shine) * shineAmount;
+#ifndef SPOT_WITHOUT_METAL
+    // Built without it where the metal's weight, spotGloss * (1 - noSE), is zero: the mix
+    // then leaves the colour as it is, and the environment is not read.
     vec3 metal = ink * textureCube(mirrorReflectionEnv, r).rgb * SEcolor;
     colour = mix(colour, metal, spotGloss * (1.0 - noSE));
+#endif
 
     float noise = fract(sin(dot(gl_FragCoord.xy, vec2(12.9898, 78.233))) * 43758.5453) - 0.5;
     colour = colour * whitePointScale.rgb + noise * bitSpice.rgb;

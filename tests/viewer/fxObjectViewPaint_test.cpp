@@ -913,6 +913,75 @@ TEST_F(FxPaintGL, TheLabelClearOfItsMaskGivesTheFrameOfItsOwnProgram)
     }
 }
 
+// The spot layers drawn with the program built without the metal, where the spot gloss or a
+// substrate without special effect leaves the metal no weight, give the frame their own
+// program gives, to the last bit: at the poses where the label's reflections move most, at
+// rest and dragged. Where the metal has weight their own program draws, and the metal shows.
+TEST_F(FxPaintGL, SpotLayersWithoutMetalGiveTheFrameOfTheirOwnProgram)
+{
+    auto view = makeSpotLabelView();
+    ASSERT_TRUE(view) << "the label's channels were not read";
+    view->mSpotAlpha = 0.8f;
+    testing::internal::CaptureStderr();
+    paint(*view, 2);
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_NE(view->mSpotWithoutMetalProgram, nullptr) << log;
+    ASSERT_EQ(view->mDrawnLayers, (std::vector<int>{4, 5})) << log;
+    struct Case {
+        const char* name;
+        float degrees, tilt;
+        bool dragged;
+        float spotGloss;
+        uint8_t specialEffect; // the substrate flag that gives the metal its weight
+        bool withoutMetal;     // drawn with the program without the metal
+    };
+    for (const Case& c : std::vector<Case>{{"straight on", 0, 0, false, 0, 1, true},
+                                           {"turned", 35, 0, false, 0, 1, true},
+                                           {"nearly edge on", 88, 0, false, 0, 1, true},
+                                           {"slanted", 273, 0.35f, false, 0, 1, true},
+                                           {"slanted, dragged", 273, 0.35f, true, 0, 1, true},
+                                           {"glossy, no special effect", 35, 0, false, 0.7f, 0, true},
+                                           {"glossy, dragged, no special effect", 273, 0.35f, true, 0.7f, 0, true},
+                                           {"glossy", 35, 0, false, 0.7f, 1, false},
+                                           {"glossy, dragged", 273, 0.35f, true, 0.7f, 1, false}}) {
+        const float angle = c.degrees * 3.14159265f / 180.0f;
+        view->mCameraInteractor->trackball.r =
+            Imath::Quatf(std::cos(angle / 2), std::sin(angle / 2) * c.tilt, std::sin(angle / 2), 0).normalized();
+        view->mSpotGloss = c.spotGloss;
+        view->mSubstrateFlags[3] = c.specialEffect;
+        if (c.dragged)
+            view->mouseEvent(0, kWidth / 2, kHeight / 2, 0, 0);
+        testing::internal::CaptureStderr();
+        const std::vector<Rgba8> chosen = paint(*view, 1);
+        const bool drawnWithoutMetal = view->mSpotDrawnWithoutMetal;
+        const std::vector<int> layers = view->mDrawnLayers;
+        glh::GPU_program* program = std::exchange(view->mSpotWithoutMetalProgram, nullptr);
+        const std::vector<Rgba8> own = paint(*view, 1);
+        const bool ownWithoutMetal = view->mSpotDrawnWithoutMetal;
+        view->mSpotWithoutMetalProgram = program;
+        // Where the metal has weight, the program without it in the place of their own one.
+        std::vector<Rgba8> forced;
+        if (!c.withoutMetal) {
+            std::swap(view->mGLSLPrograms[7], view->mSpotWithoutMetalProgram);
+            forced = paint(*view, 1);
+            std::swap(view->mGLSLPrograms[7], view->mSpotWithoutMetalProgram);
+        }
+        const std::string caseLog = testing::internal::GetCapturedStderr();
+        if (c.dragged)
+            view->mouseEvent(1, kWidth / 2, kHeight / 2, 0, 0);
+        EXPECT_EQ(layers, (std::vector<int>{4, 5})) << c.name << "\n" << caseLog;
+        EXPECT_EQ(drawnWithoutMetal, c.withoutMetal) << c.name;
+        EXPECT_FALSE(ownWithoutMetal) << c.name << ": drawn without the metal without the program";
+        EXPECT_GT(distinctColours(own), 50u) << c.name;
+        EXPECT_EQ(changedPixels(chosen, own), 0u) << c.name << "\n" << caseLog;
+        if (!c.withoutMetal) {
+            EXPECT_GT(changedPixels(forced, own), 0u) << c.name << ": the metal does not show";
+        }
+    }
+    view->mSpotGloss = 0;
+    view->mSubstrateFlags[3] = 1;
+}
+
 TEST_F(FxPaintGL, MaterialsAndEffectPrograms)
 {
     auto view = makeView();

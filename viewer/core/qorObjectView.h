@@ -333,6 +333,15 @@ public:
     // their maps, and leaves the fragments where the mask reads more to the label's own
     // program. Null where the label's program is not a GLSL one.
     glh::GPU_program* mLabelClearProgram = nullptr;
+    // The spot layers' program built without the metal, for a spot gloss (or a substrate
+    // without special effect) that gives the metal no weight: the program would read the
+    // environment there only to mix none of it in. Null where that program is not a GLSL one.
+    glh::GPU_program* mSpotWithoutMetalProgram = nullptr;
+    // True where the spot layers' metal has no weight: the program built without it gives
+    // the same colours.
+    bool spotMetalUnseen() const;
+    // Whether the last spot layer drawn was drawn with the program without the metal.
+    bool mSpotDrawnWithoutMetal = false;
     // The label's triangles near its mask and those clear of it (a flag per triangle record),
     // as the last label pass drew them.
     std::vector<uint8_t> mLabelMaskTriangles, mLabelClearTriangles;

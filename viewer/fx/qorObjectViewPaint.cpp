@@ -550,7 +550,11 @@ void qorObjectView::drawObjectChannelFx(int channel)
         return;
     if (mCurrentEffect != 7 && !setEffect(7, false))
         return;
-    if (!bindPass(7, maskLayer, channel)) {
+    // The program bound with the spot gloss the frame draws with: without the metal where
+    // it has no weight.
+    glh::GPU_program* program = mGLSLPrograms[7] && spotMetalUnseen() ? mSpotWithoutMetalProgram : nullptr;
+    mSpotDrawnWithoutMetal = program != nullptr;
+    if (!bindPass(7, maskLayer, channel, program)) {
         unbindPass(7);
         return;
     }
@@ -582,6 +586,13 @@ void qorObjectView::drawObjectChannelFx(int channel)
     checkGL("draw groups");
     mDrawnLayers.push_back(channel);
     unbindPass(7);
+}
+
+bool qorObjectView::spotMetalUnseen() const
+{
+    // The programs weigh the metal by spotGloss * (1 - noSE): zero when either factor is.
+    // A gloss that is not a number keeps the program as it is.
+    return mSpotGloss == 0.0f || mSubstrateFlags[3] == 0;
 }
 
 void qorObjectView::drawEnvironment()
