@@ -49,6 +49,17 @@ void main()
     float mask = texture2D(decalMaskMap, uv).r;
     if (mask * spotColor.a <= 0.0)
         discard;
+#ifdef SPOT_OPAQUE_ONLY
+    // Drawn before the label, into the depth alone: keeps the fragments where the mask reads
+    // one, which the layer lays on at an opacity of one (the caller draws it so only when
+    // spotColor.a * whitePointScale.a is at least one), so that its colour replaces the
+    // label's there whatever the label is.
+    // The rest of the layer's program is left out of this build, not returned from: the
+    // software renderer would still run it for fragments that have returned.
+    if (mask < 1.0)
+        discard;
+    gl_FragColor = vec4(1.0);
+#else
     vec3 view = normalize(gl_TexCoord[2].xyz);
     vec3 n = normalize(gl_TexCoord[3].xyz);
     vec3 t = gl_TexCoord[4].xyz;
@@ -88,4 +99,5 @@ void main()
     // The layer is laid on twice: one blend at a(2 - a) is two at a.
     float opacity = clamp(mask * spotColor.a * whitePointScale.a, 0.0, 1.0);
     gl_FragColor = vec4(clamp(colour, 0.0, 1.0), opacity * (2.0 - opacity));
+#endif
 }

@@ -982,6 +982,59 @@ TEST_F(FxPaintGL, SpotLayersWithoutMetalGiveTheFrameOfTheirOwnProgram)
     view->mSubstrateFlags[3] = 1;
 }
 
+// Where the spot layers lie at an opacity of one, the label is left undrawn (the depth marks
+// those parts first) and the frame is the one the label drawn under them gives, to the last
+// bit: at the poses where the minified masks' edges reach furthest, at rest and dragged. A
+// layer laid on at less than full opacity lets the label show, and marks nothing.
+TEST_F(FxPaintGL, TheLabelUnderOpaqueSpotLayersGivesTheFrameItGivesDrawnThere)
+{
+    auto view = makeSpotLabelView();
+    ASSERT_TRUE(view) << "the label's channels were not read";
+    testing::internal::CaptureStderr();
+    paint(*view, 2);
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_NE(view->mSpotOpaqueProgram, nullptr) << log;
+    ASSERT_EQ(view->mDrawnLayers, (std::vector<int>{4, 5})) << log;
+    struct Case {
+        const char* name;
+        float degrees, tilt;
+        bool dragged;
+        float spotAlpha;
+        std::vector<int> marked; // the layers marked before the label
+    };
+    const std::vector<int> both = {4, 5};
+    for (const Case& c : std::vector<Case>{{"straight on", 0, 0, false, 1, both},
+                                           {"turned", 35, 0, false, 1, both},
+                                           {"nearly edge on", 88, 0, false, 1, both},
+                                           {"nearly edge on, dragged", 88, 0, true, 1, both},
+                                           {"slanted", 273, 0.35f, false, 1, both},
+                                           {"slanted, dragged", 273, 0.35f, true, 1, both},
+                                           {"turned, translucent layers", 35, 0, false, 0.6f, {}}}) {
+        const float angle = c.degrees * 3.14159265f / 180.0f;
+        view->mCameraInteractor->trackball.r =
+            Imath::Quatf(std::cos(angle / 2), std::sin(angle / 2) * c.tilt, std::sin(angle / 2), 0).normalized();
+        view->mSpotAlpha = c.spotAlpha;
+        if (c.dragged)
+            view->mouseEvent(0, kWidth / 2, kHeight / 2, 0, 0);
+        testing::internal::CaptureStderr();
+        const std::vector<Rgba8> marked = paint(*view, 1);
+        const std::vector<int> markedLayers = view->mOpaqueMarkedLayers;
+        glh::GPU_program* program = std::exchange(view->mSpotOpaqueProgram, nullptr);
+        const std::vector<Rgba8> drawnUnder = paint(*view, 1);
+        const std::vector<int> markedWithout = view->mOpaqueMarkedLayers;
+        view->mSpotOpaqueProgram = program;
+        const std::string caseLog = testing::internal::GetCapturedStderr();
+        if (c.dragged)
+            view->mouseEvent(1, kWidth / 2, kHeight / 2, 0, 0);
+        EXPECT_EQ(markedLayers, c.marked) << c.name << "\n" << caseLog;
+        EXPECT_TRUE(markedWithout.empty()) << c.name << ": marked without the program";
+        EXPECT_EQ(view->mDrawnLayers, both) << c.name;
+        EXPECT_GT(distinctColours(drawnUnder), 50u) << c.name;
+        EXPECT_EQ(changedPixels(marked, drawnUnder), 0u) << c.name << "\n" << caseLog;
+    }
+    view->mSpotAlpha = 1;
+}
+
 TEST_F(FxPaintGL, MaterialsAndEffectPrograms)
 {
     auto view = makeView();

@@ -342,6 +342,19 @@ public:
     bool spotMetalUnseen() const;
     // Whether the last spot layer drawn was drawn with the program without the metal.
     bool mSpotDrawnWithoutMetal = false;
+    // The spot layers' program built to mark, in the depth alone, where a layer will be laid
+    // on at an opacity of one: drawn there, the layer's colour replaces whatever the label
+    // drew, so the label's passes are turned away there by the depth test. Null where that
+    // program is not a GLSL one.
+    glh::GPU_program* mSpotOpaqueProgram = nullptr;
+    // The spot layers the last frame marked so before drawing the label.
+    std::vector<int> mOpaqueMarkedLayers;
+    // Whether the spot layer of `channel` is drawn by this frame's channel pass: its mask
+    // and the maps are there, and the proof shows the channel.
+    bool spotLayerDrawable(int channel);
+    // Marks where the spot layers drawn over a flat label with the depth test on will lay
+    // themselves on at an opacity of one, before the label is drawn.
+    void markOpaqueSpotLayers();
     // The label's triangles near its mask and those clear of it (a flag per triangle record),
     // as the last label pass drew them.
     std::vector<uint8_t> mLabelMaskTriangles, mLabelClearTriangles;

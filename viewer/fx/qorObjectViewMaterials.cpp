@@ -221,6 +221,8 @@ bool qorObjectView::setEffect(int number, bool force)
     if (number == 7) {
         delete mSpotWithoutMetalProgram;
         mSpotWithoutMetalProgram = nullptr;
+        delete mSpotOpaqueProgram;
+        mSpotOpaqueProgram = nullptr;
     }
     mVertexPrograms[slot] = new glh::vertex_program;
     if (!GLHelperFuncs::load_vertex_program(path, *mVertexPrograms[slot], nullptr)) {
@@ -267,6 +269,15 @@ bool qorObjectView::setEffect(int number, bool force)
                              mSpotWithoutMetalProgram->infoLog);
                 delete mSpotWithoutMetalProgram;
                 mSpotWithoutMetalProgram = nullptr;
+            }
+            // Without it the label is drawn under every spot layer.
+            mSpotOpaqueProgram = new glh::GPU_program;
+            if (!GLHelperFuncs::load_fragment_program(path, *std::make_unique<glh::fragment_program>(),
+                                                      mSpotOpaqueProgram, "#define SPOT_OPAQUE_ONLY 1\n")) {
+                std::fprintf(stderr, "Error loading the spot layers' program for their opaque parts %s!\n%s\n",
+                             path.c_str(), mSpotOpaqueProgram->infoLog);
+                delete mSpotOpaqueProgram;
+                mSpotOpaqueProgram = nullptr;
             }
         }
         return true;

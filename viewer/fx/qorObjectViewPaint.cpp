@@ -537,16 +537,7 @@ void qorObjectView::drawObjectChannelFx(int channel)
                      maskLayer);
         return;
     }
-    if (!mEnvironmentMap || !mDiffuseMap || !mSpecularMap || !mPaperSpecialMap)
-        return;
-    if (channel < 0 || size_t(channel) >= mChannels.size())
-        return;
-    qorObjectViewChannel& record = mChannels[size_t(channel)];
-    if (auto instance = viewerInstance())
-        if (auto hosted = instance->KXGetHostedViewer())
-            if (auto proof = hosted->currentProofImage())
-                record.visible = proof->isChannelHidden(record.name) ? 0 : 1;
-    if (!record.visible)
+    if (!spotLayerDrawable(channel))
         return;
     if (mCurrentEffect != 7 && !setEffect(7, false))
         return;
@@ -586,6 +577,68 @@ void qorObjectView::drawObjectChannelFx(int channel)
     checkGL("draw groups");
     mDrawnLayers.push_back(channel);
     unbindPass(7);
+}
+
+bool qorObjectView::spotLayerDrawable(int channel)
+{
+    const int maskLayer = channel - 4;
+    if (maskLayer < 0 || size_t(maskLayer) >= mDecalMasks.size())
+        return false;
+    if (!mEnvironmentMap || !mDiffuseMap || !mSpecularMap || !mPaperSpecialMap)
+        return false;
+    if (size_t(channel) >= mChannels.size())
+        return false;
+    qorObjectViewChannel& record = mChannels[size_t(channel)];
+    if (auto instance = viewerInstance())
+        if (auto hosted = instance->KXGetHostedViewer())
+            if (auto proof = hosted->currentProofImage())
+                record.visible = proof->isChannelHidden(record.name) ? 0 : 1;
+    return record.visible != 0;
+}
+
+void qorObjectView::markOpaqueSpotLayers()
+{
+    mOpaqueMarkedLayers.clear();
+    // The layer's opacity is clamp(mask * spotColor.a * whitePointScale.a) laid on as
+    // o(2 - o): one, and so a blend that keeps nothing of the label, wherever the mask reads
+    // one, as long as the product of the two is at least one (both positive: a fragment the
+    // layer's program discards lays nothing on). Its colour does not depend on the label's.
+    const float alpha = mSpotAlpha, whitePoint = mWhitePointScale[3];
+    if (!(alpha > 0.0f && whitePoint > 0.0f && alpha * whitePoint >= 1.0f))
+        return;
+    // Only where the label's passes test the depth and the label never covers itself.
+    if (!mSpotOpaqueProgram || !mGLSLPrograms[7] || !mVertexPrograms[7] || mObjectName != "Label" || mCurved ||
+        isBackObject() || !glIsEnabled(GL_DEPTH_TEST))
+        return;
+    GLboolean colourMask[4];
+    glGetBooleanv(GL_COLOR_WRITEMASK, colourMask);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glMatrixMode(GL_MODELVIEW);
+    for (int index = 4; index < int(mChannels.size()); ++index) {
+        if (index == mDrawnChannel || !spotLayerDrawable(index))
+            continue;
+        const int maskLayer = index - 4;
+        if (!bindPass(7, maskLayer, index, mSpotOpaqueProgram)) {
+            unbindPass(7);
+            continue;
+        }
+        glEnable(GL_VERTEX_PROGRAM_ARB);
+        // Over the triangles the layer's pass draws.
+        const std::vector<uint8_t>* coverage =
+            size_t(maskLayer) < mMaskCoverage.size() && !mMaskCoverage[size_t(maskLayer)].empty()
+                ? &mMaskCoverage[size_t(maskLayer)]
+                : nullptr;
+        std::vector<uint8_t> triangles;
+        if (coverage)
+            triangles = labelTrianglesCovered(*coverage);
+        glPushMatrix();
+        mModel->drawGroups(nullptr, mCameraInteractor->trackball.get_transform(), coverage ? &triangles : nullptr);
+        glPopMatrix();
+        checkGL("the spot layers' opaque parts");
+        unbindPass(7);
+        mOpaqueMarkedLayers.push_back(index);
+    }
+    glColorMask(colourMask[0], colourMask[1], colourMask[2], colourMask[3]);
 }
 
 bool qorObjectView::spotMetalUnseen() const
@@ -1072,6 +1125,12 @@ void qorObjectView::paintGL()
         } else {
             mDrawnChannel = mSelectedChannel;
             setEffect(3, mEffectTarget != mAppliedEffectTarget);
+            // The spot layers laid on at an opacity of one replace the label where they lie:
+            // it is not drawn there.
+            if (mObjectName == "Label")
+                markOpaqueSpotLayers();
+            else
+                mOpaqueMarkedLayers.clear();
             drawObject(mDrawnChannel);
             if (mEnvironmentBehind)
                 drawEnvironmentBehind();
