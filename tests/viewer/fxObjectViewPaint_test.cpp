@@ -744,6 +744,9 @@ TEST(FxPasses, SpotLayersCoverTheTrianglesNearTheirMasks)
         const std::vector<uint8_t> coverage = qorObjectView::maskCoverage(mask);
         ASSERT_EQ(coverage.size(), size_t(n) * size_t(n)) << c.width << " x " << c.height;
         EXPECT_EQ(bins(coverage), expected) << c.width << " x " << c.height << " at " << c.x << ", " << c.y;
+        // Without the margin: the inked texel's bin alone.
+        EXPECT_EQ(bins(qorObjectView::maskCoverage(mask, 0)), (std::set<std::pair<int, int>>{{c.u, c.v}}))
+            << c.width << " x " << c.height << " at " << c.x << ", " << c.y;
     }
     Bitmap floats;
     floats.setData(8, 8, 1, 32, nullptr, true);

@@ -318,14 +318,15 @@ public:
     // kCoverageBins x kCoverageBins flags over the mask's texture coordinates (row 0 at t = 0),
     // set where a texel is not zero and widened by kCoverageMargin bins, past what the
     // filtering of a minified mask reaches. Empty (everywhere) for a mask it cannot read.
+    // A margin of 0 gives the bins the mask inks.
     static constexpr int kCoverageBins = 64, kCoverageMargin = 4;
-    static std::vector<uint8_t> maskCoverage(const Bitmap& mask);
+    static std::vector<uint8_t> maskCoverage(const Bitmap& mask, int margin = kCoverageMargin);
     // A flag per triangle record of the model: 1 where the triangle's texture area, through
     // the label's scale and offset and clamped to the texture, meets the coverage.
     static std::vector<uint8_t> coveredTriangles(const objModel& model, const std::vector<uint8_t>& coverage,
                                                  const float scale[2], const float offset[2]);
-    // One per mask texture, in its order.
-    std::vector<std::vector<uint8_t>> mMaskCoverage;
+    // One per mask texture, in its order: the coverage, and the bins the mask inks.
+    std::vector<std::vector<uint8_t>> mMaskCoverage, mMaskInked;
     // The triangles the last channel pass drew (a flag per triangle record).
     std::vector<uint8_t> mSpotTriangles;
     // The label's program built for the triangles clear of its mask, where the mask reads

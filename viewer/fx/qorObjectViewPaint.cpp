@@ -163,7 +163,7 @@ int qorObjectView::channelBumpIndex(int maskLayer) const
 
 // ---- where the spot layers can show
 
-std::vector<uint8_t> qorObjectView::maskCoverage(const Bitmap& mask)
+std::vector<uint8_t> qorObjectView::maskCoverage(const Bitmap& mask, int margin)
 {
     const int n = kCoverageBins;
     // The programs read the mask's first sample: 8 or 16 bits unsigned, at most four samples.
@@ -187,8 +187,8 @@ std::vector<uint8_t> qorObjectView::maskCoverage(const Bitmap& mask)
         for (int x = 0; x < n; ++x) {
             if (!inked[size_t(y) * size_t(n) + size_t(x)])
                 continue;
-            for (int v = std::max(0, y - kCoverageMargin); v <= std::min(n - 1, y + kCoverageMargin); ++v)
-                for (int u = std::max(0, x - kCoverageMargin); u <= std::min(n - 1, x + kCoverageMargin); ++u)
+            for (int v = std::max(0, y - margin); v <= std::min(n - 1, y + margin); ++v)
+                for (int u = std::max(0, x - margin); u <= std::min(n - 1, x + margin); ++u)
                     coverage[size_t(v) * size_t(n) + size_t(u)] = 1;
         }
     return coverage;
@@ -623,16 +623,27 @@ void qorObjectView::markOpaqueSpotLayers()
             continue;
         }
         glEnable(GL_VERTEX_PROGRAM_ARB);
-        // Over the triangles the layer's pass draws.
-        const std::vector<uint8_t>* coverage =
-            size_t(maskLayer) < mMaskCoverage.size() && !mMaskCoverage[size_t(maskLayer)].empty()
-                ? &mMaskCoverage[size_t(maskLayer)]
-                : nullptr;
+        // Over the triangles the layer's pass draws that meet a bin the mask inks: a fragment
+        // where the mask reads one lies over inked texels.
+        const auto grid = [maskLayer](const std::vector<std::vector<uint8_t>>& grids) {
+            return size_t(maskLayer) < grids.size() && !grids[size_t(maskLayer)].empty() ? &grids[size_t(maskLayer)]
+                                                                                         : nullptr;
+        };
+        const std::vector<uint8_t>* coverage = grid(mMaskCoverage);
+        const std::vector<uint8_t>* inked = grid(mMaskInked);
         std::vector<uint8_t> triangles;
         if (coverage)
             triangles = labelTrianglesCovered(*coverage);
+        if (inked) {
+            const std::vector<uint8_t> near = labelTrianglesCovered(*inked);
+            if (!coverage)
+                triangles = near;
+            for (size_t i = 0; i < triangles.size() && i < near.size(); ++i)
+                triangles[i] = triangles[i] && near[i] ? 1 : 0;
+        }
         glPushMatrix();
-        mModel->drawGroups(nullptr, mCameraInteractor->trackball.get_transform(), coverage ? &triangles : nullptr);
+        mModel->drawGroups(nullptr, mCameraInteractor->trackball.get_transform(),
+                           coverage || inked ? &triangles : nullptr);
         glPopMatrix();
         checkGL("the spot layers' opaque parts");
         unbindPass(7);
