@@ -49,6 +49,17 @@ void main()
     float mask = texture2D(decalMaskMap, uv).r;
     if (mask * spotColor.a <= 0.0)
         discard;
+#ifdef SPOT_OPAQUE_ONLY
+    // Drawn before the label, into the depth alone: keeps the fragments where the mask reads
+    // one, which the layer lays on at an opacity of one (the caller draws it so only when
+    // spotColor.a * whitePointScale.a is at least one), so that its colour replaces the
+    // label's there whatever the label is.
+    // The rest of the layer's program is left out of this build, not returned from: the
+    // software renderer would still run it for fragments that have returned.
+    if (mask < 1.0)
+        discard;
+    gl_FragColor = vec4(1.0);
+#else
     vec3 view = normalize(gl_TexCoord[2].xyz);
     vec3 n = normalize(gl_TexCoord[3].xyz);
     vec3 t = gl_TexCoord[4].xyz;
@@ -76,12 +87,17 @@ void main()
     float shineAmount = max(spotGloss, gloss * glossTransparency) * fresnel * (0.5 + 0.5 * sheen) * (1.0 - noGloss);
     vec3 shine = glossy(r, (1.0 - spotGloss) * (numberOfLatLongsMinusOne * 0.5 - 1.0) + glossDefinition);
     colour += (tuneParams.z + tuneParams.w * 0.5 * shine) * shineAmount;
+#ifndef SPOT_WITHOUT_METAL
+    // Built without it where the metal's weight, spotGloss * (1 - noSE), is zero: the mix
+    // then leaves the colour as it is, and the environment is not read.
     vec3 metal = ink * textureCube(mirrorReflectionEnv, r).rgb * SEcolor;
     colour = mix(colour, metal, spotGloss * (1.0 - noSE));
+#endif
 
     float noise = fract(sin(dot(gl_FragCoord.xy, vec2(12.9898, 78.233))) * 43758.5453) - 0.5;
     colour = colour * whitePointScale.rgb + noise * bitSpice.rgb;
     // The layer is laid on twice: one blend at a(2 - a) is two at a.
     float opacity = clamp(mask * spotColor.a * whitePointScale.a, 0.0, 1.0);
     gl_FragColor = vec4(clamp(colour, 0.0, 1.0), opacity * (2.0 - opacity));
+#endif
 }

@@ -744,6 +744,9 @@ TEST(FxPasses, SpotLayersCoverTheTrianglesNearTheirMasks)
         const std::vector<uint8_t> coverage = qorObjectView::maskCoverage(mask);
         ASSERT_EQ(coverage.size(), size_t(n) * size_t(n)) << c.width << " x " << c.height;
         EXPECT_EQ(bins(coverage), expected) << c.width << " x " << c.height << " at " << c.x << ", " << c.y;
+        // Without the margin: the inked texel's bin alone.
+        EXPECT_EQ(bins(qorObjectView::maskCoverage(mask, 0)), (std::set<std::pair<int, int>>{{c.u, c.v}}))
+            << c.width << " x " << c.height << " at " << c.x << ", " << c.y;
     }
     Bitmap floats;
     floats.setData(8, 8, 1, 32, nullptr, true);
@@ -911,6 +914,128 @@ TEST_F(FxPaintGL, TheLabelClearOfItsMaskGivesTheFrameOfItsOwnProgram)
         EXPECT_GT(distinctColours(whole), 50u) << pose.name;
         EXPECT_EQ(changedPixels(split, whole), 0u) << pose.name << "\n" << poseLog;
     }
+}
+
+// The spot layers drawn with the program built without the metal, where the spot gloss or a
+// substrate without special effect leaves the metal no weight, give the frame their own
+// program gives, to the last bit: at the poses where the label's reflections move most, at
+// rest and dragged. Where the metal has weight their own program draws, and the metal shows.
+TEST_F(FxPaintGL, SpotLayersWithoutMetalGiveTheFrameOfTheirOwnProgram)
+{
+    auto view = makeSpotLabelView();
+    ASSERT_TRUE(view) << "the label's channels were not read";
+    view->mSpotAlpha = 0.8f;
+    testing::internal::CaptureStderr();
+    paint(*view, 2);
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_NE(view->mSpotWithoutMetalProgram, nullptr) << log;
+    ASSERT_EQ(view->mDrawnLayers, (std::vector<int>{4, 5})) << log;
+    struct Case {
+        const char* name;
+        float degrees, tilt;
+        bool dragged;
+        float spotGloss;
+        uint8_t specialEffect; // the substrate flag that gives the metal its weight
+        bool withoutMetal;     // drawn with the program without the metal
+    };
+    for (const Case& c : std::vector<Case>{{"straight on", 0, 0, false, 0, 1, true},
+                                           {"turned", 35, 0, false, 0, 1, true},
+                                           {"nearly edge on", 88, 0, false, 0, 1, true},
+                                           {"slanted", 273, 0.35f, false, 0, 1, true},
+                                           {"slanted, dragged", 273, 0.35f, true, 0, 1, true},
+                                           {"glossy, no special effect", 35, 0, false, 0.7f, 0, true},
+                                           {"glossy, dragged, no special effect", 273, 0.35f, true, 0.7f, 0, true},
+                                           {"glossy", 35, 0, false, 0.7f, 1, false},
+                                           {"glossy, dragged", 273, 0.35f, true, 0.7f, 1, false}}) {
+        const float angle = c.degrees * 3.14159265f / 180.0f;
+        view->mCameraInteractor->trackball.r =
+            Imath::Quatf(std::cos(angle / 2), std::sin(angle / 2) * c.tilt, std::sin(angle / 2), 0).normalized();
+        view->mSpotGloss = c.spotGloss;
+        view->mSubstrateFlags[3] = c.specialEffect;
+        if (c.dragged)
+            view->mouseEvent(0, kWidth / 2, kHeight / 2, 0, 0);
+        testing::internal::CaptureStderr();
+        const std::vector<Rgba8> chosen = paint(*view, 1);
+        const bool drawnWithoutMetal = view->mSpotDrawnWithoutMetal;
+        const std::vector<int> layers = view->mDrawnLayers;
+        glh::GPU_program* program = std::exchange(view->mSpotWithoutMetalProgram, nullptr);
+        const std::vector<Rgba8> own = paint(*view, 1);
+        const bool ownWithoutMetal = view->mSpotDrawnWithoutMetal;
+        view->mSpotWithoutMetalProgram = program;
+        // Where the metal has weight, the program without it in the place of their own one.
+        std::vector<Rgba8> forced;
+        if (!c.withoutMetal) {
+            std::swap(view->mGLSLPrograms[7], view->mSpotWithoutMetalProgram);
+            forced = paint(*view, 1);
+            std::swap(view->mGLSLPrograms[7], view->mSpotWithoutMetalProgram);
+        }
+        const std::string caseLog = testing::internal::GetCapturedStderr();
+        if (c.dragged)
+            view->mouseEvent(1, kWidth / 2, kHeight / 2, 0, 0);
+        EXPECT_EQ(layers, (std::vector<int>{4, 5})) << c.name << "\n" << caseLog;
+        EXPECT_EQ(drawnWithoutMetal, c.withoutMetal) << c.name;
+        EXPECT_FALSE(ownWithoutMetal) << c.name << ": drawn without the metal without the program";
+        EXPECT_GT(distinctColours(own), 50u) << c.name;
+        EXPECT_EQ(changedPixels(chosen, own), 0u) << c.name << "\n" << caseLog;
+        if (!c.withoutMetal) {
+            EXPECT_GT(changedPixels(forced, own), 0u) << c.name << ": the metal does not show";
+        }
+    }
+    view->mSpotGloss = 0;
+    view->mSubstrateFlags[3] = 1;
+}
+
+// Where the spot layers lie at an opacity of one, the label is left undrawn (the depth marks
+// those parts first) and the frame is the one the label drawn under them gives, to the last
+// bit: at the poses where the minified masks' edges reach furthest, at rest and dragged. A
+// layer laid on at less than full opacity lets the label show, and marks nothing.
+TEST_F(FxPaintGL, TheLabelUnderOpaqueSpotLayersGivesTheFrameItGivesDrawnThere)
+{
+    auto view = makeSpotLabelView();
+    ASSERT_TRUE(view) << "the label's channels were not read";
+    testing::internal::CaptureStderr();
+    paint(*view, 2);
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_NE(view->mSpotOpaqueProgram, nullptr) << log;
+    ASSERT_EQ(view->mDrawnLayers, (std::vector<int>{4, 5})) << log;
+    struct Case {
+        const char* name;
+        float degrees, tilt;
+        bool dragged;
+        float spotAlpha;
+        std::vector<int> marked; // the layers marked before the label
+    };
+    const std::vector<int> both = {4, 5};
+    for (const Case& c : std::vector<Case>{{"straight on", 0, 0, false, 1, both},
+                                           {"turned", 35, 0, false, 1, both},
+                                           {"nearly edge on", 88, 0, false, 1, both},
+                                           {"nearly edge on, dragged", 88, 0, true, 1, both},
+                                           {"slanted", 273, 0.35f, false, 1, both},
+                                           {"slanted, dragged", 273, 0.35f, true, 1, both},
+                                           {"turned, translucent layers", 35, 0, false, 0.6f, {}}}) {
+        const float angle = c.degrees * 3.14159265f / 180.0f;
+        view->mCameraInteractor->trackball.r =
+            Imath::Quatf(std::cos(angle / 2), std::sin(angle / 2) * c.tilt, std::sin(angle / 2), 0).normalized();
+        view->mSpotAlpha = c.spotAlpha;
+        if (c.dragged)
+            view->mouseEvent(0, kWidth / 2, kHeight / 2, 0, 0);
+        testing::internal::CaptureStderr();
+        const std::vector<Rgba8> marked = paint(*view, 1);
+        const std::vector<int> markedLayers = view->mOpaqueMarkedLayers;
+        glh::GPU_program* program = std::exchange(view->mSpotOpaqueProgram, nullptr);
+        const std::vector<Rgba8> drawnUnder = paint(*view, 1);
+        const std::vector<int> markedWithout = view->mOpaqueMarkedLayers;
+        view->mSpotOpaqueProgram = program;
+        const std::string caseLog = testing::internal::GetCapturedStderr();
+        if (c.dragged)
+            view->mouseEvent(1, kWidth / 2, kHeight / 2, 0, 0);
+        EXPECT_EQ(markedLayers, c.marked) << c.name << "\n" << caseLog;
+        EXPECT_TRUE(markedWithout.empty()) << c.name << ": marked without the program";
+        EXPECT_EQ(view->mDrawnLayers, both) << c.name;
+        EXPECT_GT(distinctColours(drawnUnder), 50u) << c.name;
+        EXPECT_EQ(changedPixels(marked, drawnUnder), 0u) << c.name << "\n" << caseLog;
+    }
+    view->mSpotAlpha = 1;
 }
 
 TEST_F(FxPaintGL, MaterialsAndEffectPrograms)

@@ -318,14 +318,15 @@ public:
     // kCoverageBins x kCoverageBins flags over the mask's texture coordinates (row 0 at t = 0),
     // set where a texel is not zero and widened by kCoverageMargin bins, past what the
     // filtering of a minified mask reaches. Empty (everywhere) for a mask it cannot read.
+    // A margin of 0 gives the bins the mask inks.
     static constexpr int kCoverageBins = 64, kCoverageMargin = 4;
-    static std::vector<uint8_t> maskCoverage(const Bitmap& mask);
+    static std::vector<uint8_t> maskCoverage(const Bitmap& mask, int margin = kCoverageMargin);
     // A flag per triangle record of the model: 1 where the triangle's texture area, through
     // the label's scale and offset and clamped to the texture, meets the coverage.
     static std::vector<uint8_t> coveredTriangles(const objModel& model, const std::vector<uint8_t>& coverage,
                                                  const float scale[2], const float offset[2]);
-    // One per mask texture, in its order.
-    std::vector<std::vector<uint8_t>> mMaskCoverage;
+    // One per mask texture, in its order: the coverage, and the bins the mask inks.
+    std::vector<std::vector<uint8_t>> mMaskCoverage, mMaskInked;
     // The triangles the last channel pass drew (a flag per triangle record).
     std::vector<uint8_t> mSpotTriangles;
     // The label's program built for the triangles clear of its mask, where the mask reads
@@ -333,6 +334,28 @@ public:
     // their maps, and leaves the fragments where the mask reads more to the label's own
     // program. Null where the label's program is not a GLSL one.
     glh::GPU_program* mLabelClearProgram = nullptr;
+    // The spot layers' program built without the metal, for a spot gloss (or a substrate
+    // without special effect) that gives the metal no weight: the program would read the
+    // environment there only to mix none of it in. Null where that program is not a GLSL one.
+    glh::GPU_program* mSpotWithoutMetalProgram = nullptr;
+    // True where the spot layers' metal has no weight: the program built without it gives
+    // the same colours.
+    bool spotMetalUnseen() const;
+    // Whether the last spot layer drawn was drawn with the program without the metal.
+    bool mSpotDrawnWithoutMetal = false;
+    // The spot layers' program built to mark, in the depth alone, where a layer will be laid
+    // on at an opacity of one: drawn there, the layer's colour replaces whatever the label
+    // drew, so the label's passes are turned away there by the depth test. Null where that
+    // program is not a GLSL one.
+    glh::GPU_program* mSpotOpaqueProgram = nullptr;
+    // The spot layers the last frame marked so before drawing the label.
+    std::vector<int> mOpaqueMarkedLayers;
+    // Whether the spot layer of `channel` is drawn by this frame's channel pass: its mask
+    // and the maps are there, and the proof shows the channel.
+    bool spotLayerDrawable(int channel);
+    // Marks where the spot layers drawn over a flat label with the depth test on will lay
+    // themselves on at an opacity of one, before the label is drawn.
+    void markOpaqueSpotLayers();
     // The label's triangles near its mask and those clear of it (a flag per triangle record),
     // as the last label pass drew them.
     std::vector<uint8_t> mLabelMaskTriangles, mLabelClearTriangles;

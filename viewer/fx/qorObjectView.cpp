@@ -100,6 +100,8 @@ qorObjectView::~qorObjectView()
         delete mGLSLPrograms[i];
     }
     delete mLabelClearProgram;
+    delete mSpotWithoutMetalProgram;
+    delete mSpotOpaqueProgram;
     delete mPaperSpecialImage;
     if (std::any_of(std::begin(mDragSamplers), std::end(mDragSamplers), [](uint32_t name) { return name != 0; }))
         glDeleteSamplers(GLsizei(std::size(mDragSamplers)), mDragSamplers);

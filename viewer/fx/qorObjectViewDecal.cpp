@@ -136,6 +136,7 @@ bool qorObjectView::setDecalMap(const std::string& folder)
         delete texture;
     mDecalMasks.clear();
     mMaskCoverage.clear();
+    mMaskInked.clear();
     mMaskChannels.clear();
     mMaskNames.clear();
     mViewChannels2.clear();
@@ -222,6 +223,7 @@ bool qorObjectView::setDecalMap(const std::string& folder)
         auto* texture = new glh::tex_object_2D;
         mDecalMasks.push_back(texture);
         mMaskCoverage.push_back(maskCoverage(source));
+        mMaskInked.push_back(maskCoverage(source, 0));
         texture->bind();
         if (GLHelperFuncs::create_texture_from(source, GL_TEXTURE_2D, true, 16) != GL_NO_ERROR) {
             std::fprintf(stderr, "Problem creating texture for mask %s", imagePath.c_str());

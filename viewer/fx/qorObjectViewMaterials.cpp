@@ -218,6 +218,12 @@ bool qorObjectView::setEffect(int number, bool force)
         delete mLabelClearProgram;
         mLabelClearProgram = nullptr;
     }
+    if (number == 7) {
+        delete mSpotWithoutMetalProgram;
+        mSpotWithoutMetalProgram = nullptr;
+        delete mSpotOpaqueProgram;
+        mSpotOpaqueProgram = nullptr;
+    }
     mVertexPrograms[slot] = new glh::vertex_program;
     if (!GLHelperFuncs::load_vertex_program(path, *mVertexPrograms[slot], nullptr)) {
         std::fprintf(stderr, "Error loading vertex program %s!\n", path.c_str());
@@ -252,6 +258,26 @@ bool qorObjectView::setEffect(int number, bool force)
                              mLabelClearProgram->infoLog);
                 delete mLabelClearProgram;
                 mLabelClearProgram = nullptr;
+            }
+        }
+        if (number == 7) {
+            // Without it the spot layers are drawn with their own program whatever the gloss.
+            mSpotWithoutMetalProgram = new glh::GPU_program;
+            if (!GLHelperFuncs::load_fragment_program(path, *std::make_unique<glh::fragment_program>(),
+                                                      mSpotWithoutMetalProgram, "#define SPOT_WITHOUT_METAL 1\n")) {
+                std::fprintf(stderr, "Error loading the spot layers' program without the metal %s!\n%s\n", path.c_str(),
+                             mSpotWithoutMetalProgram->infoLog);
+                delete mSpotWithoutMetalProgram;
+                mSpotWithoutMetalProgram = nullptr;
+            }
+            // Without it the label is drawn under every spot layer.
+            mSpotOpaqueProgram = new glh::GPU_program;
+            if (!GLHelperFuncs::load_fragment_program(path, *std::make_unique<glh::fragment_program>(),
+                                                      mSpotOpaqueProgram, "#define SPOT_OPAQUE_ONLY 1\n")) {
+                std::fprintf(stderr, "Error loading the spot layers' program for their opaque parts %s!\n%s\n",
+                             path.c_str(), mSpotOpaqueProgram->infoLog);
+                delete mSpotOpaqueProgram;
+                mSpotOpaqueProgram = nullptr;
             }
         }
         return true;

@@ -163,7 +163,7 @@ int qorObjectView::channelBumpIndex(int maskLayer) const
 
 // ---- where the spot layers can show
 
-std::vector<uint8_t> qorObjectView::maskCoverage(const Bitmap& mask)
+std::vector<uint8_t> qorObjectView::maskCoverage(const Bitmap& mask, int margin)
 {
     const int n = kCoverageBins;
     // The programs read the mask's first sample: 8 or 16 bits unsigned, at most four samples.
@@ -187,8 +187,8 @@ std::vector<uint8_t> qorObjectView::maskCoverage(const Bitmap& mask)
         for (int x = 0; x < n; ++x) {
             if (!inked[size_t(y) * size_t(n) + size_t(x)])
                 continue;
-            for (int v = std::max(0, y - kCoverageMargin); v <= std::min(n - 1, y + kCoverageMargin); ++v)
-                for (int u = std::max(0, x - kCoverageMargin); u <= std::min(n - 1, x + kCoverageMargin); ++u)
+            for (int v = std::max(0, y - margin); v <= std::min(n - 1, y + margin); ++v)
+                for (int u = std::max(0, x - margin); u <= std::min(n - 1, x + margin); ++u)
                     coverage[size_t(v) * size_t(n) + size_t(u)] = 1;
         }
     return coverage;
@@ -537,20 +537,15 @@ void qorObjectView::drawObjectChannelFx(int channel)
                      maskLayer);
         return;
     }
-    if (!mEnvironmentMap || !mDiffuseMap || !mSpecularMap || !mPaperSpecialMap)
-        return;
-    if (channel < 0 || size_t(channel) >= mChannels.size())
-        return;
-    qorObjectViewChannel& record = mChannels[size_t(channel)];
-    if (auto instance = viewerInstance())
-        if (auto hosted = instance->KXGetHostedViewer())
-            if (auto proof = hosted->currentProofImage())
-                record.visible = proof->isChannelHidden(record.name) ? 0 : 1;
-    if (!record.visible)
+    if (!spotLayerDrawable(channel))
         return;
     if (mCurrentEffect != 7 && !setEffect(7, false))
         return;
-    if (!bindPass(7, maskLayer, channel)) {
+    // The program bound with the spot gloss the frame draws with: without the metal where
+    // it has no weight.
+    glh::GPU_program* program = mGLSLPrograms[7] && spotMetalUnseen() ? mSpotWithoutMetalProgram : nullptr;
+    mSpotDrawnWithoutMetal = program != nullptr;
+    if (!bindPass(7, maskLayer, channel, program)) {
         unbindPass(7);
         return;
     }
@@ -582,6 +577,86 @@ void qorObjectView::drawObjectChannelFx(int channel)
     checkGL("draw groups");
     mDrawnLayers.push_back(channel);
     unbindPass(7);
+}
+
+bool qorObjectView::spotLayerDrawable(int channel)
+{
+    const int maskLayer = channel - 4;
+    if (maskLayer < 0 || size_t(maskLayer) >= mDecalMasks.size())
+        return false;
+    if (!mEnvironmentMap || !mDiffuseMap || !mSpecularMap || !mPaperSpecialMap)
+        return false;
+    if (size_t(channel) >= mChannels.size())
+        return false;
+    qorObjectViewChannel& record = mChannels[size_t(channel)];
+    if (auto instance = viewerInstance())
+        if (auto hosted = instance->KXGetHostedViewer())
+            if (auto proof = hosted->currentProofImage())
+                record.visible = proof->isChannelHidden(record.name) ? 0 : 1;
+    return record.visible != 0;
+}
+
+void qorObjectView::markOpaqueSpotLayers()
+{
+    mOpaqueMarkedLayers.clear();
+    // The layer's opacity is clamp(mask * spotColor.a * whitePointScale.a) laid on as
+    // o(2 - o): one, and so a blend that keeps nothing of the label, wherever the mask reads
+    // one, as long as the product of the two is at least one (both positive: a fragment the
+    // layer's program discards lays nothing on). Its colour does not depend on the label's.
+    const float alpha = mSpotAlpha, whitePoint = mWhitePointScale[3];
+    if (!(alpha > 0.0f && whitePoint > 0.0f && alpha * whitePoint >= 1.0f))
+        return;
+    // Only where the label's passes test the depth and the label never covers itself.
+    if (!mSpotOpaqueProgram || !mGLSLPrograms[7] || !mVertexPrograms[7] || mObjectName != "Label" || mCurved ||
+        isBackObject() || !glIsEnabled(GL_DEPTH_TEST))
+        return;
+    GLboolean colourMask[4];
+    glGetBooleanv(GL_COLOR_WRITEMASK, colourMask);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glMatrixMode(GL_MODELVIEW);
+    for (int index = 4; index < int(mChannels.size()); ++index) {
+        if (index == mDrawnChannel || !spotLayerDrawable(index))
+            continue;
+        const int maskLayer = index - 4;
+        if (!bindPass(7, maskLayer, index, mSpotOpaqueProgram)) {
+            unbindPass(7);
+            continue;
+        }
+        glEnable(GL_VERTEX_PROGRAM_ARB);
+        // Over the triangles the layer's pass draws that meet a bin the mask inks: a fragment
+        // where the mask reads one lies over inked texels.
+        const auto grid = [maskLayer](const std::vector<std::vector<uint8_t>>& grids) {
+            return size_t(maskLayer) < grids.size() && !grids[size_t(maskLayer)].empty() ? &grids[size_t(maskLayer)]
+                                                                                         : nullptr;
+        };
+        const std::vector<uint8_t>* coverage = grid(mMaskCoverage);
+        const std::vector<uint8_t>* inked = grid(mMaskInked);
+        std::vector<uint8_t> triangles;
+        if (coverage)
+            triangles = labelTrianglesCovered(*coverage);
+        if (inked) {
+            const std::vector<uint8_t> near = labelTrianglesCovered(*inked);
+            if (!coverage)
+                triangles = near;
+            for (size_t i = 0; i < triangles.size() && i < near.size(); ++i)
+                triangles[i] = triangles[i] && near[i] ? 1 : 0;
+        }
+        glPushMatrix();
+        mModel->drawGroups(nullptr, mCameraInteractor->trackball.get_transform(),
+                           coverage || inked ? &triangles : nullptr);
+        glPopMatrix();
+        checkGL("the spot layers' opaque parts");
+        unbindPass(7);
+        mOpaqueMarkedLayers.push_back(index);
+    }
+    glColorMask(colourMask[0], colourMask[1], colourMask[2], colourMask[3]);
+}
+
+bool qorObjectView::spotMetalUnseen() const
+{
+    // The programs weigh the metal by spotGloss * (1 - noSE): zero when either factor is.
+    // A gloss that is not a number keeps the program as it is.
+    return mSpotGloss == 0.0f || mSubstrateFlags[3] == 0;
 }
 
 void qorObjectView::drawEnvironment()
@@ -1061,6 +1136,12 @@ void qorObjectView::paintGL()
         } else {
             mDrawnChannel = mSelectedChannel;
             setEffect(3, mEffectTarget != mAppliedEffectTarget);
+            // The spot layers laid on at an opacity of one replace the label where they lie:
+            // it is not drawn there.
+            if (mObjectName == "Label")
+                markOpaqueSpotLayers();
+            else
+                mOpaqueMarkedLayers.clear();
             drawObject(mDrawnChannel);
             if (mEnvironmentBehind)
                 drawEnvironmentBehind();
