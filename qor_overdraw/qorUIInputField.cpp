@@ -16,8 +16,10 @@
 #include <FL/Fl_Multiline_Input.H>
 #include <FL/Fl_Secret_Input.H>
 #include <FL/Fl_Window.H>
+#include <FL/fl_draw.H>
 #include <FL/x.H>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 
@@ -122,14 +124,25 @@ void qorUIInputField::create()
     mWindow = new Fl_Window(int(r.left + ax), int(top + ay), int(width), int(height));
     mWindow->clear_border();
     const int w = mWindow->w(), h = mWindow->h();
+    const Fl_Font font = mFontName == "helvetica_bold" ? FL_HELVETICA_BOLD : FL_HELVETICA;
+    // A one-line input draws its line in the middle of its height. Where the element paints
+    // its text at its top (a tall field that does not centre its text), the input is one line
+    // high at the window's top, over the element's first line; the window shows the field's
+    // background below it.
+    int lineH = h + 1;
+    if (!mMultiline && mTextField && !mTextField->mCenterVertically) {
+        fl_font(font, fs);
+        lineH = std::min(lineH, fl_height() + 1);
+    }
+    mWindow->color(flColour(mBackgroundColor));
     if (mMultiline) {
         auto* input = new Fl_Multiline_Input(0, 0, w, h, "&Multiline:");
         input->type(FL_MULTILINE_INPUT_WRAP);
         mInput = input;
     } else if (mSecret) {
-        mInput = new Fl_Secret_Input(-1, -1, w + 1, h + 1, "&Secret:");
+        mInput = new Fl_Secret_Input(-1, -1, w + 1, lineH, "&Secret:");
     } else {
-        mInput = new Fl_Input(-1, -1, w + 1, h + 1, "Normal:");
+        mInput = new Fl_Input(-1, -1, w + 1, lineH, "Normal:");
     }
     mInput->tab_nav(1);
     mInput->box(FL_FLAT_BOX);
@@ -139,7 +152,7 @@ void qorUIInputField::create()
     mInput->textcolor(flColour(mTextColor));
     mInput->cursor_color(flColour(mTextColor));
     mInput->selection_color(flColour(mSelectionColor));
-    mInput->textfont(mFontName == "helvetica_bold" ? FL_HELVETICA_BOLD : FL_HELVETICA);
+    mInput->textfont(font);
     mInput->maximum_size(mMultiline ? mMaxCharacters * 4 : mMaxCharacters);
     mInput->textsize(fs);
     mInput->value(mInitialText.c_str());

@@ -579,7 +579,9 @@ void qorUITextField::renderTextField()
         mBackgroundBox->renderBox({y - m, x - m, y - m + height + 2 * m, x - m + width + 2 * m}, body, border,
                                   0.75f * body.w, static_cast<float>(mCornerSize), static_cast<float>(mShadowSize), 7);
     }
-    if (s.empty())
+    // While its input window is up, the window shows the text: the text painted under it
+    // starts left of the window and its first glyph's edge would show beside the window.
+    if (s.empty() || (mEditing && mEditField))
         return;
     const qorVector4& c = mEnabled ? mColor : mDisabledColor;
     glColor4f(c.x, c.y, c.z, mOpacity / 255.0f);

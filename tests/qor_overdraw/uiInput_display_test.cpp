@@ -14,6 +14,8 @@
 #include "windowTestSupport.h"
 
 #include <FL/Fl_Input_.H>
+#include <FL/Fl_Window.H>
+#include <FL/fl_draw.H>
 #include <X11/Xlib.h>
 
 #include <algorithm>
@@ -204,6 +206,74 @@ TEST_F(TextInput, TheFieldTakesEverySettingOfTheElement)
     const qorRect& r = text->mBox.mAbsolute;
     EXPECT_EQ(field->window()->x(), int(r.left));
     EXPECT_EQ(field->window()->w(), int(r.right - r.left));
+}
+
+// The window shows its text on the line where the element paints it: a field that paints its
+// text at its top (a tall one-line field not centring it, a multi-line field) shows the typed
+// line at the window's top, the rest of the window in the field's background; a centring
+// one-line field keeps its line in the middle.
+TEST_F(TextInput, TheWindowShowsItsLineWhereTheElementPaintsIt)
+{
+    struct Case {
+        const char* what;
+        const char* attributes;
+        bool atTop;
+    } cases[] = {
+        {"a tall one-line field painting at its top", "multiline='false' centerVertically='false'", true},
+        {"a tall multi-line field painting at its top", "multiline='true' centerVertically='false'", true},
+        {"a tall one-line field centring its line", "multiline='false' centerVertically='true'", false},
+    };
+    const uint32_t background = 0xc8c8c8;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // As addText makes one, with a tall box.
+        auto text = std::make_shared<qorUITextField>(master, nullptr);
+        text->mParentRectOverride = {0, 0, 1080, 1920};
+        myXmlDoc doc(std::string("<textField editable='true' x='100' y='60' height='50' width='300' "
+                                 "text='Colours OK' fontSize='13' weight='normal' color='rgb(0,0,0)' "
+                                 "background='true' backgroundColor='rgb(200,200,200)' editCallback='edit(?*)' ") +
+                     c.attributes + "/>");
+        text->updateProperties(xmlDocGetRootElement(doc.mDoc));
+        texts.push_back(text);
+        text->mCursorPosition = 0;
+        text->startEditing(0);
+        qorUIInputField* field = text->mEditField;
+        ASSERT_NE(field, nullptr);
+        ASSERT_TRUE(focusInput(field));
+        Fl_Window* window = field->window();
+        const int w = window->w(), h = window->h();
+        fl_font(field->input()->textfont(), field->input()->textsize());
+        const int line = fl_height();
+        ASSERT_GT(h, 2 * line + 2);
+        // The rows of the window holding ink, once the window has drawn its text.
+        int first = -1, last = -1;
+        std::vector<uint32_t> pixels;
+        ASSERT_TRUE(pumpUntil([&] {
+            pass();
+            first = last = -1;
+            if (!windowPixels(window, w, h, pixels))
+                return false;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    if (pixels[size_t(y) * w + x] != background) {
+                        if (first < 0)
+                            first = y;
+                        last = y;
+                    }
+            return first >= 0;
+        }));
+        if (c.atTop) {
+            EXPECT_LE(last, line) << "ink from row " << first << " to " << last << ", line height " << line;
+        } else {
+            EXPECT_GT(first, line / 2) << "ink from row " << first << " to " << last << ", line height " << line;
+            EXPECT_LT(last, h - line / 2);
+        }
+        text->endEditing(true);
+        ASSERT_TRUE(pumpUntil([&] {
+            pass();
+            return !gFLTKManager.hasActives();
+        }));
+    }
 }
 
 TEST_F(TextInput, TypingQueuesEachChangeAndEnterCommitsOnceAndCloses)

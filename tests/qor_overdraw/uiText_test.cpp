@@ -7,6 +7,7 @@
 #include "foundation/myXmlDoc.h"
 #include "foundation/utils.h"
 #include "qor_overdraw/qorBaseGL.h"
+#include "qor_overdraw/qorUIInputField.h"
 #include "qor_overdraw/qor_uihelpers.h"
 #include "qor_overdraw/qor_uitext.h"
 #include "panelFixture.h"
@@ -271,6 +272,54 @@ TEST_F(TextLayout, BackgroundIsFilledEvenWithoutText)
     const int midX = int((d.left + d.right) / 2), midY = ctx.height() - int((d.top + d.bottom) / 2);
     EXPECT_TRUE(pixelNear(readPixel(midX, midY), {0, 0, 255, 255}, 1));
     EXPECT_TRUE(pixelNear(readPixel(int(d.right) + 20, midY), {0, 0, 0, 0}, 0));
+}
+
+// The text is painted from the box's left less its margin, while an input window opens at
+// the box's left: with the window up the field paints its background only, else the edge of
+// the first glyph shows as a mark just left of the window.
+TEST_F(TextLayout, TextUnderAnOpenInputWindowIsLeftToTheWindow)
+{
+    auto f = field("text='Colours' background='true' backgroundColor='rgb(0,0,255)' color='rgb(255,255,255)' "
+                   "weight='normal' fontSize='13' x='20' y='20' width='200' height='40' centerVertically='false' "
+                   "editable='true'",
+                   {0, 0, 160, 320});
+    const qorRect box = f->mBox.mAbsolute, d = f->getRect();
+    // Pixels of the field's drawing rectangle that are not its background: left of the box
+    // (where no window covers them) and in all of it.
+    auto ink = [&](bool leftOfBoxOnly) {
+        int n = 0;
+        const int right = leftOfBoxOnly ? int(box.left) : int(d.right);
+        for (int x = int(d.left); x < right; ++x)
+            for (int y = int(d.top) + 1; y < int(d.bottom) - 1; ++y)
+                n += !pixelNear(readPixel(x, ctx.height() - 1 - y), {0, 0, 255, 255}, 8);
+        return n;
+    };
+    auto paint = [&] {
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        f->setDirty(true);
+        f->renderBase();
+        glFinish();
+    };
+    paint();
+    ASSERT_GT(ink(false), 0);
+    EXPECT_GT(ink(true), 0) << "the first glyph starts left of the box";
+
+    // The input window is up (it is created on a later pass; the field only refers to it).
+    auto* input = new qorUIInputField(master, f);
+    f->mEditField = input;
+    f->mEditing = true;
+    paint();
+    EXPECT_EQ(ink(false), 0);
+    EXPECT_TRUE(f->mEditing);
+
+    // The window gone, the text is painted again.
+    f->mEditField = nullptr;
+    f->mEditing = false;
+    delete input;
+    paint();
+    EXPECT_GT(ink(true), 0);
 }
 
 // Lines are painted from textures of their glyphs; the oracle is the font drawing the same
