@@ -292,6 +292,9 @@ public:
 
     // The "markup" element with a "shape" per item; the caller owns it.
     xmlNodePtr makeXmlNode();
+    // The same as a document's text; with `shownOnly`, of the items the layer draws (a shape
+    // a tool made and the user has not put down yet left out). Empty when it cannot be made.
+    std::string makeXmlText(bool shownOnly);
     // Keeps a copy of the element without its "shape" children.
     void storeOriginalNode(xmlNodePtr element);
     // Merges the element's attributes and other children into the kept copy.

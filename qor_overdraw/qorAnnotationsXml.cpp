@@ -251,6 +251,39 @@ xmlNodePtr qorAnnotationNode::makeXmlNode()
     return node;
 }
 
+std::string qorAnnotationNode::makeXmlText(bool shownOnly)
+{
+    xmlNodePtr node = makeXmlNode();
+    if (!node)
+        return {};
+    if (shownOnly) {
+        // The shapes again, of the shown items alone.
+        for (xmlNodePtr child = node->children; child;) {
+            xmlNodePtr next = child->next;
+            if (child->type == XML_ELEMENT_NODE && xmlStrEqual(child->name, BAD_CAST "shape")) {
+                xmlUnlinkNode(child);
+                xmlFreeNode(child);
+            }
+            child = next;
+        }
+        for (const auto& item : mItems)
+            if (!item->mWaitingForPlacement || item->mPlaced)
+                if (xmlNodePtr shape = item->makeXmlNode())
+                    xmlAddChild(node, shape);
+    }
+    xmlDocPtr doc = xmlNewDoc(BAD_CAST "1.0");
+    xmlDocSetRootElement(doc, node);
+    xmlChar* bytes = nullptr;
+    int size = 0;
+    xmlDocDumpFormatMemory(doc, &bytes, &size, 1);
+    xmlFreeDoc(doc);
+    if (!bytes)
+        return {};
+    std::string text(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size));
+    xmlFree(bytes);
+    return text;
+}
+
 void qorAnnotationNode::storeOriginalNode(xmlNodePtr element)
 {
     if (mOriginalNode) {

@@ -33,6 +33,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -450,6 +451,209 @@ TEST_F(NoteCommands, TheNoteBeingWrittenOutlivesThePanelBuiltAnew)
                 EXPECT_FALSE(row->mEditing);
                 if (id == 1)
                     proof->getProofNoteForID(1)->setText("first");
+            }
+        }
+    }
+}
+
+// A markup drawn for the note in editing, not yet stored with it, is on the image item's
+// markup layer alone. A proof update builds the image items anew (their layers only once
+// they are set up) and the notes panel twice; a notes update builds the markups again from
+// the notes as the server has them. The note reopened in the new panel has its markup back
+// as drawn, taking changes, the tool that was switched on switched on again over the new
+// layer, and DONE sends that markup; nothing is sent before. A shape the armed tool holds
+// and the user has not put down is not kept. Over another image, a locked image or a note
+// the user may no longer change, the stored markup alone is shown and nothing is sent.
+TEST_F(NoteCommands, TheMarkupBeingDrawnOutlivesTheImageBuiltAnew)
+{
+    struct Drawn {
+        const char* what;
+        const char* shape; // a shape element as the tool leaves it on the layer
+        const char* type;  // its type as the stored markup writes it
+        const char* button;
+        const char* command;
+        const char* kind;
+    } drawn[] = {
+        {"a pin", "<shape type='bitmap' x='300' y='200'/>", "bitmap", "pinNote", "togglePinNote", "bitmap"},
+        {"a densitometer point", "<shape type='densitometer' x='320' y='210'/>", "densitometer", "densitoNote",
+         "toggleDensitoNote", "densitometer"},
+        {"a rectangle", "<shape type='rect' left='10' top='20' right='110' bottom='70'/>", "rect", "rectangleNote",
+         "toggleRectangleNote", "rect"},
+        {"an ellipse", "<shape type='oval' left='30' top='40' right='90' bottom='95'/>", "oval", "ovalNote",
+         "toggleOvalNote", "oval"},
+        {"a freehand line",
+         "<shape type='pen'><line x1='12' y1='13' x2='70' y2='80'/><line x1='70' y1='80' x2='90' y2='30'/></shape>",
+         "pen", "handNote", "toggleHandNote", "pen"},
+        {"a measure", "<shape type='measure' left='100' top='100' right='300' bottom='100'/>", "measure",
+         "measureNote2", "toggleMeasureNote2", "measure"},
+    };
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+        bool kept;
+    } changes[] = {
+        {"nothing else", [] {}, true},
+        {"another image", [&] { viewer->mCurrentProofImage = other; }, false},
+        {"the image locked meanwhile", [&] { proof->locked = true; }, false},
+        {"the note's author changed",
+         [&] {
+             proof->getProofNoteForID(1)->Username = "bob";
+             setRight(*params, "CanEditOtherUserNote", false);
+         },
+         false},
+    };
+    const std::string stored = proof->getProofNoteForID(1)->markupXML;
+    const auto types = [](const std::shared_ptr<qorAnnotationsLayer>& markups, const std::string& id) {
+        std::vector<std::string> out;
+        if (auto node = markups ? markups->getMarkupByID(id) : nullptr)
+            for (const auto& item : node->mItems)
+                if (!item->mWaitingForPlacement || item->mPlaced)
+                    if (xmlNodePtr shape = item->makeXmlNode()) {
+                        xmlChar* type = xmlGetProp(shape, BAD_CAST "type");
+                        out.push_back(type ? reinterpret_cast<const char*>(type) : "");
+                        xmlFree(type);
+                        xmlFreeNode(shape);
+                    }
+        return out;
+    };
+    // The pin, densitometer and pencil items draw pictures found below the resources folder.
+    const auto withPictures = [](const std::shared_ptr<qorAnnotationsLayer>& markups) {
+        if (auto owner = markups ? markups->mMaster.lock() : nullptr)
+            owner->mResourcesPath = (lumivane_test::binDir().parent_path() / "resources").string();
+    };
+    withPictures(layer);
+    enum class Update { proof, notes };
+    for (const Drawn& d : drawn) {
+        for (const bool armed : {true, false}) {
+            for (const Update update : {Update::proof, Update::notes}) {
+                // A notes update is not taken while a tool draws.
+                if (update == Update::notes && armed)
+                    continue;
+                for (const Change& c : changes) {
+                    if (update == Update::notes && !c.kept && std::string(c.what) != "another image")
+                        continue;
+                    SCOPED_TRACE(std::string(d.what) + (armed ? ", its tool on" : ", its tool off") +
+                                 (update == Update::proof ? ", a proof update" : ", a notes update") + ", " + c.what);
+                    viewer->mCurrentProofImage = proof;
+                    proof->locked = false;
+                    auto note = proof->getProofNoteForID(1);
+                    note->Username = "ann";
+                    note->markupXML = stored;
+                    setRight(*params, "CanEditOtherUserNote", true);
+                    noteViewer->calibrated = true;
+                    std::shared_ptr<qorAnnotationsLayer> markups = layer;
+                    applyNoteMarkupsTo(params.get(), img);
+                    const std::vector<std::string> before = types(markups, "1");
+                    auto panel = build();
+                    ASSERT_NE(panel, nullptr);
+                    ASSERT_TRUE(run("editNote", {"1"}));
+                    auto row = panel->getNoteItemForID(1);
+                    ASSERT_NE(row, nullptr);
+                    // The tool switched on draws its shape on the note's markup.
+                    ASSERT_TRUE(click(row, d.button, d.command));
+                    ASSERT_EQ(markups->mToolType, d.kind);
+                    markups->importMarkupsFromXML(std::string("<markup>") + d.shape + "</markup>", "1");
+                    std::vector<std::string> drawnTypes = before;
+                    drawnTypes.push_back(d.type);
+                    ASSERT_EQ(types(markups, "1"), drawnTypes);
+                    if (armed) {
+                        // The tool goes on to the next shape, which waits to be put down.
+                        ASSERT_TRUE(run("untoggleOrRetoggleNoteIcons"));
+                        ASSERT_EQ(markups->mToolType, d.kind);
+                    } else {
+                        ASSERT_TRUE(click(row, d.button, d.command));
+                        ASSERT_TRUE(markups->mToolType.empty());
+                    }
+                    link->scripts.clear();
+                    c.apply();
+                    std::shared_ptr<qorImg> fresh = img;
+                    if (update == Update::proof) {
+                        // As the running program's update: the note held as it starts, the image
+                        // item built anew without its markup layer, the panels taken away, the
+                        // open panel built for the image selected again, then once more as the
+                        // update ends; the item is set up later.
+                        viewer->holdNoteEditing();
+                        fresh = std::make_shared<qorImg>(std::weak_ptr<qorImagesLayout>(viewer));
+                        fresh->setProofImageId(img->proofImageId());
+                        fresh->tileBaseURL = img->tileBaseURL;
+                        fresh->mSetupState = qorImg::kSetupReady;
+                        fresh->mView = img->mView;
+                        fresh->mPosition = img->mPosition;
+                        std::replace(viewer->mImages.begin(), viewer->mImages.end(), img, fresh);
+                        items.push_back(fresh);
+                        select(fresh);
+                        viewer->setDrawingAnnotation(false);
+                        viewer->removePanels();
+                        viewer->setPanelSelected("notes");
+                        viewer->togglePanel("notes", true);
+                        viewer->togglePanel("notes", true);
+                        markups = this->markups(fresh);
+                        withPictures(markups);
+                        viewer->applyMetadata(fresh);
+                    } else {
+                        // The server's notes: the note as it stores it.
+                        proof->getProofNoteForID(1)->markupXML = stored;
+                        viewer->setPanelSelected("notes");
+                        viewer->notesUpdated();
+                    }
+                    panel = viewer->getNotesPanel();
+                    ASSERT_NE(panel, nullptr);
+                    EXPECT_TRUE(link->calls("updateImageNote").empty());
+                    EXPECT_TRUE(link->calls("deleteImageNotes").empty());
+                    if (!c.kept) {
+                        EXPECT_FALSE(viewer->drawingAnnotation());
+                        EXPECT_TRUE(markups->mToolType.empty());
+                        // Back over the image, unlocked: the note is closed, its stored
+                        // markup alone is shown.
+                        viewer->mCurrentProofImage = proof;
+                        proof->locked = false;
+                        panel = build();
+                        ASSERT_NE(panel, nullptr);
+                        row = panel->getNoteItemForID(1);
+                        ASSERT_NE(row, nullptr);
+                        EXPECT_FALSE(row->mEditing);
+                        EXPECT_EQ(panel->mEditedNoteID, -1);
+                        // A tool switched off has put the markup in the note's record (not
+                        // sent); one still on left the record as stored.
+                        if (armed) {
+                            EXPECT_EQ(types(markups, "1"), before);
+                        }
+                        EXPECT_TRUE(link->calls("updateImageNote").empty());
+                    } else {
+                        row = panel->getNoteItemForID(1);
+                        ASSERT_NE(row, nullptr);
+                        ASSERT_TRUE(row->mEditing);
+                        EXPECT_EQ(types(markups, "1"), drawnTypes);
+                        ASSERT_NE(markups->getMarkupByID("1"), nullptr);
+                        EXPECT_TRUE(markups->getMarkupByID("1")->mEditingEnabled);
+                        if (armed) {
+                            ASSERT_NE(tool(row, d.button), nullptr);
+                            EXPECT_TRUE(tool(row, d.button)->selected());
+                            EXPECT_EQ(markups->mToolType, d.kind);
+                            EXPECT_EQ(markups->mDrawOwnerID, "1");
+                            // The tool's next shape joins the note's markup.
+                            EXPECT_EQ(markups->mCurrentNode.lock(), markups->getMarkupByID("1"));
+                            EXPECT_TRUE(viewer->drawingAnnotation());
+                            ASSERT_TRUE(click(row, d.button, d.command));
+                        }
+                        EXPECT_TRUE(link->calls("updateImageNote").empty());
+                        ASSERT_TRUE(run("doneEditingNote", {"1"}));
+                        ASSERT_EQ(link->calls("updateImageNote").size(), 1u) << ::testing::PrintToString(link->scripts);
+                        const auto record = recordOf(link->calls("updateImageNote").back());
+                        EXPECT_EQ(record.at("NoteID"), "1");
+                        EXPECT_NE(record.at("markupXML").find(std::string("type=\"") + d.type + "\""),
+                                  std::string::npos)
+                            << record.at("markupXML");
+                    }
+                    // The next case starts over the first item and its layer.
+                    viewer->mCurrentProofImage = proof;
+                    if (fresh != img) {
+                        std::replace(viewer->mImages.begin(), viewer->mImages.end(), fresh, img);
+                        select(img);
+                    }
+                    viewer->endDrawAnnotation(nullptr);
+                    proof->getProofNoteForID(1)->setText("first");
+                }
             }
         }
     }

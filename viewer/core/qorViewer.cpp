@@ -554,6 +554,9 @@ void qorViewer::applyProofUpdate(qorViewerParams& fresh)
         if (auto fresh = setSrc(img->mPosition.mLayoutIndex, index, mViewerParams->server + image->imageLocation))
             selectImg(fresh);
     }
+    // A tool of the note tool bar drew on the image items just replaced: the note reopened
+    // in the panel built anew switches it on again over the new item.
+    setDrawingAnnotation(false);
 
     togglePanel(panelSelected(), true);
     refreshCurrentPanel();

@@ -252,6 +252,10 @@ public:
     // in its place.
     void holdNoteEditing();
     void resumeHeldNoteEditing(const std::shared_ptr<qorNotesListPanel>& panel);
+    // The markup of the note in editing, as drawn on the image item's markup layer, held for
+    // the markups built again from the notes; and put back there once the item has its layer.
+    void holdEditedMarkupOf(const std::shared_ptr<qorImg>& img);
+    void restoreHeldMarkup(const std::shared_ptr<qorImg>& img);
     void createFXPanel();
     void createPlaceholderPanel(const std::string& id);
 

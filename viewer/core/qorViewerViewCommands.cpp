@@ -10,7 +10,6 @@
 #include "viewer/core/qorObjectView.h"
 #include "server/qorProofImage.h"
 
-#include <libxml/tree.h>
 
 #include <cmath>
 #include <string>
@@ -186,19 +185,10 @@ void qorViewer::saveAnnotationShapes(qorProofNoteBase* note)
         return;
     // The markup's own XML replaces the note's; the note's text is carried over.
     const std::string text = note->getText("text", "markup");
-    xmlNodePtr node = markup->makeXmlNode();
-    if (!node)
+    std::string xml = markup->makeXmlText(false);
+    if (xml.empty())
         return;
-    xmlDocPtr doc = xmlNewDoc(BAD_CAST "1.0");
-    xmlDocSetRootElement(doc, node);
-    xmlChar* bytes = nullptr;
-    int size = 0;
-    xmlDocDumpFormatMemory(doc, &bytes, &size, 1);
-    xmlFreeDoc(doc);
-    if (!bytes)
-        return;
-    note->markupXML.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size));
-    xmlFree(bytes);
+    note->markupXML = std::move(xml);
     note->setText(text, "text", "markup");
 }
 

@@ -502,9 +502,9 @@ void qorViewer::doneEditingNote(const std::string& noteId)
         setNeedsDisplay();
     }
     auto row = findNote(noteId);
-    // Clearing the selections ends the editing of a selected row, which saves a changed
-    // note: that row is not sent a second time.
-    const bool savedByClearing = row && row->mEditing && row->mChanged && row->mSelected;
+    // Clearing the selections ends the editing of every row, which saves a changed note,
+    // selected or not: that row is not sent a second time.
+    const bool savedByClearing = row && row->mEditing && row->mChanged;
     // DONE is shown only on a row in its editing. One that reaches a row no longer in editing
     // came across a panel built anew between the press and this command: the row holds the
     // note as last stored, not what the user wrote, and sending it would store that (an
@@ -812,6 +812,23 @@ void qorNoteItem::retoggleGenericNote(const std::string& button, const std::stri
     armTool(*v, *found, kind, uiColor::parseColor4(v->mNotes->mMarkupColor), std::to_string(mNoteID));
 }
 
+std::string qorNoteItem::armedTool() const
+{
+    if (!mNoteBar)
+        return {};
+    for (const NoteTool& tool : kNoteTools)
+        if (auto found = std::dynamic_pointer_cast<qorUIObjectButton>(mNoteBar->findUIObject(tool.button));
+            found && found->selected())
+            return tool.button;
+    return {};
+}
+
+void qorNoteItem::armToolOfButton(const std::string& button)
+{
+    if (const NoteTool* tool = toolOfButton(button))
+        toggleGenericNote(true, tool->button, tool->kind);
+}
+
 void qorNoteItem::armTool(qorViewer& v, qorUIObjectButton& button, const std::string& kind, const qorVector4& colour,
                           const std::string& id)
 {
@@ -827,6 +844,13 @@ bool qorViewer::drawingAnnotation() const { return mNotes->mDrawingAnnotation; }
 
 void qorViewer::setDrawingAnnotation(bool drawing) { mNotes->mDrawingAnnotation = drawing; }
 
-void qorViewer::applyMetadata(std::shared_ptr<qorImg> img) { applyNoteMarkupsTo(mViewerParams.get(), img); }
+void qorViewer::applyMetadata(std::shared_ptr<qorImg> img)
+{
+    // The markups are built from the notes as stored: the note in editing keeps its markup as
+    // drawn (a proof update's image item built anew takes the one held as the update began).
+    holdEditedMarkupOf(img);
+    applyNoteMarkupsTo(mViewerParams.get(), img);
+    restoreHeldMarkup(img);
+}
 
 void qorViewer::clearNoteMarkups(const std::shared_ptr<qorImg>& img) { clearNoteMarkupsOf(img); }

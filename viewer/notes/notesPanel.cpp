@@ -67,7 +67,89 @@ void qorViewer::holdNoteEditing()
     held.text = field ? field->editedText() : note.getText();
     held.cursor = field ? field->editedCursor() : -1;
     held.changed = row->mChanged || held.text != note.getText();
+    // The markup drawn for the note stays on the image's markup layer until DONE stores it
+    // with the note, and a proof update builds the image items anew without it.
+    if (auto markups = panel->markups())
+        if (auto markup = markups->getMarkupByID(std::to_string(note.NoteID))) {
+            held.markupXML = markup->makeXmlText(true);
+            held.hasMarkup = !held.markupXML.empty();
+        }
+    held.tool = row->armedTool();
+    // Held a second time once the image item holding the markup is gone: what the first
+    // time took stays.
+    const qorNotesHeldEdit& before = mNotes->mHeldEdit;
+    if (before.open && before.proofImageID == held.proofImageID && before.noteID == held.noteID) {
+        if (!held.hasMarkup && before.hasMarkup) {
+            held.hasMarkup = true;
+            held.markupXML = before.markupXML;
+        }
+        if (held.tool.empty())
+            held.tool = before.tool;
+    }
     mNotes->mHeldEdit = std::move(held);
+}
+
+void qorViewer::holdEditedMarkupOf(const std::shared_ptr<qorImg>& img)
+{
+    if (mNotes->mHeldMarkup.open || !img || img != mSelectedImg.lock() || !mCurrentProofImage ||
+        img->proofImageId() != mCurrentProofImage->proofImageID)
+        return;
+    auto panel = getNotesPanel();
+    auto row = panel ? panel->getEditedNote() : nullptr;
+    auto master = img->mLayerMaster.lock();
+    auto markups = master ? master->findAnnotations() : nullptr;
+    if (!row || !row->mEditing || !row->mProofNote || !markups)
+        return;
+    auto markup = markups->getMarkupByID(std::to_string(row->mProofNote->NoteID));
+    const std::string tool = row->armedTool();
+    if (!markup && tool.empty())
+        return;
+    qorNotesHeldMarkup& held = mNotes->mHeldMarkup;
+    held.open = true;
+    held.proofImageID = mCurrentProofImage->proofImageID;
+    held.noteID = row->mProofNote->NoteID;
+    held.markupXML = markup ? markup->makeXmlText(true) : std::string();
+    held.tool = tool;
+}
+
+// The held markup put back on the selected image's markup layer, in place of the one its
+// note stores, taking changes, with the tool that was switched on switched on again: only
+// while the note is in editing in the panel over that image. An image item without its
+// markup layer yet leaves it held for its set-up.
+void qorViewer::restoreHeldMarkup(const std::shared_ptr<qorImg>& img)
+{
+    qorNotesHeldMarkup& held = mNotes->mHeldMarkup;
+    if (!held.open || !img || img != mSelectedImg.lock() || img->proofImageId() != held.proofImageID)
+        return;
+    auto master = img->mLayerMaster.lock();
+    auto markups = master ? master->findAnnotations() : nullptr;
+    if (!markups)
+        return;
+    const qorNotesHeldMarkup taken = std::move(held);
+    held = {};
+    auto panel = getNotesPanel();
+    auto row = panel ? panel->getEditedNote() : nullptr;
+    if (!row || !row->mEditing || !row->mProofNote || row->mProofNote->NoteID != taken.noteID || !mCurrentProofImage ||
+        mCurrentProofImage->proofImageID != taken.proofImageID)
+        return;
+    const std::string id = std::to_string(taken.noteID);
+    if (!taken.markupXML.empty()) {
+        if (auto stored = markups->getMarkupByID(id))
+            markups->destroyAnnotationNode(stored);
+        markups->importMarkupsFromXML(taken.markupXML, id);
+        // The note's own markup, as the markups of the notes are: the shapes its tools draw
+        // next join it.
+        if (auto markup = markups->getMarkupByID(id))
+            markup->mOwnerID = id;
+        markups->unselectAllMarkups();
+        // A markup drawn and not yet stored is a change of the note: DONE sends it.
+        row->mChanged = true;
+    }
+    markups->setEnableMarkupEditing(id, true);
+    if (!taken.tool.empty())
+        row->armToolOfButton(taken.tool);
+    master->setNeedsDisplay();
+    setNeedsDisplay();
 }
 
 // The note held in editing opened again in the panel built anew: only over the same image,
@@ -78,15 +160,18 @@ void qorViewer::resumeHeldNoteEditing(const std::shared_ptr<qorNotesListPanel>& 
 {
     qorNotesHeldEdit held = std::move(mNotes->mHeldEdit);
     mNotes->mHeldEdit = {};
+    // The markup held for an earlier build of this update goes with the note if the note is
+    // not opened again.
+    const auto drop = [this] { mNotes->mHeldMarkup = {}; };
     if (!held.open || !panel || !mCurrentProofImage || held.proofImageID != mCurrentProofImage->proofImageID)
-        return;
+        return drop();
     auto note = mCurrentProofImage->getProofNoteForID(held.noteID);
     const bool mayEdit = note && (isSignedInUser(note->Username) || hasRight(permissions(), "CanEditOtherUserNote"));
     if (!mayEdit || mCurrentProofImage->locked || !isCalibrated())
-        return;
+        return drop();
     auto row = panel->getNoteItemForID(held.noteID);
     if (!row)
-        return;
+        return drop();
     // Selected as the note was when it was opened: its thread, and its markup shown picked.
     panel->selectNoteWithID(held.noteID, false);
     row->enableEdit(true);
@@ -111,6 +196,18 @@ void qorViewer::resumeHeldNoteEditing(const std::shared_ptr<qorNotesListPanel>& 
         row->toggleEditText(true);
     }
     panel->mLayoutPending = true;
+    // The markup as drawn goes back on the image, now or as the image item built anew is set
+    // up.
+    if (held.hasMarkup || !held.tool.empty()) {
+        qorNotesHeldMarkup& markup = mNotes->mHeldMarkup;
+        markup.open = true;
+        markup.proofImageID = held.proofImageID;
+        markup.noteID = held.noteID;
+        markup.markupXML = held.hasMarkup ? held.markupXML : std::string();
+        markup.tool = held.tool;
+    } else if (mNotes->mHeldMarkup.open && mNotes->mHeldMarkup.noteID != held.noteID)
+        drop();
+    restoreHeldMarkup(panel->mImageItem.lock());
 }
 
 std::string qorViewer::noteAuthorLabel(const qorProofNote& note) const

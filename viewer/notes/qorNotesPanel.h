@@ -94,6 +94,10 @@ public:
     void toggleGenericNote(bool on, const std::string& button, const std::string& kind);
     // A selected tool starts drawing again, after its markup was completed.
     void retoggleGenericNote(const std::string& button, const std::string& kind);
+    // The strip's tool switched on (its button's id), empty when none is.
+    std::string armedTool() const;
+    // The tool of that button switched on as a click on it does.
+    void armToolOfButton(const std::string& button);
     void togglePinNote(bool on) { toggleGenericNote(on, "pinNote", "bitmap"); }
     void toggleDensitoNote(bool on) { toggleGenericNote(on, "densitoNote", "densitometer"); }
     void toggleRectangleNote(bool on) { toggleGenericNote(on, "rectangleNote", "rect"); }

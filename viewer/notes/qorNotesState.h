@@ -1,6 +1,6 @@
 // What the viewer keeps for the notes and their markups between two calls: the users
 // filter of the notes panel, the markup colour, whether a markup is being drawn, the note in
-// editing while the panel is built anew, and the two timers of the notes (the refresh watcher and the check of additions waiting for
+// editing and its markup while the panel is built anew, and the two timers of the notes (the refresh watcher and the check of additions waiting for
 // their server ids). The viewer owns one; the notes' own sources are the only ones that
 // need its fields, so a new field here rebuilds them alone.
 #pragma once
@@ -23,6 +23,21 @@ struct qorNotesHeldEdit {
     int cursor = -1;
     // The row had changes not yet sent.
     bool changed = false;
+    // The note's markup as drawn on the image (not yet stored with the note), and the tool of
+    // the note's strip that was switched on.
+    bool hasMarkup = false;
+    std::string markupXML;
+    std::string tool;
+};
+
+// The markup of the note reopened in editing, waiting for its image's markups: the image item
+// built anew by a proof update has its markup layer only once it is set up.
+struct qorNotesHeldMarkup {
+    bool open = false;
+    int32_t proofImageID = -1;
+    int32_t noteID = -1;
+    std::string markupXML;
+    std::string tool;
 };
 
 struct qorNotesState {
@@ -38,6 +53,7 @@ struct qorNotesState {
     // The note in editing of a panel about to be built anew (a proof update builds the open
     // panel again): taken before the old panel goes, opened again by the new one.
     qorNotesHeldEdit mHeldEdit;
+    qorNotesHeldMarkup mHeldMarkup;
 
     // The timers go first when the state goes: declared last.
     // The notes refresh watcher: asks the page for the current image's notes.
