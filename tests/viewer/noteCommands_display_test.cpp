@@ -187,6 +187,28 @@ protected:
         return panel->getNoteItemForID(serverId);
     }
 
+    // What may change while a note is being written, before its panel or image is built
+    // anew: only with nothing else changed is the note kept open (note 1 is ann's).
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+        bool kept;
+    };
+    std::vector<Change> changesWhileANoteIsWritten()
+    {
+        return {
+            {"nothing else", [] {}, true},
+            {"another image", [this] { viewer->mCurrentProofImage = other; }, false},
+            {"the image locked meanwhile", [this] { proof->locked = true; }, false},
+            {"the note's author changed",
+             [this] {
+                 proof->getProofNoteForID(1)->Username = "bob";
+                 setRight(*params, "CanEditOtherUserNote", false);
+             },
+             false},
+        };
+    }
+
     std::shared_ptr<NoteViewer> noteViewer;
     std::shared_ptr<qorLayerMaster> master;
     std::shared_ptr<qorProofImage> proof, other;
@@ -341,21 +363,7 @@ TEST_F(NoteCommands, TheNoteBeingWrittenOutlivesThePanelBuiltAnew)
          false},
     };
     enum class Update { proof, notes };
-    struct Change {
-        const char* what;
-        std::function<void()> apply;
-        bool kept;
-    } changes[] = {
-        {"nothing else", [] {}, true},
-        {"another image", [&] { viewer->mCurrentProofImage = other; }, false},
-        {"the image locked meanwhile", [&] { proof->locked = true; }, false},
-        {"the note's author changed",
-         [&] {
-             proof->getProofNoteForID(1)->Username = "bob";
-             setRight(*params, "CanEditOtherUserNote", false);
-         },
-         false},
-    };
+    const std::vector<Change> changes = changesWhileANoteIsWritten();
     for (const Editor& e : editors) {
         for (const Update update : {Update::proof, Update::notes}) {
             // A notes update is not taken while a text input is up.
@@ -487,21 +495,7 @@ TEST_F(NoteCommands, TheMarkupBeingDrawnOutlivesTheImageBuiltAnew)
         {"a measure", "<shape type='measure' left='100' top='100' right='300' bottom='100'/>", "measure",
          "measureNote2", "toggleMeasureNote2", "measure"},
     };
-    struct Change {
-        const char* what;
-        std::function<void()> apply;
-        bool kept;
-    } changes[] = {
-        {"nothing else", [] {}, true},
-        {"another image", [&] { viewer->mCurrentProofImage = other; }, false},
-        {"the image locked meanwhile", [&] { proof->locked = true; }, false},
-        {"the note's author changed",
-         [&] {
-             proof->getProofNoteForID(1)->Username = "bob";
-             setRight(*params, "CanEditOtherUserNote", false);
-         },
-         false},
-    };
+    const std::vector<Change> changes = changesWhileANoteIsWritten();
     const std::string stored = proof->getProofNoteForID(1)->markupXML;
     const auto types = [](const std::shared_ptr<qorAnnotationsLayer>& markups, const std::string& id) {
         std::vector<std::string> out;
