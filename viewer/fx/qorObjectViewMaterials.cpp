@@ -249,36 +249,25 @@ bool qorObjectView::setEffect(int number, bool force)
     mFragmentPrograms[slot] = nullptr;
     mGLSLPrograms[slot] = new glh::GPU_program;
     if (GLHelperFuncs::load_fragment_program(path, *std::make_unique<glh::fragment_program>(), mGLSLPrograms[slot])) {
-        if (number == 3) {
-            // Without it every triangle is drawn with the label's own program.
-            mLabelClearProgram = new glh::GPU_program;
-            if (!GLHelperFuncs::load_fragment_program(path, *std::make_unique<glh::fragment_program>(),
-                                                      mLabelClearProgram, "#define LABEL_CLEAR_OF_MASK 1\n")) {
-                std::fprintf(stderr, "Error loading the label's program clear of its mask %s!\n%s\n", path.c_str(),
-                             mLabelClearProgram->infoLog);
-                delete mLabelClearProgram;
-                mLabelClearProgram = nullptr;
-            }
-        }
+        // A build of the same program with one part left out, or none where it does not build.
+        const auto variant = [&path](const char* define, const char* what) -> glh::GPU_program* {
+            auto* program = new glh::GPU_program;
+            const std::string line = std::string("#define ") + define + " 1\n";
+            if (GLHelperFuncs::load_fragment_program(path, *std::make_unique<glh::fragment_program>(), program,
+                                                     line.c_str()))
+                return program;
+            std::fprintf(stderr, "Error loading %s %s!\n%s\n", what, path.c_str(), program->infoLog);
+            delete program;
+            return nullptr;
+        };
+        // Without it every triangle is drawn with the label's own program.
+        if (number == 3)
+            mLabelClearProgram = variant("LABEL_CLEAR_OF_MASK", "the label's program clear of its mask");
         if (number == 7) {
             // Without it the spot layers are drawn with their own program whatever the gloss.
-            mSpotWithoutMetalProgram = new glh::GPU_program;
-            if (!GLHelperFuncs::load_fragment_program(path, *std::make_unique<glh::fragment_program>(),
-                                                      mSpotWithoutMetalProgram, "#define SPOT_WITHOUT_METAL 1\n")) {
-                std::fprintf(stderr, "Error loading the spot layers' program without the metal %s!\n%s\n", path.c_str(),
-                             mSpotWithoutMetalProgram->infoLog);
-                delete mSpotWithoutMetalProgram;
-                mSpotWithoutMetalProgram = nullptr;
-            }
+            mSpotWithoutMetalProgram = variant("SPOT_WITHOUT_METAL", "the spot layers' program without the metal");
             // Without it the label is drawn under every spot layer.
-            mSpotOpaqueProgram = new glh::GPU_program;
-            if (!GLHelperFuncs::load_fragment_program(path, *std::make_unique<glh::fragment_program>(),
-                                                      mSpotOpaqueProgram, "#define SPOT_OPAQUE_ONLY 1\n")) {
-                std::fprintf(stderr, "Error loading the spot layers' program for their opaque parts %s!\n%s\n",
-                             path.c_str(), mSpotOpaqueProgram->infoLog);
-                delete mSpotOpaqueProgram;
-                mSpotOpaqueProgram = nullptr;
-            }
+            mSpotOpaqueProgram = variant("SPOT_OPAQUE_ONLY", "the spot layers' program for their opaque parts");
         }
         return true;
     }
