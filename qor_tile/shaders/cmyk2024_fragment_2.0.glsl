@@ -43,8 +43,9 @@ void main()
     vec3 p = mix(bilinear(column, row, r.w, r.y), bilinear(column + n, row, r.w, r.y), r.z);
     vec3 s = mix(bilinear(column, row + n, r.w, r.y), bilinear(column + n, row + n, r.w, r.y), r.z);
     vec3 rgb = displayRGB(mix(p, s, r.x) * kXYZScale);
-    // Total ink above the limit (percent) shows in the warning colour.
-    if (wantsTotalInkCoverageCheck != 0 && dot(device, vec4(100.0)) > maxTotalInkCoverage)
+    // Total ink above the limit shows in the warning colour. The limit comes as the views
+    // give it, a fraction of one solid ink (3.2 for 320 %), as the inks themselves are held.
+    if (wantsTotalInkCoverageCheck != 0 && dot(device, vec4(1.0)) > maxTotalInkCoverage)
         rgb = vec3(0.0, 1.0, 0.0);
     gl_FragColor = onScreen(rgb);
 }

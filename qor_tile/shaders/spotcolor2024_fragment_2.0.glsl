@@ -164,8 +164,9 @@ void main()
         xyz = mix(p, s, r.x);
     }
     vec3 rgb = displayRGB(xyz * kXYZScale);
-    // Total ink above the limit (percent) shows in the warning colour.
-    if (wantsTotalInkCoverageCheck != 0 && dot(device, vec4(100.0)) > maxTotalInkCoverage)
+    // Total ink above the limit shows in the warning colour. The limit comes as the views
+    // give it, a fraction of one solid ink (3.2 for 320 %), as the inks themselves are held.
+    if (wantsTotalInkCoverageCheck != 0 && dot(device, vec4(1.0)) > maxTotalInkCoverage)
         rgb = vec3(0.0, 1.0, 0.0);
     vec3 paper = texture2D(paperMap, unitCoord).rgb;
     gl_FragColor = vec4(rgb * paper * whitePointScale.rgb, 1.0);

@@ -1116,6 +1116,55 @@ TEST_F(GPUSpotTest, SpotOnlyTilesMixAsOnTheCPU)
     }
 }
 
+// The total-ink check marks the pixels whose inks add up to more than the limit, which the
+// image views hand over as a fraction of one solid ink (320 % as 3.2), and only those: bands
+// of 4 CMYK totals, on the CMYK route and on the spot-colour route (whose process inks count).
+TEST_F(GPUSpotTest, TheTotalInkCheckMarksThePixelsAboveTheLimitOnly)
+{
+    struct Band {
+        int percent[4];
+        bool above;
+    };
+    const Band bands[] = {{{10, 0, 0, 0}, false},    {{100, 0, 0, 0}, false},  {{100, 100, 100, 0}, false},
+                          {{80, 80, 80, 70}, false}, {{90, 90, 90, 90}, true}, {{100, 100, 100, 100}, true}};
+    constexpr int kBands = int(std::size(bands)), kWidth = 16 * kBands;
+    struct Route {
+        const char* name;
+        int channels;
+    };
+    for (const Route route : {Route{"CMYK", 4}, Route{"spot colour", 6}}) {
+        SCOPED_TRACE(route.name);
+        TileRenderer_GPU& r = *mRenderer;
+        r.setNumberOfInputTilesToCache(8, 0xFFFFFFFFu);
+        if (route.channels == 6) {
+            ASSERT_TRUE(useSpots(r));
+        }
+        const Bitmap tile = makeTile(route.channels, kWidth, 16, [&](int x, int, int c) {
+            return c < 4 ? uint16_t(bands[x / 16].percent[c] * 65535 / 100) : uint16_t(0);
+        });
+        const std::string id = std::string("tic ") + route.name;
+        r.mTotalInkCheck = false;
+        const std::vector<uint8_t> plain = render(r, tile, id);
+        r.mTotalInkCheck = true;
+        r.mMaxTotalInk = 3.2f;
+        const std::vector<uint8_t> checked = render(r, tile, id + ", checked");
+        r.mTotalInkCheck = false;
+        ASSERT_EQ(plain.size(), size_t(kWidth) * 16 * 4);
+        ASSERT_EQ(checked.size(), plain.size());
+        for (int b = 0; b < kBands; ++b) {
+            SCOPED_TRACE(testing::Message() << "band " << b);
+            const size_t at = (size_t(8) * kWidth + size_t(b) * 16 + 8) * 4; // the band's middle
+            const uint8_t* shown = &checked[at];
+            if (bands[b].above)
+                EXPECT_TRUE(shown[0] < 30 && shown[1] > 200 && shown[2] < 30)
+                    << int(shown[0]) << " " << int(shown[1]) << " " << int(shown[2]);
+            else
+                EXPECT_EQ(std::memcmp(shown, &plain[at], 4), 0)
+                    << int(shown[0]) << " " << int(shown[1]) << " " << int(shown[2]);
+        }
+    }
+}
+
 // Compare modes over two converted tiles that agree on their left half: mode 2 marks the
 // right half in the differences colour, mode 3 the left half in the similarities colour.
 TEST_F(GPURendererTest, CompareModesMarkDifferingAndMatchingPixels)
