@@ -22,6 +22,14 @@ typedef int32_t Ints4 __attribute__((vector_size(16)));
 // full ink at the map's last node, as the profile gives it.
 constexpr float kVisible = 0.996f;
 constexpr float kXYZScale = 2.0f * 1.01833f;
+// The gamut warning judges a colour as the profile's map gives it, before the fixed lift of
+// 1.01833 that every converted colour gets: lifted, the paper itself reads a little above the
+// display's white (1.008 on the default display) and showed as out of gamut.
+constexpr float kGamutLimit = kXYZScale / 2.0f;
+inline bool outsideDisplay(const float rgb[3])
+{
+    return std::any_of(rgb, rgb + 3, [](float u) { return u < 0 || u > kGamutLimit; });
+}
 constexpr int32_t kSpotRowsPerInk = 35;
 constexpr int32_t kSpotPlaneWidth = 64;
 constexpr int32_t kSpectralPlanes = 8;
@@ -441,7 +449,7 @@ template <int TileBits, int OutBits, bool Wide>
 
                 Lanes4 rgb = red * xyz[0] + green * xyz[1] + blue * xyz[2];
                 if (pass.gamutCheck) {
-                    const Ints4 outside = (rgb < zero) | (rgb > one);
+                    const Ints4 outside = (rgb < zero) | (rgb > Lanes4{kGamutLimit, kGamutLimit, kGamutLimit, 0});
                     if (outside[0] | outside[1] | outside[2])
                         rgb = Lanes4{0, 1, 0, 0};
                 }
@@ -674,7 +682,7 @@ void convertNColourPixels(const NColourPass& pass)
             float rgb[3];
             for (int c = 0; c < 3; ++c)
                 rgb[c] = m[c] * xyz[0] + m[3 + c] * xyz[1] + m[6 + c] * xyz[2];
-            if (pass.gamutCheck && std::any_of(rgb, rgb + 3, [](float u) { return u < 0 || u > 1; }))
+            if (pass.gamutCheck && outsideDisplay(rgb))
                 rgb[0] = 0, rgb[1] = 1, rgb[2] = 0;
             for (int c = 0; c < 3; ++c) {
                 const auto at = size_t(std::lround(std::clamp(rgb[c], 0.0f, 1.0f) * pass.correctionScale));
@@ -1196,7 +1204,7 @@ bool TileRenderer_CPU::convertTileWithIDIntoBitmap(const char* tileID, Bitmap** 
                 float rgb[3];
                 for (int c = 0; c < 3; ++c)
                     rgb[c] = matrix[c] * xyz[0] + matrix[3 + c] * xyz[1] + matrix[6 + c] * xyz[2];
-                if (mGamutCheck && std::any_of(rgb, rgb + 3, [](float u) { return u < 0 || u > 1; })) {
+                if (mGamutCheck && outsideDisplay(rgb)) {
                     rgb[0] = 0, rgb[1] = 1, rgb[2] = 0;
                 }
                 for (int c = 0; c < 3; ++c) {

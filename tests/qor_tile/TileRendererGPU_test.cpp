@@ -598,9 +598,16 @@ TEST_F(GPURendererTest, ARedrawFromTheConvertedTilesShowsTheFirstFramesPixelsOnE
             for (int t = 0; t < 4; ++t)
                 ASSERT_TRUE(fresh.setBitmapForTileWithID(tileFrom(cmyk, size_t(t) * kSide * kSide / 4), ids[t]));
             EXPECT_TRUE(samePixels(frame(fresh, &converted), halved));
-            // The gamut check and the visible channels likewise.
+            // The gamut check and the visible channels likewise. The wide display shows every
+            // colour of the tiles; through a display matrix doubled for the frame they all lie
+            // outside it.
             r->mGamutCheck = true;
+            ASSERT_NE(r->mSpotColor, nullptr);
+            for (float& m : r->mSpotColor->mXYZ2RGB)
+                m *= 2;
             const std::vector<lumivane_test::Rgba8> checked = frame(*r, &converted);
+            for (float& m : r->mSpotColor->mXYZ2RGB)
+                m /= 2;
             EXPECT_EQ(converted, 4);
             EXPECT_FALSE(samePixels(checked, halved));
             r->mAvailableChannels = 0xF;
@@ -850,6 +857,61 @@ TEST_F(GPURendererTest, CMYKColoursAgreeWithTheCPURendererAndLittleCMS)
         EXPECT_LE(dE.p95, 3.0);
         delete gpuOut;
         delete cpuOut;
+    }
+}
+
+// The gamut warning on the viewer's own default display, on both routes: the paper and the
+// colours the display shows stay as they are; colours Little CMS puts outside it (full
+// yellow's red at 1.08, full cyan's at -0.18) show green.
+TEST_F(GPURendererTest, TheGamutWarningLeavesThePaperAndTheDisplaysColoursAlone)
+{
+    constexpr uint32_t kDefaultDisplay = 0xDEF0;
+    const std::string display =
+        (lumivane_test::binDir().parent_path() / "resources/Support/Profiles/DefaultDisplayProfile.icc").string();
+    auto* engine = new SpotColor();
+    ASSERT_TRUE(engine->checkNeedsComputeLUTs(display.c_str()));
+    ASSERT_TRUE(TileRenderer::SpotColorPool.store(engine, kDefaultDisplay));
+    struct Case {
+        const char* name;
+        uint16_t cmyk[4];
+        bool warned;
+    };
+    const Case cases[] = {{"paper", {0, 0, 0, 0}, false},
+                          {"10 % cyan", {6554, 0, 0, 0}, false},
+                          {"half black", {0, 0, 0, 32768}, false},
+                          {"full yellow", {0, 0, 65535, 0}, true},
+                          {"full cyan", {65535, 0, 0, 0}, true}};
+    constexpr int kCases = int(std::size(cases));
+    const Bitmap tile = makeTile(4, kCases, 1, [&](int x, int, int c) { return cases[x].cmyk[c]; });
+    TileRenderer_GPU gpu(true);
+    TileRenderer_CPU cpu;
+    for (TileRenderer* r : {static_cast<TileRenderer*>(&gpu), static_cast<TileRenderer*>(&cpu)}) {
+        SCOPED_TRACE(r == &gpu ? "GPU" : "CPU");
+        ASSERT_TRUE(r->init(kDefaultDisplay) && r->setResourceLocation(shaderFolder()) &&
+                    r->setProfileWithPathAndID(kCMYKProfile, 1, "default_cmyk.icc_rel", true));
+        r->setNumberOfInputTilesToCache(4, 0xFFFFFFFFu);
+        std::vector<uint8_t> shown[2];
+        for (int check = 0; check < 2; ++check) {
+            r->mGamutCheck = check == 1;
+            const std::string id = "(" + std::to_string(check) + ",0)_0";
+            ASSERT_TRUE(r->setBitmapForTileWithID(tile, id.c_str()));
+            Bitmap out;
+            out.setData(kCases, 1, 4, 8, nullptr, true);
+            Bitmap* holder = &out;
+            ASSERT_TRUE(r->renderTileWithIDIntoBitmap(id.c_str(), &holder, false));
+            shown[check] = rgbaBytes(out);
+        }
+        for (int i = 0; i < kCases; ++i) {
+            SCOPED_TRACE(cases[i].name);
+            const uint8_t* plain = &shown[0][size_t(i) * 4];
+            const uint8_t* checked = &shown[1][size_t(i) * 4];
+            if (cases[i].warned)
+                EXPECT_TRUE(checked[0] < 30 && checked[1] > 200 && checked[2] < 30)
+                    << int(checked[0]) << " " << int(checked[1]) << " " << int(checked[2]);
+            else
+                EXPECT_EQ(std::memcmp(checked, plain, 3), 0)
+                    << int(checked[0]) << " " << int(checked[1]) << " " << int(checked[2]);
+        }
     }
 }
 

@@ -33,7 +33,8 @@ void gridPosition(vec4 v, float n, out vec4 i, out vec4 r)
 vec3 displayRGB(vec3 xyz)
 {
     vec3 rgb = xyz * XYZtoRGBmatrix;
-    if (wantsGamutCheck != 0 && (any(lessThan(rgb, vec3(0.0))) || any(greaterThan(rgb, vec3(1.0)))))
+    // Judged as the profile's map gives the colour, before the fixed lift (as on the CPU).
+    if (wantsGamutCheck != 0 && (any(lessThan(rgb, vec3(0.0))) || any(greaterThan(rgb, vec3(kXYZScale * 0.5)))))
         rgb = vec3(0.0, 1.0, 0.0);
     // The nearest entry of each curve.
     vec3 u = (floor(clamp(rgb, 0.0, 1.0) * (kCorrectionEntries - 1.0) + 0.5) + 0.5) / kCorrectionEntries;
