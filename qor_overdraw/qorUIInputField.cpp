@@ -135,8 +135,10 @@ void qorUIInputField::create()
         lineH = std::min(lineH, fl_height() + 1);
     }
     mWindow->color(flColour(mBackgroundColor));
+    // An input draws its text one pixel right of its left: each input starts a pixel left of
+    // the window, so the text starts at the window's left, where the element starts its own.
     if (mMultiline) {
-        auto* input = new Fl_Multiline_Input(0, 0, w, h, "&Multiline:");
+        auto* input = new Fl_Multiline_Input(-1, 0, w + 1, h, "&Multiline:");
         input->type(FL_MULTILINE_INPUT_WRAP);
         mInput = input;
     } else if (mSecret) {
