@@ -583,6 +583,8 @@ void qorUITextField::renderTextField()
         mBackgroundBox->renderBox({y - m, x - m, y - m + height + 2 * m, x - m + width + 2 * m}, body, border,
                                   0.75f * body.w, static_cast<float>(mCornerSize), static_cast<float>(mShadowSize), 7);
     }
+    const float lineTop = mAlign == "centerBoth" ? y + ((height - mLineHeight) + font->Descender()) * 0.5f : y;
+    mFirstBaseline = lineTop + font->Ascender();
     // While its input window is up, the window shows the text: the element paints its
     // background only, so nothing of its own line (in its own font) shows beside the window.
     if (s.empty() || (mEditing && mEditField))
@@ -597,7 +599,7 @@ void qorUITextField::renderTextField()
     else if (mAlign == "center")
         renderCenterAligned(s, x, y, width, height, spacing, font);
     else if (mAlign == "centerBoth") {
-        float yy = y + ((height - mLineHeight) + font->Descender()) * 0.5f;
+        float yy = lineTop;
         renderCenterAligned(s, x, yy, width, height, spacing, font);
     }
 }

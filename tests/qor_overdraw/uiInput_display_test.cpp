@@ -278,15 +278,16 @@ TEST_F(TextInput, TheWindowShowsItsLineWhereTheElementPaintsIt)
     }
 }
 
-// Where the ink of a line of text starts, on the root window: the first column and row of a
-// pixel at least half way from the region's background (its most common colour) to the text
-// colour, in the region of `pixels` (row by row, `stride` wide) that starts at (left, top)
-// of the root window.
-struct InkStart {
-    int column = -1, row = -1;
+// Where the first glyph of a line of text stands on the root window: the first column of ink
+// (a pixel at least half way from the region's background, its most common colour, to the
+// text colour) and the last row of ink in that column and the two right of it, the glyph's
+// foot; in the region of `pixels` (row by row, `stride` wide) whose top-left is (left, top)
+// on the root window.
+struct FirstGlyph {
+    int column = -1, foot = -1;
 };
-InkStart inkStart(const std::vector<uint32_t>& pixels, int stride, int width, int height, int left, int top,
-                  uint32_t text)
+FirstGlyph firstGlyph(const std::vector<uint32_t>& pixels, int stride, int width, int height, int left, int top,
+                      uint32_t text)
 {
     std::vector<std::pair<uint32_t, int>> counts;
     for (int y = 0; y < height; ++y)
@@ -309,18 +310,22 @@ InkStart inkStart(const std::vector<uint32_t>& pixels, int stride, int width, in
             std::abs(channel(text, shift) - channel(background, shift)))
             shift = s;
     const int from = channel(background, shift), to = channel(text, shift);
-    InkStart ink;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const int v = channel(pixels[size_t(y) * stride + x], shift);
-            if (2 * std::abs(v - from) < std::abs(to - from))
-                continue;
-            if (ink.column < 0 || left + x < ink.column)
-                ink.column = left + x;
-            if (ink.row < 0 || top + y < ink.row)
-                ink.row = top + y;
-        }
-    return ink;
+    auto ink = [&](int x, int y) {
+        return 2 * std::abs(channel(pixels[size_t(y) * stride + x], shift) - from) >= std::abs(to - from);
+    };
+    FirstGlyph glyph;
+    for (int x = 0; x < width && glyph.column < 0; ++x)
+        for (int y = 0; y < height; ++y)
+            if (ink(x, y))
+                glyph.column = x;
+    if (glyph.column < 0)
+        return glyph;
+    for (int x = glyph.column; x < std::min(width, glyph.column + 3); ++x)
+        for (int y = 0; y < height; ++y)
+            if (ink(x, y))
+                glyph.foot = std::max(glyph.foot, top + y);
+    glyph.column += left;
+    return glyph;
 }
 
 // The window's top-left on the root window.
@@ -332,9 +337,10 @@ void rootOrigin(Fl_Window* window, int& x, int& y)
 }
 
 // The line typed in the input window starts on the screen's column where the element paints
-// the same line once committed: the text does not move when its editing starts or ends. The
-// fields as the viewer makes them: the sign-off comments, a note, the thumbnails' search.
-TEST_F(TextInput, TheTypedTextStartsOnTheColumnOfTheCommittedText)
+// the same line once committed, and its first glyph stands on the same row: the text does not
+// move when its editing starts or ends. The fields as the viewer makes them: the sign-off
+// comments, a note, the thumbnails' search; lines starting with a round glyph and a stem.
+TEST_F(TextInput, TheTypedTextsFirstGlyphIsWhereTheCommittedTextsIs)
 {
     struct Case {
         const char* what;
@@ -366,68 +372,68 @@ TEST_F(TextInput, TheTypedTextStartsOnTheColumnOfTheCommittedText)
         false);
     int panelX = 0, panelY = 0;
     panel.rootOrigin(panelX, panelY);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::string line = "Colours OK";
-        text = std::make_shared<qorUITextField>(panel.master, nullptr);
-        text->mParentRectOverride = {0, 0, double(height), double(width)};
-        myXmlDoc doc(std::string("<textField editable='true' x='40' text='") + line +
-                     "' weight='normal' editCallback='edit(?*)' " + c.attributes + "/>");
-        text->updateProperties(xmlDocGetRootElement(doc.mDoc));
-        texts.push_back(text);
+    for (const Case& c : cases)
+        for (const std::string line : {"Colours OK", "Leave as is"}) {
+            SCOPED_TRACE(std::string(c.what) + ": " + line);
+            text = std::make_shared<qorUITextField>(panel.master, nullptr);
+            text->mParentRectOverride = {0, 0, double(height), double(width)};
+            myXmlDoc doc(std::string("<textField editable='true' x='40' text='") + line +
+                         "' weight='normal' editCallback='edit(?*)' " + c.attributes + "/>");
+            text->updateProperties(xmlDocGetRootElement(doc.mDoc));
+            texts.push_back(text);
 
-        // The committed text as the element paints it.
-        auto painted = [&](InkStart& ink) {
-            const int paints = panel.paints;
-            text->setDirty(true);
-            panel.window->makeDirty();
-            return pumpUntil([&] {
-                if (panel.paints <= paints || !panel.grab())
+            // The committed text as the element paints it.
+            auto painted = [&](FirstGlyph& ink) {
+                const int paints = panel.paints;
+                text->setDirty(true);
+                panel.window->makeDirty();
+                return pumpUntil([&] {
+                    if (panel.paints <= paints || !panel.grab())
+                        return false;
+                    const qorRect d = text->getRect();
+                    const int left = int(d.left), top = int(d.top);
+                    const int w = int(d.right - d.left), h = int(d.bottom - d.top);
+                    ink = firstGlyph(
+                        std::vector<uint32_t>(panel.pixels.begin() + size_t(top) * width + left, panel.pixels.end()),
+                        width, w, h, panelX + left, panelY + top, c.textColour);
+                    return ink.column >= 0;
+                });
+            };
+            FirstGlyph committed;
+            ASSERT_TRUE(painted(committed));
+
+            // The same line typed in the input window, the cursor after it.
+            text->mCursorPosition = int(line.size());
+            text->startEditing(0);
+            qorUIInputField* field = text->mEditField;
+            ASSERT_NE(field, nullptr);
+            ASSERT_TRUE(focusInput(field));
+            Fl_Window* window = field->window();
+            int windowX = 0, windowY = 0;
+            rootOrigin(window, windowX, windowY);
+            FirstGlyph typed;
+            std::vector<uint32_t> pixels;
+            ASSERT_TRUE(pumpUntil([&] {
+                pass();
+                if (!windowPixels(window, window->w(), window->h(), pixels))
                     return false;
-                const qorRect d = text->getRect();
-                const int left = int(d.left), top = int(d.top);
-                const int w = int(d.right - d.left), h = int(d.bottom - d.top);
-                ink = inkStart(
-                    std::vector<uint32_t>(panel.pixels.begin() + size_t(top) * width + left, panel.pixels.end()), width,
-                    w, h, panelX + left, panelY + top, c.textColour);
-                return ink.column >= 0;
-            });
-        };
-        InkStart committed;
-        ASSERT_TRUE(painted(committed));
+                typed = firstGlyph(pixels, window->w(), window->w(), window->h(), windowX, windowY, c.textColour);
+                return typed.column >= 0;
+            }));
+            EXPECT_EQ(typed.column, committed.column);
+            EXPECT_EQ(typed.foot, committed.foot);
 
-        // The same line typed in the input window, the cursor after it.
-        text->mCursorPosition = int(line.size());
-        text->startEditing(0);
-        qorUIInputField* field = text->mEditField;
-        ASSERT_NE(field, nullptr);
-        ASSERT_TRUE(focusInput(field));
-        Fl_Window* window = field->window();
-        int windowX = 0, windowY = 0;
-        rootOrigin(window, windowX, windowY);
-        InkStart typed;
-        std::vector<uint32_t> pixels;
-        ASSERT_TRUE(pumpUntil([&] {
-            pass();
-            if (!windowPixels(window, window->w(), window->h(), pixels))
-                return false;
-            typed = inkStart(pixels, window->w(), window->w(), window->h(), windowX, windowY, c.textColour);
-            return typed.column >= 0;
-        }));
-        EXPECT_EQ(typed.column, committed.column)
-            << "typed from row " << typed.row << ", committed from row " << committed.row;
-
-        text->endEditing(false);
-        ASSERT_TRUE(pumpUntil([&] {
-            pass();
-            return !gFLTKManager.hasActives();
-        }));
-        InkStart after;
-        ASSERT_TRUE(painted(after));
-        EXPECT_EQ(after.column, committed.column);
-        text->term();
-        text.reset();
-    }
+            text->endEditing(false);
+            ASSERT_TRUE(pumpUntil([&] {
+                pass();
+                return !gFLTKManager.hasActives();
+            }));
+            FirstGlyph after;
+            ASSERT_TRUE(painted(after));
+            EXPECT_EQ(after.column, committed.column);
+            EXPECT_EQ(after.foot, committed.foot);
+        }
+    text.reset();
     panel.master->mOSWindow = 0;
 }
 
