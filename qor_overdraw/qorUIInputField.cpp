@@ -125,24 +125,33 @@ void qorUIInputField::create()
     mWindow->clear_border();
     const int w = mWindow->w(), h = mWindow->h();
     const Fl_Font font = mFontName == "helvetica_bold" ? FL_HELVETICA_BOLD : FL_HELVETICA;
-    // A one-line input draws its line in the middle of its height. Where the element paints
-    // its text at its top (a tall field that does not centre its text), the input is one line
-    // high at the window's top, over the element's first line; the window shows the field's
-    // background below it.
-    int lineH = h + 1;
-    if (!mMultiline && mTextField && !mTextField->mCenterVertically) {
-        fl_font(font, fs);
-        lineH = std::min(lineH, fl_height() + 1);
+    fl_font(font, fs);
+    const int lineHeight = fl_height();
+    // A one-line input draws its line in the middle of its height, a multi-line one from its
+    // top, each line's baseline its font's ascent below the line's top. Where the element has
+    // painted its line, the input's first line stands on the element's baseline: a one-line
+    // input is then one line high. Else, where the element paints its text at its top (a tall
+    // field that does not centre its text), the one-line input is one line high at the
+    // window's top. The window shows the field's background round the input.
+    int lineY = mMultiline ? 0 : -1;
+    bool oneLineHigh = !mMultiline && mTextField && !mTextField->mCenterVertically;
+    if (mTextField && mTextField->mFirstBaseline >= 0) {
+        const double baseline = uiScaler::reverseScaleValue(double(mTextField->mFirstBaseline)) - r.top;
+        lineY = int(std::lround(baseline)) - (lineHeight - fl_descent());
+        oneLineHigh = !mMultiline;
     }
+    const int lineH = oneLineHigh ? std::min(h + 1, lineHeight + 1) : h + 1;
     mWindow->color(flColour(mBackgroundColor));
+    // An input draws its text one pixel right of its left: each input starts a pixel left of
+    // the window, so the text starts at the window's left, where the element starts its own.
     if (mMultiline) {
-        auto* input = new Fl_Multiline_Input(0, 0, w, h, "&Multiline:");
+        auto* input = new Fl_Multiline_Input(-1, lineY, w + 1, h - lineY, "&Multiline:");
         input->type(FL_MULTILINE_INPUT_WRAP);
         mInput = input;
     } else if (mSecret) {
-        mInput = new Fl_Secret_Input(-1, -1, w + 1, lineH, "&Secret:");
+        mInput = new Fl_Secret_Input(-1, lineY, w + 1, lineH, "&Secret:");
     } else {
-        mInput = new Fl_Input(-1, -1, w + 1, lineH, "Normal:");
+        mInput = new Fl_Input(-1, lineY, w + 1, lineH, "Normal:");
     }
     mInput->tab_nav(1);
     mInput->box(FL_FLAT_BOX);

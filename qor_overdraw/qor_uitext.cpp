@@ -448,9 +448,13 @@ void qorUITextField::startEditing(float offsetY)
         background = owner->mColor;
     const qorVector4 selection{127.0f / 255, 127.0f / 255, 127.0f / 255, 1};
     const qorRect& b = mBox.mAbsolute;
+    // The line is painted from the left of the drawing rectangle (the box less the background
+    // margin), and the input draws its line from its window's left: the window spans the
+    // drawing rectangle's width, so the typed text starts where the committed text does.
+    const qorRect d = getRect();
     // The builder writes no id: the field's id stays empty.
     std::string xml = uiBuilder().buildInputFieldObject(
-        "", mNumber, mMultiline, mTopmost, int32_t(b.left), int32_t(b.top + offsetY), int32_t(b.right - b.left),
+        "", mNumber, mMultiline, mTopmost, int32_t(d.left), int32_t(b.top + offsetY), int32_t(d.right - d.left),
         int32_t(b.bottom - b.top + 1), Base64::encode(text()), mMaximumCount, mNumberMin, mNumberMax, mEmptyValue,
         mCursorPosition, true, "helvetica", mFontSize, rgbText(background), rgbText(mColor), rgbText(selection),
         mEditCallback, mChangedCallback, mSecret);
@@ -579,8 +583,10 @@ void qorUITextField::renderTextField()
         mBackgroundBox->renderBox({y - m, x - m, y - m + height + 2 * m, x - m + width + 2 * m}, body, border,
                                   0.75f * body.w, static_cast<float>(mCornerSize), static_cast<float>(mShadowSize), 7);
     }
-    // While its input window is up, the window shows the text: the text painted under it
-    // starts left of the window and its first glyph's edge would show beside the window.
+    const float lineTop = mAlign == "centerBoth" ? y + ((height - mLineHeight) + font->Descender()) * 0.5f : y;
+    mFirstBaseline = lineTop + font->Ascender();
+    // While its input window is up, the window shows the text: the element paints its
+    // background only, so nothing of its own line (in its own font) shows beside the window.
     if (s.empty() || (mEditing && mEditField))
         return;
     const qorVector4& c = mEnabled ? mColor : mDisabledColor;
@@ -593,7 +599,7 @@ void qorUITextField::renderTextField()
     else if (mAlign == "center")
         renderCenterAligned(s, x, y, width, height, spacing, font);
     else if (mAlign == "centerBoth") {
-        float yy = y + ((height - mLineHeight) + font->Descender()) * 0.5f;
+        float yy = lineTop;
         renderCenterAligned(s, x, yy, width, height, spacing, font);
     }
 }

@@ -6,6 +6,7 @@
 #include "qor_overdraw/qorTextImage.h"
 #include "qor_overdraw/qor_uirender.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -139,6 +140,9 @@ public:
     bool mMasked = false;
     float mOffsetY = 0;
     float mLineHeight = 0;
+    // The baseline of the first line as last painted, top-down in the element's coordinates;
+    // negative before the first paint. Read by the input window as it opens.
+    std::atomic<float> mFirstBaseline{-1};
     int mSpacing = 2;
     qorVector4 mColor;
     qorVector4 mDisabledColor;

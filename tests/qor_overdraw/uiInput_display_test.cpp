@@ -125,10 +125,12 @@ TEST_F(TextInput, AClickOpensOneBorderlessWindowOverTheTextWithItAndTheFocus)
     EXPECT_EQ(gFLTKManager.actives(), std::vector<qorUIInputField*>{field});
     ASSERT_NE(field->window(), nullptr);
     EXPECT_FALSE(field->window()->border());
+    // Across the element's drawing rectangle, whose left its text starts from.
     const qorRect& r = text->mBox.mAbsolute;
-    EXPECT_EQ(field->window()->x(), int(r.left));
+    const qorRect d = text->getRect();
+    EXPECT_EQ(field->window()->x(), int(d.left));
     EXPECT_NEAR(field->window()->y(), int(r.top), 1);
-    EXPECT_EQ(field->window()->w(), int(r.right - r.left));
+    EXPECT_EQ(field->window()->w(), int(d.right - d.left));
     EXPECT_STREQ(field->input()->value(), "hello");
     EXPECT_EQ(field->input()->position(), text->mCursorPosition);
     EXPECT_TRUE(focusInput(field));
@@ -156,7 +158,7 @@ TEST_F(TextInput, TheFieldOpensAtTheTextsPlaceInItsWindow)
     ASSERT_NE(field, nullptr);
     ASSERT_NE(field->window(), nullptr);
     const qorRect& r = text->mBox.mAbsolute;
-    EXPECT_EQ(field->window()->x(), 250 + int(r.left));
+    EXPECT_EQ(field->window()->x(), 250 + int(text->getRect().left));
     EXPECT_NEAR(field->window()->y(), 170 + int(r.top), 1);
     EXPECT_TRUE(focusInput(field));
     gFLTKManager.terminate();
@@ -203,9 +205,9 @@ TEST_F(TextInput, TheFieldTakesEverySettingOfTheElement)
         EXPECT_NEAR(c.got.z, c.want.z, 1e-3);
     }
     ASSERT_NE(field->window(), nullptr);
-    const qorRect& r = text->mBox.mAbsolute;
-    EXPECT_EQ(field->window()->x(), int(r.left));
-    EXPECT_EQ(field->window()->w(), int(r.right - r.left));
+    const qorRect d = text->getRect();
+    EXPECT_EQ(field->window()->x(), int(d.left));
+    EXPECT_EQ(field->window()->w(), int(d.right - d.left));
 }
 
 // The window shows its text on the line where the element paints it: a field that paints its
@@ -274,6 +276,165 @@ TEST_F(TextInput, TheWindowShowsItsLineWhereTheElementPaintsIt)
             return !gFLTKManager.hasActives();
         }));
     }
+}
+
+// Where the first glyph of a line of text stands on the root window: the first column of ink
+// (a pixel at least half way from the region's background, its most common colour, to the
+// text colour) and the last row of ink in that column and the two right of it, the glyph's
+// foot; in the region of `pixels` (row by row, `stride` wide) whose top-left is (left, top)
+// on the root window.
+struct FirstGlyph {
+    int column = -1, foot = -1;
+};
+FirstGlyph firstGlyph(const std::vector<uint32_t>& pixels, int stride, int width, int height, int left, int top,
+                      uint32_t text)
+{
+    std::vector<std::pair<uint32_t, int>> counts;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint32_t p = pixels[size_t(y) * stride + x];
+            auto it = std::find_if(counts.begin(), counts.end(), [&](const auto& c) { return c.first == p; });
+            if (it == counts.end())
+                counts.push_back({p, 1});
+            else
+                ++it->second;
+        }
+    const uint32_t background = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                                    return a.second < b.second;
+                                })->first;
+    auto channel = [](uint32_t c, int shift) { return int((c >> shift) & 0xff); };
+    // The channel telling text from background the most.
+    int shift = 0;
+    for (int s : {8, 16})
+        if (std::abs(channel(text, s) - channel(background, s)) >
+            std::abs(channel(text, shift) - channel(background, shift)))
+            shift = s;
+    const int from = channel(background, shift), to = channel(text, shift);
+    auto ink = [&](int x, int y) {
+        return 2 * std::abs(channel(pixels[size_t(y) * stride + x], shift) - from) >= std::abs(to - from);
+    };
+    FirstGlyph glyph;
+    for (int x = 0; x < width && glyph.column < 0; ++x)
+        for (int y = 0; y < height; ++y)
+            if (ink(x, y))
+                glyph.column = x;
+    if (glyph.column < 0)
+        return glyph;
+    for (int x = glyph.column; x < std::min(width, glyph.column + 3); ++x)
+        for (int y = 0; y < height; ++y)
+            if (ink(x, y))
+                glyph.foot = std::max(glyph.foot, top + y);
+    glyph.column += left;
+    return glyph;
+}
+
+// The window's top-left on the root window.
+void rootOrigin(Fl_Window* window, int& x, int& y)
+{
+    Window child;
+    XTranslateCoordinates(fl_display, fl_xid(window), RootWindow(fl_display, DefaultScreen(fl_display)), 0, 0, &x, &y,
+                          &child);
+}
+
+// The line typed in the input window starts on the screen's column where the element paints
+// the same line once committed, and its first glyph stands on the same row: the text does not
+// move when its editing starts or ends. The fields as the viewer makes them: the sign-off
+// comments, a note, the thumbnails' search; lines starting with a round glyph and a stem.
+TEST_F(TextInput, TheTypedTextsFirstGlyphIsWhereTheCommittedTextsIs)
+{
+    struct Case {
+        const char* what;
+        const char* attributes;
+        uint32_t textColour;
+    } cases[] = {
+        {"a tall one-line field painting at its top (the sign-off comments)",
+         "y='20' width='315' height='50' multiline='false' centerVertically='false' fontSize='13' "
+         "color='rgb(0,0,0)' background='true' backgroundColor='rgb(200,200,200)' borderColor='rgb(255,0,0)'",
+         0x000000},
+        {"a multi-line field (a note's text)",
+         "y='20' width='250' height='60' multiline='true' centerVertically='false' fontSize='13' "
+         "color='rgb(0,0,0)' background='true' backgroundColor='rgb(255,255,255)'",
+         0x000000},
+        {"a small one-line field centring its line (the thumbnails' search)",
+         "y='30' width='156' height='16' multiline='false' fontSize='10' color='rgb(255,255,255)'", 0xffffff},
+        {"a one-line field of the default size", "y='30' width='200' height='24' multiline='false'", 0xffffff},
+    };
+    const int width = 420, height = 120;
+    PanelWindow panel(width, height);
+    ASSERT_TRUE(isShown(panel));
+    panel.master->mOSWindow = reinterpret_cast<int64_t>(static_cast<qorOSWindow*>(panel.window.get()));
+    std::shared_ptr<qorUITextField> text;
+    panel.paintEachFrame(
+        [&] {
+            if (text)
+                text->render();
+        },
+        false);
+    int panelX = 0, panelY = 0;
+    panel.rootOrigin(panelX, panelY);
+    for (const Case& c : cases)
+        for (const std::string line : {"Colours OK", "Leave as is"}) {
+            SCOPED_TRACE(std::string(c.what) + ": " + line);
+            text = std::make_shared<qorUITextField>(panel.master, nullptr);
+            text->mParentRectOverride = {0, 0, double(height), double(width)};
+            myXmlDoc doc(std::string("<textField editable='true' x='40' text='") + line +
+                         "' weight='normal' editCallback='edit(?*)' " + c.attributes + "/>");
+            text->updateProperties(xmlDocGetRootElement(doc.mDoc));
+            texts.push_back(text);
+
+            // The committed text as the element paints it.
+            auto painted = [&](FirstGlyph& ink) {
+                const int paints = panel.paints;
+                text->setDirty(true);
+                panel.window->makeDirty();
+                return pumpUntil([&] {
+                    if (panel.paints <= paints || !panel.grab())
+                        return false;
+                    const qorRect d = text->getRect();
+                    const int left = int(d.left), top = int(d.top);
+                    const int w = int(d.right - d.left), h = int(d.bottom - d.top);
+                    ink = firstGlyph(
+                        std::vector<uint32_t>(panel.pixels.begin() + size_t(top) * width + left, panel.pixels.end()),
+                        width, w, h, panelX + left, panelY + top, c.textColour);
+                    return ink.column >= 0;
+                });
+            };
+            FirstGlyph committed;
+            ASSERT_TRUE(painted(committed));
+
+            // The same line typed in the input window, the cursor after it.
+            text->mCursorPosition = int(line.size());
+            text->startEditing(0);
+            qorUIInputField* field = text->mEditField;
+            ASSERT_NE(field, nullptr);
+            ASSERT_TRUE(focusInput(field));
+            Fl_Window* window = field->window();
+            int windowX = 0, windowY = 0;
+            rootOrigin(window, windowX, windowY);
+            FirstGlyph typed;
+            std::vector<uint32_t> pixels;
+            ASSERT_TRUE(pumpUntil([&] {
+                pass();
+                if (!windowPixels(window, window->w(), window->h(), pixels))
+                    return false;
+                typed = firstGlyph(pixels, window->w(), window->w(), window->h(), windowX, windowY, c.textColour);
+                return typed.column >= 0;
+            }));
+            EXPECT_EQ(typed.column, committed.column);
+            EXPECT_EQ(typed.foot, committed.foot);
+
+            text->endEditing(false);
+            ASSERT_TRUE(pumpUntil([&] {
+                pass();
+                return !gFLTKManager.hasActives();
+            }));
+            FirstGlyph after;
+            ASSERT_TRUE(painted(after));
+            EXPECT_EQ(after.column, committed.column);
+            EXPECT_EQ(after.foot, committed.foot);
+        }
+    text.reset();
+    panel.master->mOSWindow = 0;
 }
 
 TEST_F(TextInput, TypingQueuesEachChangeAndEnterCommitsOnceAndCloses)

@@ -274,9 +274,9 @@ TEST_F(TextLayout, BackgroundIsFilledEvenWithoutText)
     EXPECT_TRUE(pixelNear(readPixel(int(d.right) + 20, midY), {0, 0, 0, 0}, 0));
 }
 
-// The text is painted from the box's left less its margin, while an input window opens at
-// the box's left: with the window up the field paints its background only, else the edge of
-// the first glyph shows as a mark just left of the window.
+// The text is painted from the box's left less its margin, where an input window opens: with
+// the window up the field paints its background only, so nothing of its line in its own font
+// shows beside the window.
 TEST_F(TextLayout, TextUnderAnOpenInputWindowIsLeftToTheWindow)
 {
     auto f = field("text='Colours' background='true' backgroundColor='rgb(0,0,255)' color='rgb(255,255,255)' "
