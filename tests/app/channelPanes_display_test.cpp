@@ -4,7 +4,10 @@
 // image update with the image's print-process list, and the pane has closed. The colour
 // edit area: a swatch's click opens it, a pick in its wheel previews the colour in the
 // swatch, CANCEL closes it and puts the colour back, SAVE closes it and keeps the colour;
-// closed, it answers no click meant for the rows it covered when open.
+// closed, it answers no click meant for the rows it covered when open. A value being typed in
+// a cell of the grid when the page pushes a whole proof update is in the cell's input window
+// again once the image is made anew, with the keyboard: the keys typed next join it and SAVE
+// sends the cell as typed.
 #include "app/programScreen.h"
 
 #include "foundation/Base64.h"
@@ -13,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -54,6 +58,25 @@ std::vector<std::string> processUpdates(ProgramSession& session)
     return out;
 }
 
+// The text as a JSON string, quotes included.
+std::string jsonString(const std::string& text)
+{
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
 class ChannelPanesEndToEnd : public SampleStepsCase {
 protected:
     // Ten minutes a case, 150 s a step: the spotted image's set-up computes its spectral map
@@ -68,6 +91,18 @@ protected:
         ASSERT_TRUE(prepareWithPointer(session, pointer, how));
     }
     std::string errors() { return shell_test::readText((session.root() / "client.err").string()); }
+};
+
+// The same program whose page takes the calls a test pushes, as a page pushes a proof update.
+class ChannelPanesUpdatedEndToEnd : public ChannelPanesEndToEnd {
+protected:
+    void SetUp() override
+    {
+        ProgramStart how;
+        how.displayProfile = wideGamutDisplayProfile();
+        how.serverConfig = R"({"list_lab_spot_image": "first", "push_calls": true})";
+        ASSERT_TRUE(prepareWithPointer(session, pointer, how));
+    }
 };
 
 TEST_F(ChannelPanesEndToEnd, TheInkPanesCustomCurveReachesTheServerAndTheColourAreaClosesByCancelAndSave)
@@ -198,6 +233,85 @@ TEST_F(ChannelPanesEndToEnd, TheInkPanesCustomCurveReachesTheServerAndTheColourA
                     stepLimit()) &&
                 session.clientRunning())
         << "the closed area took the show/hide box's click";
+}
+
+TEST_F(ChannelPanesUpdatedEndToEnd, ACellBeingTypedInOutlivesAPushedProofUpdate)
+{
+    ASSERT_TRUE(startToPicture());
+    ASSERT_TRUE(pointer.click(viewerWindow(), shot->width - panelHeader::kChannels, panelHeader::kButtonY));
+    std::vector<ShownRow> rows;
+    ASSERT_TRUE(screenShows([&](const Screenshot& s) {
+        rows = channelRows(s);
+        return rows.size() >= 5;
+    })) << rows.size()
+        << " rows\n"
+        << session.clientErrors();
+    // The spot row's ink pane with "Custom" chosen, as above.
+    const int left = shot->width - kSidePanelWidth;
+    const int paneTop = rows[4].bottom + 4 + 2;
+    ASSERT_TRUE(pointer.click(viewerWindow(), left + 90, (rows[4].top + rows[4].bottom) / 2));
+    ASSERT_TRUE(screenShows([&](const Screenshot& s) { return near(s.at(left + 20, paneTop + 20), 64); }))
+        << "no ink pane\n"
+        << session.clientErrors();
+    const int cellX = left + 28 + 2 * 74 + 12, cellY = paneTop + 110 + 34 + 12;
+    ASSERT_TRUE(pointer.click(viewerWindow(), left + 50 + 8, paneTop + 50 + 28 + 14));
+    ASSERT_TRUE(screenShows([&](const Screenshot& s) { return near(s.at(cellX + 8, cellY), 255, 12); }))
+        << "no curve grid\n"
+        << session.clientErrors();
+
+    // The third cell (input 3): its text removed and 6 typed, the input window left up.
+    ASSERT_TRUE(pointer.click(viewerWindow(), cellX, cellY));
+    const std::string before = pointer.waitForTextInput(viewerWindow(), stepLimit());
+    ASSERT_FALSE(before.empty()) << "the cell's edit field never took the keyboard\n" << session.clientErrors();
+    ASSERT_TRUE(pointer.type("\b\b\b6"));
+
+    // The page pushes the proof's whole description: the image is made anew with the panel.
+    const size_t updates = countOf(errors(), "\nviewer_updateProofCallback\n");
+    const size_t images = countOf(errors(), kNewImage);
+    const std::string xml = session.server().get("/__test/proof.xml");
+    ASSERT_NE(xml.find("<proofDescription"), std::string::npos) << xml;
+    ASSERT_FALSE(session.server()
+                     .post("/__test/push", R"({"calls": [["viewer_updateProofCallback", )" + jsonString(xml) + "]]}")
+                     .empty());
+    ASSERT_TRUE(shell_test::waitUntil(
+                    [&] {
+                        const std::string log = errors();
+                        return (countOf(log, "\nviewer_updateProofCallback\n") > updates &&
+                                countOf(log, kNewImage) > images) ||
+                               !session.clientRunning();
+                    },
+                    stepLimit()) &&
+                session.clientRunning())
+        << "the update did not make the image anew\n"
+        << session.clientErrors();
+
+    // The cell's input window is up again (a window of its own) with the keyboard, and the
+    // keys typed next join what was typed before the update.
+    std::string after;
+    ASSERT_TRUE(shell_test::waitUntil(
+        [&] {
+            after = pointer.waitForTextInput(viewerWindow(), std::chrono::milliseconds(500));
+            return (!after.empty() && after != before) || !session.clientRunning();
+        },
+        stepLimit()))
+        << "no input window over the cell after the update\n"
+        << session.clientErrors();
+    ASSERT_TRUE(pointer.type("1\n"));
+    ASSERT_TRUE(shell_test::waitUntil([&] { return pointer.windowUnderPointer() != after; }, stepLimit()))
+        << "the cell's edit field stayed open";
+    const size_t sentBefore = processUpdates(session).size();
+    ASSERT_TRUE(pointer.click(viewerWindow(), shot->width - 100 + 45, paneTop + 110 + 132 + 2 + 4 + 10));
+    std::vector<std::string> sent;
+    ASSERT_TRUE(shell_test::waitUntil(
+                    [&] {
+                        sent = processUpdates(session);
+                        return sent.size() > sentBefore || !session.clientRunning();
+                    },
+                    stepLimit()) &&
+                session.clientRunning())
+        << "no print-process update\n"
+        << session.server().get("/__test/calls?kind=page");
+    EXPECT_NE(sent.back().find("|3|61|"), std::string::npos) << sent.back();
 }
 
 } // namespace

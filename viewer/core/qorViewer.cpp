@@ -203,6 +203,10 @@ void qorViewer::togglePanel(const std::string& requested, bool force)
         holdSignoffForm();
     if (name == current && name == "notes")
         holdNoteEditing();
+    if (name == current && name == "channels")
+        holdChannelEditing();
+    else if (name != "channels")
+        dropHeldChannelEditing();
     removePanels();
     if (!current.empty())
         removeGroup(current);
@@ -511,9 +515,11 @@ void qorViewer::restoreFloatingViewer()
 void qorViewer::applyProofUpdate(qorViewerParams& fresh)
 {
     // The tool bar and panels are built again below: the sign-off form the user is filling
-    // in and the note being written are kept for the panel built anew.
+    // in, the note being written and the channels panel's open input window are kept for the
+    // panel built anew.
     holdSignoffForm();
     holdNoteEditing();
+    holdChannelEditing();
     // The curve editor works on the image's process: its edits reach the server only with
     // SAVE, while the fresh description carries the process as last sent (a rename sends
     // it with the stored curves). The image set up again keeps the edits.

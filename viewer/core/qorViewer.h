@@ -244,6 +244,13 @@ public:
     void createInfoPanel();
     void createMeasPanel();
     void createChannelsPanel();
+    // Keeps the input window up in a pane of the channels panel (the effects box's name, a
+    // cell of the ink pane's curve grid), with what is typed, for the panel built next in its
+    // place; that panel opens it again over the same image.
+    void holdChannelEditing();
+    void resumeHeldChannelEditing(const std::shared_ptr<qorChannelsPanel>& panel);
+    // Drops it: another panel takes the channels panel's place.
+    void dropHeldChannelEditing();
     void createNotesListPanel();
     void createSignoffsListPanel();
     // Keeps the sign-offs panel's open entry form for the panel built next in its place.

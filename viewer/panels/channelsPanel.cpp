@@ -14,6 +14,7 @@
 #include "Profiling/SpotServices.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIImage.h"
+#include "qor_overdraw/qorUIObjectControls.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "qor_overdraw/qor_uihelpers.h"
 #include "qor_overdraw/qor_uitext.h"
@@ -31,6 +32,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 
@@ -186,6 +188,129 @@ void qorViewer::forgetOpenChannelPanes()
     mPanels->mEditColorPaneChannel = -1;
 }
 
+namespace {
+
+// The ink pane's grid and the effects box's name row: the pane objects whose text fields a
+// user types in.
+std::shared_ptr<qorUIObjectRect> curveGrid(qorChannelsPanel& panel)
+{
+    return panel.findUIObjectRect("channelInfoFlexoCurve");
+}
+
+std::shared_ptr<qorUIObjectRect> effectsNameBox(qorChannelsPanel& panel)
+{
+    return panel.findUIObjectRect("channelFxEditName");
+}
+
+std::string cellId(size_t k) { return "cellValue" + std::to_string(k); }
+
+} // namespace
+
+void qorViewer::holdChannelEditing()
+{
+    // Held once: a panel already taken away (or one built since with no input window up)
+    // leaves the field held.
+    auto panel = getChannelsPanel();
+    // The image the panel was built for, which the user typed over.
+    if (!panel || !panel->mProofImage)
+        return;
+    qorChannelsHeldEdit held;
+    std::shared_ptr<qorUITextField> open;
+    if (auto box = panel->mFxChannel != -1 ? effectsNameBox(*panel) : nullptr; box && box->isVisible()) {
+        for (const auto& field : box->textFields())
+            if (field && field->mEditing)
+                open = field;
+        held.pane = qorChannelsHeldEdit::Pane::effects;
+        held.channel = panel->mFxChannel;
+    } else if (auto grid = panel->mOpenPaneRow != -1 ? curveGrid(*panel) : nullptr; grid && grid->isVisible()) {
+        for (size_t k = 0;; ++k) {
+            auto cell = grid->findTextField(cellId(k));
+            if (!cell)
+                break;
+            if (cell->mEditing)
+                open = cell;
+            held.cells.push_back(cell->editedText());
+        }
+        held.pane = qorChannelsHeldEdit::Pane::ink;
+        held.channel = panel->mOpenPaneRow;
+    }
+    auto row = open ? panel->getChannelItemByIndex(held.channel) : nullptr;
+    if (!row)
+        return;
+    held.open = true;
+    held.proofImageID = panel->mProofImage->proofImageID;
+    held.channelName = row->mName;
+    held.field = open->mId;
+    // The input window holds what is typed: a cell hands its text over as its typing ends,
+    // the name field keeps it in the window until then.
+    held.text = open->editedText();
+    held.cursor = open->editedCursor();
+    mPanels->mHeldEdit = std::move(held);
+}
+
+void qorViewer::dropHeldChannelEditing() { mPanels->mHeldEdit = {}; }
+
+// The held input window opened again in the panel built anew: only over the same image (the
+// panel of its item set up), in the pane of the same channel's row, where the pane's field is there and editable (the
+// effects box only while the image shows its 3-D view). The pane opens as the row's switch
+// opens it, with the choice that shows the field and, for the grid, the cells as typed; the
+// window then opens over the field with the held text and cursor and takes the keyboard.
+void qorViewer::resumeHeldChannelEditing(const std::shared_ptr<qorChannelsPanel>& panel)
+{
+    qorChannelsHeldEdit held = std::move(mPanels->mHeldEdit);
+    mPanels->mHeldEdit = {};
+    if (!held.open || !panel || !mCurrentProofImage || held.proofImageID != mCurrentProofImage->proofImageID)
+        return;
+    // The image item a proof update builds anew has its channels, and the panel its rows,
+    // only once it is set up: the field waits for the panel its set-up builds.
+    if (auto img = selectedImg(); img && img->mChannelNames.empty()) {
+        mPanels->mHeldEdit = std::move(held);
+        return;
+    }
+    auto row = panel->getChannelItemByIndex(held.channel);
+    if (!row || row->mName != held.channelName)
+        return;
+    const bool effects = held.pane == qorChannelsHeldEdit::Pane::effects;
+    // The effects box is built with the panel only while the image shows its 3-D view.
+    if (effects != static_cast<bool>(panel->findUIObject("channelFxInfoHeader")))
+        return;
+    auto box = effects ? effectsNameBox(*panel) : curveGrid(*panel);
+    auto field = box ? box->findTextField(held.field) : nullptr;
+    if (!field || !field->mEditable)
+        return;
+    const auto choice = [&](const char* id) {
+        return std::dynamic_pointer_cast<qorUIObjectRadioControl>(panel->findUIObject(id));
+    };
+    if (effects) {
+        // The name field is the custom effect's, in the editor the "Custom" choice shows.
+        if (auto radio = choice("channelFxInfoBox"))
+            radio->setSelectedByData("Custom");
+        panel->showChannelFXInfo(held.channel, true);
+    } else {
+        panel->showChannelInfo(held.channel, true);
+        if (panel->mOpenPaneRow != held.channel)
+            return;
+        // The grid shows for the "Custom" choice, made and not yet saved or stored before.
+        if (auto radio = choice("channelInfoProcess"))
+            radio->setSelected(1);
+        panel->showFlexoCurveEdit(0, true);
+        for (size_t k = 0; k < held.cells.size(); ++k)
+            if (auto cell = box->findTextField(cellId(k)))
+                cell->setText(held.cells[k]);
+    }
+    if (!box->isVisible())
+        return;
+    // The pane object takes its place now, the field its place in it as the object's paint
+    // would place it: the input window opens over the field.
+    panel->movePaneObject(box, std::atoi(box->mBox.mY.c_str()));
+    qorRect place = box->getRect(false);
+    field->updateBox(place, false);
+    field->setText(held.text);
+    if (held.cursor >= 0)
+        field->mCursorPosition = held.cursor;
+    field->startEditing(0);
+}
+
 void qorViewer::createChannelsPanel()
 {
     removeGroup("channels", true);
@@ -267,6 +392,8 @@ void qorViewer::createChannelsPanel()
         }
         mPanels->mPantoneSplit = mPanels->mLibraryDividerSaved;
     }
+    // An input window that was up in a pane under a row before the rebuild opens again.
+    resumeHeldChannelEditing(panel);
 }
 
 // ---- server updates ----

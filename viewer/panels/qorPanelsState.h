@@ -1,8 +1,9 @@
 // What the viewer keeps for its info and channels panels beyond the panels' own groups: the
 // panes under channel rows and the spot-library picker's place (both outlive a panel's
-// rebuild), the wait for the page's answer to changed spot names, the profile upload of a
-// "[Choose Profile...]" choice and the wait for a paper's Lab colour. One per viewer, owned
-// by it; only the panels' code reaches into it.
+// rebuild), the input window open in a pane while the panel is built anew, the wait for the
+// page's answer to changed spot names, the profile upload of a "[Choose Profile...]" choice
+// and the wait for a paper's Lab colour. One per viewer, owned by it; only the panels' code
+// reaches into it.
 #pragma once
 
 #include "app/runtime/qorTimer.h"
@@ -10,8 +11,27 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class profilesUploadHelper;
+
+// The input window up in a pane under a channel row while the channels panel is built anew
+// (a proof update builds it at least twice): the pane and its row, the field, and the text
+// and cursor the window held, typed and not yet handed to the field.
+struct qorChannelsHeldEdit {
+    bool open = false;
+    int32_t proofImageID = -1;
+    // The effects box's name field, or a cell of the ink pane's curve grid.
+    enum class Pane { effects, ink } pane = Pane::effects;
+    int32_t channel = -1;
+    std::string channelName;
+    std::string field;
+    std::string text;
+    int cursor = -1;
+    // The grid's cells as they showed, typed and not yet saved: the pane opened again shows
+    // them in place of the stored curve.
+    std::vector<std::string> cells;
+};
 
 struct qorPanelsState {
     // The panes under a channel row that were open when the panel was last built (-1:
@@ -19,6 +39,9 @@ struct qorPanelsState {
     int32_t mMeasurePaneChannel = -1;
     int32_t mEditColorPaneChannel = -1;
     int32_t mLibraryDividerSaved = -1;
+    // Taken from the panel about to be built anew, opened again by the next one built with
+    // its rows.
+    qorChannelsHeldEdit mHeldEdit;
     // The library value whose colours the list shows (empty: none), and the bar's offset
     // below the panel's top (-1: not placed yet).
     std::string mSelectedPantoneLibrary;
