@@ -514,6 +514,7 @@ void qorViewer::applyProofUpdate(qorViewerParams& fresh)
     // in and the note being written are kept for the panel built anew.
     holdSignoffForm();
     holdNoteEditing();
+    holdFieldInput();
     // The curve editor works on the image's process: its edits reach the server only with
     // SAVE, while the fresh description carries the process as last sent (a rename sends
     // it with the stored curves). The image set up again keeps the edits.
@@ -561,6 +562,7 @@ void qorViewer::applyProofUpdate(qorViewerParams& fresh)
     togglePanel(panelSelected(), true);
     refreshCurrentPanel();
     enableDock();
+    resumeHeldFieldInput();
 }
 
 // A notes update rebuilds the panel: while a field takes typing (a note being written)
