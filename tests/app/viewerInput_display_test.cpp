@@ -4,19 +4,26 @@
 // click on the other image's tile shows that image and the strip keeps the folder, a right
 // click on the picture opens the context menu, the menu's full-screen entry fills the screen
 // and Escape brings the floating window back; zoomed in, the navigation window shows the miniature, the frame of
-// the visible part (a drag on it moves the view) and the magnification. Each step is judged
-// by what the screen shows.
+// the visible part (a drag on it moves the view) and the magnification. A search typed into
+// the panel header's field leaves the strip with the images it names and the picture shown as
+// it was, and the input window of the search field or of the magnification field outlives a
+// proof update pushed by the page while keys are typed into it. Each step is judged by what
+// the screen shows.
 #include "app/programScreen.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -42,6 +49,48 @@ bool isFolderGrey(const Rgb& p)
 }
 
 bool isNearWhite(const Rgb& p) { return p.r > 235 && p.g > 235 && p.b > 235; }
+
+// A tile's picture: mostly bright where the dark tile shows a thumbnail.
+bool tilePictureShown(const Screenshot& s, int index)
+{
+    const int cx = tileCentreX(index);
+    return share(s, Box{cx - 35, 15, cx + 35, 80}, [](const Rgb& p) { return std::max({p.r, p.g, p.b}) > 150; }) > 0.5;
+}
+
+bool tileFolderShown(const Screenshot& s, int index)
+{
+    const int cx = tileCentreX(index);
+    return share(s, Box{cx - 25, 35, cx + 25, 75}, isFolderGrey) > 0.5;
+}
+
+// The folder's strip with a search for one of its two images: that image's tile, then the
+// tile back to the root, and nothing after them.
+bool stripShowsOneImage(const Screenshot& s)
+{
+    return tilePictureShown(s, 0) && tileFolderShown(s, 1) && !tilePictureShown(s, 2) && !tileFolderShown(s, 2);
+}
+
+// The panel header's search field: from 20 to 180 right of the side panel's left edge, 4 to
+// 20 down from the window's top.
+constexpr int kSearchFromPanel = 100, kSearchY = 12;
+
+// A whole proof update as the page pushes it: the proof's description as the server gives it,
+// written as a JSON string.
+std::string proofUpdatePush(const std::string& description)
+{
+    std::string quoted;
+    for (const char c : description) {
+        if (c == '"' || c == '\\')
+            quoted += '\\';
+        if (c == '\n')
+            quoted += "\\n";
+        else if (c == '\r' || c == '\t')
+            quoted += ' ';
+        else
+            quoted += c;
+    }
+    return R"({"calls": [["viewer_updateProofCallback", ")" + quoted + R"("]]})";
+}
 
 // What the strip shows: the root with its folder tiles, or the folder "Cover" with its
 // image tiles, one of them framed as the selected image's.
@@ -144,6 +193,64 @@ protected:
     {
         XTestFakeKeyEvent(input, XKeysymToKeycode(input, XStringToKeysym(name)), False, CurrentTime);
         XSync(input, False);
+    }
+    // A key pressed and let go, as a typist strikes it; a character the keyboard gives with
+    // Shift ("_") is struck with Shift held.
+    void strike(const char* name)
+    {
+        const KeySym sym = XStringToKeysym(name);
+        const KeyCode code = XKeysymToKeycode(input, sym);
+        const bool shifted = XkbKeycodeToKeysym(input, code, 0, 0) != sym;
+        const KeyCode shift = XKeysymToKeycode(input, XK_Shift_L);
+        if (shifted)
+            XTestFakeKeyEvent(input, shift, True, CurrentTime);
+        XTestFakeKeyEvent(input, code, True, CurrentTime);
+        XTestFakeKeyEvent(input, code, False, CurrentTime);
+        if (shifted)
+            XTestFakeKeyEvent(input, shift, False, CurrentTime);
+        XSync(input, False);
+    }
+    void type(const std::string& text)
+    {
+        for (const char c : text)
+            strike(c == '_' ? "underscore" : std::string(1, c).c_str());
+    }
+    // The window that takes the keys: an input window of the program once one holds the
+    // keyboard focus (not the viewer's window, the root or none); 0 otherwise.
+    Window inputWindowFocused() const
+    {
+        Window focused = None;
+        int revert = 0;
+        XGetInputFocus(input, &focused, &revert);
+        if (focused == None || focused == PointerRoot || focused == DefaultRootWindow(input) || focused == viewer())
+            return 0;
+        return focused;
+    }
+    // Waits for an input window other than `other` to hold the keyboard focus: the one the
+    // click or the rebuild opened; 0 when none did within the step limit.
+    Window waitForInputWindow(Window other)
+    {
+        Window found = 0;
+        shell_test::waitUntil(
+            [&] {
+                found = inputWindowFocused();
+                return (found != 0 && found != other) || !session.clientRunning();
+            },
+            stepLimit());
+        return found != other ? found : 0;
+    }
+    // The picture and the strip up, the first image's viewed mark answered with the proof and
+    // that proof set up: the page pushes nothing more by itself.
+    void openSettled()
+    {
+        session.startClient();
+        ASSERT_TRUE(session.waitForViewerWindow(remaining())) << session.clientErrors();
+        ASSERT_TRUE(screenShows(
+            [&](const Screenshot& s) { return firstPatch(s) && firstPatch(s)->flat && stripState(s) == Strip::folder; },
+            remaining()))
+            << "no picture and folder strip\n"
+            << session.clientErrors();
+        ASSERT_TRUE(viewedMarkSetUp(session, remaining())) << session.clientErrors();
     }
 
     // Screenshots until the condition holds on one; the last one is kept in `shot`.
@@ -344,6 +451,124 @@ TEST_F(ViewerInputEndToEnd, FolderTilesImageTilesContextMenuAndEscapeAnswerTheMo
         outside.left = frame->right + 40; // the picture right of the navigation window
         return fx::changedShare(zoomed, s, outside) > 0.1;
     })) << "the view did not follow the frame";
+}
+
+// A search typed into the panel header's field, as a user types it, and Return: the strip of
+// the folder keeps the image it names and the way back, and the picture shown stays that of
+// the image the user was looking at (the search hid it from the strip and from the caption's
+// image list, and a list left without its image took its first row for the user's choice).
+TEST_F(ViewerInputEndToEnd, ASearchTypedIntoTheHeaderFiltersTheStripAndKeepsThePicture)
+{
+    ASSERT_NO_FATAL_FAILURE(openSettled());
+    const auto before = firstPatch(*shot);
+    ASSERT_TRUE(before && before->flat);
+    const auto g = geometry();
+    ASSERT_TRUE(g);
+    click(g->width - kSidePanelWidth + kSearchFromPanel, kSearchY);
+    ASSERT_NE(waitForInputWindow(0), 0u) << "the search field opened no input window";
+    type("sample_rgb");
+    strike("Return");
+    EXPECT_TRUE(screenShows([](const Screenshot& s) { return stripShowsOneImage(s); }))
+        << "the strip does not show the one image the search names";
+    EXPECT_EQ(inputWindowFocused(), 0u) << "Return left the input window open";
+    const auto after = firstPatch(*shot);
+    ASSERT_TRUE(after && after->flat);
+    EXPECT_LT(std::abs(after->r - before->r) + std::abs(after->g - before->g) + std::abs(after->b - before->b), 15)
+        << "the search switched the picture shown";
+}
+
+// A proof update the page pushes while the user types into the search field or the tool bar's
+// magnification field builds the strip, the tool bar and the panels anew: the field's input
+// window opens again over the field built in its place with what was typed, holds the keyboard
+// focus, and the keys typed after the update finish the entry at the cursor (the digit typed
+// after the update makes the magnification only after the one typed before it).
+TEST_F(ViewerInputEndToEnd, AnInputWindowOutlivesAProofUpdateAndTakesTheKeysTypedAfterIt)
+{
+    // The page polls for the calls the case pushes.
+    ASSERT_FALSE(session.server().post("/__test/config", R"({"push_calls": true})").empty());
+    ASSERT_NO_FATAL_FAILURE(openSettled());
+    // Wide enough for the tool bar's magnification field to lie clear of the side panel.
+    XResizeWindow(input, viewer(), 1800, 1000);
+    XSync(input, False);
+    ASSERT_TRUE(shell_test::waitUntil(
+        [&] {
+            const auto g = geometry();
+            return g && g->width == 1800 && g->height == 1000;
+        },
+        stepLimit()));
+    struct Entry {
+        const char* field;
+        // Where the field lies in the window, on a screenshot of it.
+        std::function<std::optional<std::pair<int, int>>(const Screenshot&)> place;
+        std::vector<const char*> keysBefore; // the field's text selected away first
+        const char* typedBefore;
+        const char* typedAfter;
+        std::function<bool(const Screenshot&)> done;
+    };
+    const auto magnification = [](const Screenshot& s) -> std::optional<std::pair<int, int>> {
+        // The field starts a few pixels right of the slider's plus.
+        const auto right = toolbar::barButtonsRightOfSlider(s);
+        if (right.empty())
+            return std::nullopt;
+        return std::pair{right.front().right + 12, s.height - 21};
+    };
+    const auto search = [](const Screenshot& s) -> std::optional<std::pair<int, int>> {
+        return std::pair{s.width - kSidePanelWidth + kSearchFromPanel, kSearchY};
+    };
+    // At 50 % the sample (600 × 400 at 150 dpi) shows about 190 × 130 pixels in the middle of
+    // the canvas (below the strip, left of the side panel, above the bar): the middle is
+    // picture, and the canvas is white 150 pixels either side of it (a picture at 10 % covers
+    // too little of the middle, one filling the canvas covers its sides).
+    const auto halfSize = [](const Screenshot& s) {
+        const int cx = (s.width - kSidePanelWidth) / 2, cy = (kStripHeight + 30 + s.height - toolbar::kBarHeight) / 2;
+        const auto notWhite = [](const Rgb& p) { return !isNearWhite(p); };
+        return share(s, Box{cx - 80, cy - 50, cx + 80, cy + 50}, notWhite) > 0.5 &&
+               share(s, Box{cx - 170, cy - 20, cx - 130, cy + 20}, isNearWhite) > 0.9 &&
+               share(s, Box{cx + 130, cy - 20, cx + 170, cy + 20}, isNearWhite) > 0.9;
+    };
+    const Entry entries[] = {
+        {"search", search, {}, "sample", "_rgb", stripShowsOneImage},
+        {"magnification", magnification, {"End", "BackSpace", "BackSpace", "BackSpace"}, "5", "0", halfSize},
+    };
+    for (const Entry& e : entries) {
+        SCOPED_TRACE(e.field);
+        std::optional<std::pair<int, int>> at;
+        ASSERT_TRUE(screenShows([&](const Screenshot& s) { return (at = e.place(s)).has_value(); }))
+            << "no " << e.field << " field";
+        click(at->first, at->second);
+        const Window opened = waitForInputWindow(0);
+        ASSERT_NE(opened, 0u) << "the field opened no input window";
+        for (const char* k : e.keysBefore)
+            strike(k);
+        type(e.typedBefore);
+        const size_t proofs = proofLoads(session).proofs;
+        const auto setUpEnded = [&] {
+            const std::string errors = shell_test::readText((session.root() / "client.err").string());
+            const size_t last = errors.rfind("\nviewer_updateProofCallback\n");
+            return last != std::string::npos && countOf(errors.substr(last), "out of Img enableOverdraw") > 0;
+        };
+        ASSERT_FALSE(
+            session.server().post("/__test/push", proofUpdatePush(session.server().get("/__test/proof.xml"))).empty());
+        // The update taken and its images set up again: a set-up ending later puts back the
+        // magnification the image had as the update came.
+        ASSERT_TRUE(shell_test::waitUntil(
+                        [&] {
+                            const ProofLoads loads = proofLoads(session);
+                            return (loads.proofs > proofs && loads.setUpsSinceLastProof > 0 && setUpEnded()) ||
+                                   !session.clientRunning();
+                        },
+                        stepLimit()) &&
+                    session.clientRunning())
+            << "the pushed update was not taken\n"
+            << session.clientErrors();
+        if (waitForInputWindow(opened) == 0) {
+            ADD_FAILURE() << "no input window holds the keyboard after the update";
+            continue;
+        }
+        type(e.typedAfter);
+        strike("Return");
+        EXPECT_TRUE(screenShows(e.done)) << "the keys typed after the update did not finish the entry";
+    }
 }
 
 } // namespace

@@ -295,7 +295,14 @@ void qorViewer::updateImagesListDropdownSelection()
     auto dropdown = barDropdown(findGroup(kBarId));
     if (!dropdown)
         return;
-    dropdown->selectItemByData(Base64::encode(proofImageKey(*mCurrentProofImage)), false);
+    // A list the search or the status filter keeps the current image out of shows no row
+    // chosen: a row chosen for it would open that image, which a search must not do (the list
+    // takes an unknown row for its first and sends the choice).
+    const int row = dropdown->getItemIndexByData(Base64::encode(proofImageKey(*mCurrentProofImage)));
+    if (row >= 0)
+        dropdown->selectItem(row, false);
+    else
+        dropdown->unselectAll();
     qorRect area = imagesArea();
     dropdown->updateBox(area, false);
 }

@@ -515,11 +515,12 @@ void qorViewer::restoreFloatingViewer()
 void qorViewer::applyProofUpdate(qorViewerParams& fresh)
 {
     // The tool bar and panels are built again below: the sign-off form the user is filling
-    // in, the note being written and the channels panel's open input window are kept for the
-    // panel built anew.
+    // in, the note being written, the channels panel's open input window and the input open
+    // over the search or magnification field are kept for the panel built anew.
     holdSignoffForm();
     holdNoteEditing();
     holdChannelEditing();
+    holdFieldInput();
     // The curve editor works on the image's process: its edits reach the server only with
     // SAVE, while the fresh description carries the process as last sent (a rename sends
     // it with the stored curves). The image set up again keeps the edits.
@@ -567,6 +568,7 @@ void qorViewer::applyProofUpdate(qorViewerParams& fresh)
     togglePanel(panelSelected(), true);
     refreshCurrentPanel();
     enableDock();
+    resumeHeldFieldInput();
 }
 
 // A notes update rebuilds the panel: while a field takes typing (a note being written)

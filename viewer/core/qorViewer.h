@@ -884,6 +884,11 @@ public:
     void clearImageSearchField();
     void copyPasteImageName();
     void updateSearchText(const std::string& text);
+    // The input window open over the magnification field or the thumbnails' search field,
+    // with what is typed and the cursor, kept while a proof update builds the tool bar and the
+    // panels anew, and opened again over the field built in its place.
+    void holdFieldInput();
+    void resumeHeldFieldInput();
 
     // ---- viewer status ----
     void panelsLock();

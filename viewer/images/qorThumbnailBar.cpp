@@ -159,6 +159,9 @@ void qorThumbnailBar::selectFolder(int32_t folderId)
             thumb->setVisible(false);
         }
     }
+    // The search and the status filter in force hold in the folder opened as well.
+    if (!viewer->mConfig.imageSearchText.empty() || !viewer->mConfig.signoffStatusFilter.empty())
+        viewer->applyFiltersToThumbs();
 }
 
 void qorThumbnailBar::unselectAll()

@@ -6,6 +6,7 @@
 #include "app/runtime/qorTimer.h"
 
 #include <memory>
+#include <string>
 
 struct qorToolbarState {
     // The total ink coverage warning is on for the shown images.
@@ -14,4 +15,13 @@ struct qorToolbarState {
     // the next tick shows.
     std::unique_ptr<qorTimer> mCompareFlashTimer;
     bool mCompareFlashState = false;
+    // The input window open over the magnification field or the thumbnails' search field as
+    // a proof update builds the bar and the panels anew: which field (its row in the
+    // viewer's table of such fields, -1 for none), what is typed in it and where its cursor
+    // stands.
+    struct HeldInput {
+        int field = -1;
+        std::string text;
+        int cursor = -1;
+    } mHeldInput;
 };

@@ -22,6 +22,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -82,7 +84,72 @@ void setMagnificationField(qorViewer& viewer, float zoom)
         slider->textFields().front()->setText(std::to_string(static_cast<int32_t>(zoom * 100)));
 }
 
+// A field of the tool bar or of the panel header whose open input a proof update keeps:
+// its group, the box it is laid out in and the field.
+struct HeldInputPlace {
+    std::shared_ptr<qorUIGroup> group;
+    std::shared_ptr<qorUIObjectRect> box;
+    std::shared_ptr<qorUITextField> field;
+};
+
+HeldInputPlace magnificationPlace(qorViewer& viewer)
+{
+    auto bar = viewer.findGroup("toolbar");
+    auto slider = bar ? bar->findUIObjectRect("zoomSlider") : nullptr;
+    if (!slider || slider->textFields().empty())
+        return {};
+    return {bar, slider, slider->textFields().front()};
+}
+
+HeldInputPlace searchPlace(qorViewer& viewer)
+{
+    auto header = viewer.getCurrentPanelHeader();
+    auto box = header ? std::dynamic_pointer_cast<qorUIObjectRect>(header->findUIObject("searchImages")) : nullptr;
+    return {header, box, box ? box->findTextField("search") : nullptr};
+}
+
+constexpr HeldInputPlace (*kHeldInputPlaces[])(qorViewer&) = {&magnificationPlace, &searchPlace};
+
 } // namespace
+
+void qorViewer::holdFieldInput()
+{
+    mToolbar->mHeldInput = {};
+    if (!layerMaster())
+        return;
+    for (int i = 0; i < int(std::size(kHeldInputPlaces)); ++i) {
+        auto field = kHeldInputPlaces[i](*this).field;
+        // The input window holds the keys typed since the field last handed its text over.
+        if (field && field->mEditing && field->mEditField) {
+            mToolbar->mHeldInput = {i, field->editedText(), field->editedCursor()};
+            return;
+        }
+    }
+}
+
+void qorViewer::resumeHeldFieldInput()
+{
+    const qorToolbarState::HeldInput held = std::move(mToolbar->mHeldInput);
+    mToolbar->mHeldInput = {};
+    if (held.field < 0 || held.field >= int(std::size(kHeldInputPlaces)) || !layerMaster())
+        return;
+    const HeldInputPlace place = kHeldInputPlaces[held.field](*this);
+    // Only over a field the new build shows and lets the user type in.
+    if (!place.box || !place.field || !place.box->isVisible() || !place.field->mEditable || place.field->mEditing)
+        return;
+    // The input window starts from the field's text, at the field's cursor.
+    place.field->setText(held.text);
+    if (held.cursor >= 0)
+        place.field->mCursorPosition = held.cursor;
+    // The field takes its place in its box as the group's first paint would place it (a bar
+    // built anew has not placed the objects between its flexible spaces yet): the input
+    // window opens over it.
+    if (place.group)
+        place.group->onAlignObjects();
+    qorRect box = place.box->getRect(false);
+    place.field->updateBox(box, false);
+    place.field->startEditing(0);
+}
 
 void qorViewer::updateZoomSlider()
 {
