@@ -257,10 +257,12 @@ std::string qorAnnotationNode::makeXmlText(bool shownOnly)
     if (!node)
         return {};
     if (shownOnly) {
-        // The shapes again, of the shown items alone.
+        // The shapes again, of the shown items alone; the blanks between the elements as
+        // read go too, so that a markup read back from this text writes the same text.
         for (xmlNodePtr child = node->children; child;) {
             xmlNodePtr next = child->next;
-            if (child->type == XML_ELEMENT_NODE && xmlStrEqual(child->name, BAD_CAST "shape")) {
+            if ((child->type == XML_ELEMENT_NODE && xmlStrEqual(child->name, BAD_CAST "shape")) ||
+                xmlIsBlankNode(child)) {
                 xmlUnlinkNode(child);
                 xmlFreeNode(child);
             }

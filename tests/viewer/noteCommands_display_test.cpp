@@ -14,6 +14,7 @@
 #include "qor_overdraw/qorUIObjectComboBox.h"
 #include "qor_overdraw/qorUIObjectControls.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
+#include "qor_overdraw/qorUIScrollBar.h"
 #include "qor_overdraw/qorUIInputField.h"
 #include "qor_overdraw/qor_uitext.h"
 #include "server/qorPermissions.h"
@@ -149,6 +150,19 @@ protected:
     {
         return viewer->notesPanelCheck(command, args) || viewer->notebarCheck(command, args);
     }
+    // The overlay's queued actions (a click's command) run through the viewer's commands, as
+    // the main loop hands them on.
+    void runQueued()
+    {
+        const std::vector<std::string> queued = master->queuedActions();
+        master->clearDelayedActions();
+        for (std::string action : queued) {
+            // "~setNeedsDisplay~command(…)": the repaint asked first, then the command.
+            if (action.rfind('~', 0) == 0)
+                action.erase(0, action.find('~', 1) + 1);
+            runViewerCommand(viewer, action, nullptr, 0);
+        }
+    }
     std::vector<std::string> notices() const { return viewertest::notices(*viewer); }
     std::vector<int32_t> rowIds(const std::shared_ptr<qorNotesListPanel>& panel) const
     {
@@ -207,6 +221,59 @@ protected:
              },
              false},
         };
+    }
+
+    // As the running program's proof update: the note held as it starts, the image item
+    // built anew without its markup layer, the panels taken away, the open panel built for
+    // the image selected again, then once more as the update ends; the item is set up last,
+    // its new layer (in `layerOut`) first given to `beforeSetUp`. Gives the new item, in the
+    // old one's place.
+    using LayerStep = std::function<void(const std::shared_ptr<qorAnnotationsLayer>&)>;
+    std::shared_ptr<qorImg> updateProofAnew(std::shared_ptr<qorAnnotationsLayer>& layerOut,
+                                            const LayerStep& beforeSetUp = {})
+    {
+        auto fresh = updateProofBeforeSetUp();
+        layerOut = setUp(fresh, beforeSetUp);
+        return fresh;
+    }
+    // The update up to the set-up of the item built anew, which has no markup layer yet.
+    std::shared_ptr<qorImg> updateProofBeforeSetUp()
+    {
+        viewer->holdNoteEditing();
+        auto fresh = std::make_shared<qorImg>(std::weak_ptr<qorImagesLayout>(viewer));
+        fresh->setProofImageId(img->proofImageId());
+        fresh->tileBaseURL = img->tileBaseURL;
+        fresh->mSetupState = qorImg::kSetupReady;
+        fresh->mView = img->mView;
+        fresh->mPosition = img->mPosition;
+        std::replace(viewer->mImages.begin(), viewer->mImages.end(), img, fresh);
+        items.push_back(fresh);
+        select(fresh);
+        viewer->setDrawingAnnotation(false);
+        viewer->removePanels();
+        viewer->setPanelSelected("notes");
+        viewer->togglePanel("notes", true);
+        viewer->togglePanel("notes", true);
+        return fresh;
+    }
+    // The item built anew set up: its markup layer made (and given to `beforeSetUp`), the
+    // markups of the notes put on it.
+    std::shared_ptr<qorAnnotationsLayer> setUp(const std::shared_ptr<qorImg>& fresh, const LayerStep& beforeSetUp = {})
+    {
+        auto made = markups(fresh);
+        if (beforeSetUp)
+            beforeSetUp(made);
+        viewer->applyMetadata(fresh);
+        return made;
+    }
+    // The first image item and its layer back in place after updateProofAnew.
+    void backToTheFirstItem(const std::shared_ptr<qorImg>& fresh)
+    {
+        viewer->mCurrentProofImage = proof;
+        if (fresh != img) {
+            std::replace(viewer->mImages.begin(), viewer->mImages.end(), fresh, img);
+            select(img);
+        }
     }
 
     std::shared_ptr<NoteViewer> noteViewer;
@@ -562,28 +629,7 @@ TEST_F(NoteCommands, TheMarkupBeingDrawnOutlivesTheImageBuiltAnew)
                     c.apply();
                     std::shared_ptr<qorImg> fresh = img;
                     if (update == Update::proof) {
-                        // As the running program's update: the note held as it starts, the image
-                        // item built anew without its markup layer, the panels taken away, the
-                        // open panel built for the image selected again, then once more as the
-                        // update ends; the item is set up later.
-                        viewer->holdNoteEditing();
-                        fresh = std::make_shared<qorImg>(std::weak_ptr<qorImagesLayout>(viewer));
-                        fresh->setProofImageId(img->proofImageId());
-                        fresh->tileBaseURL = img->tileBaseURL;
-                        fresh->mSetupState = qorImg::kSetupReady;
-                        fresh->mView = img->mView;
-                        fresh->mPosition = img->mPosition;
-                        std::replace(viewer->mImages.begin(), viewer->mImages.end(), img, fresh);
-                        items.push_back(fresh);
-                        select(fresh);
-                        viewer->setDrawingAnnotation(false);
-                        viewer->removePanels();
-                        viewer->setPanelSelected("notes");
-                        viewer->togglePanel("notes", true);
-                        viewer->togglePanel("notes", true);
-                        markups = this->markups(fresh);
-                        withPictures(markups);
-                        viewer->applyMetadata(fresh);
+                        fresh = updateProofAnew(markups, withPictures);
                     } else {
                         // The server's notes: the note as it stores it.
                         proof->getProofNoteForID(1)->markupXML = stored;
@@ -640,17 +686,310 @@ TEST_F(NoteCommands, TheMarkupBeingDrawnOutlivesTheImageBuiltAnew)
                             << record.at("markupXML");
                     }
                     // The next case starts over the first item and its layer.
-                    viewer->mCurrentProofImage = proof;
-                    if (fresh != img) {
-                        std::replace(viewer->mImages.begin(), viewer->mImages.end(), fresh, img);
-                        select(img);
-                    }
+                    backToTheFirstItem(fresh);
                     viewer->endDrawAnnotation(nullptr);
                     proof->getProofNoteForID(1)->setText("first");
                 }
             }
         }
     }
+}
+
+// A note opened for writing counts as changed only once the user changes it: its text typed
+// or a shape drawn on its markup. Ending a note left as it was (DONE, or a click on another
+// note, which saves a changed note) sends nothing, also once a proof update or a notes update
+// has put its markup back on the image as it was; a change is sent once.
+TEST_F(NoteCommands, AKeptNoteIsSentOnlyWhenTheUserChangedIt)
+{
+    const std::string stored = proof->getProofNoteForID(1)->markupXML;
+    struct Edit {
+        const char* what;
+        std::function<void(const std::shared_ptr<qorNoteItem>&)> apply;
+        // What the update sent carries; none is sent without it.
+        const char* sent;
+    };
+    const Edit edits[] = {
+        {"nothing changed", [](const std::shared_ptr<qorNoteItem>&) {}, nullptr},
+        {"its text typed",
+         [&](const std::shared_ptr<qorNoteItem>&) {
+             ASSERT_TRUE(run("updateNoteField", {"1", Base64::encode("typed before the update")}));
+         },
+         "typed before the update"},
+        {"an ellipse drawn",
+         [&](const std::shared_ptr<qorNoteItem>& row) {
+             ASSERT_TRUE(click(row, "ovalNote", "toggleOvalNote"));
+             layer->importMarkupsFromXML("<markup><shape type='oval' left='30' top='40' right='90' "
+                                         "bottom='95'/></markup>",
+                                         "1");
+             ASSERT_TRUE(click(row, "ovalNote", "toggleOvalNote"));
+         },
+         "type=\"oval\""},
+    };
+    enum class Update { none, proof, notes };
+    struct Ending {
+        const char* what;
+        std::function<void(const std::shared_ptr<qorNotesListPanel>&)> end;
+    };
+    const Ending endings[] = {
+        {"DONE", [&](const std::shared_ptr<qorNotesListPanel>&) { ASSERT_TRUE(run("doneEditingNote", {"1"})); }},
+        {"a click on another note",
+         [&](const std::shared_ptr<qorNotesListPanel>& panel) { panel->selectNoteWithID(4, false); }},
+    };
+    for (const Edit& e : edits) {
+        for (const Update update : {Update::none, Update::proof, Update::notes}) {
+            for (const Ending& ending : endings) {
+                SCOPED_TRACE(std::string(e.what) +
+                             (update == Update::proof   ? ", a proof update"
+                              : update == Update::notes ? ", a notes update"
+                                                        : ", no update") +
+                             ", ended by " + ending.what);
+                viewer->mCurrentProofImage = proof;
+                auto note = proof->getProofNoteForID(1);
+                note->markupXML = stored;
+                note->setText("first");
+                applyNoteMarkupsTo(params.get(), img);
+                auto panel = build();
+                ASSERT_NE(panel, nullptr);
+                ASSERT_TRUE(run("editNote", {"1"}));
+                auto row = panel->getNoteItemForID(1);
+                ASSERT_NE(row, nullptr);
+                ASSERT_NO_FATAL_FAILURE(e.apply(row));
+                link->scripts.clear();
+                std::shared_ptr<qorImg> fresh = img;
+                std::shared_ptr<qorAnnotationsLayer> shown = layer;
+                if (update == Update::proof) {
+                    fresh = updateProofAnew(shown);
+                } else if (update == Update::notes) {
+                    // The server's notes: the note as it stores it.
+                    note->markupXML = stored;
+                    viewer->setPanelSelected("notes");
+                    viewer->notesUpdated();
+                }
+                panel = viewer->getNotesPanel();
+                ASSERT_NE(panel, nullptr);
+                row = panel->getNoteItemForID(1);
+                ASSERT_NE(row, nullptr);
+                ASSERT_TRUE(row->mEditing);
+                ASSERT_NE(shown->getMarkupByID("1"), nullptr);
+                EXPECT_TRUE(link->calls("updateImageNote").empty());
+                ASSERT_NO_FATAL_FAILURE(ending.end(panel));
+                EXPECT_FALSE(row->mEditing);
+                const auto updates = link->calls("updateImageNote");
+                if (!e.sent) {
+                    EXPECT_TRUE(updates.empty()) << ::testing::PrintToString(link->scripts);
+                } else {
+                    ASSERT_EQ(updates.size(), 1u) << ::testing::PrintToString(link->scripts);
+                    const auto record = recordOf(updates.front());
+                    EXPECT_EQ(record.at("NoteID"), "1");
+                    EXPECT_NE(record.at("markupXML").find(e.sent), std::string::npos) << record.at("markupXML");
+                }
+                backToTheFirstItem(fresh);
+                viewer->endDrawAnnotation(nullptr);
+            }
+        }
+    }
+}
+
+// DONE clicked as a proof update comes: pressed on the old panel, its command runs once the
+// panels and the image items are built anew; or pressed on the panel built anew. Either way
+// the image item built anew may not be set up yet (its markup layer is made then). The note
+// ends, sent once with the text typed into its input window or the shape drawn; its input
+// does not open again, and the image set up shows the markup sent.
+TEST_F(NoteCommands, DoneClickedAsAProofUpdateComesEndsTheNote)
+{
+    const std::string stored = proof->getProofNoteForID(1)->markupXML;
+    const std::string typed = "typed as the update came";
+    struct Edit {
+        const char* what;
+        std::function<void(const std::shared_ptr<qorNoteItem>&)> apply;
+        const char* sent;
+    };
+    const Edit edits[] = {
+        {"a text in the open input window",
+         [&](const std::shared_ptr<qorNoteItem>& row) {
+             row->startEditText();
+             auto field = row->getTextField();
+             ASSERT_TRUE(field->mEditing);
+             ASSERT_NE(field->mEditField, nullptr);
+             ASSERT_NE(field->mEditField->input(), nullptr);
+             field->mEditField->input()->value(typed.c_str());
+         },
+         "typed as the update came"},
+        {"an ellipse drawn",
+         [&](const std::shared_ptr<qorNoteItem>& row) {
+             ASSERT_TRUE(click(row, "ovalNote", "toggleOvalNote"));
+             layer->importMarkupsFromXML("<markup><shape type='oval' left='30' top='40' right='90' "
+                                         "bottom='95'/></markup>",
+                                         "1");
+             ASSERT_TRUE(click(row, "ovalNote", "toggleOvalNote"));
+         },
+         "type=\"oval\""},
+    };
+    // A press and its release on the DONE of the row of note 1, as the overlay hands them on.
+    const auto clickDone = [&](const std::shared_ptr<qorNotesListPanel>& panel) {
+        for (int k = 0; k < 3; ++k)
+            panel->onPaintOpenGLContext();
+        auto row = panel->getNoteItemForID(1);
+        ASSERT_NE(row, nullptr);
+        std::shared_ptr<qorUIObject> done;
+        for (auto& button : row->mButtons)
+            if (button && button->mId == "done")
+                done = button;
+        ASSERT_NE(done, nullptr);
+        ASSERT_TRUE(done->isVisible());
+        const qorRect b = done->getRect(false);
+        const int x = int((b.left + b.right) / 2), y = int((b.top + b.bottom) / 2);
+        EXPECT_TRUE(master->manageMouseEvent(0, x, y));
+        master->manageMouseEvent(1, x, y);
+    };
+    for (const Edit& e : edits) {
+        for (const bool onTheOldPanel : {true, false}) {
+            SCOPED_TRACE(std::string(e.what) + (onTheOldPanel ? ", DONE pressed on the old panel"
+                                                              : ", DONE pressed on the panel built anew"));
+            viewer->mCurrentProofImage = proof;
+            auto note = proof->getProofNoteForID(1);
+            note->markupXML = stored;
+            note->setText("first");
+            applyNoteMarkupsTo(params.get(), img);
+            auto panel = build();
+            ASSERT_NE(panel, nullptr);
+            ASSERT_TRUE(run("editNote", {"1"}));
+            auto row = panel->getNoteItemForID(1);
+            ASSERT_NE(row, nullptr);
+            ASSERT_NO_FATAL_FAILURE(e.apply(row));
+            link->scripts.clear();
+            master->clearDelayedActions();
+            if (onTheOldPanel)
+                ASSERT_NO_FATAL_FAILURE(clickDone(panel));
+            auto fresh = updateProofBeforeSetUp();
+            panel = viewer->getNotesPanel();
+            ASSERT_NE(panel, nullptr);
+            if (!onTheOldPanel)
+                ASSERT_NO_FATAL_FAILURE(clickDone(panel));
+            runQueued();
+            row = panel->getNoteItemForID(1);
+            ASSERT_NE(row, nullptr);
+            EXPECT_FALSE(row->mEditing) << "DONE missed";
+            EXPECT_FALSE(row->editTextPending());
+            EXPECT_FALSE(row->getTextField()->mEditing);
+            const auto updates = link->calls("updateImageNote");
+            ASSERT_EQ(updates.size(), 1u) << ::testing::PrintToString(link->scripts);
+            const auto record = recordOf(updates.front());
+            EXPECT_EQ(record.at("NoteID"), "1");
+            EXPECT_NE(record.at("markupXML").find(e.sent), std::string::npos) << record.at("markupXML");
+            // Set up: the note stays ended, the image shows its markup as sent.
+            auto shown = setUp(fresh);
+            runQueued();
+            EXPECT_FALSE(row->mEditing);
+            ASSERT_NE(shown->getMarkupByID("1"), nullptr);
+            if (std::string(e.sent).rfind("type=", 0) == 0)
+                EXPECT_NE(shown->getMarkupByID("1")->makeXmlText(true).find(e.sent), std::string::npos);
+            else
+                EXPECT_EQ(proof->getProofNoteForID(1)->getText(), e.sent);
+            EXPECT_EQ(link->calls("updateImageNote").size(), 1u);
+            backToTheFirstItem(fresh);
+            viewer->endDrawAnnotation(nullptr);
+        }
+    }
+}
+
+// A note kept open across a rebuild of a long list leaves the list scrolled as it was: the
+// rows under the pointer stay where they were. Only a note the list as it was would leave
+// out of view is brought into view, and not while a press waits for its release (the rows
+// would move under it before its click).
+TEST_F(NoteCommands, AKeptNoteLeavesTheListScrolledAsItWas)
+{
+    for (int32_t id = 20; id < 44; ++id)
+        proof->notes.push_back(makeNote(id, -1, "ann", "note " + std::to_string(id)));
+    const auto paint = [&](const std::shared_ptr<qorNotesListPanel>& panel) {
+        for (int k = 0; k < 3; ++k)
+            panel->onPaintOpenGLContext();
+    };
+    const auto inView = [](const std::shared_ptr<qorNotesListPanel>& panel, int32_t id) {
+        auto row = panel->getNoteItemForID(id);
+        if (!row)
+            return false;
+        const qorRect r = row->getRectNoBar(), v = panel->mClipRect;
+        return v.top <= r.top && r.bottom <= v.bottom;
+    };
+    struct Case {
+        const char* what;
+        // The note in editing, the row at that place of the list; the list scrolled to it,
+        // else left at its top.
+        size_t row;
+        bool scrolledToIt;
+        bool pressWaiting;
+        // The note is out of view at that scroll: it is brought into view.
+        bool outOfView;
+    };
+    const Case cases[] = {
+        {"a note in view low in the list", 20, true, false, false},
+        {"a note in view low in the list, a press waiting for its release", 20, true, true, false},
+        {"a note in view at the top of the list", 0, false, false, false},
+        {"a note out of view", 16, false, false, true},
+        {"a note out of view, a press waiting for its release", 16, false, true, true},
+    };
+    enum class Update { proof, notes };
+    for (const Case& c : cases) {
+        for (const Update update : {Update::proof, Update::notes}) {
+            SCOPED_TRACE(std::string(c.what) + (update == Update::proof ? ", a proof update" : ", a notes update"));
+            viewer->mPointerDown = false;
+            auto panel = build();
+            ASSERT_NE(panel, nullptr);
+            paint(panel);
+            ASSERT_NE(panel->mVerticalScrollBar, nullptr);
+            ASSERT_GT(panel->mVerticalScrollRange, 0) << "the list is too short to scroll";
+            const std::vector<int32_t> ids = rowIds(panel);
+            ASSERT_LT(c.row, ids.size());
+            const int32_t note = ids[c.row];
+            ASSERT_EQ(proof->getProofNoteForID(note)->Username, "ann");
+            ASSERT_TRUE(run("editNote", {std::to_string(note)}));
+            ASSERT_TRUE(panel->getNoteItemForID(note)->mEditing);
+            if (c.scrolledToIt) {
+                panel->centerScrollOnNote(panel->getNoteItemForID(note));
+                paint(panel);
+                ASSERT_GT(panel->mVerticalScrollPosition, 0);
+            }
+            const int32_t before = panel->mVerticalScrollPosition;
+            const auto height = [&] {
+                const qorRect r = panel->getNoteItemForID(note)->getRectNoBar();
+                return r.bottom - r.top;
+            };
+            const double rowHeight = height();
+            ASSERT_EQ(inView(panel, note), !c.outOfView);
+            viewer->mPointerDown = c.pressWaiting;
+            if (update == Update::proof) {
+                viewer->holdNoteEditing();
+                viewer->removePanels();
+                viewer->setPanelSelected("notes");
+                viewer->togglePanel("notes", true);
+                viewer->togglePanel("notes", true);
+            } else {
+                viewer->setPanelSelected("notes");
+                viewer->notesUpdated();
+            }
+            panel = viewer->getNotesPanel();
+            ASSERT_NE(panel, nullptr);
+            ASSERT_TRUE(panel->getNoteItemForID(note)->mEditing);
+            paint(panel);
+            // The row has its height, its DONE in it.
+            EXPECT_EQ(height(), rowHeight);
+            if (!c.outOfView || c.pressWaiting) {
+                EXPECT_NEAR(panel->mVerticalScrollPosition, before, 1) << "the rows moved";
+                EXPECT_EQ(inView(panel, note), !c.outOfView);
+            }
+            if (c.pressWaiting) {
+                // Released: the note comes into view.
+                viewer->mPointerDown = false;
+                paint(panel);
+            }
+            EXPECT_TRUE(inView(panel, note)) << "scrolled to " << panel->mVerticalScrollPosition;
+            // The markup of the note takes changes: the list stays put until DONE.
+            EXPECT_FALSE(panel->mVerticalScrollBar->isEnabled());
+            ASSERT_TRUE(run("doneEditingNote", {std::to_string(note)}));
+        }
+    }
+    viewer->mPointerDown = false;
 }
 
 TEST_F(NoteCommands, ServerIdsFollowTheProofWideSendOrder)

@@ -182,6 +182,8 @@ public:
     // Input: the last pointer position given to mouseEvent (window points), and the panel
     // told where the pointer moves over the selected image (a later call replaces it).
     qorVector2 mMousePosition;
+    // The left button was pressed and is not released yet.
+    bool mPointerDown = false;
     void setImgMouseMovedCallback(std::shared_ptr<qorUIGroup> group, qorImgMouseMovedCallback callback);
     bool mShowESCMessage = false;
     std::string mConnectResourcesPath;

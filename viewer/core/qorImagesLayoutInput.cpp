@@ -4,11 +4,16 @@
 
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
+#include "qor_overdraw/qor_osspecific.h"
 #include "qor_viewer/QORImageViewGL.h"
 
 void qorImagesLayout::mouseEvent(int event, int x, int y, int a, int b)
 {
     mMousePosition = {static_cast<float>(x), static_cast<float>(y)};
+    if (event == kMouseLeftDown)
+        mPointerDown = true;
+    else if (event == kMouseUp)
+        mPointerDown = false;
     if (mLayerMaster && mLayerMaster->manageMouseEvent(event, x, y)) {
         setNeedsDisplay();
         return;

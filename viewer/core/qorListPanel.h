@@ -81,6 +81,8 @@ protected:
     // sign-offs) has none to make.
     virtual void rowsNeededInView() {}
     virtual void rowsNeededAt(const qorTransformVector& /*point*/) {}
+    // The scroll bar fitted to the rows for this paint, before the rows take its offset.
+    virtual void scrollBarFitted() {}
     // A press-down on the rows area that no row took.
     virtual void pressOnEmptyRows() = 0;
     // Puts a row at `y` of the rows area; false (nothing placed) for a hidden row.

@@ -263,6 +263,8 @@ public:
     // the markups built again from the notes; and put back there once the item has its layer.
     void holdEditedMarkupOf(const std::shared_ptr<qorImg>& img);
     void restoreHeldMarkup(const std::shared_ptr<qorImg>& img);
+    // The held markup of the row's note, its image item not set up yet, stored with the note.
+    void takeHeldMarkupInto(qorNoteItem& row);
     void createFXPanel();
     void createPlaceholderPanel(const std::string& id);
 
@@ -1119,6 +1121,8 @@ public:
     // Ends the drawing; with a note, stores the markup into it.
     void endDrawAnnotation(qorProofNoteBase* note = nullptr);
     void saveAnnotationShapes(qorProofNoteBase* note);
+    // A markup's XML (as a layer writes it) made the note's, its text kept.
+    static void storeNoteMarkup(qorProofNoteBase& note, std::string xml);
     void deleteAnnotationWithID(const std::string& id);
     void unselectNotesCurrentImg();
     // The tool bar's magnifications of the selected image: best fit, life size (the

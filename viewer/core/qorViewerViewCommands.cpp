@@ -183,13 +183,18 @@ void qorViewer::saveAnnotationShapes(qorProofNoteBase* note)
     auto markup = markups.layer->getMarkupByID(std::to_string(note->NoteID));
     if (!markup)
         return;
-    // The markup's own XML replaces the note's; the note's text is carried over.
-    const std::string text = note->getText("text", "markup");
     std::string xml = markup->makeXmlText(false);
     if (xml.empty())
         return;
-    note->markupXML = std::move(xml);
-    note->setText(text, "text", "markup");
+    storeNoteMarkup(*note, std::move(xml));
+}
+
+void qorViewer::storeNoteMarkup(qorProofNoteBase& note, std::string xml)
+{
+    // The markup's own XML replaces the note's; the note's text is carried over.
+    const std::string text = note.getText("text", "markup");
+    note.markupXML = std::move(xml);
+    note.setText(text, "text", "markup");
 }
 
 void qorViewer::deleteAnnotationWithID(const std::string& id)

@@ -486,14 +486,16 @@ void qorViewer::editNote(const std::string& noteId, bool /*flag*/)
 
 void qorViewer::doneEditingNote(const std::string& noteId)
 {
+    // The image item a proof update builds anew has its markup layer only once it is set up:
+    // a DONE that comes before (pressed on the old panel as the update came, or on the panel
+    // built anew) ends the note all the same, its markup as drawn taken from what is held for
+    // the set-up.
     auto img = selectedImg();
     auto master = img ? img->mLayerMaster.lock() : nullptr;
-    if (!master)
-        return;
     auto panel = getNotesPanel();
     if (panel)
         panel->dismissLastToggledNote();
-    if (auto markups = master->findAnnotations()) {
+    if (auto markups = master ? master->findAnnotations() : nullptr) {
         markups->unselectAllMarkups();
         // The markup's editing ends with its row's: its items let go of their delete icons
         // now, not at the pointer's next move over the picture.
@@ -502,6 +504,8 @@ void qorViewer::doneEditingNote(const std::string& noteId)
         setNeedsDisplay();
     }
     auto row = findNote(noteId);
+    if (row && row->mEditing)
+        takeHeldMarkupInto(*row);
     // Clearing the selections ends the editing of every row, which saves a changed note,
     // selected or not: that row is not sent a second time.
     const bool savedByClearing = row && row->mEditing && row->mChanged;
@@ -521,10 +525,12 @@ void qorViewer::doneEditingNote(const std::string& noteId)
         return;
     }
     if (row->mProofNote) {
-        std::fprintf(stderr, "CHECK MARKUPS CHANGED\n");
+        // Only a change is sent: a note opened and left as it was (its markup put back as drawn
+        // after a proof update included) sends nothing.
+        const bool changed = row->changedSinceOpened();
         saveAnnotationShapes(row->mProofNote.get());
-        std::fprintf(stderr, "assume MARKUPS CHANGED\n");
-        row->mChanged = true;
+        if (changed)
+            row->mChanged = true;
     }
     if (auto field = row->getTextField())
         field->setEnableRender2Texture(false);

@@ -75,6 +75,8 @@ void qorViewer::holdNoteEditing()
             held.hasMarkup = !held.markupXML.empty();
         }
     held.tool = row->armedTool();
+    held.markupWhenOpened = row->mMarkupWhenOpened;
+    held.scrollOffset = panel->scrollOffset();
     // Held a second time once the image item holding the markup is gone: what the first
     // time took stays.
     const qorNotesHeldEdit& before = mNotes->mHeldEdit;
@@ -142,14 +144,32 @@ void qorViewer::restoreHeldMarkup(const std::shared_ptr<qorImg>& img)
         if (auto markup = markups->getMarkupByID(id))
             markup->mOwnerID = id;
         markups->unselectAllMarkups();
-        // A markup drawn and not yet stored is a change of the note: DONE sends it.
-        row->mChanged = true;
+        // A markup drawn and not yet stored is a change of the note, DONE sends it; the
+        // markup the note had as it was opened, put back as it was, is none.
+        if (taken.markupXML != row->mMarkupWhenOpened)
+            row->mChanged = true;
     }
     markups->setEnableMarkupEditing(id, true);
     if (!taken.tool.empty())
         row->armToolOfButton(taken.tool);
     master->setNeedsDisplay();
     setNeedsDisplay();
+}
+
+// DONE before the image item built anew is set up: the markup held for the set-up is the
+// note's as drawn, stored with the note as DONE stores a layer's; a change of the note where
+// it is not the markup the note had as it was opened. Nothing is put back on the image then.
+void qorViewer::takeHeldMarkupInto(qorNoteItem& row)
+{
+    qorNotesHeldMarkup& held = mNotes->mHeldMarkup;
+    if (!held.open || !row.mProofNote || held.noteID != row.mProofNote->NoteID)
+        return;
+    const qorNotesHeldMarkup taken = std::move(held);
+    held = {};
+    if (taken.markupXML.empty() || taken.markupXML == row.mMarkupWhenOpened)
+        return;
+    storeNoteMarkup(*row.mProofNote, taken.markupXML);
+    row.mChanged = true;
 }
 
 // The note held in editing opened again in the panel built anew: only over the same image,
@@ -175,13 +195,21 @@ void qorViewer::resumeHeldNoteEditing(const std::shared_ptr<qorNotesListPanel>& 
     // Selected as the note was when it was opened: its thread, and its markup shown picked.
     panel->selectNoteWithID(held.noteID, false);
     row->enableEdit(true);
+    // A change is told from the note as it was opened, before the update.
+    row->mMarkupWhenOpened = held.markupWhenOpened;
     panel->mEditedNoteID = held.noteID;
-    // As opening the note for editing does: its markup takes changes, the list stays put.
+    // The list is scrolled as the old one was, as its rows are first fitted; the note is
+    // brought into view only if it is out of view then, and not while a press waits for its
+    // release (moving the rows under it would land the click on another row).
+    panel->mKeptScrollOffset = held.scrollOffset;
+    panel->mNoteToShow = held.noteID;
+    // As opening the note for editing does: its markup takes changes, the list stays put
+    // (its scroll bar switched off once the kept scroll is taken: a bar switched off is not
+    // fitted to the rows).
     if (note->ParentNoteID == -1)
         if (auto markups = panel->markups()) {
             markups->setEnableMarkupEditing(std::to_string(held.noteID), true);
-            if (panel->mVerticalScrollBar)
-                panel->mVerticalScrollBar->setEnable(false);
+            panel->mScrollBarOffWhenKept = true;
         }
     auto field = row->getTextField();
     if (field && field->text() != held.text)

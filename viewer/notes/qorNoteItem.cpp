@@ -7,6 +7,7 @@
 #include "app/runtime/qorTimer.h"
 #include "foundation/Base64.h"
 #include "qor_overdraw/kxInputManager.h"
+#include "qor_overdraw/qorAnnotationsLayer.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIImage.h"
 #include "qor_overdraw/qorUIObjectControls.h"
@@ -166,11 +167,36 @@ void qorNoteItem::enableEdit(bool /*unused*/)
         owner->uneditAllNotes();
     enableDone(true);
     mEditing = true;
+    mMarkupWhenOpened = shownMarkup().value_or(std::string());
     if (mProofNote && mProofNote->ParentNoteID == -1)
         createNoteBar(mProofNote->isFxNote());
     setTextFieldsColor(kNoteEditingColor);
     if (owner)
         owner->mLayoutPending = true;
+}
+
+std::optional<std::string> qorNoteItem::shownMarkup() const
+{
+    auto owner = panel();
+    auto markups = owner ? owner->markups() : nullptr;
+    if (!markups)
+        return std::nullopt;
+    auto markup = mProofNote ? markups->getMarkupByID(std::to_string(mProofNote->NoteID)) : nullptr;
+    return markup ? markup->makeXmlText(true) : std::string();
+}
+
+bool qorNoteItem::changedSinceOpened()
+{
+    if (!mProofNote)
+        return false;
+    if (mChanged)
+        return true;
+    // A text typed into the input window reaches the row as the input closes, before the
+    // note has it.
+    if (auto field = getTextField(); field && field->text() != mProofNote->getText())
+        return true;
+    const std::optional<std::string> shown = shownMarkup();
+    return shown && *shown != mMarkupWhenOpened;
 }
 
 void qorNoteItem::disableEdit()

@@ -416,7 +416,9 @@ void qorNotesListPanel::stackRows(const qorRect& parent)
     const auto layOut = [&](qorNoteItem& row, int32_t y, qorRect& r) {
         if (!placeRow(row, parent, std::to_string(uiScaler::reverseScaleValue(y))))
             return false;
-        if (mRemeasureRows && !row.mEditing) {
+        // A row in editing keeps the lines it has (its input may be up), unless it was never
+        // measured: the note kept open in a panel built anew is in editing from the start.
+        if (mRemeasureRows && (!row.mEditing || row.mLinesCount == 0)) {
             row.mLinesCount = row.calculateTextLinesCount();
             row.resizeAndSetDirty();
         }
@@ -545,6 +547,36 @@ void qorNotesListPanel::dismissLastToggledNote()
 }
 
 // ---- scrolling ----
+
+void qorNotesListPanel::scrollBarFitted()
+{
+    if (mKeptScrollOffset >= 0) {
+        // Taken once the rows are laid out and the bar fitted to them.
+        if (mLayoutPending || mScrollBarsPending)
+            return;
+        auto* bar = mVerticalScrollBar.get();
+        if (bar && bar->mMaximum != 0 && mVerticalScrollRange > 0)
+            bar->mValue = std::clamp(static_cast<float>(mKeptScrollOffset) / static_cast<float>(mVerticalScrollRange),
+                                     0.0f, 1.0f) *
+                          bar->mMaximum;
+        mKeptScrollOffset = -1;
+        if (bar && mScrollBarOffWhenKept)
+            bar->setEnable(false);
+        mScrollBarOffWhenKept = false;
+        // The rows take the offset in this paint; the note is looked for in the next.
+        if (mNoteToShow != 0)
+            setNeedsDisplay();
+        return;
+    }
+    if (mNoteToShow == 0)
+        return;
+    if (auto v = viewer(); v && v->mPointerDown)
+        return;
+    if (auto row = getNoteItemForID(mNoteToShow))
+        centerScrollOnNote(row);
+    mNoteToShow = 0;
+    setNeedsDisplay();
+}
 
 void qorNotesListPanel::centerScrollOnNote(const std::shared_ptr<qorNoteItem>& row)
 {

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,14 @@ public:
     bool mEditing = false;
     std::shared_ptr<qorNotesBar> mNoteBar;
     bool mChanged = false;
+    // The note's markup as the image showed it when the editing opened (empty for none):
+    // DONE sends the note only where it, or the text, was changed since.
+    std::string mMarkupWhenOpened;
+    // The note's markup as the image of the panel shows it now, shapes not yet put down left
+    // out (empty for none); nothing while the image item has no markup layer.
+    std::optional<std::string> shownMarkup() const;
+    // The text or the markup differs from the note's as the editing opened.
+    bool changedSinceOpened();
     bool mHeightChanged = false;
     std::weak_ptr<qorNotesListPanel> mPanel;
     bool mPaintingContent = false;
@@ -186,6 +195,16 @@ public:
     std::shared_ptr<qorProofImage> mProofImage;
     bool mRemeasureRows = false;
     int32_t mNoteToCenter = 0;
+    // A panel built anew takes the scroll of the one it replaces (in pixels, -1 for none) as
+    // its rows are first fitted, and switches its scroll bar off then if `mScrollBarOffWhenKept`
+    // (the markup of the note kept open takes changes).
+    int32_t mKeptScrollOffset = -1;
+    bool mScrollBarOffWhenKept = false;
+    // The note kept open, brought into view after that if it is out of view, once no press
+    // is waiting for its release (0 for none).
+    int32_t mNoteToShow = 0;
+    // The list's scroll in pixels: the one still to be taken, else the one the rows have.
+    int32_t scrollOffset() const { return mKeptScrollOffset >= 0 ? mKeptScrollOffset : mVerticalScrollPosition; }
 
 protected:
     // A panel without its viewer lays out no rows (its scroll bar is out of date all the same).
@@ -196,6 +215,8 @@ protected:
     void rowsStacked() override;
     void rowsNeededInView() override { buildShownRows(); }
     void rowsNeededAt(const qorTransformVector& point) override { buildRowsAt(point); }
+    // The kept scroll taken, then the kept note brought into view.
+    void scrollBarFitted() override;
     // Ends the drawing of a markup and every selection.
     void pressOnEmptyRows() override;
 

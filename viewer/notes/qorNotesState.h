@@ -28,6 +28,11 @@ struct qorNotesHeldEdit {
     bool hasMarkup = false;
     std::string markupXML;
     std::string tool;
+    // The note's markup as the layer showed it when the note was opened: what DONE tells a
+    // change by.
+    std::string markupWhenOpened;
+    // How far the list was scrolled (in pixels): the panel built anew keeps it.
+    int32_t scrollOffset = 0;
 };
 
 // The markup of the note reopened in editing, waiting for its image's markups: the image item

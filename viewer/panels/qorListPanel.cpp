@@ -86,6 +86,7 @@ void qorListPanel::onPaintOpenGLContext()
         }
         paintBackground(*v, mClipRect);
     }
+    scrollBarFitted();
     if (mVerticalScrollBar) {
         mVerticalScrollBar->setOpacity(truncInt(mOpacity));
         mVerticalScrollBar->renderScrollBar();
