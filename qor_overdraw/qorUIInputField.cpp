@@ -116,12 +116,12 @@ void qorUIInputField::create()
         if (qorOSWindow* os = mTextField->appOSWindow())
             os->getPos(ax, ay);
     const int fs = uiScaler::reverseScaleValue(mFontSize);
+    // The field's box is where the element is painted, a scrolled list's offset already in
+    // it: the window goes there.
     const qorRect r = uiScaler::reverseScaleRect(mBox.mAbsolute);
-    const double d = mTextField ? uiScaler::scaleValue(double(mTextField->mOffsetY)) : 0.0;
-    const double top = r.top - d;
-    gTextLog.printf("ry=%f, ay=%f, oy=%f\n", mBox.mRelative.top, top, double(ay));
+    gTextLog.printf("ry=%f, ay=%f, oy=%f\n", mBox.mRelative.top, r.top, double(ay));
 
-    mWindow = new Fl_Window(int(r.left + ax), int(top + ay), int(width), int(height));
+    mWindow = new Fl_Window(int(r.left + ax), int(r.top + ay), int(width), int(height));
     mWindow->clear_border();
     const int w = mWindow->w(), h = mWindow->h();
     const Fl_Font font = mFontName == "helvetica_bold" ? FL_HELVETICA_BOLD : FL_HELVETICA;

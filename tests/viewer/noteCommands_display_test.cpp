@@ -16,6 +16,7 @@
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "qor_overdraw/qorUIScrollBar.h"
 #include "qor_overdraw/qorUIInputField.h"
+#include "qor_overdraw/qor_osspecific.h"
 #include "qor_overdraw/qor_uitext.h"
 #include "server/qorPermissions.h"
 #include "server/qorProofDescription.h"
@@ -29,6 +30,7 @@
 #include "viewer/notes/qorNotesState.h"
 
 #include <FL/Fl_Input_.H>
+#include <FL/Fl_Window.H>
 #include <gtest/gtest.h>
 
 #include <libxml/parser.h>
@@ -990,6 +992,136 @@ TEST_F(NoteCommands, AKeptNoteLeavesTheListScrolledAsItWas)
         }
     }
     viewer->mPointerDown = false;
+}
+
+// A note opened by a click on its row, in a list at its top or scrolled down a long list,
+// takes the clicks of the running program where the row paints its parts: the pointer's
+// presses and releases go the way the window's events go. A tool of the note bar switches
+// on; a click into the text releases it and opens the input window over the text as
+// painted (the list's scroll counted once); DONE ends the note and sends what was typed.
+TEST_F(NoteCommands, AnOpenedRowTakesClicksWherePainted)
+{
+    struct Case {
+        const char* what;
+        // Notes added to the fixture's to make the list long.
+        int32_t added;
+        // The note clicked open, at that place of the list; the list scrolled to it.
+        size_t row;
+        bool scrolled;
+    };
+    const Case cases[] = {
+        {"a short list at its top", 0, 0, false},
+        {"a long list at its top", 24, 0, false},
+        {"a long list scrolled to a note low in it", 24, 20, true},
+        {"a long list scrolled to its last note", 24, 27, true},
+    };
+    const auto paint = [&](const std::shared_ptr<qorNotesListPanel>& panel) {
+        for (int k = 0; k < 3; ++k)
+            panel->onPaintOpenGLContext();
+    };
+    // A press and its release at the middle of the rectangle, as the window hands them on.
+    const auto clickAt = [&](const qorRect& r) {
+        const int x = int((r.left + r.right) / 2), y = int((r.top + r.bottom) / 2);
+        viewer->mouseEvent(kMouseLeftDown, x, y, 0, 0);
+        viewer->mouseEvent(kMouseUp, x, y, 0, 0);
+        runQueued();
+    };
+    const auto within = [](const qorRect& inner, const qorRect& outer) {
+        return outer.left <= inner.left && inner.right <= outer.right && outer.top <= inner.top &&
+               inner.bottom <= outer.bottom;
+    };
+    const auto text = [](const qorRect& r) {
+        return ::testing::PrintToString(std::vector<double>{r.left, r.top, r.right, r.bottom});
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        proof->notes.resize(2);
+        for (int32_t id = 20; id < 20 + c.added; ++id)
+            proof->notes.push_back(makeNote(id, -1, "ann", "note " + std::to_string(id)));
+        applyNoteMarkupsTo(params.get(), img);
+        link->scripts.clear();
+        master->clearDelayedActions();
+        auto panel = build();
+        ASSERT_NE(panel, nullptr);
+        paint(panel);
+        // The user's own note at that place of the list, else the next below it, else the
+        // nearest above it.
+        const std::vector<int32_t> ids = rowIds(panel);
+        const auto own = [&](size_t at) {
+            auto note = proof->getProofNoteForID(ids[at]);
+            return note && note->Username == "ann" && note->ParentNoteID == -1;
+        };
+        size_t at = std::min(c.row, ids.size() - 1);
+        while (at + 1 < ids.size() && !own(at))
+            ++at;
+        while (at > 0 && !own(at))
+            --at;
+        ASSERT_TRUE(own(at));
+        const int32_t id = ids[at];
+        auto row = panel->getNoteItemForID(id);
+        ASSERT_NE(row, nullptr);
+        if (c.scrolled) {
+            panel->centerScrollOnNote(row);
+            paint(panel);
+            ASSERT_GT(panel->mVerticalScrollPosition, 0) << "the list did not scroll";
+        }
+        const qorRect view = panel->mClipRect;
+
+        // Opened by a click on its text.
+        ASSERT_TRUE(within(row->getTextField()->getRect(), view)) << text(row->getTextField()->getRect());
+        clickAt(row->getTextField()->getRect());
+        ASSERT_TRUE(row->mEditing) << "the click on the row did not open the note";
+        paint(panel);
+        const qorRect content = row->getRectNoBar();
+        ASSERT_TRUE(within(content, view)) << text(content) << " out of " << text(view);
+
+        // A tool of the note bar switched on.
+        auto oval = tool(row, "ovalNote");
+        ASSERT_NE(oval, nullptr);
+        ASSERT_TRUE(within(oval->getRect(false), row->getRectWithBar())) << text(oval->getRect(false));
+        clickAt(oval->getRect(false));
+        EXPECT_EQ(row->armedTool(), "ovalNote");
+        paint(panel);
+
+        // The text clicked: the tool is released, and the input window opens over the text.
+        auto field = row->getTextField();
+        const qorRect painted = field->mBox.mAbsolute;
+        ASSERT_TRUE(within(painted, content)) << text(painted) << " out of the row's " << text(content);
+        clickAt(field->getRect());
+        ASSERT_TRUE(row->editTextPending()) << "the click on the text was not taken";
+        EXPECT_EQ(row->armedTool(), "");
+        // The moment the input waits for.
+        row->startEditText();
+        ASSERT_TRUE(field->mEditing);
+        ASSERT_NE(field->mEditField, nullptr);
+        ASSERT_NE(field->mEditField->window(), nullptr);
+        int ax = 0, ay = 0;
+        if (qorOSWindow* os = field->appOSWindow())
+            os->getPos(ax, ay);
+        EXPECT_EQ(field->mEditField->window()->x(), ax + int(painted.left));
+        EXPECT_NEAR(field->mEditField->window()->y(), ay + int(painted.top), 1)
+            << "scrolled by " << panel->mVerticalScrollPosition;
+        const std::string typed = "typed into note " + std::to_string(id);
+        ASSERT_NO_FATAL_FAILURE(type(row, typed));
+        paint(panel);
+
+        // DONE where it is painted, in the row: the note ends and its text is sent once.
+        std::shared_ptr<qorUIObject> done;
+        for (auto& button : row->mButtons)
+            if (button && button->mId == "done")
+                done = button;
+        ASSERT_NE(done, nullptr);
+        ASSERT_TRUE(done->isVisible());
+        ASSERT_TRUE(within(done->getRect(false), content)) << text(done->getRect(false));
+        clickAt(done->getRect(false));
+        EXPECT_FALSE(row->mEditing) << "DONE missed";
+        EXPECT_FALSE(field->mEditing);
+        const auto updates = link->calls("updateImageNote");
+        ASSERT_EQ(updates.size(), 1u) << ::testing::PrintToString(link->scripts);
+        EXPECT_EQ(recordOf(updates.front()).at("NoteID"), std::to_string(id));
+        EXPECT_NE(recordOf(updates.front()).at("markupXML").find(typed), std::string::npos);
+        proof->getProofNoteForID(id)->setText(id == 1 ? "first" : "note " + std::to_string(id));
+    }
 }
 
 TEST_F(NoteCommands, ServerIdsFollowTheProofWideSendOrder)
