@@ -1098,7 +1098,8 @@ TEST_F(NoteCommands, AnOpenedRowTakesClicksWherePainted)
         int ax = 0, ay = 0;
         if (qorOSWindow* os = field->appOSWindow())
             os->getPos(ax, ay);
-        EXPECT_EQ(field->mEditField->window()->x(), ax + int(painted.left));
+        // Across, the window starts where the line is painted from: the box less its margin.
+        EXPECT_EQ(field->mEditField->window()->x(), ax + int(field->getRect().left));
         EXPECT_NEAR(field->mEditField->window()->y(), ay + int(painted.top), 1)
             << "scrolled by " << panel->mVerticalScrollPosition;
         const std::string typed = "typed into note " + std::to_string(id);
