@@ -1,6 +1,7 @@
 // The input windows of the panes under a channel row (the effects box's name, the ink pane's
 // curve cells) in a live overlay, across the channels panel built anew: a row moved, or a
 // proof update building it for the image selected again.
+#include "channelPanesFixture.h"
 #include "proofPanelSupport.h"
 
 #include "foundation/ApplicationServices.h"
@@ -27,30 +28,12 @@ namespace {
 [[maybe_unused]] ::testing::Environment* const gFolders =
     viewertest::usePrivateFolders(viewertest::PrivateFolders::Display::keep);
 
-class ChannelPaneEditing : public viewertest::ProofImageOpen {
+class ChannelPaneEditing : public viewertest::ChannelPanesFixture {
 protected:
-    void SetUp() override
-    {
-        ViewerImages::SetUp();
-        openProof("cover.tif");
-        linkPage();
-        proof->printProcess.changeTo("Press A", false, false);
-        viewertest::setChannels(*img, {"Cyan", "Magenta", "Yellow", "Black", "Gold 50 20 -10", "Silver"});
-        viewer->mPanels->mMeasurePaneChannel = viewer->mPanels->mEditColorPaneChannel = -1;
-        ASSERT_NO_FATAL_FAILURE(viewertest::enableOverlay(*viewer));
-    }
     void TearDown() override
     {
-        viewer->removeGroup("channels");
         viewer->mFxMode = img->mShowFx = false;
-        ViewerImages::TearDown();
-    }
-    std::shared_ptr<qorChannelsPanel> openPanel()
-    {
-        viewer->togglePanel("channels", true);
-        auto panel = viewer->getChannelsPanel();
-        EXPECT_TRUE(panel);
-        return panel;
+        ChannelPanesFixture::TearDown();
     }
     std::shared_ptr<qorUITextField> cell(const std::shared_ptr<qorChannelsPanel>& panel, int k)
     {

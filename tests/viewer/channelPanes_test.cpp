@@ -3,6 +3,7 @@
 // colour edit area (the row shift, the toggle, SAVE and CANCEL on the edited row only, the
 // slider's lightness) and the measure pane (places, samples, the list, the folder of CxF
 // files, the names it refuses), and the rows' clicks that open them.
+#include "channelPanesFixture.h"
 #include "proofPanelSupport.h"
 
 #include "foundation/ApplicationServices.h"
@@ -52,31 +53,8 @@ std::string curveText(float gain)
     return qorPrintProcess::makeProcessDataString(nodes);
 }
 
-class ChannelPanes : public viewertest::ProofImageOpen {
+class ChannelPanes : public viewertest::ChannelPanesFixture {
 protected:
-    void SetUp() override
-    {
-        ViewerImages::SetUp();
-        openProof("cover.tif");
-        linkPage();
-        proof->printProcess.changeTo("Press A", false, false);
-        viewertest::setChannels(*img, {"Cyan", "Magenta", "Yellow", "Black", "Gold 50 20 -10", "Silver"});
-        viewer->mPanels->mMeasurePaneChannel = viewer->mPanels->mEditColorPaneChannel = -1;
-        ASSERT_NO_FATAL_FAILURE(viewertest::enableOverlay(*viewer));
-    }
-    void TearDown() override
-    {
-        viewer->removeGroup("channels");
-        viewer->mPanels->mMeasurePaneChannel = viewer->mPanels->mEditColorPaneChannel = -1;
-        ViewerImages::TearDown();
-    }
-    std::shared_ptr<qorChannelsPanel> openPanel()
-    {
-        viewer->togglePanel("channels", true);
-        auto panel = viewer->getChannelsPanel();
-        EXPECT_TRUE(panel);
-        return panel;
-    }
     std::string yOf(const std::shared_ptr<qorChannelsPanel>& panel, const char* id)
     {
         auto object = panel->findUIObject(id);
