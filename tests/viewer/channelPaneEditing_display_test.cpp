@@ -51,7 +51,8 @@ protected:
 // image item built anew, then once more as it ends, then as the item is set up) is up again
 // in the new panel: the pane open under the same row, the window over the same field with the
 // text typed and not handed over, its cursor where it was, asking for the keyboard; keys typed
-// next join that text and ending the typing commits it (SAVE stores the grid as typed). Over
+// next join that text and ending the typing commits it (SAVE stores the grid as typed); the
+// effects box's field waits for the panel built once the item shows its 3-D view again. Over
 // another image, where the row no longer holds that channel, for the effects box once the
 // image no longer shows its 3-D view, or once another panel took the channels panel's place,
 // the pane stays closed and no window opens.
@@ -89,7 +90,7 @@ TEST_F(ChannelPaneEditing, AnOpenInputWindowOfAPaneOutlivesThePanelBuiltAnew)
          },
          "6", "1"},
     };
-    enum class Change { none, otherImage, channelMoved, flat, otherPanel };
+    enum class Change { none, otherImage, channelMoved, flat, otherPanel, viewBackLate };
     const struct {
         Change change;
         const char* what;
@@ -97,7 +98,8 @@ TEST_F(ChannelPaneEditing, AnOpenInputWindowOfAPaneOutlivesThePanelBuiltAnew)
                    {Change::otherImage, "another image"},
                    {Change::channelMoved, "the row's channel moved"},
                    {Change::flat, "the image no longer in its 3-D view"},
-                   {Change::otherPanel, "another panel opened before the image item is set up"}};
+                   {Change::otherPanel, "another panel opened before the image item is set up"},
+                   {Change::viewBackLate, "a panel built before the item shows its 3-D view again"}};
     for (const Field& f : fields) {
         for (const bool byUpdate : {false, true}) {
             for (const auto& c : changes) {
@@ -105,7 +107,10 @@ TEST_F(ChannelPaneEditing, AnOpenInputWindowOfAPaneOutlivesThePanelBuiltAnew)
                 if (c.change == Change::flat && !f.effects)
                     continue;
                 // Only an update leaves the field waiting for the item's set-up.
-                if (c.change == Change::otherPanel && !byUpdate)
+                if ((c.change == Change::otherPanel || c.change == Change::viewBackLate) && !byUpdate)
+                    continue;
+                // The item a proof update built anew shows its 3-D view again as its set-up ends.
+                if (c.change == Change::viewBackLate && !f.effects)
                     continue;
                 SCOPED_TRACE(std::string(f.what) + (byUpdate ? ", built again by a proof update" : ", built anew") +
                              ", " + c.what);
@@ -144,6 +149,15 @@ TEST_F(ChannelPaneEditing, AnOpenInputWindowOfAPaneOutlivesThePanelBuiltAnew)
                     if (c.change == Change::otherPanel)
                         viewer->togglePanel("infos", true);
                     img->mChannelNames = names;
+                    if (c.change == Change::viewBackLate) {
+                        // The channels known, the panel built once more while the item is
+                        // still flat; then its set-up ends with the 3-D view.
+                        img->mShowFx = false;
+                        img->mShowFxOnceSetUp = true;
+                        viewer->togglePanel(viewer->panelSelected(), true);
+                        img->mShowFx = true;
+                        img->mShowFxOnceSetUp = false;
+                    }
                     viewer->togglePanel(viewer->panelSelected(), true);
                     // The user comes back to the channels panel.
                     if (c.change == Change::otherPanel)
@@ -168,7 +182,7 @@ TEST_F(ChannelPaneEditing, AnOpenInputWindowOfAPaneOutlivesThePanelBuiltAnew)
                 ASSERT_NE(box, nullptr);
                 field = box->findTextField(f.effects ? "fxName" : "cellValue2");
                 ASSERT_NE(field, nullptr);
-                if (c.change != Change::none) {
+                if (c.change != Change::none && c.change != Change::viewBackLate) {
                     EXPECT_EQ(openRow, -1);
                     EXPECT_FALSE(box->isVisible());
                     EXPECT_FALSE(field->mEditing);

@@ -776,6 +776,85 @@ TEST_F(FxUi, EffectsBoxOpensUnderItsRowWithTheEditorBelow)
     EXPECT_EQ(panel->mFxChannel, -1);
 }
 
+// A proof update builds the image items anew, and a new item knows its channels only once it
+// is set up. In FX mode the item that took the place of one showing its 3-D view shows it again
+// as its set-up ends, turned as the replaced view was, with the channels panel built again with
+// its effects boxes and the fx switch lit; an image the update left without spot channels ends
+// flat with FX mode off, its switch off and no effects box. Outside FX mode the new item stays
+// flat.
+TEST_F(FxUi, AProofUpdateShowsThe3DViewAgainOnceTheNewItemIsSetUp)
+{
+    withOverlay();
+    // The tool bar built by the update has the fx switch: the user's right and the effects
+    // database.
+    TempDir resources;
+    fs::create_directories(resources.path() / "FX" / "Database");
+    const std::string savedResources = qorViewerInstance::sResourcesFolder;
+    qorViewerInstance::sResourcesFolder = resources.str();
+    params->permissions.slots[static_cast<size_t>(qorPermissions::kUseFx)] = true;
+    const std::vector<std::string> spotted = {"Cyan", "Magenta", "Yellow", "Black", "Gold", "Silver", "Copper"};
+    const std::vector<std::string> process = {"Cyan", "Magenta", "Yellow", "Black"};
+    const struct {
+        const char* what;
+        bool fxMode, spotsAfter;
+        bool shown3D; // the new item's 3-D view, FX mode and its switch once it is set up
+    } cases[] = {
+        {"FX mode, spots kept", true, true, true},
+        {"FX mode, spots removed", true, false, false},
+        {"flat, spots kept", false, true, false},
+        {"flat, spots removed", false, false, false},
+    };
+    float turn = 0.1f;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto old = viewer->selectedImg();
+        ASSERT_TRUE(old);
+        ASSERT_TRUE(old->mObjectView);
+        viewertest::setChannels(*old, spotted);
+        old->mHasExtraChannels = true;
+        viewer->mFxMode = old->mShowFx = c.fxMode;
+        // The object and the camera turned by the user.
+        const Imath::Quatf object(0.5f, 0.5f, turn, 0.5f), camera(0.0f, turn, 1.0f, 0.0f);
+        turn += 0.1f;
+        old->mObjectView->getObjectRotation() = object;
+        old->mObjectView->getCameraRotation() = camera;
+        ASSERT_TRUE(openChannels());
+
+        auto fresh = viewertest::proofOfImages(11, 14);
+        viewer->applyProofUpdate(*fresh);
+        auto item = viewer->selectedImg();
+        ASSERT_TRUE(item);
+        ASSERT_NE(item, old);
+        EXPECT_FALSE(item->mShowFx) << "the item setting up has no 3-D view yet";
+
+        // The item's set-up reaches its last steps with its view and channels.
+        item->mView = std::make_shared<viewertest::BareView>();
+        item->mView->mImage = std::make_unique<QORImage>();
+        item->mView->mImage->mWidth = 600;
+        item->mView->mImage->mHeight = 400;
+        viewertest::setChannels(*item, c.spotsAfter ? spotted : process);
+        item->mHasExtraChannels = c.spotsAfter;
+        item->mNeedsColors = false;
+        item->mSetupState = 9;
+        for (int i = 0; i < 4 && item->mSetupState != qorImg::kSetupReady; ++i)
+            item->checkSetupProviderAndImageDone();
+        ASSERT_EQ(item->mSetupState, qorImg::kSetupReady);
+        ASSERT_TRUE(item->mObjectView);
+
+        EXPECT_EQ(item->mShowFx, c.shown3D);
+        EXPECT_EQ(viewer->mFxMode, c.shown3D);
+        EXPECT_EQ(viewer->getObjectProperty("fxtoggle", "selected"), c.shown3D ? "true" : "false");
+        auto panel = viewer->getChannelsPanel();
+        EXPECT_EQ(panel && in(panel, "channelFxInfoHeader"), c.shown3D) << "the effects box under the rows";
+        if (c.shown3D) {
+            EXPECT_EQ(item->mObjectView->mSavedObjectRotation, object);
+            EXPECT_EQ(item->mObjectView->mSavedCameraRotation, camera);
+        }
+    }
+    viewer->mFxMode = false;
+    qorViewerInstance::sResourcesFolder = savedResources;
+}
+
 TEST_F(FxUi, ChannelEffectCommandsChangeTheRowAndTheView)
 {
     withOverlay();

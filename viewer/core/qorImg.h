@@ -314,6 +314,9 @@ public:
     // profile that cannot draw it (the user was told); "" while the source profile draws it.
     std::string mSourceProfileUsedInstead;
     bool mShowFx = false;
+    // The item built anew by a proof update in place of one that showed its 3-D view shows
+    // it again once it is set up (it knows its channels only then).
+    bool mShowFxOnceSetUp = false;
     std::string mChannelOrder;
     std::vector<int32_t> mProfileChannelIndices, mProfileInserts;
     bool mMissingProfileAlertShown = false;

@@ -558,8 +558,10 @@ void qorViewer::applyProofUpdate(qorViewerParams& fresh)
         if (!image)
             continue;
         const int32_t index = proofImages::getIndexInListFromProofImageID(mViewerParams.get(), image->proofImageID);
-        if (auto fresh = setSrc(img->mPosition.mLayoutIndex, index, mViewerParams->server + image->imageLocation))
+        if (auto fresh = setSrc(img->mPosition.mLayoutIndex, index, mViewerParams->server + image->imageLocation)) {
+            keepEffectsView(*img, *fresh);
             selectImg(fresh);
+        }
     }
     // A tool of the note tool bar drew on the image items just replaced: the note reopened
     // in the panel built anew switches it on again over the new item.

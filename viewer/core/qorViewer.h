@@ -1035,6 +1035,12 @@ public:
     void measureUnitsChanged(const std::string& unit);
     void toggleLinkImages();
     void toggleFX(bool on, bool switchPanel);
+    // The 3-D view of the image item a proof update built anew where the item it replaced
+    // showed it: the new item takes the replaced one's object and camera pose, and shows the
+    // view again once it is set up. True when it does; an image that can no longer show
+    // effects leaves FX mode off.
+    void keepEffectsView(qorImg& replaced, qorImg& fresh);
+    bool resumeEffectsView(qorImg& img);
     void toggle4k();
     // ---- docking of the tool bar and the thumbnail strip ----
     // Docked, both bars are always shown and the images are laid out around them;

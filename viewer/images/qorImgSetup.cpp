@@ -117,6 +117,9 @@ bool qorImg::checkSetupProviderAndImageDone()
                 if (!record->substrateURL.empty())
                     setSubstrate(record->substrateName, record->substrateURL, true);
     }
+    // The 3-D view the item a proof update replaced showed, now that the channels are known;
+    // the open panel is built again for it (the effects box under the rows).
+    const bool effectsViewBack = v && v->resumeEffectsView(*this);
     // The proof image's stored channel states, applied to the ready image.
     if (v) {
         v->updateChannelsVisibility();
@@ -125,7 +128,7 @@ bool qorImg::checkSetupProviderAndImageDone()
     }
     createProgress();
     checkNeedsToGetColors();
-    if (!mChannelColors.empty() && mPanelNeedsColors && v)
+    if (v && (effectsViewBack || (!mChannelColors.empty() && mPanelNeedsColors)))
         v->togglePanel(v->panelSelected(), true);
     // The frame just painted still showed the cell setting up: one more frame draws the
     // picture. Nothing else may ask for it: a set-up run again from its print-process step

@@ -262,8 +262,9 @@ void qorViewer::resumeHeldChannelEditing(const std::shared_ptr<qorChannelsPanel>
     if (!held.open || !panel || !mCurrentProofImage || held.proofImageID != mCurrentProofImage->proofImageID)
         return;
     // The image item a proof update builds anew has its channels, and the panel its rows,
-    // only once it is set up: the field waits for the panel its set-up builds.
-    if (auto img = selectedImg(); img && img->mChannelNames.empty()) {
+    // only once it is set up (and the effects box once it shows its 3-D view again): the field
+    // waits for the panel its set-up builds.
+    if (auto img = selectedImg(); img && (img->mChannelNames.empty() || img->mShowFxOnceSetUp)) {
         mPanels->mHeldEdit = std::move(held);
         return;
     }

@@ -247,6 +247,8 @@ void qorViewer::createToolBar()
     showGPUMode(true);
     enableDock(mConfig.toolbarLocked);
     setObjectProperty("linkImages", "selected", mConfig.imagesSynchEnabled ? "true" : "false");
+    // A bar built again in FX mode (a proof update) shows the mode switched on.
+    setObjectProperty("fxtoggle", "selected", mFxMode ? "true" : "false");
     if (booth)
         setButtonBoothBright(2);
     enableProfileLoadingMask(false);

@@ -466,3 +466,27 @@ void qorViewer::toggleFX(bool on, bool switchPanel)
     if (!mFxMode)
         unSplitAnyFx();
 }
+
+void qorViewer::keepEffectsView(qorImg& replaced, qorImg& fresh)
+{
+    if (!mFxMode || !replaced.mShowFx)
+        return;
+    // The pose as the replaced item's view shows it now (or as it kept it while it had none).
+    if (replaced.mObjectView)
+        replaced.saveFXData();
+    fresh.mFxData = replaced.mFxData;
+    fresh.mShowFxOnceSetUp = true;
+}
+
+bool qorViewer::resumeEffectsView(qorImg& img)
+{
+    if (!img.mShowFxOnceSetUp)
+        return false;
+    img.mShowFxOnceSetUp = false;
+    // Switched off meanwhile, the mode stays off and the image flat.
+    if (!mFxMode)
+        return false;
+    // An image left without spot channels switches FX mode off, its switch and its panel.
+    img.setShowFx(true);
+    return mFxMode && img.mShowFx;
+}
