@@ -852,6 +852,10 @@ TEST_F(FxUi, AProofUpdateShowsThe3DViewAgainOnceTheNewItemIsSetUp)
         }
     }
     viewer->mFxMode = false;
+    // The items the updates built, with their views, go as the program takes items away.
+    for (const auto& shown : viewer->images())
+        if (shown && shown != img)
+            shown->deleteObjectView();
     qorViewerInstance::sResourcesFolder = savedResources;
 }
 
