@@ -994,6 +994,68 @@ TEST_F(NoteCommands, AKeptNoteLeavesTheListScrolledAsItWas)
     viewer->mPointerDown = false;
 }
 
+// A long list built anew with no note in editing (the page's notes refresh after DONE, a
+// proof update) stays scrolled as it was; the panel opened afresh from another panel starts
+// at its top.
+TEST_F(NoteCommands, AListBuiltAnewWithNoNoteOpenKeepsItsScroll)
+{
+    for (int32_t id = 20; id < 44; ++id)
+        proof->notes.push_back(makeNote(id, -1, "ann", "note " + std::to_string(id)));
+    const auto paint = [&](const std::shared_ptr<qorNotesListPanel>& panel) {
+        for (int k = 0; k < 3; ++k)
+            panel->onPaintOpenGLContext();
+    };
+    enum class Rebuild { proofUpdate, notesUpdate, openedAfresh };
+    struct Case {
+        const char* what;
+        Rebuild rebuild;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a proof update", Rebuild::proofUpdate, true},
+        {"a notes update", Rebuild::notesUpdate, true},
+        {"opened afresh from another panel", Rebuild::openedAfresh, false},
+    };
+    for (const Case& c : cases) {
+        for (const bool scrolled : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (scrolled ? ", scrolled down" : ", at its top"));
+            auto panel = build();
+            ASSERT_NE(panel, nullptr);
+            paint(panel);
+            ASSERT_GT(panel->mVerticalScrollRange, 0) << "the list is too short to scroll";
+            if (scrolled) {
+                const std::vector<int32_t> ids = rowIds(panel);
+                ASSERT_GT(ids.size(), 20u);
+                panel->centerScrollOnNote(panel->getNoteItemForID(ids[20]));
+                paint(panel);
+                ASSERT_GT(panel->mVerticalScrollPosition, 0);
+            }
+            const int32_t before = panel->mVerticalScrollPosition;
+            switch (c.rebuild) {
+            case Rebuild::proofUpdate:
+                viewer->holdNoteEditing();
+                viewer->removePanels();
+                viewer->setPanelSelected("notes");
+                viewer->togglePanel("notes", true);
+                viewer->togglePanel("notes", true);
+                break;
+            case Rebuild::notesUpdate:
+                viewer->setPanelSelected("notes");
+                viewer->notesUpdated();
+                break;
+            case Rebuild::openedAfresh:
+                viewer->togglePanel("infos", true);
+                viewer->togglePanel("notes", true);
+                break;
+            }
+            panel = viewer->getNotesPanel();
+            ASSERT_NE(panel, nullptr);
+            paint(panel);
+            EXPECT_NEAR(panel->mVerticalScrollPosition, c.kept ? before : 0, 1);
+        }
+    }
+}
+
 // A note opened by a click on its row, in a list at its top or scrolled down a long list,
 // takes the clicks of the running program where the row paints its parts: the pointer's
 // presses and releases go the way the window's events go. A tool of the note bar switches

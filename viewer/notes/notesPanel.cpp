@@ -50,6 +50,11 @@ void qorViewer::holdNoteEditing()
     // Held once: a panel already taken away (or one built since with no note in editing)
     // leaves the note held.
     auto panel = getNotesPanel();
+    // The list keeps its scroll in the panel built anew for the same image, a note in editing
+    // or not (held once, as the note: a panel built since and not yet fitted tells the scroll
+    // it was given).
+    if (panel && mCurrentProofImage && !mNotes->mHeldScroll.open)
+        mNotes->mHeldScroll = {true, mCurrentProofImage->proofImageID, panel->scrollOffset()};
     auto row = panel ? panel->getEditedNote() : nullptr;
     if (!row || !row->mEditing || !row->mProofNote || !mCurrentProofImage)
         return;
@@ -180,6 +185,9 @@ void qorViewer::resumeHeldNoteEditing(const std::shared_ptr<qorNotesListPanel>& 
 {
     qorNotesHeldEdit held = std::move(mNotes->mHeldEdit);
     mNotes->mHeldEdit = {};
+    const qorNotesHeldScroll scroll = std::exchange(mNotes->mHeldScroll, {});
+    if (panel && scroll.open && mCurrentProofImage && scroll.proofImageID == mCurrentProofImage->proofImageID)
+        panel->mKeptScrollOffset = scroll.offset;
     // The markup held for an earlier build of this update goes with the note if the note is
     // not opened again.
     const auto drop = [this] { mNotes->mHeldMarkup = {}; };

@@ -45,6 +45,14 @@ struct qorNotesHeldMarkup {
     std::string tool;
 };
 
+// How far the notes list of an image was scrolled (in pixels) as its panel was last taken
+// away to be built anew with no note in editing (the page's notes refresh after DONE).
+struct qorNotesHeldScroll {
+    bool open = false;
+    int32_t proofImageID = -1;
+    int32_t offset = 0;
+};
+
 struct qorNotesState {
     // The notes panel's users filter: the value of its combo ("All" translated, set by the
     // viewer, or a user's name).
@@ -59,6 +67,7 @@ struct qorNotesState {
     // panel again): taken before the old panel goes, opened again by the new one.
     qorNotesHeldEdit mHeldEdit;
     qorNotesHeldMarkup mHeldMarkup;
+    qorNotesHeldScroll mHeldScroll;
 
     // The timers go first when the state goes: declared last.
     // The notes refresh watcher: asks the page for the current image's notes.
