@@ -487,15 +487,8 @@ TEST_F(ViewerInputEndToEnd, AnInputWindowOutlivesAProofUpdateAndTakesTheKeysType
     // The page polls for the calls the case pushes.
     ASSERT_FALSE(session.server().post("/__test/config", R"({"push_calls": true})").empty());
     ASSERT_NO_FATAL_FAILURE(openSettled());
-    // Wide enough for the tool bar's magnification field to lie clear of the side panel.
-    XResizeWindow(input, viewer(), 1800, 1000);
-    XSync(input, False);
-    ASSERT_TRUE(shell_test::waitUntil(
-        [&] {
-            const auto g = geometry();
-            return g && g->width == 1800 && g->height == 1000;
-        },
-        stepLimit()));
+    // At the window's first size the tool bar's magnification field lies under the side
+    // panel's column: a press on it is the tool bar's all the same.
     struct Entry {
         const char* field;
         // Where the field lies in the window, on a screenshot of it.

@@ -432,6 +432,44 @@ TEST_F(InfoPanel, LockingAndTheMouse)
     ASSERT_NO_FATAL_FAILURE(viewertest::expectTheLockButtonTakesAPress(*panel, *viewer));
 }
 
+// The panel's column reaches down to the window's bottom edge, where the tool bar lies below
+// the panel: a press there (the tool bar's magnification field and the buttons right of it lie
+// under the column) is not the panel's, wherever it falls in the column; presses in the
+// panel, its scroll bar's strip along the content's left edge included, stay the panel's.
+TEST_F(InfoPanel, PressesBelowThePanelAreLeftToTheToolBar)
+{
+    withOverlay();
+    auto master = viewer->layerMaster();
+    viewertest::overlayOverView(*viewer, *master, 1201, 800);
+    viewer->createToolBar();
+    auto panel = openPanel();
+    ASSERT_TRUE(panel);
+    viewer->adjustOverlappingGroups();
+    panel->onAlignObjects();
+    const qorRect content = panel->getRect();
+    ASSERT_LE(content.bottom, 800 - 40) << "the panel reaches over the tool bar";
+    proof->locked = false;
+    const double barY = 800 - 20; // the tool bar's middle
+    struct Press {
+        const char* where;
+        double x, y;
+        bool panelTakesIt;
+    };
+    const Press presses[] = {
+        {"tool bar at the column's left edge", content.left + 2, barY, false},
+        {"tool bar over the scroll bar's strip", content.left + 10, barY, false},
+        {"tool bar right of the strip", content.left + 60, barY, false},
+        {"tool bar near the column's right edge", content.right - 10, barY, false},
+        {"panel, on the scroll bar's strip", content.left + 8, content.top + 20, true},
+        {"panel, in its content", content.left + 30, content.bottom - 5, true},
+    };
+    for (const Press& p : presses) {
+        SCOPED_TRACE(p.where);
+        EXPECT_EQ(viewertest::pressPanel(*panel, master, p.x, p.y, true), p.panelTakesIt);
+        viewertest::pressPanel(*panel, master, p.x, p.y, false);
+    }
+}
+
 // ---- the panel painted ----
 
 // The panel painted offscreen in a window of 1200 x 800 over black.
