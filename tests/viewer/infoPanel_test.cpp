@@ -19,6 +19,7 @@
 #include "support/glTestSupport.h"
 #include "support/testSupport.h"
 #include "viewer/core/qorQuickNotification.h"
+#include "viewer/measurement/qorMeasPanel.h"
 #include "viewer/panels/qorInfoPanel.h"
 #include "viewer/uiDescriptionSupport.h"
 
@@ -28,6 +29,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -442,31 +444,43 @@ TEST_F(InfoPanel, PressesBelowThePanelAreLeftToTheToolBar)
     auto master = viewer->layerMaster();
     viewertest::overlayOverView(*viewer, *master, 1201, 800);
     viewer->createToolBar();
-    auto panel = openPanel();
-    ASSERT_TRUE(panel);
-    viewer->adjustOverlappingGroups();
-    panel->onAlignObjects();
-    const qorRect content = panel->getRect();
-    ASSERT_LE(content.bottom, 800 - 40) << "the panel reaches over the tool bar";
     proof->locked = false;
-    const double barY = 800 - 20; // the tool bar's middle
-    struct Press {
-        const char* where;
-        double x, y;
-        bool panelTakesIt;
+    // The side panels whose scroll bar is described the group's whole height.
+    const struct {
+        const char* name;
+        std::function<std::shared_ptr<qorPanel>()> panel;
+    } panels[] = {
+        {"infos", [&] { return std::static_pointer_cast<qorPanel>(viewer->getInfoPanel()); }},
+        {"meas", [&] { return std::static_pointer_cast<qorPanel>(viewer->getMeasPanel()); }},
     };
-    const Press presses[] = {
-        {"tool bar at the column's left edge", content.left + 2, barY, false},
-        {"tool bar over the scroll bar's strip", content.left + 10, barY, false},
-        {"tool bar right of the strip", content.left + 60, barY, false},
-        {"tool bar near the column's right edge", content.right - 10, barY, false},
-        {"panel, on the scroll bar's strip", content.left + 8, content.top + 20, true},
-        {"panel, in its content", content.left + 30, content.bottom - 5, true},
-    };
-    for (const Press& p : presses) {
-        SCOPED_TRACE(p.where);
-        EXPECT_EQ(viewertest::pressPanel(*panel, master, p.x, p.y, true), p.panelTakesIt);
-        viewertest::pressPanel(*panel, master, p.x, p.y, false);
+    for (const auto& side : panels) {
+        SCOPED_TRACE(side.name);
+        viewer->togglePanel(side.name, true);
+        auto panel = side.panel();
+        ASSERT_TRUE(panel);
+        viewer->adjustOverlappingGroups();
+        panel->onAlignObjects();
+        const qorRect content = panel->getRect();
+        ASSERT_LE(content.bottom, 800 - 40) << "the panel reaches over the tool bar";
+        const double barY = 800 - 20; // the tool bar's middle
+        struct Press {
+            const char* where;
+            double x, y;
+            bool panelTakesIt;
+        };
+        const Press presses[] = {
+            {"tool bar at the column's left edge", content.left + 2, barY, false},
+            {"tool bar over the scroll bar's strip", content.left + 10, barY, false},
+            {"tool bar right of the strip", content.left + 60, barY, false},
+            {"tool bar near the column's right edge", content.right - 10, barY, false},
+            {"panel, on the scroll bar's strip", content.left + 8, content.top + 20, true},
+            {"panel, in its content", content.left + 30, content.bottom - 5, true},
+        };
+        for (const Press& p : presses) {
+            SCOPED_TRACE(p.where);
+            EXPECT_EQ(viewertest::pressPanel(*panel, master, p.x, p.y, true), p.panelTakesIt);
+            viewertest::pressPanel(*panel, master, p.x, p.y, false);
+        }
     }
 }
 

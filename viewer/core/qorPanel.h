@@ -109,6 +109,10 @@ protected:
         bool paintAgainForScrollBar = true;
         // The background box covers the content below the header, else the whole group.
         bool backgroundBelowHeader = true;
+        // The group's vertical scroll bar is laid along the content's left edge with the
+        // content: its description spans the group's height, and a bar left where it was
+        // built spans the window's and takes the presses meant for the tool bar below.
+        bool scrollBarAlongContent = false;
     };
     qorPanelLook mLook;
 

@@ -13,6 +13,7 @@ qorFXPanel::qorFXPanel(const std::shared_ptr<qorLayerMaster>& master) : qorPanel
     mLook.alignHeader = true;
     mLook.alignHeaderInPaint = true;
     mLook.paintAgainForScrollBar = false;
+    mLook.scrollBarAlongContent = true;
 }
 
 void qorFXPanel::channelSelected(int32_t index)

@@ -62,6 +62,7 @@ qorMeasPanel::qorMeasPanel(const std::shared_ptr<qorLayerMaster>& master) : qorP
         v->mMeasurement->mSelectedSpotChannelIndex = -1;
     mLook.alignContent = true;
     mLook.alignHeader = true;
+    mLook.scrollBarAlongContent = true;
 }
 
 qorMeasPanel::~qorMeasPanel() { setEnablePixelDataCallback(false); }

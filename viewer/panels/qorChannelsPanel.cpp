@@ -422,6 +422,10 @@ bool qorPanel::layOutContent()
     updateBox(viewport().mViewport, mLook.alignContent);
     if (mHeader)
         mHeader->updateBox(qorUIGroup::getRect(), mLook.alignHeader);
+    if (mLook.scrollBarAlongContent && mVerticalScrollBar) {
+        qorRect content = getRect();
+        mVerticalScrollBar->updateBox(content, false);
+    }
     mNeedsAlignment = false;
     return true;
 }

@@ -3,7 +3,6 @@
 
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
-#include "qor_overdraw/qorUIScrollBar.h"
 #include "qor_overdraw/qor_uirender.h"
 #include "server/qorProofImage.h"
 #include "viewer/core/qorViewer.h"
@@ -81,17 +80,7 @@ qorInfoPanel::qorInfoPanel(const std::shared_ptr<qorLayerMaster>& master) : qorP
     mLook.alignContent = true;
     mLook.alignHeader = true;
     mLook.backgroundBelowHeader = false;
-}
-
-bool qorInfoPanel::layOutContent()
-{
-    if (!qorPanel::layOutContent())
-        return false;
-    if (mVerticalScrollBar) {
-        qorRect content = getRect();
-        mVerticalScrollBar->updateBox(content, false);
-    }
-    return true;
+    mLook.scrollBarAlongContent = true;
 }
 
 // ---- the header and the status groups ----

@@ -22,11 +22,6 @@ public:
     // when the header takes it; a press in the content of a locked image tells the user so
     // and is taken; a press in the content nobody takes is taken, a release is not.
 
-    // Lays the panel out as the side-panel base does, and its scroll bar along the content's
-    // left edge: a bar left where it was built spans the window's whole height and takes the
-    // presses meant for the tool bar below the panel.
-    bool layOutContent() override;
-
     int32_t mPanelWidth = 450;
     std::weak_ptr<qorImg> mImage;
     std::shared_ptr<qorProofImage> mProofImage;
