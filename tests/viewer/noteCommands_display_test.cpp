@@ -195,6 +195,55 @@ protected:
         field->mEditField->input()->value(text.c_str());
         ASSERT_TRUE(run("updateNoteField", {std::to_string(row->mNoteID), Base64::encode(text)}));
     }
+    // Note 1 as the server stores it (its markup `stored`, its text "first") opened for
+    // writing in a panel built anew, the edit made to its row; the page's calls so far
+    // forgotten.
+    void openNoteOne(const std::string& stored, const std::function<void(const std::shared_ptr<qorNoteItem>&)>& edit,
+                     std::shared_ptr<qorNotesListPanel>& panel, std::shared_ptr<qorNoteItem>& row)
+    {
+        viewer->mCurrentProofImage = proof;
+        auto note = proof->getProofNoteForID(1);
+        ASSERT_NE(note, nullptr);
+        note->markupXML = stored;
+        note->setText("first");
+        applyNoteMarkupsTo(params.get(), img);
+        panel = build();
+        ASSERT_NE(panel, nullptr);
+        ASSERT_TRUE(run("editNote", {"1"}));
+        row = panel->getNoteItemForID(1);
+        ASSERT_NE(row, nullptr);
+        ASSERT_NO_FATAL_FAILURE(edit(row));
+        link->scripts.clear();
+    }
+    // The open notes panel built anew as the running program's proof update builds it: the
+    // note held as the update starts, the panels taken away, the panel built for the image
+    // selected again, then once more as the update ends.
+    void buildNotesAnewAsAProofUpdate()
+    {
+        viewer->holdNoteEditing();
+        viewer->removePanels();
+        viewer->setPanelSelected("notes");
+        viewer->togglePanel("notes", true);
+        viewer->togglePanel("notes", true);
+    }
+    // ... and as the page's notes update builds it.
+    void buildNotesAnewAsANotesUpdate()
+    {
+        viewer->setPanelSelected("notes");
+        viewer->notesUpdated();
+    }
+    // 24 notes of ann's more: a list long enough to scroll.
+    void addLongList()
+    {
+        for (int32_t id = 20; id < 44; ++id)
+            proof->notes.push_back(makeNote(id, -1, "ann", "note " + std::to_string(id)));
+    }
+    // Three frames of the panel: its rows laid out and its scroll bar fitted.
+    static void paint(const std::shared_ptr<qorNotesListPanel>& panel)
+    {
+        for (int k = 0; k < 3; ++k)
+            panel->onPaintOpenGLContext();
+    }
     // A new note of the current image, numbered by the server.
     std::shared_ptr<qorNoteItem> madeNote(const std::shared_ptr<qorNotesListPanel>& panel, int32_t serverId)
     {
@@ -470,17 +519,9 @@ TEST_F(NoteCommands, TheNoteBeingWrittenOutlivesThePanelBuiltAnew)
                 link->scripts.clear();
                 c.apply();
                 if (update == Update::proof) {
-                    // As the running program's update: the note held as it starts, the panels
-                    // taken away, the open panel built for the image selected again, then once
-                    // more as the update ends.
-                    viewer->holdNoteEditing();
-                    viewer->removePanels();
-                    viewer->setPanelSelected("notes");
-                    viewer->togglePanel("notes", true);
-                    viewer->togglePanel("notes", true);
+                    buildNotesAnewAsAProofUpdate();
                 } else {
-                    viewer->setPanelSelected("notes");
-                    viewer->notesUpdated();
+                    buildNotesAnewAsANotesUpdate();
                 }
                 panel = viewer->getNotesPanel();
                 ASSERT_NE(panel, nullptr);
@@ -635,8 +676,7 @@ TEST_F(NoteCommands, TheMarkupBeingDrawnOutlivesTheImageBuiltAnew)
                     } else {
                         // The server's notes: the note as it stores it.
                         proof->getProofNoteForID(1)->markupXML = stored;
-                        viewer->setPanelSelected("notes");
-                        viewer->notesUpdated();
+                        buildNotesAnewAsANotesUpdate();
                     }
                     panel = viewer->getNotesPanel();
                     ASSERT_NE(panel, nullptr);
@@ -745,27 +785,17 @@ TEST_F(NoteCommands, AKeptNoteIsSentOnlyWhenTheUserChangedIt)
                               : update == Update::notes ? ", a notes update"
                                                         : ", no update") +
                              ", ended by " + ending.what);
-                viewer->mCurrentProofImage = proof;
-                auto note = proof->getProofNoteForID(1);
-                note->markupXML = stored;
-                note->setText("first");
-                applyNoteMarkupsTo(params.get(), img);
-                auto panel = build();
-                ASSERT_NE(panel, nullptr);
-                ASSERT_TRUE(run("editNote", {"1"}));
-                auto row = panel->getNoteItemForID(1);
-                ASSERT_NE(row, nullptr);
-                ASSERT_NO_FATAL_FAILURE(e.apply(row));
-                link->scripts.clear();
+                std::shared_ptr<qorNotesListPanel> panel;
+                std::shared_ptr<qorNoteItem> row;
+                ASSERT_NO_FATAL_FAILURE(openNoteOne(stored, e.apply, panel, row));
                 std::shared_ptr<qorImg> fresh = img;
                 std::shared_ptr<qorAnnotationsLayer> shown = layer;
                 if (update == Update::proof) {
                     fresh = updateProofAnew(shown);
                 } else if (update == Update::notes) {
                     // The server's notes: the note as it stores it.
-                    note->markupXML = stored;
-                    viewer->setPanelSelected("notes");
-                    viewer->notesUpdated();
+                    proof->getProofNoteForID(1)->markupXML = stored;
+                    buildNotesAnewAsANotesUpdate();
                 }
                 panel = viewer->getNotesPanel();
                 ASSERT_NE(panel, nullptr);
@@ -848,26 +878,19 @@ TEST_F(NoteCommands, DoneClickedAsAProofUpdateComesEndsTheNote)
         for (const bool onTheOldPanel : {true, false}) {
             SCOPED_TRACE(std::string(e.what) + (onTheOldPanel ? ", DONE pressed on the old panel"
                                                               : ", DONE pressed on the panel built anew"));
-            viewer->mCurrentProofImage = proof;
-            auto note = proof->getProofNoteForID(1);
-            note->markupXML = stored;
-            note->setText("first");
-            applyNoteMarkupsTo(params.get(), img);
-            auto panel = build();
-            ASSERT_NE(panel, nullptr);
-            ASSERT_TRUE(run("editNote", {"1"}));
-            auto row = panel->getNoteItemForID(1);
-            ASSERT_NE(row, nullptr);
-            ASSERT_NO_FATAL_FAILURE(e.apply(row));
-            link->scripts.clear();
+            std::shared_ptr<qorNotesListPanel> panel;
+            std::shared_ptr<qorNoteItem> row;
+            ASSERT_NO_FATAL_FAILURE(openNoteOne(stored, e.apply, panel, row));
             master->clearDelayedActions();
-            if (onTheOldPanel)
+            if (onTheOldPanel) {
                 ASSERT_NO_FATAL_FAILURE(clickDone(panel));
+            }
             auto fresh = updateProofBeforeSetUp();
             panel = viewer->getNotesPanel();
             ASSERT_NE(panel, nullptr);
-            if (!onTheOldPanel)
+            if (!onTheOldPanel) {
                 ASSERT_NO_FATAL_FAILURE(clickDone(panel));
+            }
             runQueued();
             row = panel->getNoteItemForID(1);
             ASSERT_NE(row, nullptr);
@@ -901,12 +924,7 @@ TEST_F(NoteCommands, DoneClickedAsAProofUpdateComesEndsTheNote)
 // would move under it before its click).
 TEST_F(NoteCommands, AKeptNoteLeavesTheListScrolledAsItWas)
 {
-    for (int32_t id = 20; id < 44; ++id)
-        proof->notes.push_back(makeNote(id, -1, "ann", "note " + std::to_string(id)));
-    const auto paint = [&](const std::shared_ptr<qorNotesListPanel>& panel) {
-        for (int k = 0; k < 3; ++k)
-            panel->onPaintOpenGLContext();
-    };
+    addLongList();
     const auto inView = [](const std::shared_ptr<qorNotesListPanel>& panel, int32_t id) {
         auto row = panel->getNoteItemForID(id);
         if (!row)
@@ -961,14 +979,9 @@ TEST_F(NoteCommands, AKeptNoteLeavesTheListScrolledAsItWas)
             ASSERT_EQ(inView(panel, note), !c.outOfView);
             viewer->mPointerDown = c.pressWaiting;
             if (update == Update::proof) {
-                viewer->holdNoteEditing();
-                viewer->removePanels();
-                viewer->setPanelSelected("notes");
-                viewer->togglePanel("notes", true);
-                viewer->togglePanel("notes", true);
+                buildNotesAnewAsAProofUpdate();
             } else {
-                viewer->setPanelSelected("notes");
-                viewer->notesUpdated();
+                buildNotesAnewAsANotesUpdate();
             }
             panel = viewer->getNotesPanel();
             ASSERT_NE(panel, nullptr);
@@ -999,12 +1012,7 @@ TEST_F(NoteCommands, AKeptNoteLeavesTheListScrolledAsItWas)
 // at its top.
 TEST_F(NoteCommands, AListBuiltAnewWithNoNoteOpenKeepsItsScroll)
 {
-    for (int32_t id = 20; id < 44; ++id)
-        proof->notes.push_back(makeNote(id, -1, "ann", "note " + std::to_string(id)));
-    const auto paint = [&](const std::shared_ptr<qorNotesListPanel>& panel) {
-        for (int k = 0; k < 3; ++k)
-            panel->onPaintOpenGLContext();
-    };
+    addLongList();
     enum class Rebuild { proofUpdate, notesUpdate, openedAfresh };
     struct Case {
         const char* what;
@@ -1032,17 +1040,8 @@ TEST_F(NoteCommands, AListBuiltAnewWithNoNoteOpenKeepsItsScroll)
             }
             const int32_t before = panel->mVerticalScrollPosition;
             switch (c.rebuild) {
-            case Rebuild::proofUpdate:
-                viewer->holdNoteEditing();
-                viewer->removePanels();
-                viewer->setPanelSelected("notes");
-                viewer->togglePanel("notes", true);
-                viewer->togglePanel("notes", true);
-                break;
-            case Rebuild::notesUpdate:
-                viewer->setPanelSelected("notes");
-                viewer->notesUpdated();
-                break;
+            case Rebuild::proofUpdate: buildNotesAnewAsAProofUpdate(); break;
+            case Rebuild::notesUpdate: buildNotesAnewAsANotesUpdate(); break;
             case Rebuild::openedAfresh:
                 viewer->togglePanel("infos", true);
                 viewer->togglePanel("notes", true);
@@ -1076,10 +1075,6 @@ TEST_F(NoteCommands, AnOpenedRowTakesClicksWherePainted)
         {"a long list at its top", 24, 0, false},
         {"a long list scrolled to a note low in it", 24, 20, true},
         {"a long list scrolled to its last note", 24, 27, true},
-    };
-    const auto paint = [&](const std::shared_ptr<qorNotesListPanel>& panel) {
-        for (int k = 0; k < 3; ++k)
-            panel->onPaintOpenGLContext();
     };
     // A press and its release at the middle of the rectangle, as the window hands them on.
     const auto clickAt = [&](const qorRect& r) {
@@ -1677,8 +1672,9 @@ TEST_F(NoteCommands, TheRefreshWatcher)
         ASSERT_TRUE(run("toggleNotesRefresh"));
         EXPECT_EQ(viewer->mConfig.autoNotesRefresh, expected);
         EXPECT_EQ(viewer->notesRefreshRunning(), expected);
-        if (expected)
+        if (expected) {
             EXPECT_EQ(viewer->mNotes->mAnnotationsUpdateTimer->mIntervalMs, 10000);
+        }
     }
     // A rebuild starts it again; an edit started from a row stops it until the next build.
     viewer->stopAnnotationsUpdateWatcher();
