@@ -58,25 +58,6 @@ std::vector<std::string> processUpdates(ProgramSession& session)
     return out;
 }
 
-// The text as a JSON string, quotes included.
-std::string jsonString(const std::string& text)
-{
-    std::string out = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
 class ChannelPanesEndToEnd : public SampleStepsCase {
 protected:
     // Ten minutes a case, 150 s a step: the spotted image's set-up computes its spectral map
@@ -270,9 +251,7 @@ TEST_F(ChannelPanesUpdatedEndToEnd, ACellBeingTypedInOutlivesAPushedProofUpdate)
     const size_t images = countOf(errors(), kNewImage);
     const std::string xml = session.server().get("/__test/proof.xml");
     ASSERT_NE(xml.find("<proofDescription"), std::string::npos) << xml;
-    ASSERT_FALSE(session.server()
-                     .post("/__test/push", R"({"calls": [["viewer_updateProofCallback", )" + jsonString(xml) + "]]}")
-                     .empty());
+    ASSERT_FALSE(session.server().post("/__test/push", proofUpdatePush(xml)).empty());
     ASSERT_TRUE(shell_test::waitUntil(
                     [&] {
                         const std::string log = errors();

@@ -1695,6 +1695,10 @@ auto findOnScreen(ProgramSession& session, std::optional<Screenshot>& shot, Find
 // The records of the proof-image updates the page was given, in order, each decoded.
 std::vector<std::string> proofImageUpdateRecords(ProgramSession& session);
 
+// The body of a POST /__test/push that has the page push a whole proof update: the proof's
+// description (as GET /__test/proof.xml gives it) handed to viewer_updateProofCallback.
+std::string proofUpdatePush(const std::string& description);
+
 // How many requests for paths containing `part` the server saw.
 int requestsFor(ProgramSession& session, const std::string& part);
 

@@ -2486,6 +2486,25 @@ ProgramStart wideGamutStart(const std::string& lockedPanel, const std::string& s
     return how;
 }
 
+std::string proofUpdatePush(const std::string& description)
+{
+    // The description as a JSON string.
+    std::string quoted = "\"";
+    for (const char c : description) {
+        if (c == '"' || c == '\\') {
+            quoted += '\\';
+            quoted += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            quoted += escaped;
+        } else {
+            quoted += c;
+        }
+    }
+    return R"({"calls": [["viewer_updateProofCallback", )" + quoted + "\"]]}";
+}
+
 std::vector<std::string> proofImageUpdateRecords(ProgramSession& session)
 {
     std::vector<std::string> out;

@@ -74,24 +74,6 @@ bool stripShowsOneImage(const Screenshot& s)
 // 20 down from the window's top.
 constexpr int kSearchFromPanel = 100, kSearchY = 12;
 
-// A whole proof update as the page pushes it: the proof's description as the server gives it,
-// written as a JSON string.
-std::string proofUpdatePush(const std::string& description)
-{
-    std::string quoted;
-    for (const char c : description) {
-        if (c == '"' || c == '\\')
-            quoted += '\\';
-        if (c == '\n')
-            quoted += "\\n";
-        else if (c == '\r' || c == '\t')
-            quoted += ' ';
-        else
-            quoted += c;
-    }
-    return R"({"calls": [["viewer_updateProofCallback", ")" + quoted + R"("]]})";
-}
-
 // What the strip shows: the root with its folder tiles, or the folder "Cover" with its
 // image tiles, one of them framed as the selected image's.
 enum class Strip { unknown, root, folder };
