@@ -72,6 +72,18 @@ protected:
         ASSERT_TRUE(prepareWithPointer(session, pointer, how));
     }
     std::string errors() { return shell_test::readText((session.root() / "client.err").string()); }
+    // The channels panel opened from its header button, its rows on screen: the channel rows
+    // come first, the spot-library list may follow below them.
+    void openChannelRows(std::vector<ShownRow>& rows)
+    {
+        ASSERT_TRUE(pointer.click(viewerWindow(), shot->width - panelHeader::kChannels, panelHeader::kButtonY));
+        ASSERT_TRUE(screenShows([&](const Screenshot& s) {
+            rows = channelRows(s);
+            return rows.size() >= 5;
+        })) << rows.size()
+            << " rows\n"
+            << session.clientErrors();
+    }
 };
 
 // The same program whose page takes the calls a test pushes, as a page pushes a proof update.
@@ -89,15 +101,8 @@ protected:
 TEST_F(ChannelPanesEndToEnd, TheInkPanesCustomCurveReachesTheServerAndTheColourAreaClosesByCancelAndSave)
 {
     ASSERT_TRUE(startToPicture());
-    ASSERT_TRUE(pointer.click(viewerWindow(), shot->width - panelHeader::kChannels, panelHeader::kButtonY));
     std::vector<ShownRow> rows;
-    ASSERT_TRUE(screenShows([&](const Screenshot& s) {
-        // The channel rows come first; the spot-library list may follow below them.
-        rows = channelRows(s);
-        return rows.size() >= 5;
-    })) << rows.size()
-        << " rows\n"
-        << session.clientErrors();
+    ASSERT_NO_FATAL_FAILURE(openChannelRows(rows));
 
     // The spot row's name opens the pane under the row: its header's grey below the row.
     const int left = shot->width - kSidePanelWidth;
@@ -219,14 +224,8 @@ TEST_F(ChannelPanesEndToEnd, TheInkPanesCustomCurveReachesTheServerAndTheColourA
 TEST_F(ChannelPanesUpdatedEndToEnd, ACellBeingTypedInOutlivesAPushedProofUpdate)
 {
     ASSERT_TRUE(startToPicture());
-    ASSERT_TRUE(pointer.click(viewerWindow(), shot->width - panelHeader::kChannels, panelHeader::kButtonY));
     std::vector<ShownRow> rows;
-    ASSERT_TRUE(screenShows([&](const Screenshot& s) {
-        rows = channelRows(s);
-        return rows.size() >= 5;
-    })) << rows.size()
-        << " rows\n"
-        << session.clientErrors();
+    ASSERT_NO_FATAL_FAILURE(openChannelRows(rows));
     // The spot row's ink pane with "Custom" chosen, as above.
     const int left = shot->width - kSidePanelWidth;
     const int paneTop = rows[4].bottom + 4 + 2;

@@ -232,6 +232,14 @@ protected:
         viewer->setPanelSelected("notes");
         viewer->notesUpdated();
     }
+    // An ellipse drawn for note 1 with its strip's oval tool, the tool switched off again.
+    void drawEllipse(const std::shared_ptr<qorNoteItem>& row)
+    {
+        ASSERT_TRUE(click(row, "ovalNote", "toggleOvalNote"));
+        layer->importMarkupsFromXML("<markup><shape type='oval' left='30' top='40' right='90' bottom='95'/></markup>",
+                                    "1");
+        ASSERT_TRUE(click(row, "ovalNote", "toggleOvalNote"));
+    }
     // 24 notes of ann's more: a list long enough to scroll.
     void addLongList()
     {
@@ -757,15 +765,7 @@ TEST_F(NoteCommands, AKeptNoteIsSentOnlyWhenTheUserChangedIt)
              ASSERT_TRUE(run("updateNoteField", {"1", Base64::encode("typed before the update")}));
          },
          "typed before the update"},
-        {"an ellipse drawn",
-         [&](const std::shared_ptr<qorNoteItem>& row) {
-             ASSERT_TRUE(click(row, "ovalNote", "toggleOvalNote"));
-             layer->importMarkupsFromXML("<markup><shape type='oval' left='30' top='40' right='90' "
-                                         "bottom='95'/></markup>",
-                                         "1");
-             ASSERT_TRUE(click(row, "ovalNote", "toggleOvalNote"));
-         },
-         "type=\"oval\""},
+        {"an ellipse drawn", [&](const std::shared_ptr<qorNoteItem>& row) { drawEllipse(row); }, "type=\"oval\""},
     };
     enum class Update { none, proof, notes };
     struct Ending {
@@ -847,15 +847,7 @@ TEST_F(NoteCommands, DoneClickedAsAProofUpdateComesEndsTheNote)
              field->mEditField->input()->value(typed.c_str());
          },
          "typed as the update came"},
-        {"an ellipse drawn",
-         [&](const std::shared_ptr<qorNoteItem>& row) {
-             ASSERT_TRUE(click(row, "ovalNote", "toggleOvalNote"));
-             layer->importMarkupsFromXML("<markup><shape type='oval' left='30' top='40' right='90' "
-                                         "bottom='95'/></markup>",
-                                         "1");
-             ASSERT_TRUE(click(row, "ovalNote", "toggleOvalNote"));
-         },
-         "type=\"oval\""},
+        {"an ellipse drawn", [&](const std::shared_ptr<qorNoteItem>& row) { drawEllipse(row); }, "type=\"oval\""},
     };
     // A press and its release on the DONE of the row of note 1, as the overlay hands them on.
     const auto clickDone = [&](const std::shared_ptr<qorNotesListPanel>& panel) {
