@@ -218,6 +218,7 @@ qorViewerParamsChanged qorViewerParams::updateFrom(qorViewerParams& fresh)
 
     // Notes and sign-offs sent but not yet numbered by the server are not in the fresh
     // description: they stay with their images, so that their ids still find them.
+    // So does the substrate chosen for an image.
     for (const auto& live : images) {
         if (!live)
             continue;
@@ -230,6 +231,12 @@ qorViewerParamsChanged qorViewerParams::updateFrom(qorViewerParams& fresh)
             for (const auto& signoff : live->pendingAdditions().waitingSignoffs(*live))
                 if (f->getProofSignoffForID(signoff->NoteID) != signoff)
                     f->addSignoff(signoff);
+            // The substrate is the user's choice in this session: the description does not
+            // carry it, so an update (the page answers the choice itself with one) keeps it.
+            if (f->substrateName.empty() && f->substrateURL.empty()) {
+                f->substrateName = live->substrateName;
+                f->substrateURL = live->substrateURL;
+            }
             break;
         }
     }

@@ -3,7 +3,7 @@
 // name, then sent as the proof image's two paper fields, and the image is set up again.
 // A Lab request that is never answered, fails or meets an HTML error page sends nothing
 // and shows the error toast. A substrate chosen from the company's manifest is sent as the
-// image's two substrate fields.
+// image's two substrate fields and stays chosen across the proof update that answers it.
 #include "app/programScreen.h"
 #include "foundation/Base64.h"
 
@@ -242,6 +242,15 @@ TEST_F(PapersEndToEnd, AChosenPaperIsAskedForSentAndSetUpAndTheFailuresSendNothi
     const auto last = proofImageUpdatesSent(session);
     ASSERT_GE(last.size(), 2u);
     EXPECT_EQ(last[last.size() - 2], "substrateName=Studio Gloss");
+
+    // The page answers the choice with the proof's description, which does not carry the
+    // substrate: the image set up from it keeps the choice, and the combo still shows it.
+    ASSERT_TRUE(proofLoadsApplied(session, stepLimit()));
+    const Box substrateLabel{g->width - kComboLeft + 4, kTop + kPapersRow - 26 + 2,
+                             g->width - kComboLeft + kComboWidth - 30, kTop + kPapersRow - 26 + 18};
+    const auto updated = session.screenshot();
+    ASSERT_TRUE(updated);
+    EXPECT_GE(pixelsChanged(*updated, *closed, substrateLabel), 10) << "the combo reads Default again";
 }
 
 // "[Choose Profile...]" ending the source profile combo opens the file chooser; the

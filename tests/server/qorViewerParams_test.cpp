@@ -226,6 +226,38 @@ TEST(ViewerParams, UpdateFromRecordsChangesAndKeepsOldObjectsAlive)
     EXPECT_TRUE(second.removedProofImageIDs.empty());
 }
 
+// The substrate chosen in the info panel lives only in this session's image records: the
+// proof update that answers the choice (or any later one) brings records without it.
+TEST(ViewerParams, AProofUpdateKeepsTheSubstrateChosenForEachImage)
+{
+    struct Case {
+        const char* what;
+        std::string liveName, liveURL, freshName, freshURL, keptName, keptURL;
+    };
+    const Case cases[] = {
+        {"a substrate chosen", "Studio Gloss", "1/gloss", "", "", "Studio Gloss", "1/gloss"},
+        {"Default chosen", "Default", "", "", "", "Default", ""},
+        {"nothing chosen", "", "", "", "", "", ""},
+        {"the update names one itself", "Studio Gloss", "1/gloss", "Sample Paper", "0/sample_paper", "Sample Paper",
+         "0/sample_paper"},
+    };
+    for (const Case& c : cases) {
+        qorViewerParams live;
+        live.images = {imageWithId(1), imageWithId(2)};
+        live.images[0]->substrateName = c.liveName;
+        live.images[0]->substrateURL = c.liveURL;
+        qorViewerParams fresh;
+        fresh.images = {imageWithId(3), imageWithId(1)};
+        fresh.images[1]->substrateName = c.freshName;
+        fresh.images[1]->substrateURL = c.freshURL;
+        live.updateFrom(fresh);
+        ASSERT_EQ(live.images.size(), 2u) << c.what;
+        EXPECT_EQ(live.images[1]->substrateName, c.keptName) << c.what;
+        EXPECT_EQ(live.images[1]->substrateURL, c.keptURL) << c.what;
+        EXPECT_EQ(live.images[0]->substrateURL, "") << c.what << ": an image new to the proof";
+    }
+}
+
 TEST(ProofImageAccess, IndexesIdsAndProfiles)
 {
     EXPECT_EQ(proofImages::getProofImagesCount(nullptr), 0);
