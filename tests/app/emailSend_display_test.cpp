@@ -1,8 +1,9 @@
 // The viewer's e-mail dialog on the real program path, in this process on the X display
 // against the local test proof server over HTTPS: the tool bar's action opens it, the
 // fields' actions fill it, CANCEL sends nothing, SEND runs the e-mail operation in the
-// session page, whose proxy carries it to the server, and a field action without its
-// text is refused with the missing-arguments message.
+// session page, whose proxy carries it to the server, a message typed and not yet
+// committed is the one sent, and a field action without its text is refused with the
+// missing-arguments message.
 #include "app/bridge/kxSessionServer.h"
 #include "app/kxShellLinks.h"
 #include "app/qorViewerInstance.h"
@@ -11,6 +12,7 @@
 #include "foundation/Base64.h"
 #include "platform/webkit/cefUrlRequest.h"
 #include "qor_overdraw/qorLayerMaster.h"
+#include "qor_overdraw/qorUIInputField.h"
 #include "qor_overdraw/qorUIObjectRect.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "qor_overdraw/qor_uitext.h"
@@ -20,6 +22,7 @@
 #include "viewer/viewerImagesFixture.h"
 #include "viewer/core/qorViewer.h"
 
+#include <FL/Fl_Input_.H>
 #include <gtest/gtest.h>
 #include <webkit2/webkit2.h>
 
@@ -125,10 +128,21 @@ protected:
         ASSERT_TRUE(group);
         auto box = std::dynamic_pointer_cast<qorUIObjectRect>(group->findUIObject(id));
         ASSERT_TRUE(box) << id;
-        const qorRect r = box->getRect(false);
+        clickAt(box->getRect(false));
+    }
+    // A press and release in the middle of the rectangle, as the pointer gives them.
+    void clickAt(const qorRect& r)
+    {
         master->manageMouseEvent(0, int((r.left + r.right) / 2), int((r.top + r.bottom) / 2));
         master->manageMouseEvent(1, int((r.left + r.right) / 2), int((r.top + r.bottom) / 2));
         runQueue();
+    }
+    // The dialog's message field.
+    std::shared_ptr<qorUITextField> messageField()
+    {
+        auto group = viewer->findGroup("eMailDialog");
+        auto box = group ? std::dynamic_pointer_cast<qorUIObjectRect>(group->findUIObject("emailLabelsBox")) : nullptr;
+        return box ? box->findTextField("contentInput") : nullptr;
     }
 
     std::shared_ptr<qorViewerInstance> instance;
@@ -185,5 +199,35 @@ TEST_F(EmailSend, AFieldActionWithoutItsTextIsRefused)
     EXPECT_NE(emailCalls()[0].find(R"("recipients": ["ann", "bob"])"), std::string::npos) << emailCalls()[0];
     EXPECT_NE(emailCalls()[0].find(R"("subject": "Information about Lumivane Project :Spring Catalogue")"),
               std::string::npos)
+        << emailCalls()[0];
+}
+
+// The message typed into its field and never committed there (a multi-line field commits
+// only when its edit ends) is what SEND sends, also after a click on the copy-to-self box:
+// the click that ends the edit hands the typed text over before the field's input closes.
+TEST_F(EmailSend, TheTypedMessageIsSentWhenSendEndsItsEdit)
+{
+    const std::string typed = "Please look at page 2.\nThanks";
+    act("openEmailDialog()");
+    auto field = messageField();
+    ASSERT_TRUE(field);
+    clickAt(field->getRect());
+    ASSERT_TRUE(field->mEditing);
+    ASSERT_NE(field->mEditField, nullptr);
+    ASSERT_NE(field->mEditField->input(), nullptr);
+    field->mEditField->input()->value(typed.c_str());
+    click("sendSelf");
+    EXPECT_EQ(viewer->emailOptions().content, typed) << "the click on the box dropped the message";
+    EXPECT_FALSE(field->mEditing);
+
+    // Typed again after the box, and SEND pressed while the field is still open.
+    clickAt(field->getRect());
+    ASSERT_NE(field->mEditField, nullptr);
+    ASSERT_NE(field->mEditField->input(), nullptr);
+    field->mEditField->input()->value((typed + "\nPat").c_str());
+    click("emailEmailButton");
+    EXPECT_FALSE(viewer->findGroup("eMailDialog"));
+    ASSERT_TRUE(pumpUntil([] { return !emailCalls().empty(); }, 60s)) << Env::server->get("/__test/calls");
+    EXPECT_NE(emailCalls()[0].find(R"("emailContents": "Please look at page 2.<br>Thanks<br>Pat")"), std::string::npos)
         << emailCalls()[0];
 }

@@ -28,8 +28,11 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 using namespace lumivane_test;
@@ -219,6 +222,55 @@ TEST_F(PrintingTest, EveryRadioChoiceOfTheDialogHasBothItsPictures)
     auto orientation = object<qorUIObjectRadioControl>("paperOrientation");
     EXPECT_EQ(orientation->mRadioButtons[0]->mOffIcon, "toolbar/but_portrait.png");
     EXPECT_EQ(orientation->mRadioButtons[1]->mOffIcon, "toolbar/but_landscape.png");
+}
+
+// The page size list opened as a click opens it shows the papers' names: in each of its
+// first rows some pixels stand out from the row's own colour (the letters).
+TEST_F(PrintingTest, TheOpenPageSizeListShowsThePapersNames)
+{
+    // The pictures the build draws (the combo's open button among them), where the program
+    // finds them.
+    master->mResourcesPath = (lumivane_test::binDir().parent_path() / "resources").string();
+    viewer->openPrintDialog();
+    auto combo = object<qorUIObjectComboBox>("printPapersCombo");
+    ASSERT_TRUE(combo);
+    const auto paint = [&] {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        master->containerPaint();
+        glFinish();
+    };
+    paint();
+    const qorRect label = combo->getLabelBoxRect();
+    const int cx = int((label.left + label.right) / 2), cy = int((label.top + label.bottom) / 2);
+    master->manageMouseEvent(0, cx, cy);
+    master->manageMouseEvent(1, cx, cy);
+    ASSERT_TRUE(combo->isOpen());
+    // Twice: the rows' letters are made on the first paint of the open list.
+    paint();
+    paint();
+
+    constexpr int kRowHeight = 20, kRows = 5, kScrollBar = 16;
+    const qorRect list = combo->getRect(false);
+    // Inside the list's frame, left of its scroll bar.
+    const int left = int(list.left) + 6, width = int(list.right - list.left) - kScrollBar - 12;
+    ASSERT_GT(width, 100);
+    ASSERT_LE(int(list.top) + kRows * kRowHeight, kHeight);
+    for (int row = 0; row < kRows; ++row) {
+        SCOPED_TRACE("row " + std::to_string(row));
+        const int top = int(list.top) + row * kRowHeight + 2, height = kRowHeight - 4;
+        const std::vector<Rgba8> pixels = readPixelsTopDown(left, kHeight - top - height, width, height);
+        // The row's ground is its most frequent grey level; letters are far from it.
+        std::map<int, int> levels;
+        for (const Rgba8& p : pixels)
+            ++levels[(p.r + p.g + p.b) / 3];
+        const int ground =
+            std::max_element(levels.begin(), levels.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+        const auto letters = std::count_if(pixels.begin(), pixels.end(), [&](const Rgba8& p) {
+            return std::abs((p.r + p.g + p.b) / 3 - ground) > 80;
+        });
+        EXPECT_GT(letters, 20) << "the row shows no name on its ground of grey level " << ground;
+    }
 }
 
 TEST_F(PrintingTest, TwoDisplaysPutTheDialogOnTheLeftHalf)

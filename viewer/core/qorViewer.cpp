@@ -16,6 +16,7 @@
 #include "qor_overdraw/qorUIObjectRect.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "qor_overdraw/qor_uiobjects.h"
+#include "qor_overdraw/qor_uitext.h"
 #include "qor_overdraw/uiActions.h"
 #include "server/DODizIdivaviv.h"
 #include "server/downloadHandler.h"
@@ -362,6 +363,13 @@ void qorViewer::closeAllEditing()
         return;
     if (panelSelected() == "notes")
         uneditAllNotes();
+    // The e-mail message is a multi-line field, whose input hands its text over only when
+    // its edit ends: it is ended with its text taken, else closing the inputs below would
+    // drop what was typed and SEND (whose press lands here first) would send no message.
+    if (auto dialog = findGroup("eMailDialog"))
+        if (auto box = std::dynamic_pointer_cast<qorUIObjectRect>(dialog->findUIObject("emailLabelsBox")))
+            if (auto content = box->findTextField("contentInput"))
+                content->endEditing(false);
     manager->mCloseRequested = true;
     manager->checkCloseActives();
 }

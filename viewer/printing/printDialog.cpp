@@ -178,6 +178,8 @@ std::string qorViewer::printDialogDocument(int x, int y) const
     add("printPrintButton", "rect", button(x + 370, y + 393, 90, "printJob()", "PRINT"));
     add("printCancelButton", "rect",
         button(x + 260, y + 393, 100, "cancelPrint()", ApplicationServices::translate("CANCEL")));
+    // The open list's rows are grey under their white names, as in the other dialogs' combos:
+    // rows without a colour of their own are white and hide the names.
     std::vector<std::string> texts, data;
     for (const printRules::Paper& paper : printRules::papers()) {
         texts.emplace_back(paper.text);
@@ -185,8 +187,8 @@ std::string qorViewer::printDialogDocument(int x, int y) const
     }
     add("printPapersCombo", "comboBox",
         qorUIObjectsLayer::makeComboBox("printPapersCombo", kPrintGroup, number(x + 128), number(y + 251), 250, 300, 20,
-                                        20, "grey", "grey", "black", "white", texts, data, {}, false, "", "", "white",
-                                        true, "printPaperCombo.changedTo"));
+                                        20, "grey", "grey", "black", "white", texts, data, {}, false, "grey", "grey",
+                                        "white", true, "printPaperCombo.changedTo"));
 
     std::string doc = "<root><groupBox id='printDialog' content='" + Base64::encode(printDialogBackground()) +
                       "' type='printDialog'/>";
