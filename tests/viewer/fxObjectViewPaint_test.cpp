@@ -18,6 +18,7 @@
 #include "support/glTestSupport.h"
 #include "support/startupFolders.h"
 #include "support/testSupport.h"
+#include "viewer/core/qorImg.h"
 #include "viewer/core/qorObjectView.h"
 
 #include <GL/gl.h>
@@ -256,6 +257,70 @@ TEST_F(FxPaintGL, TheLabelAndTheBottlePaintRealFrames)
     const std::string bottleLog = testing::internal::GetCapturedStderr();
     EXPECT_GT(distinctColours(bottle), 200u) << bottleLog;
     EXPECT_GT(difference(bottle, faint), 1.0) << bottleLog;
+}
+
+// A proof update, or a set-up run again, makes an item's 3-D view anew from the effects state
+// the replaced view left in the item. The new view is made before the layout gives it its
+// cell; once it has the cell it draws the frame the replaced view drew in it, to the last bit:
+// the label flat and curved, turned and seen from a turned camera, in a cell narrower than
+// the view's starting shape (as beside the side panel).
+TEST_F(FxPaintGL, AViewMadeAgainFromTheItemsSavedStateDrawsTheFrameTheReplacedOneDrew)
+{
+    constexpr int kCellWidth = 150; // 150 x 120, not the 4:3 a view starts with
+    const fs::path label = labels.path() / "Six" / "FxLabel";
+    writeSixChannelLabel(label);
+    // The label's layers, as each view reads them from the folder.
+    const auto withLayers = [](qorObjectView& view) {
+        ASSERT_TRUE(view.parseDecalChannelsFromText(kSixChannelProperties));
+        view.mChannels[4].color[0] = 0.9f, view.mChannels[5].color[2] = 0.9f;
+    };
+    const auto frameOf = [&](qorObjectView& view) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        return paint(view, 2);
+    };
+    const struct {
+        const char* what;
+        float curvature;
+        Imath::Quatf object, camera;
+    } cases[] = {
+        {"flat, straight on", 0.0f, {1, 0, 0, 0}, {1, 0, 0, 0}},
+        {"flat, turned", 0.0f, Imath::Quatf(0.96f, 0.1f, 0.25f, 0.05f).normalized(),
+         Imath::Quatf(0.98f, 0.0f, 0.2f, 0.0f).normalized()},
+        {"curved, turned", 0.6f, Imath::Quatf(0.96f, 0.1f, 0.25f, 0.05f).normalized(), {1, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::internal::CaptureStderr();
+        auto shown = makeView(label, "Foil");
+        ASSERT_NO_FATAL_FAILURE(withLayers(*shown));
+        shown->setFxEffectTarget("Substrate And Ink");
+        shown->setViewRectSize(kCellWidth, kHeight);
+        paint(*shown, 2);
+        shown->resetObjectIndirect(c.curvature);
+        shown->getObjectRotation() = c.object;
+        shown->getCameraRotation() = c.camera;
+        const std::vector<Rgba8> before = frameOf(*shown);
+
+        qorImg item;
+        item.mObjectView = shown;
+        item.saveFXData();
+        auto made = std::make_shared<qorObjectView>(nullptr, resources().string());
+        made->mUsesInstanceContext = true;
+        made->mLayersPending = 0;
+        made->mLayerFolder = label.string();
+        ASSERT_NO_FATAL_FAILURE(withLayers(*made));
+        item.mObjectView = made;
+        item.restoreFXData();
+        item.mObjectView.reset();
+        made->setViewRectSize(kCellWidth, kHeight);
+        const std::vector<Rgba8> after = frameOf(*made);
+        const std::string log = testing::internal::GetCapturedStderr();
+
+        EXPECT_GT(distinctColours(before), 200u) << log;
+        EXPECT_EQ(made->mViewAspect, shown->mViewAspect) << "the shape the projection is fitted to";
+        EXPECT_EQ(made->mCurvature, c.curvature);
+        EXPECT_EQ(changedPixels(before, after), 0u) << "pixels unlike the replaced view's frame";
+    }
 }
 
 // The environment drawn behind the object, where the object left the far plane, gives the

@@ -778,10 +778,11 @@ TEST_F(FxUi, EffectsBoxOpensUnderItsRowWithTheEditorBelow)
 
 // A proof update builds the image items anew, and a new item knows its channels only once it
 // is set up. In FX mode the item that took the place of one showing its 3-D view shows it again
-// as its set-up ends, turned as the replaced view was, with the channels panel built again with
-// its effects boxes and the fx switch lit; an image the update left without spot channels ends
-// flat with FX mode off, its switch off and no effects box. Outside FX mode the new item stays
-// flat.
+// as its set-up ends, turned, scaled and curved as the replaced view was, in its environment
+// and with the effects panel's settings, its label built at its first frame (when its cell is
+// known), with the channels panel built again with its effects boxes and the fx switch lit; an
+// image the update left without spot channels ends flat with FX mode off, its switch off and no
+// effects box. Outside FX mode the new item stays flat.
 TEST_F(FxUi, AProofUpdateShowsThe3DViewAgainOnceTheNewItemIsSetUp)
 {
     withOverlay();
@@ -818,6 +819,15 @@ TEST_F(FxUi, AProofUpdateShowsThe3DViewAgainOnceTheNewItemIsSetUp)
         turn += 0.1f;
         old->mObjectView->getObjectRotation() = object;
         old->mObjectView->getCameraRotation() = camera;
+        // The rest of what the view shows: the label's scale (its width to its height) and
+        // curvature, the environment, and what the effects panel set.
+        qorObjectView& shown = *old->mObjectView;
+        shown.mShapeParams[0] = 1.5f;
+        shown.mCurvature = shown.mRequestedCurvature = 0.4f;
+        shown.mCurvatureSlider = 0.7f;
+        shown.mEnvironmentToShow = "Studio";
+        shown.setFxEffectTarget("Substrate And Ink");
+        shown.mSpotGloss = 0.3f, shown.mSpotAlpha = 0.6f, shown.mSelectedChannel = 5;
         ASSERT_TRUE(openChannels());
 
         auto fresh = viewertest::proofOfImages(11, 14);
@@ -847,8 +857,20 @@ TEST_F(FxUi, AProofUpdateShowsThe3DViewAgainOnceTheNewItemIsSetUp)
         auto panel = viewer->getChannelsPanel();
         EXPECT_EQ(panel && in(panel, "channelFxInfoHeader"), c.shown3D) << "the effects box under the rows";
         if (c.shown3D) {
-            EXPECT_EQ(item->mObjectView->mSavedObjectRotation, object);
-            EXPECT_EQ(item->mObjectView->mSavedCameraRotation, camera);
+            const qorObjectView& now = *item->mObjectView;
+            EXPECT_EQ(now.mSavedObjectRotation, object);
+            EXPECT_EQ(now.mSavedCameraRotation, camera);
+            EXPECT_EQ(now.mShapeParams[0], 1.5f) << "the label's scale";
+            EXPECT_EQ(now.mRequestedCurvature, 0.4f);
+            EXPECT_EQ(now.mCurvatureSlider, 0.7f);
+            EXPECT_EQ(now.mEnvironmentToShow, "Studio");
+            EXPECT_EQ(now.mEffectTarget, "Substrate And Ink");
+            EXPECT_EQ(now.mSpotGloss, 0.3f);
+            EXPECT_EQ(now.mSpotAlpha, 0.6f);
+            EXPECT_EQ(now.mSelectedChannel, 5);
+            // Built before the layout gives the new view its cell, the label would be fitted to
+            // the view's starting shape in place of the cell's.
+            EXPECT_TRUE(now.mPending[3]) << "the label is built at the view's first frame";
         }
     }
     viewer->mFxMode = false;

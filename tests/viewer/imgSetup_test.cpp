@@ -593,7 +593,8 @@ TEST_F(ImgSetup, TheItemsObjectViewKeepsItsPoseAcrossARebuild)
     EXPECT_EQ(view.mSavedCameraRotation, Imath::Quatf(0.0f, 0.0f, 1.0f, 0.0f));
     EXPECT_FLOAT_EQ(view.mCurvatureSlider, 0.25f);
     EXPECT_FLOAT_EQ(view.mRequestedCurvature, 0.75f);
-    EXPECT_FLOAT_EQ(view.mCurvature, 0.75f) << "the object is rebuilt for the saved curvature";
+    // Built at the view's first frame, for the saved curvature (the requested one).
+    EXPECT_EQ(view.mPending[3], 1) << "the object is rebuilt";
     EXPECT_EQ(view.mEnvironmentToShow, "Studio");
     EXPECT_EQ(view.mObjectName, "Label");
     EXPECT_EQ(view.mSubstrateToShow, "Foil");

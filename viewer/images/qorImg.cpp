@@ -359,7 +359,12 @@ void qorImg::restoreFXData()
     view.mObjectName = "Label";
     view.mSubstrateToShow = "Foil";
     view.mPending[4] = 1;
-    view.resetObject(mFxData.mRequestedCurvature);
+    // The label is built at the new view's first frame, as it is when the view is first shown:
+    // the projection is fitted to the cell's shape as the label is built, and a view just made
+    // has no cell yet (built now, the label would keep the view's starting shape and be drawn
+    // stretched across the cell). It is built to the scale the replaced view's label had.
+    view.mShapeParams[0] = mFxData.mObjectScale;
+    view.resetObjectIndirect(mFxData.mRequestedCurvature);
 }
 
 void qorImg::setFxEffectTarget(const std::string& target)
