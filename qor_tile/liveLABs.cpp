@@ -72,11 +72,11 @@ std::string liveLABs::formatInfo(qorVector3 lab, bool showDelta, float delta)
     return text.str();
 }
 
-void liveLABs::readPoints(int32_t size)
+bool liveLABs::readPoints(int32_t size)
 {
     qorMutexLocker hold(mMutex);
     if (mPoints.empty() || size < 1)
-        return;
+        return false;
     mRGBs.clear();
     mLabs.clear();
     mInfos.clear();
@@ -117,6 +117,7 @@ void liveLABs::readPoints(int32_t size)
         mInfos.push_back(formatInfo(lab, mShowDelta, dE));
     }
     mPoints.clear();
+    return true;
 }
 
 qorVector3 liveLABs::lab(size_t index)

@@ -25,7 +25,8 @@ public:
     // Reads every pending point as a block of size x size pixels from the buffer the current
     // GL context draws into (a double-buffered window's back buffer, read after the images
     // are drawn and before the swap), then forgets the points. Nothing happens without points.
-    void readPoints(int32_t size);
+    // True when points were read: new results are there for the users to show.
+    bool readPoints(int32_t size);
     // One display colour (0..255 per channel) in L*a*b* through the prepared conversion.
     qorVector3 rgb2lab(qorVector3 rgb);
 

@@ -2,8 +2,8 @@
 // sample (CMYK and a spot whose name carries its Lab) opened from the sample link, the side
 // panel header's channels button pressed, and the panel's five rows read from the screen.
 // With the pointer over four patches of the picture, the read-out box's lines are read from
-// the screen: the total ink of the patch, and the Lab of the colour the screen shows there
-// (the shown pixel through the display profile) from the second move over it on.
+// the screen after one move onto each: the total ink of the patch, and the Lab of the colour
+// the screen shows there (the shown pixel through the display profile).
 // A click on a row's show/hide box reaches the test proof server as the channel's new
 // visibility; a failed update ("failure", or the HTML error page of a broken server) brings
 // the error toast, an update the server never answers ("silent") brings none and blocks
@@ -97,7 +97,7 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
-    // The read-outs under the pointer over the sample's patches, each visited with two moves.
+    // The read-outs under the pointer over the sample's patches, each reached with one move.
     void expectReadOutsOverPatches()
     {
         const ShownText font(kInterfaceFace, 13);
@@ -113,8 +113,8 @@ protected:
             const char* patch;
             int totalInk;
         };
-        // In this order each patch's total differs from the one before: the total shown is the
-        // sign that a frame after the first move has been drawn, and so read its point.
+        // In this order each patch's total and colour differ from the one before: a line left
+        // by the move before shows as such.
         const Case cases[] = {{"C100", 100}, {"C20_M60_Y80", 160}, {"K100", 100}, {"Paper", 0}};
         for (const Case& c : cases) {
             SCOPED_TRACE(c.patch);
@@ -122,29 +122,22 @@ protected:
                                             [&](const SamplePatch& p) { return p.name == c.patch; });
             ASSERT_NE(patch, sample.patches.end());
             const Box box = patchBox(*frame, sample.width, patch->x, patch->y, patch->width, patch->height);
-            const int x = (box.left + box.right) / 2, y = (box.top + box.bottom) / 2;
-            ASSERT_TRUE(pointer.moveTo(viewerWindow(), x, y));
-            const std::string total = "Total Ink: " + std::to_string(c.totalInk);
-            ReadOutLines lines;
-            ASSERT_TRUE(screenShows([&](const Screenshot& s) {
-                lines = readOutLines(s, font);
-                return lines.total == total;
-            })) << "the total line shows \""
-                << lines.total << "\", not \"" << total << "\"";
             const Sample shown = sampleMiddle(*shot, box);
             ASSERT_TRUE(shown.flat) << "the patch is not flat on the screen";
             const cmsCIELab want = colours.lab(shown.r, shown.g, shown.b);
-            // The second move: the line shows the reading the first one asked for.
-            ASSERT_TRUE(pointer.moveTo(viewerWindow(), x + 1, y));
+            ASSERT_TRUE(pointer.moveTo(viewerWindow(), (box.left + box.right) / 2, (box.top + box.bottom) / 2));
+            const std::string total = "Total Ink: " + std::to_string(c.totalInk);
+            ReadOutLines lines;
             std::optional<cmsCIELab> read;
-            const bool close = screenShows([&](const Screenshot& s) {
+            const bool shownBoth = screenShows([&](const Screenshot& s) {
                 lines = readOutLines(s, font);
                 read = labOfLine(lines.lab);
-                return read && lumivane_test::deltaE2000(*read, want) <= 2.0;
+                return lines.total == total && read && lumivane_test::deltaE2000(*read, want) <= 2.0;
             });
-            EXPECT_TRUE(close) << "the Lab line shows \"" << lines.lab << "\" over a patch shown as L " << want.L
-                               << " a " << want.a << " b " << want.b << " (display RGB " << shown.r << " " << shown.g
-                               << " " << shown.b << ")";
+            EXPECT_TRUE(shownBoth) << "the lines show \"" << lines.total << "\" and \"" << lines.lab
+                                   << "\" over a patch of total ink " << c.totalInk << " shown as L " << want.L << " a "
+                                   << want.a << " b " << want.b << " (display RGB " << shown.r << " " << shown.g << " "
+                                   << shown.b << ")";
         }
     }
 

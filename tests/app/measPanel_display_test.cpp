@@ -68,9 +68,7 @@ TEST(MeasPanelEndToEnd, TheHeaderButtonOpensThePanel)
     EXPECT_GT(light, 40) << "no mode labels in the panel";
 
     // The live Lab read-out under the pointer over the C100 patch: the Lab of the colour the
-    // screen shows there (the shown pixel through the display profile). A move shows the
-    // reading the move before it asked for, so the pointer goes to and fro inside the patch
-    // until the line shows one.
+    // screen shows there (the shown pixel through the display profile), shown after one move.
     const ShownText font(kInterfaceFace, 13);
     ASSERT_TRUE(font.ok()) << "the interface's face did not load";
     const Colorimetry colours(session.proofProfilePath(), how.displayProfile);
@@ -85,26 +83,18 @@ TEST(MeasPanelEndToEnd, TheHeaderButtonOpensThePanel)
     ASSERT_TRUE(shown.flat) << "the patch is not flat on the screen";
     const cmsCIELab want = colours.lab(shown.r, shown.g, shown.b);
     const Box readOut{left + kReadOutBox.left, kReadOutBox.top, left + kReadOutBox.right, kReadOutBox.bottom};
+    ASSERT_TRUE(pointer.moveTo(viewerWindow(), (patch.left + patch.right) / 2, (patch.top + patch.bottom) / 2));
     std::string line;
-    int nudge = 0;
-    const bool close = shell_test::waitUntil(
-        [&] {
-            nudge ^= 1;
-            pointer.moveTo(viewerWindow(), (patch.left + patch.right) / 2 + nudge, (patch.top + patch.bottom) / 2);
-            shot = session.screenshot();
-            if (!shot)
-                return !session.clientRunning();
-            const auto bands = inkBands(*shot, readOut, readOut.right);
-            line = bands.size() == 1
-                       ? font.read(*shot, {readOut.left, bands[0].first - 1, readOut.right, bands[0].second + 1},
-                                   kLabLineAlphabet, kReadOutGround, kReadOutInk)
-                       : std::string();
-            const std::optional<cmsCIELab> read = labOfLine(line);
-            return (read && lumivane_test::deltaE2000(*read, want) <= 2.0) || !session.clientRunning();
-        },
-        std::min<std::chrono::milliseconds>(60s, clock.remaining()));
-    EXPECT_TRUE(close && session.clientRunning()) << "the Lab line shows \"" << line << "\" over C100 shown as L "
-                                                  << want.L << " a " << want.a << " b " << want.b;
+    const bool close = screenShows([&](const Screenshot& s) {
+        const auto bands = inkBands(s, readOut, readOut.right);
+        line = bands.size() == 1 ? font.read(s, {readOut.left, bands[0].first - 1, readOut.right, bands[0].second + 1},
+                                             kLabLineAlphabet, kReadOutGround, kReadOutInk)
+                                 : std::string();
+        const std::optional<cmsCIELab> read = labOfLine(line);
+        return read && lumivane_test::deltaE2000(*read, want) <= 2.0;
+    });
+    EXPECT_TRUE(close) << "the Lab line shows \"" << line << "\" over C100 shown as L " << want.L << " a " << want.a
+                       << " b " << want.b;
 }
 
 // ---- certifying over the simulated colorimeter ----

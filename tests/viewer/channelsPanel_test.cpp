@@ -15,6 +15,7 @@
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "qor_overdraw/qorUIScrollBar.h"
 #include "qor_overdraw/qor_uitext.h"
+#include "qor_tile/liveLABs.h"
 #include "server/DODizIdivaviv.h"
 #include "server/qorServiceInstance.h"
 #include "support/recordingPage.h"
@@ -484,6 +485,34 @@ TEST_F(ChannelsPanel, ReadOutsUnderTheCursor)
     EXPECT_TRUE(uiUtils::channelNameContainsLAB("Gold 50 20 -10", lab));
     EXPECT_FLOAT_EQ(lab[0], 50);
     EXPECT_FLOAT_EQ(lab[2], -10);
+}
+
+// One move over the image and the frame after it: the Lab line shows the colour that frame
+// read under the pointer, not the reading of an earlier move (nor nothing after the first).
+TEST_F(ChannelsPanel, OneMoveAndItsFrameShowTheLabUnderThePointer)
+{
+    constexpr int kWidth = 800, kHeight = 600;
+    EglOffscreenContext ctx{kWidth, kHeight};
+    if (!ctx.ok())
+        LUMIVANE_SKIP_UNLESS_CI() << "no offscreen GL context: " << ctx.error();
+    withOverlay();
+    viewertest::overlayOverView(*viewer, *viewer->layerMaster(), kWidth, kHeight);
+    viewer->mViewRect = {0, 0, double(kHeight), double(kWidth)};
+    // A window handle: the frames are painted into the offscreen context.
+    viewer->setHandle(1);
+    auto panel = openPanel();
+    ASSERT_TRUE(panel);
+    auto field = panel->findTextField("lab");
+    ASSERT_TRUE(field);
+    auto& store = viewer->mLiveLABs[0];
+    ASSERT_TRUE(store);
+
+    // The move as the layout hands it to the panel it was given.
+    ASSERT_EQ(viewer->mImgMouseMovedCallback, &imgMouseMoved4Channel_Callback);
+    viewer->mImgMouseMovedCallback(panel, img, 100, 100);
+    viewer->updateGL();
+    ASSERT_EQ(store->mInfos.size(), 1u) << "the frame read no point";
+    EXPECT_EQ(field->text(), ApplicationServices::translate("Lab:") + " " + store->mInfos[0]);
 }
 
 TEST_F(ChannelsPanel, PaintedRowsScrollAndPressesInTheEmptyPart)

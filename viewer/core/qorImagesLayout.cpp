@@ -375,9 +375,12 @@ void qorImagesLayout::paintGL()
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 
     // What the screen shows now, right after the images: the points the panels asked for.
-    for (const auto& store : mLiveLABs)
-        if (store)
-            store->readPoints(3);
+    // The panel whose move asked for a point writes the reading before the overlay is
+    // painted, so the frame that follows one move shows that move's colour.
+    for (size_t i = 0; i < mLiveLABs.size(); ++i)
+        if (mLiveLABs[i] && mLiveLABs[i]->readPoints(3) && mImgReadingCallback)
+            if (auto group = mImgMouseMovedGroup.lock())
+                mImgReadingCallback(group, *this, i);
 
     selectThumbnailIfNoneSelected(mSelectedImg.lock());
     view.mViewport = view.mContainer;

@@ -18,6 +18,7 @@
 
 class liveLABs;
 class progressObject;
+class qorImagesLayout;
 class qorLayerMaster;
 class qorLayoutViewDesktop;
 class qorQuickNotification;
@@ -29,6 +30,9 @@ using qorOverdrawCallback = void (*)(const std::shared_ptr<qorViewerObject>& vie
                                      float originX, float originY, float zoom, float resolution,
                                      const qorMatrix4& rotation);
 using qorImgMouseMovedCallback = void (*)(std::shared_ptr<qorUIGroup> group, std::shared_ptr<qorImg> img, int x, int y);
+// The same panel's hook for the frame that has read the points of one of the live Lab stores
+// (its index in mLiveLABs): the panel shows the reading its last move asked for.
+using qorImgReadingCallback = void (*)(std::shared_ptr<qorUIGroup> group, qorImagesLayout& layout, size_t store);
 
 class qorImagesLayout : public qorImagesLayoutPositions {
 public:
@@ -178,13 +182,16 @@ public:
     std::string mCacheFolder;
     qorOverdrawCallback mOverdrawCallback = nullptr;
     qorImgMouseMovedCallback mImgMouseMovedCallback = nullptr;
+    qorImgReadingCallback mImgReadingCallback = nullptr;
     std::weak_ptr<qorUIGroup> mImgMouseMovedGroup;
     // Input: the last pointer position given to mouseEvent (window points), and the panel
-    // told where the pointer moves over the selected image (a later call replaces it).
+    // told where the pointer moves over the selected image and, when it gives `reading`, of
+    // the readings its moves asked for (a later call replaces both).
     qorVector2 mMousePosition;
     // The left button was pressed and is not released yet.
     bool mPointerDown = false;
-    void setImgMouseMovedCallback(std::shared_ptr<qorUIGroup> group, qorImgMouseMovedCallback callback);
+    void setImgMouseMovedCallback(std::shared_ptr<qorUIGroup> group, qorImgMouseMovedCallback callback,
+                                  qorImgReadingCallback reading = nullptr);
     bool mShowESCMessage = false;
     std::string mConnectResourcesPath;
     std::string mConnectProfileName = "CGATS21_CRPC6.icc";

@@ -66,8 +66,10 @@ void qorImagesLayout::keyEvent(int key)
         selected->mView->keyEvent(key, true);
 }
 
-void qorImagesLayout::setImgMouseMovedCallback(std::shared_ptr<qorUIGroup> group, qorImgMouseMovedCallback callback)
+void qorImagesLayout::setImgMouseMovedCallback(std::shared_ptr<qorUIGroup> group, qorImgMouseMovedCallback callback,
+                                               qorImgReadingCallback reading)
 {
     mImgMouseMovedGroup = group;
     mImgMouseMovedCallback = callback;
+    mImgReadingCallback = reading;
 }

@@ -37,6 +37,9 @@ namespace {
 
 std::string tr(const std::string& text) { return ApplicationServices::translate(text); }
 
+// The layout's live Lab store that serves the panel's pointer read-out.
+constexpr size_t kMeasReadOut = 1;
+
 struct SensorRow {
     const char* name;
     std::shared_ptr<instrument> (*make)();
@@ -416,7 +419,7 @@ void imgMouseMoved4Meas_Callback(std::shared_ptr<qorUIGroup> group, std::shared_
     auto layout = img->getParentLayout();
     if (!panel || !layout)
         return;
-    auto& readOut = layout->mLiveLABs[1];
+    auto& readOut = layout->mLiveLABs[kMeasReadOut];
     if (!readOut)
         return;
     const int32_t display = DisplayServices::getDeviceIndexFromMonitorIndex(
@@ -441,5 +444,16 @@ void imgMouseMoved4Meas_Callback(std::shared_ptr<qorUIGroup> group, std::shared_
             }
         }
     }
+    // The reading of this move's point comes with the next frame (imgReading4Meas_Callback);
+    // until then the line keeps the last one.
+    panel->setLiveLAB(readOut->labInfo(0));
+}
+
+void imgReading4Meas_Callback(std::shared_ptr<qorUIGroup> group, qorImagesLayout& layout, size_t store)
+{
+    auto panel = std::dynamic_pointer_cast<qorMeasPanel>(group);
+    auto& readOut = layout.mLiveLABs[kMeasReadOut];
+    if (store != kMeasReadOut || !panel || !readOut)
+        return;
     panel->setLiveLAB(readOut->labInfo(0));
 }

@@ -123,7 +123,7 @@ void qorMeasPanel::setEnablePixelDataCallback(bool enable)
         return;
     if (enable)
         v->setImgMouseMovedCallback(std::static_pointer_cast<qorUIGroup>(shared_from_this()),
-                                    &imgMouseMoved4Meas_Callback);
+                                    &imgMouseMoved4Meas_Callback, &imgReading4Meas_Callback);
     else if (v->mImgMouseMovedCallback == &imgMouseMoved4Meas_Callback)
         // A callback another panel installed since stays.
         v->setImgMouseMovedCallback(nullptr, nullptr);

@@ -8,6 +8,7 @@
 #include "foundation/qorGeometry.h"
 #include "viewer/core/qorPanel.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -16,6 +17,7 @@
 
 class instrument;
 class qorImg;
+class qorImagesLayout;
 class qorUIObjectRect;
 class qorUITextField;
 class qorViewer;
@@ -254,3 +256,6 @@ std::shared_ptr<qorUIGroup> createCertificationReportDialog(std::shared_ptr<qorL
 
 // The per-image pointer callback: the live Lab read-out under the pointer.
 void imgMouseMoved4Meas_Callback(std::shared_ptr<qorUIGroup> group, std::shared_ptr<qorImg> img, int x, int y);
+// The layout calls it after a frame has read one of its live Lab stores: the Lab line shows
+// the reading the last move asked for.
+void imgReading4Meas_Callback(std::shared_ptr<qorUIGroup> group, qorImagesLayout& layout, size_t store);

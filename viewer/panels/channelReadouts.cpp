@@ -16,6 +16,13 @@
 
 #include <cstdlib>
 
+namespace {
+
+// The layout's live Lab store that serves the panel's pointer read-out.
+constexpr size_t kChannelsReadOut = 0;
+
+} // namespace
+
 pixelDescription parsePixelDescription(const std::string& text)
 {
     pixelDescription out;
@@ -85,7 +92,7 @@ void imgMouseMoved4Channel_Callback(std::shared_ptr<qorUIGroup> group, std::shar
         return;
     const int32_t display = DisplayServices::getDeviceIndexFromMonitorIndex(
         DisplayServices::getDisplayIndexFromID(img->mView->displayID()));
-    auto& readOut = layout->mLiveLABs[0];
+    auto& readOut = layout->mLiveLABs[kChannelsReadOut];
     if (!readOut)
         return;
     layout->restartReadOut(*readOut, x, y, display, "channelsReadOut");
@@ -103,7 +110,17 @@ void imgMouseMoved4Channel_Callback(std::shared_ptr<qorUIGroup> group, std::shar
             readOut->mShowDelta = true;
         }
     }
+    // The reading of this move's point comes with the next frame (imgReading4Channel_Callback);
+    // until then the line keeps the last one.
     panel->setLiveLAB(readOut->labInfo(0));
+}
+
+void imgReading4Channel_Callback(std::shared_ptr<qorUIGroup> group, qorImagesLayout& layout, size_t store)
+{
+    auto& readOut = layout.mLiveLABs[kChannelsReadOut];
+    if (store != kChannelsReadOut || !group || !readOut)
+        return;
+    std::static_pointer_cast<qorChannelsPanel>(group)->setLiveLAB(readOut->labInfo(0));
 }
 
 void qorChannelsPanel::setEnablePixelDataCallback(bool on)
@@ -113,7 +130,7 @@ void qorChannelsPanel::setEnablePixelDataCallback(bool on)
         return;
     if (on) {
         v->setImgMouseMovedCallback(std::static_pointer_cast<qorUIGroup>(shared_from_this()),
-                                    &imgMouseMoved4Channel_Callback);
+                                    &imgMouseMoved4Channel_Callback, &imgReading4Channel_Callback);
     } else if (v->mImgMouseMovedCallback == &imgMouseMoved4Channel_Callback) {
         v->setImgMouseMovedCallback(nullptr, nullptr);
     }

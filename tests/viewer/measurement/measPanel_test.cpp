@@ -22,6 +22,7 @@
 #include "qor_overdraw/qor_uitext.h"
 #include "qor_tile/liveLABs.h"
 #include "server/qorPermissions.h"
+#include "support/glTestSupport.h"
 #include "support/testSupport.h"
 #include "viewer/measurement/qorMeasPanel.h"
 #include "viewer/measurement/qorMeasurementState.h"
@@ -540,6 +541,33 @@ TEST_F(MeasPanel, LiveReferenceFollowsTheTileWhileItIsShown)
     auto field = panel->findTextField("lab");
     ASSERT_TRUE(field);
     EXPECT_EQ(field->text().rfind("Lab:", 0), 0u);
+}
+
+// One move over the image and the frame after it: the Lab line shows the colour that frame
+// read under the pointer, not the reading of an earlier move (nor nothing after the first).
+TEST_F(MeasPanel, OneMoveAndItsFrameShowTheLabUnderThePointer)
+{
+    constexpr int kWidth = 800, kHeight = 600;
+    lumivane_test::EglOffscreenContext ctx{kWidth, kHeight};
+    if (!ctx.ok())
+        LUMIVANE_SKIP_UNLESS_CI() << "no offscreen GL context: " << ctx.error();
+    viewertest::overlayOverView(*viewer, *viewer->layerMaster(), kWidth, kHeight);
+    viewer->mViewRect = {0, 0, double(kHeight), double(kWidth)};
+    // A window handle: the frames are painted into the offscreen context.
+    viewer->setHandle(1);
+    auto panel = openPanel();
+    ASSERT_TRUE(panel);
+    auto field = panel->findTextField("lab");
+    ASSERT_TRUE(field);
+    auto& store = viewer->mLiveLABs[1];
+    ASSERT_TRUE(store);
+
+    // The move as the layout hands it to the panel it was given.
+    ASSERT_EQ(viewer->mImgMouseMovedCallback, &imgMouseMoved4Meas_Callback);
+    viewer->mImgMouseMovedCallback(panel, img, 100, 100);
+    viewer->updateGL();
+    ASSERT_EQ(store->mInfos.size(), 1u) << "the frame read no point";
+    EXPECT_EQ(field->text(), ApplicationServices::translate("Lab:") + " " + store->mInfos[0]);
 }
 
 // ---- sensors over the simulated colorimeter ----
