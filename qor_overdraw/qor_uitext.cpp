@@ -91,6 +91,14 @@ qorFont* qorFont::findFont(int size, bool bold, bool unicode)
     return nullptr;
 }
 
+qorFont* qorFont::findFace(const std::string& path, int size)
+{
+    for (qorFont* font : mFonts)
+        if (font->mSize == size && font->mPath == path)
+            return font;
+    return nullptr;
+}
+
 FTPixmapFont* qorFont::selectFont(int size, bool bold, bool unicode)
 {
     if (qorFont* font = findFont(size, bold, unicode)) {
@@ -452,11 +460,15 @@ void qorUITextField::startEditing(float offsetY)
     // margin), and the input draws its line from its window's left: the window spans the
     // drawing rectangle's width, so the typed text starts where the committed text does.
     const qorRect d = getRect();
+    // The input draws the typed text in the face file the element paints its text with (its
+    // size and weight), so the text keeps its shape and width while it is edited.
+    const qorFont* face = qorFont::addFont(mFontSize, mWeight == "bold", mUnicode);
+    const std::string fontName = face ? face->mPath : std::string(mWeight == "bold" ? "helvetica_bold" : "helvetica");
     // The builder writes no id: the field's id stays empty.
     std::string xml = uiBuilder().buildInputFieldObject(
         "", mNumber, mMultiline, mTopmost, int32_t(d.left), int32_t(b.top + offsetY), int32_t(d.right - d.left),
         int32_t(b.bottom - b.top + 1), Base64::encode(text()), mMaximumCount, mNumberMin, mNumberMax, mEmptyValue,
-        mCursorPosition, true, "helvetica", mFontSize, rgbText(background), rgbText(mColor), rgbText(selection),
+        mCursorPosition, true, fontName, mFontSize, rgbText(background), rgbText(mColor), rgbText(selection),
         mEditCallback, mChangedCallback, mSecret);
     field->setData(xml);
     if (mSecret)

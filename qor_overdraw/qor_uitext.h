@@ -24,6 +24,8 @@ public:
     static FTPixmapFont* selectFont(int size, bool bold, bool unicode);
     static qorFont* findFont(int size, bool bold, bool unicode);
     static qorFont* addFont(int size, bool bold, bool unicode);
+    // The font already set up from the face file at `path` at the size, or none.
+    static qorFont* findFace(const std::string& path, int size);
     bool setup(int size, bool bold, bool unicode);
     static int currentFontLineHeight();
 
