@@ -596,7 +596,7 @@ void qorUITextField::renderTextField()
                                   0.75f * body.w, static_cast<float>(mCornerSize), static_cast<float>(mShadowSize), 7);
     }
     const float lineTop = mAlign == "centerBoth" ? y + ((height - mLineHeight) + font->Descender()) * 0.5f : y;
-    mFirstBaseline = lineTop + font->Ascender();
+    mFirstBaseline = lineTop + font->Ascender() + mBaselineShift;
     // While its input window is up, the window shows the text: the element paints its
     // background only, so nothing of its own line (in its own font) shows beside the window.
     if (s.empty() || (mEditing && mEditField))
@@ -675,6 +675,11 @@ void qorUITextField::drawCells()
             float wx = 0, wy = 0;
             if (!painter.windowPosition(cell.rasterX, cell.rasterY, wx, wy))
                 continue;
+            // The raster position is the line's baseline, counted upwards in the window.
+            if (&cell == &mCache.cells.front()) {
+                mBaselineShift = wy - qorTextImage::wholePixelOf(wy);
+                mFirstBaseline = cell.penY + cell.font->Ascender() + mBaselineShift;
+            }
             const float px = qorTextImage::phaseOf(wx), py = qorTextImage::phaseOf(wy);
             if (!cell.image.matches(cell.font, cell.text, px, py)) {
                 if (cell.image.made)

@@ -369,6 +369,8 @@ TEST_F(TextInput, TheTypedLineStartsStandsAndEndsWhereTheCommittedLineDoes)
          "y='30' width='156' height='16' multiline='false' fontSize='10' color='rgb(255,255,255)'", "normal", 0xffffff},
         {"a one-line field of the default size", "y='30' width='200' height='24' multiline='false'", "normal",
          0xffffff},
+        {"a bold one-line field centring its line half way between two rows (an effect's name)",
+         "y='30' width='200' height='22' multiline='false' fontSize='13' color='rgb(255,255,255)'", "bold", 0xffffff},
         {"a bold tall field painting at its top",
          "y='20' width='315' height='50' multiline='true' centerVertically='false' "
          "fontSize='12' color='rgb(255,255,255)' background='true' backgroundColor='rgb(77,77,77)'",
