@@ -45,14 +45,19 @@ public:
             Fl_Xlib_Graphics_Driver::draw(str, n, x, y);
             return;
         }
-        // A glyph's pen position: the advance of the text up to and with it (the kerning with
-        // the glyph before it in) less its own. The pixmap font puts each glyph's bitmap at the
-        // whole pixel at or left of the pen.
+        // Each glyph's pen position moves on by the glyph's advance and its kerning with the
+        // next: the advance of the pair less the next glyph's own. The pixmap font puts each
+        // glyph's bitmap at the whole pixel at or left of the pen.
+        double pen = 0;
         for (int at = 0; at < n;) {
-            const int length = std::clamp(fl_utf8len1(str[at]), 1, n - at);
-            const double pen = width(str, at + length) - width(str + at, length);
+            const int length = glyphLength(str, at, n);
             Fl_Xlib_Graphics_Driver::draw(str + at, length, x + int(std::floor(pen)), y);
-            at += length;
+            const int next = at + length;
+            if (next < n) {
+                const int nextLength = glyphLength(str, next, n);
+                pen += width(str + at, length + nextLength) - width(str + next, nextLength);
+            }
+            at = next;
         }
     }
     double width(const char* str, int n) override
@@ -71,6 +76,8 @@ public:
 
 private:
     bool placesItself() { return mFace && Fl_Graphics_Driver::font() == mFont; }
+    // The bytes of the UTF-8 character at `at`, within the n bytes.
+    static int glyphLength(const char* str, int at, int n) { return std::clamp(fl_utf8len1(str[at]), 1, n - at); }
 };
 
 namespace {
@@ -159,6 +166,10 @@ public:
     {
         if (!mPrevious || fl_graphics_driver == mPrevious)
             return;
+        // The copy of the clip goes with the draw: a region kept would clip whatever drew
+        // through the driver next.
+        if (mDrawing)
+            fl_clip_region(nullptr);
         fl_graphics_driver = mPrevious;
         if (mDrawing) {
             fl_color(mColour);
