@@ -2,6 +2,7 @@
 // texture, so that a repaint draws the line as one textured quad instead of a pixel copy per glyph.
 #pragma once
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@ struct qorTextImage {
     // The phase of a window coordinate: its fraction, and at exactly half a pixel its parity too
     // (a tie is rounded to the even neighbour).
     static float phaseOf(float window);
+    // The whole window coordinate a line's raster position is shown on: the nearest, a position
+    // half way between two going up (a pixel rectangle takes the pixels whose centres are
+    // inside it, not on its lower edge).
+    static float wholePixelOf(float window) { return std::floor(window + 0.5f); }
 
     // Draws the line at the phases into an offscreen buffer and keeps its coverage as a texture,
     // with the GL context current. False when no offscreen buffer could be had for it (the line

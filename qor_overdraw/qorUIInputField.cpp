@@ -12,16 +12,73 @@
 #include "qor_overdraw/qor_uitext.h"
 
 #include <FL/Fl.H>
+#include <FL/Fl_Device.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Multiline_Input.H>
 #include <FL/Fl_Secret_Input.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_draw.H>
+#include <FL/fl_utf8.h>
 #include <FL/x.H>
+#include <FTGL/ftgl.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <deque>
+#include <map>
+
+// Draws and measures text in the FLTK font of an element's face as the element's pixmap font
+// places it: each glyph at its pen position along the face's advances unrounded and kerned.
+// The X font rounds each advance to a pixel, so its line grew or shrank against the painted
+// one by up to a pixel every few glyphs, and the cursor and mouse positions went with it.
+// Text in any other font is drawn and measured as the display does.
+class qorFaceTextDriver : public Fl_Xlib_Graphics_Driver {
+public:
+    Fl_Font mFont = FL_HELVETICA;
+    FTPixmapFont* mFace = nullptr;
+
+    void draw(const char* str, int n, int x, int y) override
+    {
+        if (!placesItself()) {
+            Fl_Xlib_Graphics_Driver::draw(str, n, x, y);
+            return;
+        }
+        // Each glyph's pen position moves on by the glyph's advance and its kerning with the
+        // next: the advance of the pair less the next glyph's own. The pixmap font puts each
+        // glyph's bitmap at the whole pixel at or left of the pen.
+        double pen = 0;
+        for (int at = 0; at < n;) {
+            const int length = glyphLength(str, at, n);
+            Fl_Xlib_Graphics_Driver::draw(str + at, length, x + int(std::floor(pen)), y);
+            const int next = at + length;
+            if (next < n) {
+                const int nextLength = glyphLength(str, next, n);
+                pen += width(str + at, length + nextLength) - width(str + next, nextLength);
+            }
+            at = next;
+        }
+    }
+    double width(const char* str, int n) override
+    {
+        if (!placesItself())
+            return Fl_Xlib_Graphics_Driver::width(str, n);
+        return n > 0 ? double(getStringLengthW(mFace, std::string(str, size_t(n)), false)) : 0.0;
+    }
+    double width(unsigned int c) override
+    {
+        if (!placesItself())
+            return Fl_Xlib_Graphics_Driver::width(c);
+        char utf8[4];
+        return width(utf8, fl_utf8encode(c, utf8));
+    }
+
+private:
+    bool placesItself() { return mFace && Fl_Graphics_Driver::font() == mFont; }
+    // The bytes of the UTF-8 character at `at`, within the n bytes.
+    static int glyphLength(const char* str, int at, int n) { return std::clamp(fl_utf8len1(str[at]), 1, n - at); }
+};
 
 namespace {
 logz gTextLog("UIText");
@@ -36,6 +93,129 @@ Fl_Color flColour(const qorVector4& c)
 bool sameColour(const qorVector4& a, const qorVector4& b)
 {
     return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
+}
+
+// The FLTK font that draws with the face file at `path`, the file a text element paints its
+// text with. FLTK opens its fonts by family and weight through fontconfig: the file is made
+// known to fontconfig (a face of the resources folder is not among the system's), and an FLTK
+// font is named after the file's family, with FLTK's leading 'B' for a bold face or a space for
+// a regular one. The element's pixmap font renders its glyphs unhinted in grey levels: the X
+// font of the file does too, so each glyph has the same pixels in both. Each file gets one
+// font for the process; a file fontconfig cannot read gets FL_HELVETICA.
+Fl_Font flFontOfFace(const std::string& path)
+{
+    static std::map<std::string, Fl_Font> fonts;
+    // FLTK keeps the name's address: the names live as long as the process.
+    static std::deque<std::string> names;
+    if (const auto it = fonts.find(path); it != fonts.end())
+        return it->second;
+    Fl_Font font = FL_HELVETICA;
+    int faces = 0;
+    const auto* file = reinterpret_cast<const FcChar8*>(path.c_str());
+    if (FcPattern* face = FcFreeTypeQuery(file, 0, nullptr, &faces)) {
+        FcChar8* family = nullptr;
+        int weight = FC_WEIGHT_REGULAR;
+        FcPatternGetInteger(face, FC_WEIGHT, 0, &weight);
+        if (FcPatternGetString(face, FC_FAMILY, 0, &family) == FcResultMatch && FcConfigAppFontAddFile(nullptr, file)) {
+            const std::string rendering =
+                "<fontconfig><match target='font'><test name='file'><string>" + xmlEscape(path) +
+                "</string></test><edit name='hinting' mode='assign'><bool>false</bool></edit>"
+                "<edit name='antialias' mode='assign'><bool>true</bool></edit>"
+                "<edit name='rgba' mode='assign'><const>none</const></edit></match></fontconfig>";
+            if (!FcConfigParseAndLoadFromMemory(FcConfigGetCurrent(),
+                                                reinterpret_cast<const FcChar8*>(rendering.c_str()), FcTrue))
+                gTextLog.printf("The face %s keeps the X fonts' rendering\n", path.c_str());
+            names.emplace_back(weight >= FC_WEIGHT_BOLD ? "B" : " ");
+            names.back() += reinterpret_cast<const char*>(family);
+            font = Fl_Font(FL_FREE_FONT + int(names.size()) - 1);
+            Fl::set_font(font, names.back().c_str());
+        }
+        FcPatternDestroy(face);
+    }
+    if (font == FL_HELVETICA)
+        gTextLog.printf("No FLTK font for the face %s: the field draws with FLTK's sans face\n", path.c_str());
+    fonts[path] = font;
+    return font;
+}
+
+// While an input of a field draws or handles an event, the field's text driver stands in for
+// the display's with the display's font, colour and clip; the display's is put back after.
+class FaceTextInUse {
+public:
+    FaceTextInUse(qorFaceTextDriver* driver, bool drawing) : mPrevious(fl_graphics_driver), mDrawing(drawing)
+    {
+        if (!driver || !mPrevious)
+            return;
+        const Fl_Font font = fl_font();
+        const Fl_Fontsize size = fl_size();
+        mColour = fl_color();
+        // A copy: each driver frees the regions it holds.
+        Fl_Region clip = nullptr;
+        if (Fl_Region shown = drawing ? fl_clip_region() : nullptr) {
+            clip = XCreateRegion();
+            XUnionRegion(shown, clip, clip);
+        }
+        fl_graphics_driver = driver;
+        fl_font(font, size);
+        if (drawing) {
+            fl_color(mColour);
+            fl_clip_region(clip);
+        }
+    }
+    ~FaceTextInUse()
+    {
+        if (!mPrevious || fl_graphics_driver == mPrevious)
+            return;
+        // The copy of the clip goes with the draw: a region kept would clip whatever drew
+        // through the driver next.
+        if (mDrawing)
+            fl_clip_region(nullptr);
+        fl_graphics_driver = mPrevious;
+        if (mDrawing) {
+            fl_color(mColour);
+            fl_restore_clip();
+        }
+    }
+    FaceTextInUse(const FaceTextInUse&) = delete;
+    FaceTextInUse& operator=(const FaceTextInUse&) = delete;
+
+private:
+    Fl_Graphics_Driver* mPrevious;
+    bool mDrawing;
+    Fl_Color mColour = FL_BLACK;
+};
+
+// An FLTK input that draws and measures its text through a field's text driver.
+template <class Input>
+class FaceInput : public Input {
+public:
+    FaceInput(qorFaceTextDriver* driver, int x, int y, int w, int h, const char* label)
+        : Input(x, y, w, h, label), mDriver(driver)
+    {}
+    void draw() override
+    {
+        FaceTextInUse inUse(mDriver, true);
+        Input::draw();
+    }
+    int handle(int event) override
+    {
+        FaceTextInUse inUse(mDriver, false);
+        return Input::handle(event);
+    }
+
+private:
+    qorFaceTextDriver* mDriver;
+};
+
+// The FLTK font of an edit field's font name: the element's face file, or one of FLTK's own
+// faces by name.
+Fl_Font flFont(const std::string& name)
+{
+    if (name == "helvetica_bold")
+        return FL_HELVETICA_BOLD;
+    if (name.empty() || name == "helvetica")
+        return FL_HELVETICA;
+    return flFontOfFace(name);
 }
 } // namespace
 
@@ -124,7 +304,7 @@ void qorUIInputField::create()
     mWindow = new Fl_Window(int(r.left + ax), int(r.top + ay), int(width), int(height));
     mWindow->clear_border();
     const int w = mWindow->w(), h = mWindow->h();
-    const Fl_Font font = mFontName == "helvetica_bold" ? FL_HELVETICA_BOLD : FL_HELVETICA;
+    const Fl_Font font = flFont(mFontName);
     fl_font(font, fs);
     const int lineHeight = fl_height();
     // A one-line input draws its line in the middle of its height, a multi-line one from its
@@ -144,14 +324,25 @@ void qorUIInputField::create()
     mWindow->color(flColour(mBackgroundColor));
     // An input draws its text one pixel right of its left: each input starts a pixel left of
     // the window, so the text starts at the window's left, where the element starts its own.
+    // The text is placed as the element places it where the element's pixmap font of that
+    // face is known.
+    qorFaceTextDriver* driver = nullptr;
+    if (const qorFont* face =
+            font == FL_HELVETICA || font == FL_HELVETICA_BOLD ? nullptr : qorFont::findFace(mFontName, fs))
+        if (face->mFont) {
+            mTextDriver = std::make_unique<qorFaceTextDriver>();
+            mTextDriver->mFont = font;
+            mTextDriver->mFace = face->mFont;
+            driver = mTextDriver.get();
+        }
     if (mMultiline) {
-        auto* input = new Fl_Multiline_Input(-1, lineY, w + 1, h - lineY, "&Multiline:");
+        auto* input = new FaceInput<Fl_Multiline_Input>(driver, -1, lineY, w + 1, h - lineY, "&Multiline:");
         input->type(FL_MULTILINE_INPUT_WRAP);
         mInput = input;
     } else if (mSecret) {
-        mInput = new Fl_Secret_Input(-1, lineY, w + 1, lineH, "&Secret:");
+        mInput = new FaceInput<Fl_Secret_Input>(driver, -1, lineY, w + 1, lineH, "&Secret:");
     } else {
-        mInput = new Fl_Input(-1, lineY, w + 1, lineH, "Normal:");
+        mInput = new FaceInput<Fl_Input>(driver, -1, lineY, w + 1, lineH, "Normal:");
     }
     mInput->tab_nav(1);
     mInput->box(FL_FLAT_BOX);

@@ -13,6 +13,7 @@
 class Fl_Input_;
 class Fl_Widget;
 class Fl_Window;
+class qorFaceTextDriver;
 class qorLayerMaster;
 class qorUITextField;
 
@@ -50,6 +51,8 @@ public:
     std::string mInitialText;
     std::string mCurrentText;
     std::string mEmptyValue;
+    // The face file the element paints its text with, or one of FLTK's faces by name
+    // ("helvetica", "helvetica_bold").
     std::string mFontName = "helvetica";
     int mFontSize = 11;
     int mMaxCharacters = 500;
@@ -74,6 +77,8 @@ public:
 private:
     Fl_Window* mWindow = nullptr;
     Fl_Input_* mInput = nullptr;
+    // Places the input's text as the element's pixmap font places it.
+    std::unique_ptr<qorFaceTextDriver> mTextDriver;
 };
 
 void qorUIInputField_callback(Fl_Widget* widget, void* data);

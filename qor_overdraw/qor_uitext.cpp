@@ -91,6 +91,14 @@ qorFont* qorFont::findFont(int size, bool bold, bool unicode)
     return nullptr;
 }
 
+qorFont* qorFont::findFace(const std::string& path, int size)
+{
+    for (qorFont* font : mFonts)
+        if (font->mSize == size && font->mPath == path)
+            return font;
+    return nullptr;
+}
+
 FTPixmapFont* qorFont::selectFont(int size, bool bold, bool unicode)
 {
     if (qorFont* font = findFont(size, bold, unicode)) {
@@ -452,11 +460,15 @@ void qorUITextField::startEditing(float offsetY)
     // margin), and the input draws its line from its window's left: the window spans the
     // drawing rectangle's width, so the typed text starts where the committed text does.
     const qorRect d = getRect();
+    // The input draws the typed text in the face file the element paints its text with (its
+    // size and weight), so the text keeps its shape and width while it is edited.
+    const qorFont* face = qorFont::addFont(mFontSize, mWeight == "bold", mUnicode);
+    const std::string fontName = face ? face->mPath : std::string(mWeight == "bold" ? "helvetica_bold" : "helvetica");
     // The builder writes no id: the field's id stays empty.
     std::string xml = uiBuilder().buildInputFieldObject(
         "", mNumber, mMultiline, mTopmost, int32_t(d.left), int32_t(b.top + offsetY), int32_t(d.right - d.left),
         int32_t(b.bottom - b.top + 1), Base64::encode(text()), mMaximumCount, mNumberMin, mNumberMax, mEmptyValue,
-        mCursorPosition, true, "helvetica", mFontSize, rgbText(background), rgbText(mColor), rgbText(selection),
+        mCursorPosition, true, fontName, mFontSize, rgbText(background), rgbText(mColor), rgbText(selection),
         mEditCallback, mChangedCallback, mSecret);
     field->setData(xml);
     if (mSecret)
@@ -584,7 +596,7 @@ void qorUITextField::renderTextField()
                                   0.75f * body.w, static_cast<float>(mCornerSize), static_cast<float>(mShadowSize), 7);
     }
     const float lineTop = mAlign == "centerBoth" ? y + ((height - mLineHeight) + font->Descender()) * 0.5f : y;
-    mFirstBaseline = lineTop + font->Ascender();
+    mFirstBaseline = lineTop + font->Ascender() + mBaselineShift;
     // While its input window is up, the window shows the text: the element paints its
     // background only, so nothing of its own line (in its own font) shows beside the window.
     if (s.empty() || (mEditing && mEditField))
@@ -663,6 +675,11 @@ void qorUITextField::drawCells()
             float wx = 0, wy = 0;
             if (!painter.windowPosition(cell.rasterX, cell.rasterY, wx, wy))
                 continue;
+            // The raster position is the line's baseline, counted upwards in the window.
+            if (&cell == &mCache.cells.front()) {
+                mBaselineShift = wy - qorTextImage::wholePixelOf(wy);
+                mFirstBaseline = cell.penY + cell.font->Ascender() + mBaselineShift;
+            }
             const float px = qorTextImage::phaseOf(wx), py = qorTextImage::phaseOf(wy);
             if (!cell.image.matches(cell.font, cell.text, px, py)) {
                 if (cell.image.made)

@@ -24,6 +24,8 @@ public:
     static FTPixmapFont* selectFont(int size, bool bold, bool unicode);
     static qorFont* findFont(int size, bool bold, bool unicode);
     static qorFont* addFont(int size, bool bold, bool unicode);
+    // The font already set up from the face file at `path` at the size, or none.
+    static qorFont* findFace(const std::string& path, int size);
     bool setup(int size, bool bold, bool unicode);
     static int currentFontLineHeight();
 
@@ -143,6 +145,10 @@ public:
     // The baseline of the first line as last painted, top-down in the element's coordinates;
     // negative before the first paint. Read by the input window as it opens.
     std::atomic<float> mFirstBaseline{-1};
+    // Where the first line's baseline is shown against where it is laid out: the line is shown
+    // on whole pixels, a baseline half way between two rows on the one the window's parity
+    // gives. Measured as the line is painted, kept while an input window shows it.
+    float mBaselineShift = 0;
     int mSpacing = 2;
     qorVector4 mColor;
     qorVector4 mDisabledColor;

@@ -186,7 +186,10 @@ TEST_F(TextInput, TheFieldTakesEverySettingOfTheElement)
     EXPECT_EQ(field->mNumberMax, 900);
     EXPECT_EQ(field->mMaxCharacters, 40);
     EXPECT_EQ(field->mCursorPosition, 1);
-    EXPECT_EQ(field->mFontName, "helvetica");
+    // The element's face: bold, its default weight.
+    const qorFont* face = qorFont::addFont(text->mFontSize, true, false);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(field->mFontName, face->mPath);
     EXPECT_EQ(field->mFontSize, text->mFontSize);
     EXPECT_FALSE(field->mMultiline);
     EXPECT_TRUE(field->mSecret);
@@ -278,16 +281,16 @@ TEST_F(TextInput, TheWindowShowsItsLineWhereTheElementPaintsIt)
     }
 }
 
-// Where the first glyph of a line of text stands on the root window: the first column of ink
-// (a pixel at least half way from the region's background, its most common colour, to the
-// text colour) and the last row of ink in that column and the two right of it, the glyph's
-// foot; in the region of `pixels` (row by row, `stride` wide) whose top-left is (left, top)
-// on the root window.
-struct FirstGlyph {
-    int column = -1, foot = -1;
+// Where a line of text stands on the root window: the first column of ink (a pixel at least
+// half way from the region's background, its most common colour, to the text colour), the last
+// row of ink in that column and the two right of it (the first glyph's foot), and the last
+// column of ink (where the line ends); in the region of `pixels` (row by row, `stride` wide)
+// whose top-left is (left, top) on the root window.
+struct LineInk {
+    int column = -1, foot = -1, lastColumn = -1;
 };
-FirstGlyph firstGlyph(const std::vector<uint32_t>& pixels, int stride, int width, int height, int left, int top,
-                      uint32_t text)
+LineInk lineInk(const std::vector<uint32_t>& pixels, int stride, int width, int height, int left, int top,
+                uint32_t text)
 {
     std::vector<std::pair<uint32_t, int>> counts;
     for (int y = 0; y < height; ++y)
@@ -313,19 +316,23 @@ FirstGlyph firstGlyph(const std::vector<uint32_t>& pixels, int stride, int width
     auto ink = [&](int x, int y) {
         return 2 * std::abs(channel(pixels[size_t(y) * stride + x], shift) - from) >= std::abs(to - from);
     };
-    FirstGlyph glyph;
-    for (int x = 0; x < width && glyph.column < 0; ++x)
+    LineInk line;
+    for (int x = 0; x < width; ++x)
+        for (int y = 0; y < height; ++y)
+            if (ink(x, y)) {
+                if (line.column < 0)
+                    line.column = x;
+                line.lastColumn = x;
+            }
+    if (line.column < 0)
+        return line;
+    for (int x = line.column; x < std::min(width, line.column + 3); ++x)
         for (int y = 0; y < height; ++y)
             if (ink(x, y))
-                glyph.column = x;
-    if (glyph.column < 0)
-        return glyph;
-    for (int x = glyph.column; x < std::min(width, glyph.column + 3); ++x)
-        for (int y = 0; y < height; ++y)
-            if (ink(x, y))
-                glyph.foot = std::max(glyph.foot, top + y);
-    glyph.column += left;
-    return glyph;
+                line.foot = std::max(line.foot, top + y);
+    line.column += left;
+    line.lastColumn += left;
+    return line;
 }
 
 // The window's top-left on the root window.
@@ -337,27 +344,37 @@ void rootOrigin(Fl_Window* window, int& x, int& y)
 }
 
 // The line typed in the input window starts on the screen's column where the element paints
-// the same line once committed, and its first glyph stands on the same row: the text does not
-// move when its editing starts or ends. The fields as the viewer makes them: the sign-off
-// comments, a note, the thumbnails' search; lines starting with a round glyph and a stem.
-TEST_F(TextInput, TheTypedTextsFirstGlyphIsWhereTheCommittedTextsIs)
+// the same line once committed, its first glyph stands on the same row and its last ink ends
+// on the same column within a pixel: the input draws in the element's face, size and weight,
+// and the text does not move, widen or change shape when its editing starts or ends. The
+// fields as the viewer makes them: the sign-off comments, a note, the thumbnails' search, and
+// bold ones (the element's default weight); lines starting with a round glyph and a stem.
+TEST_F(TextInput, TheTypedLineStartsStandsAndEndsWhereTheCommittedLineDoes)
 {
     struct Case {
         const char* what;
         const char* attributes;
+        const char* weight;
         uint32_t textColour;
     } cases[] = {
         {"a tall one-line field painting at its top (the sign-off comments)",
          "y='20' width='315' height='50' multiline='false' centerVertically='false' fontSize='13' "
          "color='rgb(0,0,0)' background='true' backgroundColor='rgb(200,200,200)' borderColor='rgb(255,0,0)'",
-         0x000000},
+         "normal", 0x000000},
         {"a multi-line field (a note's text)",
          "y='20' width='250' height='60' multiline='true' centerVertically='false' fontSize='13' "
          "color='rgb(0,0,0)' background='true' backgroundColor='rgb(255,255,255)'",
-         0x000000},
+         "normal", 0x000000},
         {"a small one-line field centring its line (the thumbnails' search)",
-         "y='30' width='156' height='16' multiline='false' fontSize='10' color='rgb(255,255,255)'", 0xffffff},
-        {"a one-line field of the default size", "y='30' width='200' height='24' multiline='false'", 0xffffff},
+         "y='30' width='156' height='16' multiline='false' fontSize='10' color='rgb(255,255,255)'", "normal", 0xffffff},
+        {"a one-line field of the default size", "y='30' width='200' height='24' multiline='false'", "normal",
+         0xffffff},
+        {"a bold one-line field centring its line half way between two rows (an effect's name)",
+         "y='30' width='200' height='22' multiline='false' fontSize='13' color='rgb(255,255,255)'", "bold", 0xffffff},
+        {"a bold tall field painting at its top",
+         "y='20' width='315' height='50' multiline='true' centerVertically='false' "
+         "fontSize='12' color='rgb(255,255,255)' background='true' backgroundColor='rgb(77,77,77)'",
+         "bold", 0xffffff},
     };
     const int width = 420, height = 120;
     PanelWindow panel(width, height);
@@ -377,13 +394,13 @@ TEST_F(TextInput, TheTypedTextsFirstGlyphIsWhereTheCommittedTextsIs)
             SCOPED_TRACE(std::string(c.what) + ": " + line);
             text = std::make_shared<qorUITextField>(panel.master, nullptr);
             text->mParentRectOverride = {0, 0, double(height), double(width)};
-            myXmlDoc doc(std::string("<textField editable='true' x='40' text='") + line +
-                         "' weight='normal' editCallback='edit(?*)' " + c.attributes + "/>");
+            myXmlDoc doc(std::string("<textField editable='true' x='40' text='") + line + "' weight='" + c.weight +
+                         "' editCallback='edit(?*)' " + c.attributes + "/>");
             text->updateProperties(xmlDocGetRootElement(doc.mDoc));
             texts.push_back(text);
 
             // The committed text as the element paints it.
-            auto painted = [&](FirstGlyph& ink) {
+            auto painted = [&](LineInk& ink) {
                 const int paints = panel.paints;
                 text->setDirty(true);
                 panel.window->makeDirty();
@@ -393,13 +410,13 @@ TEST_F(TextInput, TheTypedTextsFirstGlyphIsWhereTheCommittedTextsIs)
                     const qorRect d = text->getRect();
                     const int left = int(d.left), top = int(d.top);
                     const int w = int(d.right - d.left), h = int(d.bottom - d.top);
-                    ink = firstGlyph(
+                    ink = lineInk(
                         std::vector<uint32_t>(panel.pixels.begin() + size_t(top) * width + left, panel.pixels.end()),
                         width, w, h, panelX + left, panelY + top, c.textColour);
                     return ink.column >= 0;
                 });
             };
-            FirstGlyph committed;
+            LineInk committed;
             ASSERT_TRUE(painted(committed));
 
             // The same line typed in the input window, the cursor after it.
@@ -408,30 +425,37 @@ TEST_F(TextInput, TheTypedTextsFirstGlyphIsWhereTheCommittedTextsIs)
             qorUIInputField* field = text->mEditField;
             ASSERT_NE(field, nullptr);
             ASSERT_TRUE(focusInput(field));
+            // The cursor after the line is drawn in the background: only the glyphs' ink counts.
+            field->input()->cursor_color(field->input()->color());
+            field->input()->redraw();
+            Fl::flush();
+            XSync(fl_display, False);
             Fl_Window* window = field->window();
             int windowX = 0, windowY = 0;
             rootOrigin(window, windowX, windowY);
-            FirstGlyph typed;
+            LineInk typed;
             std::vector<uint32_t> pixels;
             ASSERT_TRUE(pumpUntil([&] {
                 pass();
                 if (!windowPixels(window, window->w(), window->h(), pixels))
                     return false;
-                typed = firstGlyph(pixels, window->w(), window->w(), window->h(), windowX, windowY, c.textColour);
+                typed = lineInk(pixels, window->w(), window->w(), window->h(), windowX, windowY, c.textColour);
                 return typed.column >= 0;
             }));
             EXPECT_EQ(typed.column, committed.column);
             EXPECT_EQ(typed.foot, committed.foot);
+            EXPECT_NEAR(typed.lastColumn, committed.lastColumn, 1);
 
             text->endEditing(false);
             ASSERT_TRUE(pumpUntil([&] {
                 pass();
                 return !gFLTKManager.hasActives();
             }));
-            FirstGlyph after;
+            LineInk after;
             ASSERT_TRUE(painted(after));
             EXPECT_EQ(after.column, committed.column);
             EXPECT_EQ(after.foot, committed.foot);
+            EXPECT_EQ(after.lastColumn, committed.lastColumn);
         }
     text.reset();
     panel.master->mOSWindow = 0;
