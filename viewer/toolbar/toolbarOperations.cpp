@@ -143,7 +143,8 @@ void qorViewer::resumeHeldFieldInput()
         place.field->mCursorPosition = held.cursor;
     // The field takes its place in its box as the group's first paint would place it (a bar
     // built anew has not placed the objects between its flexible spaces yet): the input
-    // window opens over it.
+    // window opens over it, and follows the field when the bar is laid out again (once the
+    // image item is set up, the bar showing its renderer's GPU or CPU mark).
     if (place.group)
         place.group->onAlignObjects();
     qorRect box = place.box->getRect(false);
