@@ -277,10 +277,46 @@ void qorUIInputField::updateProperties(xmlNodePtr node)
     mBox.mY = stringProp(node, "y", "");
     mBox.mW = stringProp(node, "width", "");
     mBox.mH = stringProp(node, "height", "");
+    layOutBox();
+}
+
+void qorUIInputField::layOutBox()
+{
     qorRect parent = getParentBoxRect();
     parent.top -= 1;
     parent.bottom -= 4;
-    updateBox(parent, false);
+    updateBox(parent, true);
+}
+
+std::pair<int, int> qorUIInputField::windowOrigin() const
+{
+    // The window's position on the desktop: X11 counts top-down like FLTK, so the OS
+    // window's client origin is added as it is. The field's box is where the element is
+    // painted, a scrolled list's offset already in it: the window goes there.
+    int ax = 0, ay = 0;
+    if (mTextField)
+        if (qorOSWindow* os = mTextField->appOSWindow())
+            os->getPos(ax, ay);
+    const qorRect r = uiScaler::reverseScaleRect(mBox.mAbsolute);
+    return {int(r.left + ax), int(r.top + ay)};
+}
+
+void qorUIInputField::moveTo(int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    qorMutexLocker hold(mMutex, false, "moveTo");
+    mBox.mX = std::to_string(x);
+    mBox.mY = std::to_string(y);
+    mBox.mW = std::to_string(width);
+    mBox.mH = std::to_string(height);
+    layOutBox();
+    if (!mWindow)
+        return;
+    // The input inside keeps its place in the window: the element's line moved with its box.
+    const auto [left, top] = windowOrigin();
+    if (left != mWindow->x() || top != mWindow->y()) {
+        gTextLog.printf("qorUIInputField::moveTo %d,%d\n", left, top);
+        mWindow->position(left, top);
+    }
 }
 
 void qorUIInputField::create()
@@ -289,19 +325,12 @@ void qorUIInputField::create()
     const double width = uiScaler::reverseScaleValue(mBox.mRelative.right - mBox.mRelative.left);
     const double height = uiScaler::reverseScaleValue(mBox.mRelative.bottom - mBox.mRelative.top);
 
-    // The window's position on the desktop: X11 counts top-down like FLTK, so the OS
-    // window's client origin is added as it is.
-    int ax = 0, ay = 0;
-    if (mTextField)
-        if (qorOSWindow* os = mTextField->appOSWindow())
-            os->getPos(ax, ay);
     const int fs = uiScaler::reverseScaleValue(mFontSize);
-    // The field's box is where the element is painted, a scrolled list's offset already in
-    // it: the window goes there.
     const qorRect r = uiScaler::reverseScaleRect(mBox.mAbsolute);
-    gTextLog.printf("ry=%f, ay=%f, oy=%f\n", mBox.mRelative.top, r.top, double(ay));
+    const auto [left, top] = windowOrigin();
+    gTextLog.printf("ry=%f, ay=%f, at=%d,%d\n", mBox.mRelative.top, r.top, left, top);
 
-    mWindow = new Fl_Window(int(r.left + ax), int(r.top + ay), int(width), int(height));
+    mWindow = new Fl_Window(left, top, int(width), int(height));
     mWindow->clear_border();
     const int w = mWindow->w(), h = mWindow->h();
     const Fl_Font font = flFont(mFontName);

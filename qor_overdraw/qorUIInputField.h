@@ -7,8 +7,10 @@
 #include "foundation/qorMutex.h"
 #include "qor_overdraw/qor_uirender.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 class Fl_Input_;
 class Fl_Widget;
@@ -27,6 +29,10 @@ public:
     void render() override {}
 
     void create();
+    // The element's input place moved (x, y, width and height in view pixels, as the
+    // description gives them): the box follows, and so does a window already shown, at its
+    // size.
+    void moveTo(int32_t x, int32_t y, int32_t width, int32_t height);
     void addToRunningLoop();
     void removeFromRunningLoop();
     void setFocus();
@@ -75,6 +81,11 @@ public:
     bool mEndRequested = false;
 
 private:
+    // The box laid out from its x, y, width and height, and the window's top left on the
+    // desktop for it.
+    void layOutBox();
+    std::pair<int, int> windowOrigin() const;
+
     Fl_Window* mWindow = nullptr;
     Fl_Input_* mInput = nullptr;
     // Places the input's text as the element's pixmap font places it.

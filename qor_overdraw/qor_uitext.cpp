@@ -455,21 +455,17 @@ void qorUITextField::startEditing(float offsetY)
     else if (auto owner = mOwner.lock())
         background = owner->mColor;
     const qorVector4 selection{127.0f / 255, 127.0f / 255, 127.0f / 255, 1};
-    const qorRect& b = mBox.mAbsolute;
-    // The line is painted from the left of the drawing rectangle (the box less the background
-    // margin), and the input draws its line from its window's left: the window spans the
-    // drawing rectangle's width, so the typed text starts where the committed text does.
-    const qorRect d = getRect();
+    mEditOffsetY = offsetY;
+    const auto [x, y, width, height] = inputPlace();
     // The input draws the typed text in the face file the element paints its text with (its
     // size and weight), so the text keeps its shape and width while it is edited.
     const qorFont* face = qorFont::addFont(mFontSize, mWeight == "bold", mUnicode);
     const std::string fontName = face ? face->mPath : std::string(mWeight == "bold" ? "helvetica_bold" : "helvetica");
     // The builder writes no id: the field's id stays empty.
     std::string xml = uiBuilder().buildInputFieldObject(
-        "", mNumber, mMultiline, mTopmost, int32_t(d.left), int32_t(b.top + offsetY), int32_t(d.right - d.left),
-        int32_t(b.bottom - b.top + 1), Base64::encode(text()), mMaximumCount, mNumberMin, mNumberMax, mEmptyValue,
-        mCursorPosition, true, fontName, mFontSize, rgbText(background), rgbText(mColor), rgbText(selection),
-        mEditCallback, mChangedCallback, mSecret);
+        "", mNumber, mMultiline, mTopmost, x, y, width, height, Base64::encode(text()), mMaximumCount, mNumberMin,
+        mNumberMax, mEmptyValue, mCursorPosition, true, fontName, mFontSize, rgbText(background), rgbText(mColor),
+        rgbText(selection), mEditCallback, mChangedCallback, mSecret);
     field->setData(xml);
     if (mSecret)
         wipeSecret(xml);
@@ -477,6 +473,33 @@ void qorUITextField::startEditing(float offsetY)
     gFLTKManager.scheduleFLCreation(field);
     setDirty(false);
     mEditing = true;
+}
+
+std::array<int32_t, 4> qorUITextField::inputPlace()
+{
+    // The line is painted from the left of the drawing rectangle (the box less the background
+    // margin), and the input draws its line from its window's left: the window spans the
+    // drawing rectangle's width, so the typed text starts where the committed text does.
+    const qorRect& b = mBox.mAbsolute;
+    const qorRect d = getRect();
+    return {int32_t(d.left), int32_t(b.top + mEditOffsetY), int32_t(d.right - d.left), int32_t(b.bottom - b.top + 1)};
+}
+
+bool qorUITextField::updateBox(qorRect& parentRect, bool force)
+{
+    const bool moved = qorUIRender::updateBox(parentRect, force);
+    // The input window was placed over the element as it stood when the edit began: a layout
+    // that moves the element afterwards (a bar laid out again once an image is set up, a list
+    // scrolled) takes the window along, so that the typed text stays over the field.
+    if (moved && mEditing) {
+        lockEditField();
+        if (mEditField) {
+            const auto [x, y, width, height] = inputPlace();
+            mEditField->moveTo(x, y, width, height);
+        }
+        unlockEditField();
+    }
+    return moved;
 }
 
 std::string qorUITextField::editedText() const

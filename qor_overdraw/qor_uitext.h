@@ -6,7 +6,9 @@
 #include "qor_overdraw/qorTextImage.h"
 #include "qor_overdraw/qor_uirender.h"
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -82,6 +84,8 @@ public:
     ~qorUITextField() override;
 
     void term() override;
+    // Laid out again; an open input window moves with the element's drawing rectangle.
+    bool updateBox(qorRect& parentRect, bool force) override;
     void updateProperties(xmlNodePtr node) override;
     void renderBase() override;
     qorRect getRect() override;
@@ -141,6 +145,8 @@ public:
     qorUIInputField* mEditField = nullptr;
     bool mMasked = false;
     float mOffsetY = 0;
+    // How far below the element's top the open input window stands (startEditing's offset).
+    float mEditOffsetY = 0;
     float mLineHeight = 0;
     // The baseline of the first line as last painted, top-down in the element's coordinates;
     // negative before the first paint. Read by the input window as it opens.
@@ -184,6 +190,9 @@ public:
     std::shared_ptr<qorUIObjectRect> mBackgroundBox;
 
 private:
+    // Where the input window stands over the element: its left, top, width and height in
+    // view pixels, the drawing rectangle across and the box with the edit's offset down.
+    std::array<int32_t, 4> inputPlace();
     // True when the cache still holds the layout for these arguments (and draws it).
     bool checkCache(float x, float y, float width, float height, float spacing);
     void addCell(const std::string& text, float px, float py, FTPixmapFont* font);

@@ -7,8 +7,9 @@
 // the visible part (a drag on it moves the view) and the magnification. A search typed into
 // the panel header's field leaves the strip with the images it names and the picture shown as
 // it was, and the input window of the search field or of the magnification field outlives a
-// proof update pushed by the page while keys are typed into it. Each step is judged by what
-// the screen shows.
+// proof update pushed by the page while keys are typed into it, standing over its field once
+// the bar is laid out again; a magnification committed while the update's image is set up
+// stays. Each step is judged by what the screen shows.
 #include "app/programScreen.h"
 
 #include <X11/XKBlib.h>
@@ -463,7 +464,11 @@ TEST_F(ViewerInputEndToEnd, ASearchTypedIntoTheHeaderFiltersTheStripAndKeepsTheP
 // magnification field builds the strip, the tool bar and the panels anew: the field's input
 // window opens again over the field built in its place with what was typed, holds the keyboard
 // focus, and the keys typed after the update finish the entry at the cursor (the digit typed
-// after the update makes the magnification only after the one typed before it).
+// after the update makes the magnification only after the one typed before it). The window
+// stands over the field once the bar is laid out again (the image item set up, the bar shows
+// its renderer's mark and moves its middle part): where it stood over the field before the
+// update, from the mark the field is laid out against. A magnification committed while the
+// image item is still being set up stays: the set-up does not put back the zoom the image had.
 TEST_F(ViewerInputEndToEnd, AnInputWindowOutlivesAProofUpdateAndTakesTheKeysTypedAfterIt)
 {
     // The page polls for the calls the case pushes.
@@ -479,17 +484,26 @@ TEST_F(ViewerInputEndToEnd, AnInputWindowOutlivesAProofUpdateAndTakesTheKeysType
         const char* typedBefore;
         const char* typedAfter;
         std::function<bool(const Screenshot&)> done;
+        // The painted mark the field is laid out against, across the window: the input
+        // window stands the same distance from it after the update as before.
+        std::function<std::optional<int>(const Screenshot&)> mark;
+        // The keys after the update, and Return, struck while the image is set up.
+        bool duringSetUp = false;
     };
-    const auto magnification = [](const Screenshot& s) -> std::optional<std::pair<int, int>> {
-        // The field starts a few pixels right of the slider's plus.
+    // The right edge of the slider's plus.
+    const auto sliderPlus = [](const Screenshot& s) -> std::optional<int> {
         const auto right = toolbar::barButtonsRightOfSlider(s);
-        if (right.empty())
-            return std::nullopt;
-        return std::pair{right.front().right + 12, s.height - 21};
+        return right.empty() ? std::nullopt : std::optional<int>(right.front().right);
+    };
+    const auto magnification = [&](const Screenshot& s) -> std::optional<std::pair<int, int>> {
+        // The field starts a few pixels right of the slider's plus.
+        const auto plus = sliderPlus(s);
+        return plus ? std::optional(std::pair{*plus + 12, s.height - 21}) : std::nullopt;
     };
     const auto search = [](const Screenshot& s) -> std::optional<std::pair<int, int>> {
         return std::pair{s.width - kSidePanelWidth + kSearchFromPanel, kSearchY};
     };
+    const auto sidePanel = [](const Screenshot& s) -> std::optional<int> { return s.width - kSidePanelWidth; };
     // At 50 % the sample (600 × 400 at 150 dpi) shows about 190 × 130 pixels in the middle of
     // the canvas (below the strip, left of the side panel, above the bar): the middle is
     // picture, and the canvas is white 150 pixels either side of it (a picture at 10 % covers
@@ -501,9 +515,16 @@ TEST_F(ViewerInputEndToEnd, AnInputWindowOutlivesAProofUpdateAndTakesTheKeysType
                share(s, Box{cx - 170, cy - 20, cx - 130, cy + 20}, isNearWhite) > 0.9 &&
                share(s, Box{cx + 130, cy - 20, cx + 170, cy + 20}, isNearWhite) > 0.9;
     };
+    const std::vector<const char*> selectAway = {"End", "BackSpace", "BackSpace", "BackSpace"};
     const Entry entries[] = {
-        {"search", search, {}, "sample", "_rgb", stripShowsOneImage},
-        {"magnification", magnification, {"End", "BackSpace", "BackSpace", "BackSpace"}, "5", "0", halfSize},
+        {"search", search, {}, "sample", "_rgb", stripShowsOneImage, sidePanel},
+        {"magnification", magnification, selectAway, "5", "0", halfSize, sliderPlus},
+        {"magnification committed during the set-up", magnification, selectAway, "5", "0", halfSize, nullptr, true},
+    };
+    // The input window's left across the viewer's window.
+    const auto inputLeft = [&](Window w) -> std::optional<int> {
+        const auto field = windowGeometry(input, w), window = geometry();
+        return field && window ? std::optional<int>(field->x - window->x) : std::nullopt;
     };
     for (const Entry& e : entries) {
         SCOPED_TRACE(e.field);
@@ -516,6 +537,12 @@ TEST_F(ViewerInputEndToEnd, AnInputWindowOutlivesAProofUpdateAndTakesTheKeysType
         for (const char* k : e.keysBefore)
             strike(k);
         type(e.typedBefore);
+        std::optional<int> markBefore, leftBefore;
+        if (e.mark) {
+            ASSERT_TRUE(screenShows([&](const Screenshot& s) { return (markBefore = e.mark(s)).has_value(); }))
+                << "no mark for the " << e.field << " field";
+            ASSERT_TRUE((leftBefore = inputLeft(opened)).has_value()) << "the input window is gone";
+        }
         const size_t proofs = proofLoads(session).proofs;
         const auto setUpEnded = [&] {
             const std::string errors = shell_test::readText((session.root() / "client.err").string());
@@ -524,21 +551,53 @@ TEST_F(ViewerInputEndToEnd, AnInputWindowOutlivesAProofUpdateAndTakesTheKeysType
         };
         ASSERT_FALSE(
             session.server().post("/__test/push", proofUpdatePush(session.server().get("/__test/proof.xml"))).empty());
-        // The update taken and its images set up again: a set-up ending later puts back the
-        // magnification the image had as the update came.
         ASSERT_TRUE(shell_test::waitUntil(
-                        [&] {
-                            const ProofLoads loads = proofLoads(session);
-                            return (loads.proofs > proofs && loads.setUpsSinceLastProof > 0 && setUpEnded()) ||
-                                   !session.clientRunning();
-                        },
-                        stepLimit()) &&
+                        [&] { return proofLoads(session).proofs > proofs || !session.clientRunning(); }, stepLimit()) &&
                     session.clientRunning())
             << "the pushed update was not taken\n"
             << session.clientErrors();
-        if (waitForInputWindow(opened) == 0) {
+        // The update taken and its images set up again: a set-up ending later puts back the
+        // magnification the image had as the update came.
+        const auto waitForSetUp = [&] {
+            return shell_test::waitUntil(
+                       [&] {
+                           return (proofLoads(session).setUpsSinceLastProof > 0 && setUpEnded()) ||
+                                  !session.clientRunning();
+                       },
+                       stepLimit()) &&
+                   session.clientRunning();
+        };
+        if (e.duringSetUp) {
+            const Window reopened = waitForInputWindow(opened);
+            ASSERT_NE(reopened, 0u) << "no input window holds the keyboard after the update";
+            ASSERT_FALSE(setUpEnded()) << "the image was set up before the input window opened again: nothing "
+                                          "could be committed during its set-up";
+            type(e.typedAfter);
+            strike("Return");
+            ASSERT_TRUE(shell_test::waitUntil([&] { return inputWindowFocused() != reopened; }, stepLimit()))
+                << "Return left the input window open";
+            ASSERT_FALSE(setUpEnded()) << "the image was set up before the entry was committed";
+            ASSERT_TRUE(waitForSetUp()) << "the updated image was not set up\n" << session.clientErrors();
+            EXPECT_TRUE(screenShows(e.done)) << "the set-up put back the magnification committed during it";
+            continue;
+        }
+        ASSERT_TRUE(waitForSetUp()) << "the updated image was not set up\n" << session.clientErrors();
+        const Window reopened = waitForInputWindow(opened);
+        if (reopened == 0) {
             ADD_FAILURE() << "no input window holds the keyboard after the update";
             continue;
+        }
+        if (e.mark) {
+            // The bar laid out as before the update, and the window where it stood then.
+            std::optional<int> mark, left;
+            const bool over = screenShows([&](const Screenshot& s) {
+                mark = e.mark(s);
+                left = inputLeft(reopened);
+                return mark == markBefore && left == leftBefore;
+            });
+            EXPECT_TRUE(over) << "the input window stands at x " << left.value_or(-1) << " with the field's mark at "
+                              << mark.value_or(-1) << ", over the field at " << *leftBefore << " with the mark at "
+                              << *markBefore;
         }
         type(e.typedAfter);
         strike("Return");

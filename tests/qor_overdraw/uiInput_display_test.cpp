@@ -461,6 +461,53 @@ TEST_F(TextInput, TheTypedLineStartsStandsAndEndsWhereTheCommittedLineDoes)
     panel.master->mOSWindow = 0;
 }
 
+// A layout that moves an element while its input window is open (a bar laid out again once an
+// image is set up, a list scrolled) takes the window along, on the X server too: it stands
+// over the element's drawing rectangle as a window opened there stands, with its text and
+// the keyboard focus kept. A layout that leaves the element in place leaves the window alone.
+TEST_F(TextInput, AnOpenWindowFollowsItsElementWhenALayoutMovesIt)
+{
+    PanelWindow panel(320, 200);
+    ASSERT_TRUE(panel.mapped);
+    panel.window->moveTo(250, 170);
+    master->mOSWindow = reinterpret_cast<int64_t>(static_cast<qorOSWindow*>(panel.window.get()));
+    auto text = addText("x='40' y='30' text='hello'");
+    ASSERT_TRUE(startEditing(text));
+    qorUIInputField* field = text->mEditField;
+    Fl_Window* window = field->window();
+    const std::string typed = field->input()->value();
+    const struct {
+        const char* what;
+        qorRect parent; // top, left, bottom, right
+        bool moves;
+    } layouts[] = {
+        {"across, as the bar laid out again", {0, -13, 1080, 1907}, true},
+        {"down, as a list scrolled back", {24, -13, 1104, 1907}, true},
+        {"the same place again", {24, -13, 1104, 1907}, false},
+    };
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(layout.what);
+        qorRect parent = layout.parent;
+        EXPECT_EQ(text->updateBox(parent, false), layout.moves);
+        const int x = 250 + int(text->getRect().left), y = 170 + int(text->mBox.mAbsolute.top);
+        EXPECT_EQ(window->x(), x);
+        EXPECT_NEAR(window->y(), y, 1);
+        int rootX = 0, rootY = 0;
+        EXPECT_TRUE(pumpUntil([&] {
+            pass();
+            XSync(fl_display, False);
+            rootOrigin(window, rootX, rootY);
+            return rootX == window->x() && rootY == window->y();
+        })) << "the server has the window at "
+            << rootX << "," << rootY << ", FLTK at " << window->x() << "," << window->y();
+        EXPECT_EQ(text->mEditField, field);
+        EXPECT_EQ(field->input()->value(), typed);
+        EXPECT_EQ(Fl::focus(), field->input());
+    }
+    gFLTKManager.terminate();
+    master->mOSWindow = 0;
+}
+
 TEST_F(TextInput, TypingQueuesEachChangeAndEnterCommitsOnceAndCloses)
 {
     auto text = addText("x='100' y='60' text='' changedCallback='typed(?*)'");

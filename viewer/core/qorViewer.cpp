@@ -300,6 +300,7 @@ void qorViewer::selectedImageChanged()
 {
     if (!isSelectedImageReady())
         return;
+    applyZoomTypedDuringSetUp();
     updateZoomSlider();
     synchAllImagesWith(mSelectedImg.lock());
     refreshThumbsIndicators();

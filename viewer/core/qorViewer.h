@@ -1002,7 +1002,11 @@ public:
     // asks for: never below the slider's floor.
     float sliderZoom() const;
     float typedMagnificationZoom(const std::string& base64Text) const;
+    // A typed magnification: applied to the selected image, or kept for it while it is still
+    // setting up and applied as it is ready (applyZoomTypedDuringSetUp, before the bar shows
+    // the image's magnification).
     void magnificationFieldEdited(const std::string& sliderId, const std::string& base64Text);
+    void applyZoomTypedDuringSetUp();
     void rotate90();
     void goToPage(const std::string& base64Page);
     void checkTICWarning();

@@ -1,10 +1,12 @@
 // What the viewer keeps for its tool bar's toggles beyond the bar's own group: the total
-// ink coverage warning and the compare mode's flashing between the two images. One per
-// viewer, owned by it; only the tool bar's code reaches into it.
+// ink coverage warning, the compare mode's flashing between the two images, the input held
+// across a proof update and a magnification typed while the image sets up. One per viewer,
+// owned by it; only the tool bar's code reaches into it.
 #pragma once
 
 #include "app/runtime/qorTimer.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -24,4 +26,11 @@ struct qorToolbarState {
         std::string text;
         int cursor = -1;
     } mHeldInput;
+    // A magnification typed into the field while the selected image was still setting up
+    // (a proof update's new item), which takes no zoom yet: the proof image it was typed for
+    // (-1 for none) and the zoom, applied once that image is ready.
+    struct TypedZoom {
+        int32_t proofImageId = -1;
+        float zoom = 0;
+    } mZoomTypedDuringSetUp;
 };

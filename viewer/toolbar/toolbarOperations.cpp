@@ -143,7 +143,8 @@ void qorViewer::resumeHeldFieldInput()
         place.field->mCursorPosition = held.cursor;
     // The field takes its place in its box as the group's first paint would place it (a bar
     // built anew has not placed the objects between its flexible spaces yet): the input
-    // window opens over it.
+    // window opens over it, and follows the field when the bar is laid out again (once the
+    // image item is set up, the bar showing its renderer's GPU or CPU mark).
     if (place.group)
         place.group->onAlignObjects();
     qorRect box = place.box->getRect(false);
@@ -186,8 +187,29 @@ float qorViewer::typedMagnificationZoom(const std::string& base64Text) const
 
 void qorViewer::magnificationFieldEdited(const std::string& /*sliderId*/, const std::string& base64Text)
 {
-    setZoomFactorRelativeToActualSize(typedMagnificationZoom(base64Text));
+    const float zoom = typedMagnificationZoom(base64Text);
+    // An image still setting up (the item a proof update made) takes no zoom, and its set-up
+    // then puts back the zoom stored for it: what the user typed is kept for it instead.
+    auto selected = mSelectedImg.lock();
+    if (selected && !isSelectedImageReady()) {
+        mToolbar->mZoomTypedDuringSetUp = {selected->proofImageId(), zoom};
+        return;
+    }
+    mToolbar->mZoomTypedDuringSetUp = {};
+    setZoomFactorRelativeToActualSize(zoom);
     updateZoomSlider();
+}
+
+void qorViewer::applyZoomTypedDuringSetUp()
+{
+    const qorToolbarState::TypedZoom typed = mToolbar->mZoomTypedDuringSetUp;
+    auto selected = mSelectedImg.lock();
+    if (typed.proofImageId < 0 || !selected || !isSelectedImageReady())
+        return;
+    mToolbar->mZoomTypedDuringSetUp = {};
+    // Typed for another image: it does not apply to this one.
+    if (selected->proofImageId() == typed.proofImageId)
+        setZoomFactorRelativeToActualSize(typed.zoom);
 }
 
 // ---- rotation and the page field ----
