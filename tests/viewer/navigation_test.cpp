@@ -3,12 +3,14 @@
 // layout, compare mode, and commands that come without their arguments.
 #include "navFixture.h"
 
+#include "qor_viewer/QORImageProvider.h"
 #include "viewer/core/qorThumbnailBar.h"
 #include "viewer/core/qorUIObjectThumb.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -275,6 +277,43 @@ TEST_F(Navigation, AThumbnailDraggedOntoTheLayout)
         EXPECT_EQ(viewer->getTemporaryImg() != nullptr, s.preview);
         EXPECT_EQ(placed(), s.shown);
     }
+}
+
+// The server gives each image's location as its folder with a closing "/"; a tile sends
+// its picture's address cut after the folder, without it. A tile dropped beside the
+// image shown opens its image from the address a click gives, in the same folder, and a
+// reader takes that folder.
+TEST_F(Navigation, AThumbnailDroppedOnTheLayoutOpensAsAClickOpensIt)
+{
+    auto withClosingSlash = [this] {
+        for (const auto& image : viewer->mViewerParams->images)
+            image->imageLocation += "/";
+    };
+    withClosingSlash();
+    viewer->navigateToImage(0, 3, 1, 1);
+    const auto clicked = viewer->getImgInList(3);
+    ASSERT_TRUE(clicked);
+    const std::string clickedAddress = clicked->remoteAddress(), clickedFolder = clicked->localBaseFolder();
+    EXPECT_EQ(clickedAddress, navtest::kServer + "/ProofImages/103.tiles/");
+
+    restart();
+    withClosingSlash();
+    viewer->navigateToImage(0, 0, 1, 1);
+    viewer->getImgInList(0)->mRect = {0, 0, 600, 800};
+    const std::string source = thumbSourceForLayout(navtest::kServer + "/ProofImages/103.tiles/icon.jpg");
+    ASSERT_EQ(source, navtest::kServer + "/ProofImages/103.tiles");
+    // Below the image: the layout splits, the dropped image in the lower cell.
+    dispatch("moveFloatingThumb(400,590," + source + ")");
+    dispatch("validateFloatingThumb(" + source + ",3)");
+    EXPECT_EQ(shown(), (std::vector<int32_t>{0, 3}));
+    const auto dropped = viewer->getImgInList(3);
+    ASSERT_TRUE(dropped);
+    EXPECT_EQ(viewer->selectedImg(), dropped);
+    EXPECT_EQ(dropped->proofImageId(), 103);
+    EXPECT_EQ(dropped->remoteAddress(), clickedAddress);
+    EXPECT_EQ(dropped->localBaseFolder(), clickedFolder);
+    std::unique_ptr<QORImageProvider> reader(QORImageProvider::newBestProviderForFile(dropped->localBaseFolder()));
+    EXPECT_TRUE(reader) << "no reader takes " << dropped->localBaseFolder();
 }
 
 TEST_F(Navigation, CompareModeStartedAndEndedTwice)

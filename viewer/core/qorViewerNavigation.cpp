@@ -344,7 +344,14 @@ void qorViewer::validateFloatingThumb(const std::string& source, int32_t index)
     mFloatingThumbActive = false;
     hideDock(false);
     const qorImageSynch synch = getCurrentSynchParameters();
-    if (auto img = setTemporarySrc(source, index))
+    // The tile sends its picture's address cut after the image's folder, without the
+    // closing "/" of the location the server gives; connecting an item takes the last
+    // character of its address for that "/", so an item made from the tile's text looks
+    // for its files in a folder no reader takes. The dropped image opens from the address
+    // a click opens it from: the server's address followed by the image's location.
+    const auto image = proofImages::getProofImageByIndex(mViewerParams.get(), index);
+    const std::string address = image ? mViewerParams->server + image->imageLocation : source;
+    if (auto img = setTemporarySrc(address, index))
         img->mSynch = synch;
     fit();
     layoutChanged();
