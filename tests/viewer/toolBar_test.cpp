@@ -281,6 +281,47 @@ TEST_F(ToolBar, EveryPictureTheBarNamesIsDrawnByTheBuild)
     }
 }
 
+// A bar built anew (a proof update rebuilds it over the same view) shows its switches as the
+// view has them: the warnings lit while they are on the picture, and the one of the two scale
+// buttons that would change the view. A switch drawn off over a warning that is on would turn
+// it off at the click that lights it.
+TEST_F(ToolBar, ABarBuiltAnewShowsTheWarningsAndTheScaleButtonAsTheViewHasThem)
+{
+    struct Case {
+        const char* what;
+        std::vector<const char*> commands;
+        const char *tic, *gamut, *fit, *lifeSize;
+    };
+    const Case cases[] = {
+        {"as built first", {}, "false", "false", "true", "false"},
+        {"both warnings on, fitted", {"tic", "gamut", "fit"}, "true", "true", "false", "true"},
+        {"total ink on, at life size", {"tic", "fit", "lifeSize"}, "true", "false", "true", "false"},
+        {"gamut switched on and off again", {"gamut", "gamut", "fit"}, "false", "false", "false", "true"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        restart();
+        grant({17, 18});
+        const auto build = [&] {
+            ::testing::internal::CaptureStderr();
+            viewer->createToolBar();
+            ::testing::internal::GetCapturedStderr();
+        };
+        build();
+        for (const char* command : c.commands) {
+            bool answer = false;
+            dispatchNamed(command, {}, &answer);
+            EXPECT_TRUE(answer) << command;
+        }
+        build();
+        ASSERT_TRUE(object("tic") && object("gamut"));
+        EXPECT_EQ(viewer->getObjectProperty("tic", "selected"), c.tic);
+        EXPECT_EQ(viewer->getObjectProperty("gamut", "selected"), c.gamut);
+        EXPECT_EQ(visible("fit"), c.fit);
+        EXPECT_EQ(visible("lifeSize"), c.lifeSize);
+    }
+}
+
 TEST_F(ToolBar, RebuildsLeaveOneBarAndSettersKeepToWhatExists)
 {
     grant({21});

@@ -1139,6 +1139,8 @@ public:
     // display's actual size) and one screen pixel per image pixel.
     void fit();
     void lifeSize();
+    // The bar shows "lifeSize" (offered) or "fit", and remembers which for a bar built anew.
+    void offerLifeSize(bool offered);
     void actualPixels();
 
     // ---- the e-mail dialog ----

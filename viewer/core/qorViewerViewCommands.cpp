@@ -111,8 +111,7 @@ void qorViewer::setZoomFactorRelativeToActualSize(float factor)
 void qorViewer::fit()
 {
     // The tool bar shows the one of "fit" and "lifeSize" that would change the view.
-    setObjectProperty("fit", "visible", "false");
-    setObjectProperty("lifeSize", "visible", "true");
+    offerLifeSize(true);
     if (auto view = getSelectedImageView()) {
         view->zoom(-1);
         synchAllImagesWith(mSelectedImg.lock());
@@ -122,8 +121,7 @@ void qorViewer::fit()
 
 void qorViewer::lifeSize()
 {
-    setObjectProperty("fit", "visible", "true");
-    setObjectProperty("lifeSize", "visible", "false");
+    offerLifeSize(false);
     if (auto view = getSelectedImageView()) {
         view->zoom(0);
         synchAllImagesWith(mSelectedImg.lock());

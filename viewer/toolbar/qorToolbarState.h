@@ -13,6 +13,9 @@
 struct qorToolbarState {
     // The total ink coverage warning is on for the shown images.
     bool mTICWarning = false;
+    // The bar offers "Scale To Life Size" in place of "Scale To Best Fit": the view was last
+    // fitted.
+    bool mLifeSizeOffered = false;
     // The flash's ticks while it runs (none when it is off), and which image of the pair
     // the next tick shows.
     std::unique_ptr<qorTimer> mCompareFlashTimer;

@@ -11,6 +11,7 @@
 #include "viewer/core/descriptionFields.h"
 #include "server/qorPermissions.h"
 #include "server/qorViewerParams.h"
+#include "viewer/toolbar/qorToolbarState.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -247,8 +248,12 @@ void qorViewer::createToolBar()
     showGPUMode(true);
     enableDock(mConfig.toolbarLocked);
     setObjectProperty("linkImages", "selected", mConfig.imagesSynchEnabled ? "true" : "false");
-    // A bar built again in FX mode (a proof update) shows the mode switched on.
+    // A bar built again (a proof update) shows the switches as the view has them: FX mode,
+    // the warnings on the picture, and the scale button that would change the view.
     setObjectProperty("fxtoggle", "selected", mFxMode ? "true" : "false");
+    setObjectProperty("tic", "selected", mToolbar->mTICWarning ? "true" : "false");
+    setObjectProperty("gamut", "selected", mGamutWarning ? "true" : "false");
+    offerLifeSize(mToolbar->mLifeSizeOffered);
     if (booth)
         setButtonBoothBright(2);
     enableProfileLoadingMask(false);

@@ -152,6 +152,13 @@ void qorViewer::resumeHeldFieldInput()
     place.field->startEditing(0);
 }
 
+void qorViewer::offerLifeSize(bool offered)
+{
+    mToolbar->mLifeSizeOffered = offered;
+    setObjectProperty("fit", "visible", offered ? "false" : "true");
+    setObjectProperty("lifeSize", "visible", offered ? "true" : "false");
+}
+
 void qorViewer::updateZoomSlider()
 {
     // An image still setting up has no magnification yet: the bar keeps the one it shows
