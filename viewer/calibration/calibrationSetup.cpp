@@ -135,7 +135,9 @@ std::string setupLabels(const std::string& a, const std::string& intro, const qo
     const std::string luminance = params ? params->getLuminanceDesc() : std::string();
     std::string s = "<root><VBox visible='true' x='" + a +
                     "-245' y='50%-176' width='120' height='140' shadow='off' color='rgba(0,0,0,0)'/>";
-    s += textField("", "0", 45, "100%", "center", "white", intro);
+    // The box is only as wide as the labels' column; the intro line spans the dialog, centred
+    // on it, or it wraps and its one row keeps only the first words.
+    s += textField("", "0", 45, "490", "center", "white", intro);
     s += textField("", "0", 75, "120", "right", "white", tr("Color Temperature:") + " ");
     s += textField("", "120", 75, "340", "left", "white", illuminant);
     s += textField("", "0", 101, "120", "right", "white", tr("Luminance: "));

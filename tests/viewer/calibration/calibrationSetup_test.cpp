@@ -220,6 +220,38 @@ TEST_F(CalibrationSetup, OpensFromTheStatusDialogAtTheAnchorWithTheTextsOfItsMod
     }
 }
 
+TEST_F(CalibrationSetup, EveryLineOfTheTargetsShowsWholeOnOneRowInsideTheDialog)
+{
+    for (const bool validate : {false, true}) {
+        SCOPED_TRACE(validate ? "validation" : "calibration");
+        ASSERT_TRUE(openSetup(validate));
+        paint();
+        auto frame = object("mainBox1");
+        auto box = std::dynamic_pointer_cast<qorUIObjectRect>(object("calibrateLabelsBox"));
+        ASSERT_TRUE(frame && box);
+        const qorRect dialog = frame->getRect(false);
+        bool introSeen = false;
+        for (const auto& field : box->textFields()) {
+            if (!field->isVisible() || field->text().empty())
+                continue;
+            SCOPED_TRACE(field->text());
+            introSeen = introSeen ||
+                        field->text() == std::string(validate ? "Validate this monitor to the following targets:"
+                                                              : "Calibrate this monitor to the following targets:");
+            const auto& cells = field->renderCache().cells;
+            // A text wrapped onto a second row is cut off by its one-row field.
+            ASSERT_EQ(cells.size(), 1u) << "drawn on " << cells.size() << " rows";
+            const textRenderCell& cell = cells.front();
+            ASSERT_TRUE(cell.font);
+            EXPECT_EQ(cell.text, field->text());
+            EXPECT_GE(cell.penX, dialog.left);
+            EXPECT_LE(cell.penX + getStringLengthW(cell.font, cell.text, false), dialog.right);
+        }
+        EXPECT_TRUE(introSeen);
+        dispatchAndRun(validate ? "cancelValidate()" : "cancelCalibrate()");
+    }
+}
+
 TEST_F(CalibrationSetup, TheStatusDialogLeavesThroughTheQueueWithoutHoldingUpTheMainThread)
 {
     viewer->toolbarCheck("calibrate", {}, nullptr, 0);
