@@ -192,9 +192,11 @@ void qorViewer::createMeasPanel()
         "color='rgba(20%,20%,20%,80%)' cursorColor='rgba(40%,40%,40%,100%)' body='box' barThickness='16' "
         "minusButton='toolbar/arrow_up_small.png' minusButtonDown='toolbar/arrow_up_small_lit.png' "
         "plusButton='toolbar/arrow_down_small.png' plusButtonDown='toolbar/arrow_down_small_lit.png'/></root>";
+    // The read-out spans the panel: its widest text, a reading with its difference to the
+    // patch, wraps in a narrower field, and its one row loses the difference.
     const std::string labInfo = "<root><VBox visible='true' x='0' y='" + n(81) + "' width='100%' height='" + n(40) +
                                 "' clip='false' color='rgba(20%,20%,20%,100%)' fadeEffect='false'/>"
-                                "<textField id='lab' x='10' y='18' width='300' height='22' align='left' "
+                                "<textField id='lab' x='10' y='18' width='100%-20' height='22' align='left' "
                                 "color='white' fontSize='13' text='" +
                                 xmlEscape(tr("Lab:")) + " '/></root>";
 

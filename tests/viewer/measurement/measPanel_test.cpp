@@ -570,6 +570,35 @@ TEST_F(MeasPanel, OneMoveAndItsFrameShowTheLabUnderThePointer)
     EXPECT_EQ(field->text(), ApplicationServices::translate("Lab:") + " " + store->mInfos[0]);
 }
 
+TEST_F(MeasPanel, TheLiveReadOutShowsItsWidestTextWholeOnItsOneRow)
+{
+    EglOffscreenContext context(1000, 700);
+    ASSERT_TRUE(context.ok()) << context.error();
+    auto panel = openPanel();
+    ASSERT_TRUE(panel);
+    auto& store = viewer->mLiveLABs[1];
+    ASSERT_TRUE(store);
+    auto field = panel->findTextField("lab");
+    ASSERT_TRUE(field);
+    // Readings with the difference to the patch a certification shows, as a frame leaves
+    // them in the store: one seen on screen and the widest.
+    const std::string readings[] = {liveLABs::formatInfo({94.13f, -10.21f, 89.68f}, true, 12.34f),
+                                    liveLABs::formatInfo({-99.99f, -127.99f, -127.99f}, true, 199.99f)};
+    for (const std::string& reading : readings) {
+        SCOPED_TRACE(reading);
+        store->mInfos = {reading};
+        // The frame that takes the reading, and the one its new text asks for.
+        viewer->layerMaster()->containerPaint();
+        viewer->layerMaster()->containerPaint();
+        ASSERT_EQ(field->text(), "Lab: " + reading);
+        const auto& cells = field->renderCache().cells;
+        ASSERT_FALSE(cells.empty()) << "nothing drawn";
+        // A text wrapped onto a second row is cut off by the one-row field: the difference was.
+        EXPECT_EQ(cells.front().text, "Lab: " + reading);
+        EXPECT_EQ(cells.size(), 1u);
+    }
+}
+
 // ---- sensors over the simulated colorimeter ----
 
 TEST_F(MeasPanel, SensorChoiceCalibrationAndReopening)
