@@ -587,8 +587,8 @@ TEST_F(MeasPanel, TheLiveReadOutShowsItsWidestTextWholeOnItsOneRow)
     for (const std::string& reading : readings) {
         SCOPED_TRACE(reading);
         store->mInfos = {reading};
-        // The frame that takes the reading, and the one its new text asks for.
-        viewer->layerMaster()->containerPaint();
+        // The frame that has read the store hands the reading to the panel, and paints.
+        imgReading4Meas_Callback(panel, *viewer, 1);
         viewer->layerMaster()->containerPaint();
         ASSERT_EQ(field->text(), "Lab: " + reading);
         const auto& cells = field->renderCache().cells;
