@@ -504,15 +504,8 @@ TEST_F(ChannelsPanel, OneMoveAndItsFrameShowTheLabUnderThePointer)
     ASSERT_TRUE(panel);
     auto field = panel->findTextField("lab");
     ASSERT_TRUE(field);
-    auto& store = viewer->mLiveLABs[0];
-    ASSERT_TRUE(store);
-
-    // The move as the layout hands it to the panel it was given.
     ASSERT_EQ(viewer->mImgMouseMovedCallback, &imgMouseMoved4Channel_Callback);
-    viewer->mImgMouseMovedCallback(panel, img, 100, 100);
-    viewer->updateGL();
-    ASSERT_EQ(store->mInfos.size(), 1u) << "the frame read no point";
-    EXPECT_EQ(field->text(), ApplicationServices::translate("Lab:") + " " + store->mInfos[0]);
+    EXPECT_TRUE(viewertest::oneMoveShowsItsFramesReading(*viewer, panel, img, *field, 0));
 }
 
 TEST_F(ChannelsPanel, PaintedRowsScrollAndPressesInTheEmptyPart)

@@ -6,8 +6,11 @@
 
 #include "app/qorHostedViewer.h"
 #include "app/qorViewerInstance.h"
+#include "foundation/ApplicationServices.h"
 #include "qor_overdraw/qorAnnotationsLayer.h"
 #include "qor_overdraw/qorLayerMaster.h"
+#include "qor_overdraw/qor_uitext.h"
+#include "qor_tile/liveLABs.h"
 #include "qor_viewer/QORImage.h"
 #include "qor_viewer/QORImageViewGL.h"
 #include "server/qorProofImage.h"
@@ -98,6 +101,26 @@ inline void overlayOverView(qorViewer& viewer, qorLayerMaster& master, int width
     view.mViewport = view.mContainer = {0, 0, double(height), double(width)};
     master.mContainerRect = master.mViewportRect = view.mContainer;
     master.setViewTransform(0, 0, width, height, 0, 0, 0, 0, 1.0f, 72.0f, kIdentityMatrix4);
+}
+
+// One pointer move over the image, handed to the panel through the callback it gave the
+// layout, and the frame after it: the panel's Lab line shows what that frame read into the
+// panel's live Lab store (its index in mLiveLABs), not the reading of an earlier move.
+inline ::testing::AssertionResult oneMoveShowsItsFramesReading(qorViewer& viewer, std::shared_ptr<qorUIGroup> panel,
+                                                               std::shared_ptr<qorImg> img, const qorUITextField& line,
+                                                               size_t store)
+{
+    if (!viewer.mImgMouseMovedCallback)
+        return ::testing::AssertionFailure() << "the panel gave the layout no pointer callback";
+    viewer.mImgMouseMovedCallback(std::move(panel), std::move(img), 100, 100);
+    viewer.updateGL();
+    const auto& readOut = viewer.mLiveLABs[store];
+    if (!readOut || readOut->mInfos.size() != 1)
+        return ::testing::AssertionFailure() << "the frame read no point";
+    const std::string expected = ApplicationServices::translate("Lab:") + " " + readOut->mInfos[0];
+    if (line.text() != expected)
+        return ::testing::AssertionFailure() << "the line reads \"" << line.text() << "\", not \"" << expected << "\"";
+    return ::testing::AssertionSuccess();
 }
 
 // The scripts the viewer ran in the page, in order, while recordPageScripts() is in force.
