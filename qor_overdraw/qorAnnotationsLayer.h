@@ -402,4 +402,9 @@ private:
     // Grabs the first shown item under the pointer, or deletes the item whose delete icon
     // is under it.
     bool hitTest(const qorTransformVector& point);
+    // Deletes the first shown, editable item but `drawn` whose delete icon is under the
+    // pointer; false when there is none.
+    bool pressDeleteIcon(const qorTransformVector& point, const std::shared_ptr<qorLayerItem>& drawn);
+    // The icon shown pressed, the item reported "deleted" and removed from its markup.
+    void deleteWithIcon(const std::shared_ptr<qorAnnotationNode>& node, const std::shared_ptr<qorAnnotationBase>& item);
 };

@@ -28,7 +28,22 @@ bool tooSmall(const std::shared_ptr<qorLayerItem>& item)
     return item->mViewBox.right - item->mViewBox.left < 10 && item->mViewBox.bottom - item->mViewBox.top < 10;
 }
 
+// Only an editable item's delete icon deletes.
+bool deleteIconUnder(const qorAnnotationBase& item, int x, int y)
+{
+    return item.mDeleteIcon && item.mEditable && item.mDeleteIcon->contains(x, y, false);
+}
+
 } // namespace
+
+void qorAnnotationsLayer::deleteWithIcon(const std::shared_ptr<qorAnnotationNode>& node,
+                                         const std::shared_ptr<qorAnnotationBase>& item)
+{
+    item->mDeleteIcon->setOpacity(255);
+    item->makeDirty();
+    sendEventNotification(node, "deleted");
+    node->destroyAnnotation(item);
+}
 
 void qorAnnotationsLayer::beginMouseEvent(const qorTransformVector& point)
 {
@@ -66,6 +81,10 @@ bool qorAnnotationsLayer::mousePressed(bool pressed, const qorTransformVector& p
     const std::string tool = mToolType;
     if (isShapeTool(tool) || tool == "pen" || isPinTool(tool)) {
         const auto item = selectedAnnotation();
+        // The delete icons of the markup in editing show while a tool is set: a press on one
+        // deletes its item, and the item the tool prepared is not started there.
+        if (pressed && pressDeleteIcon(point, item))
+            return true;
         if (!item || !node)
             return true;
         if (isShapeTool(tool)) {
@@ -174,14 +193,23 @@ bool qorAnnotationsLayer::hitTest(const qorTransformVector& point)
                 item->setJustSelected();
                 return true;
             }
-            if (item->mDeleteIcon && item->mEditable && item->mDeleteIcon->contains(x, y, false)) {
-                item->mDeleteIcon->setOpacity(255);
-                item->makeDirty();
-                sendEventNotification(node, "deleted");
-                node->destroyAnnotation(item);
+            if (deleteIconUnder(*item, x, y)) {
+                deleteWithIcon(node, item);
                 return true;
             }
         }
+    return false;
+}
+
+bool qorAnnotationsLayer::pressDeleteIcon(const qorTransformVector& point, const std::shared_ptr<qorLayerItem>& drawn)
+{
+    const int x = whole(point.mPoint.x), y = whole(point.mPoint.y);
+    for (const auto& node : std::vector<std::shared_ptr<qorAnnotationNode>>(mNodes))
+        for (const auto& item : std::vector<std::shared_ptr<qorAnnotationBase>>(node->mItems))
+            if (item != drawn && item->mVisible && deleteIconUnder(*item, x, y)) {
+                deleteWithIcon(node, item);
+                return true;
+            }
     return false;
 }
 

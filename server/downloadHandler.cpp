@@ -129,6 +129,7 @@ qorBrowserDownloadObject* startDownload(std::unique_ptr<qorBrowserDownloadObject
 // ---- layout downloads ------------------------------------------------------------------------
 
 layoutDownloadRoute gLayoutDownloadRoute = nullptr;
+layoutPictureArrived gLayoutPictureArrived = nullptr;
 
 namespace {
 
@@ -140,18 +141,23 @@ bool isLayoutPicture(const qorBrowserDownloadObject& object)
     return object.kind == "file" && !object.imageItem.owner_before(none) && !none.owner_before(object.imageItem);
 }
 
-// The picture is copied whole to its cache path, where the element's next paint finds it;
-// a failed download ends the object, and the element asks again when it is drawn anew.
+// The picture is copied whole to its cache path and the layout asked for the frame whose
+// paint finds it there; a failed download ends the object, and the element asks again when
+// it is drawn anew.
 bool deliverLayoutPicture(qorBrowserDownloadObject& object, const std::string& downloadedPath, bool received)
 {
-    if (object.layout.expired())
+    const std::shared_ptr<qorImagesLayout> layout = object.layout.lock();
+    if (!layout)
         return false;
     if (!received) {
         downloader().removeObject(&object);
         return true;
     }
-    return !object.localPath.empty() && !downloadedPath.empty() &&
-           ApplicationServices::copyFile(object.localPath.c_str(), downloadedPath.c_str());
+    const bool kept = !object.localPath.empty() && !downloadedPath.empty() &&
+                      ApplicationServices::copyFile(object.localPath.c_str(), downloadedPath.c_str());
+    if (kept && gLayoutPictureArrived)
+        gLayoutPictureArrived(*layout);
+    return kept;
 }
 
 } // namespace

@@ -112,6 +112,11 @@ qorBrowserDownloadObject* startDownload(std::unique_ptr<qorBrowserDownloadObject
 using layoutDownloadRoute = bool (*)(qorBrowserDownloadObject& object, const std::string& url,
                                      const std::string& downloadedPath, bool received);
 extern layoutDownloadRoute gLayoutDownloadRoute;
+// Once such a picture is in its local path, its layout is asked for a frame through this slot,
+// which the viewer fills when it sets up a layout's overlay: the element finds the file at that
+// paint, not only when something else (a move of the pointer) next draws the window.
+using layoutPictureArrived = void (*)(qorImagesLayout& layout);
+extern layoutPictureArrived gLayoutPictureArrived;
 bool routeLayoutDownload(qorBrowserDownloadObject& object, const std::string& url, const std::string& downloadedPath,
                          bool received);
 

@@ -196,6 +196,34 @@ TEST(AnnotationsMouse, EventSequences)
          {"n1:deleted"},
          {},
          [](Markups& m) { EXPECT_EQ(itemsOf(m, "n1"), 0u); }},
+        {"with the rectangle tool set for the markup in editing, a drawn item's delete icon deletes it and starts "
+         "no rectangle there",
+         [](Markups& m) {
+             placedMeasure(m, true);
+             only(m, "n1")->mDeleteIcon->mHotSpot = {0, 0};
+             only(m, "n1")->mDeleteIcon->setRect({0, 300, 25, 325}, false, false);
+             m.master->startDrawAnnotation("n1", "rect", {1, 0, 0}, 2);
+             m.layer->setEnableMarkupEditing("n1", true);
+         },
+         {{Move, 610, 10, true}, {Press, 610, 10, true}, {Release, 610, 10, true}},
+         {"n1:deleted", "n1:creationComplete"},
+         {},
+         [](Markups& m) { EXPECT_EQ(itemsOf(m, "n1"), 0u); }},
+        {"with a tool set for another markup, a press on the icon of a markup not in editing draws there",
+         [](Markups& m) {
+             placedMeasure(m, false);
+             only(m, "n1")->mDeleteIcon->mHotSpot = {0, 0};
+             only(m, "n1")->mDeleteIcon->setRect({0, 300, 25, 325}, false, false);
+             m.master->startDrawAnnotation("n2", "rect", {1, 0, 0}, 2);
+             m.layer->setEnableMarkupEditing("n2", true);
+         },
+         {{Press, 610, 10, true}, {Move, 700, 100, true}, {Release, 700, 100, true}},
+         {"n2:creationComplete"},
+         {},
+         [](Markups& m) {
+             EXPECT_EQ(itemsOf(m, "n1"), 1u);
+             EXPECT_EQ(itemsOf(m, "n2"), 1u);
+         }},
         {"a lost release: the next press reports the move, then picks again",
          [](Markups& m) { placedMeasure(m, false); },
          {{Press, 110, 110, true}, {Press, 120, 120, true}},

@@ -6,6 +6,8 @@
 #include "viewer/frameRequests.h"
 
 #include "foundation/folderRoots.h"
+#include "qor_overdraw/qorUIImage.h"
+#include "server/downloadHandler.h"
 #include "viewer/core/qorObjectView.h"
 
 #include <fstream>
@@ -226,6 +228,39 @@ TEST_F(ImgSetup, AStepWaitingForItsDownloadAsksForNoFramesUntilTheDownloadEnds)
             downloader().removeObject(object);
         layout->mImages.clear();
     }
+    qorBrowserDownloadObject::sStartDownloadCallback = savedStart;
+}
+
+// A picture of one of the overlay's elements (a user's icon on a note row) fetched through
+// the layout's download hook asks for a frame once it is in its cache path: the element
+// loads it at that paint, not only when a move of the pointer next draws the window.
+TEST_F(ImgSetup, APictureOfTheOverlayAsksForAFrameWhenItArrives)
+{
+    static std::vector<std::string> started;
+    started.clear();
+    const auto savedStart = qorBrowserDownloadObject::sStartDownloadCallback;
+    qorBrowserDownloadObject::sStartDownloadCallback = [](const std::string& id, const std::string&) {
+        started.push_back(id);
+        return true;
+    };
+    auto master = layout->layerMaster();
+    ASSERT_TRUE(master->mDownloadHook) << "the layout's overlay fetches no pictures";
+    const std::string url = "https://127.0.0.1:9/UsersIcon/default.png";
+    const std::string target =
+        master->mDownloadHook(master->mDownloadHookOwner.lock(), url, makeLocalPathFromURL(url, true), true);
+    ASSERT_FALSE(target.empty());
+    ASSERT_EQ(started.size(), 1u);
+    qorBrowserDownloadObject* object = downloader().findObjectById(started.front());
+    ASSERT_NE(object, nullptr);
+    viewertest::frameAsked(*master);
+
+    const TempDir browser;
+    EXPECT_TRUE(routeLayoutDownload(*object, url, browser.write("default.png", "icon bytes").string(), true));
+    EXPECT_TRUE(fs::exists(target)) << target;
+    EXPECT_TRUE(viewertest::frameAsked(*master)) << "the picture waits for something else to draw the window";
+
+    downloader().removeObject(object);
+    fs::remove(target);
     qorBrowserDownloadObject::sStartDownloadCallback = savedStart;
 }
 

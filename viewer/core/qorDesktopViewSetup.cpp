@@ -10,6 +10,7 @@
 #include "qor_overdraw/uiActions.h"
 #include "qor_tile/SpotColor.h"
 #include "qor_viewer/KXDesktopView.h"
+#include "server/downloadHandler.h"
 #include "server/layoutDownload.h"
 #include "server/qorProofImage.h"
 #include "server/qorViewerParams.h"
@@ -109,6 +110,9 @@ void qorImagesLayout::enableOverdraw()
     mOverdrawCallback = &QOROverdrawRenderCallback;
     mLayerMaster->mDownloadHook = &downloadFile4LayoutCallback;
     mLayerMaster->mDownloadHookOwner = layoutSelf();
+    // A picture fetched for one of the overlay's elements (a user's icon on a note) is drawn
+    // as it arrives: nothing else may paint the window until the pointer moves.
+    gLayoutPictureArrived = [](qorImagesLayout& layout) { layout.setNeedsDisplay(); };
     if (auto viewer = viewerSelf())
         mLayerMaster->setMainThreadEvent4ViewerCallback(viewer, &mainThreadEventLayout_Callback);
     mLayerMaster->mResourcesPath = mConnectResourcesPath;
