@@ -689,6 +689,8 @@ int16_t lcms::lcms_GetSystemProfilePath(int32_t index, char* dest, bool* factory
 {
     if (!dest)
         return 0;
+    if (factory)
+        *factory = false;
     if (mIgnoreSystemProfile) {
         const std::string& own = mDisplayProfilePath[index >= 0 && index < 8 ? index : 0];
         std::snprintf(dest, 256, "%s", own.c_str());
@@ -701,9 +703,10 @@ int16_t lcms::lcms_GetSystemProfilePath(int32_t index, char* dest, bool* factory
         bool isFactory = false;
         if (getProfileLocationByIndex(index, dest, isFactory))
             return 0;
-        if (factory)
-            *factory = isFactory;
     }
+    // Nothing of the display's own that we can use: the default profile stands in.
+    if (factory)
+        *factory = true;
     std::snprintf(dest, 256, "%s/Support/Profiles/DefaultDisplayProfile.icc",
                   commonFolders::customCalibratorResourcesPath.c_str());
     if (!mIgnoreSystemProfile)

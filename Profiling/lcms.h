@@ -133,6 +133,8 @@ public:
     // Displays.
     std::string getDisplayProfileURL(uint32_t displayID);
     bool getProfileLocationByIndex(int32_t index, char* dest, bool& factory);
+    // The display's current profile; factory tells whether that is only the default profile
+    // standing in for a display without a usable one of its own.
     int16_t lcms_GetSystemProfilePath(int32_t index, char* dest, bool* factory = nullptr);
     std::string lcms_GetSystemProfilePath(int32_t index, bool* factory = nullptr);
     std::string lcms_GetLocalDisplayProfileBaseFolder(int32_t displayID);

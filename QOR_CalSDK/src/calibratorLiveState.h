@@ -106,7 +106,8 @@ struct qorSetupMeasurementStatus {
     enum : int32_t { kUndecided = 2, kSuccess = 1, kMessage = 0, kError = -1 };
     int32_t mState = kUndecided;
     int32_t mMessageID = -1;
-    int32_t mErrorKind = -1; // 0 monitor connection, 1 sensor connection, 2 sensor calibration, 3 exception text
+    int32_t mErrorKind = -1; // 0 the display (its connection, no profile to validate), 1 sensor connection,
+                             // 2 sensor calibration, 3 exception text
     std::string mText;       // written through setText and read through text() once threads share it
 
     qorSetupMeasurementStatus() = default;

@@ -6,6 +6,7 @@
 #include "QOR_CalSDK/src/calibratorPatchWindow.h"
 #include "QOR_CalSDK/src/kxCalibrateThread.h"
 #include "QOR_CalSDK/src/qor_calSDK.h"
+#include "QOR_CalSDK/src/qor_display.h"
 #include "QOR_Instruments/UUPluginInstrument.h"
 #include "QOR_Instruments/instrument.h"
 #include "QOR_Instruments/mtMeasure.h"
@@ -21,6 +22,8 @@ namespace {
 constexpr const char* kWhiteTileText = "Please put the instrument on its calibration tile and click 'OK'.";
 constexpr const char* kBlackSurfaceText = "Please put the instrument on a black surface and click 'OK'.";
 constexpr const char* kNoSensorCalibrationText = "no sensor calibration needed";
+constexpr const char* kNoProfileToValidateText =
+    "This display has no profile to validate.\nCalibrate the display first.";
 constexpr const char* kPlaceSensorText =
     "When the measurement patch appears please Place the sensor on it and press the "
     "[Continue] button to start measuring";
@@ -102,6 +105,21 @@ qorSetupMeasurementStatus QORCalibratorPrivate::setupMeasurementProcess(qorSetup
     case 1:
         qaLog("Monitor Connect\n");
         ++mSetupStep;
+        // A validation measures the display against its profile. Without one (the default
+        // profile only stands in) it would measure against nothing the display was calibrated
+        // to and write its results into the program's own default profile: it is refused
+        // before the sensor is asked for.
+        if (type == qorProcessParameters::kValidate) {
+            qorDisplay* display = getCurrentDisplay();
+            if (display && display->profileToValidate(mCustomValidationProfilePath).empty()) {
+                const std::string text = translate(kNoProfileToValidateText);
+                recordError(21, text);
+                setStatus(status, qorSetupMeasurementStatus::kError, 0, text);
+                setInMeasurementProcess(false);
+                qaLog("No profile to validate\n");
+                return status;
+            }
+        }
         if (!mConnectionCheckAsync && type != qorProcessParameters::kValidate &&
             type != qorProcessParameters::kCertify && mSetupMonitorConnectionCheck) {
             qorPatchWindowHooks& hooks = patchWindowHooks();

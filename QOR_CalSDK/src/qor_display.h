@@ -85,6 +85,10 @@ public:
     bool startCalibration(const std::string& profilePath, bool continueFromProfile);
     // False without the device layer's engine.
     bool startValidation(const std::string& profilePath);
+    // The profile a validation checks: the file at profilePath when there is one, else the
+    // display's current profile; empty when that is only the default profile standing in for
+    // a display without one of its own, which nothing calibrated and nothing may rewrite.
+    std::string profileToValidate(const std::string& profilePath);
     bool startMeasureNative();
     bool startMeasurePrimaries();
     bool startMeasureGamut();

@@ -217,6 +217,19 @@ bool qorDisplay::startValidation(const std::string& profilePath)
     return true;
 }
 
+std::string qorDisplay::profileToValidate(const std::string& profilePath)
+{
+    std::error_code ec;
+    if (!profilePath.empty() && std::filesystem::is_regular_file(profilePath, ec))
+        return profilePath;
+    const int32_t screen = DisplayServices::getDisplayIndexFromID(displayID());
+    if (screen < 0)
+        return {};
+    bool standIn = false;
+    const std::string current = gCMS.lcms_GetSystemProfilePath(screen, &standIn);
+    return standIn ? std::string() : current;
+}
+
 bool qorDisplay::startMeasureNative()
 {
     if (!mCalibrator || !mCalibrator->fEngine)

@@ -1,10 +1,15 @@
 // The set-up a run goes through, one step per call: each step's outcome and texts, each
 // failing step, the sensor's own "Exception" remark, the whole set-up in one call with
-// and without its messages shown, and the display-connection check in the background.
+// and without its messages shown, the display-connection check in the background, and a
+// validation refused for a display without a profile to validate.
+#include "Profiling/lcms.h"
 #include "QOR_CalSDK/src/kxCalibrateThread.h"
+#include "QOR_CalSDK/src/qor_display.h"
 #include "QOR_Instruments/mtMeasure.h"
 #include "calibratorRunSupport.h"
 #include "calibratorSupport.h"
+
+#include <lcms2.h>
 
 using calibrator_test::CalibratorTest;
 using calibrator_test::DriverScript;
@@ -23,6 +28,7 @@ const char* const kWhiteText = "Please put the instrument on its calibration til
 const char* const kBlackText = "Please put the instrument on a black surface and click 'OK'.";
 const char* const kConnectText =
     "Sensor connection error.\nUnplug and select a different USB port.\nUse a direct USB port if possible.";
+const char* const kNoProfileText = "This display has no profile to validate.\nCalibrate the display first.";
 
 // A calibrator whose message boxes are counted by kind instead of shown.
 class CountingCalibrator : public QORCalibratorPrivate {
@@ -69,6 +75,31 @@ struct Outcome {
     int32_t number; // message number, or error kind for an error
     std::string text;
     int32_t step; // the step counter afterwards
+};
+
+// The set-up over one display, "Virtual LCD", that has no profile on the desktop.
+class DisplaySetupProcess : public calibrator_test::SimulatedScreenTest {
+protected:
+    void SetUp() override
+    {
+        SimulatedScreenTest::SetUp();
+        instrument::registerDrivers(kScriptedSpyder);
+        resources.write("Instruments/09SpyderX.def/manifest.txt", "name=SpyderX\nuiname=Spyder X\n");
+        gDriverScript = DriverScript{};
+        sharedLiveMeasurement().setError("");
+        savedIgnore = gCMS.mIgnoreSystemProfile;
+        savedOwn = gCMS.mDisplayProfilePath[0];
+    }
+    void TearDown() override
+    {
+        gCMS.mIgnoreSystemProfile = savedIgnore;
+        gCMS.mDisplayProfilePath[0] = savedOwn;
+        SimulatedScreenTest::TearDown();
+        gDriverScript = DriverScript{};
+    }
+
+    bool savedIgnore = false;
+    std::string savedOwn;
 };
 
 } // namespace
@@ -265,5 +296,63 @@ TEST_F(SetupProcess, TheGoFollowsThePlaceSensorStepEvenAfterTheRunEnded)
         EXPECT_EQ(sharedLiveMeasurement().error(), c.liveError);
         calibrator.destroyMeasurementTask();
         calibrator.reclaimCalibrationThread();
+    }
+}
+
+// A validation measures the display against its profile. For a display without one of its
+// own, whose current profile is only the default one standing in, there is nothing to
+// validate: measuring would compare the display with a profile nothing calibrated and write
+// the results into the program's default profile. The first step refuses it, saying so,
+// before the sensor is connected. With a profile to validate (the one the run names, or
+// the display's own), and for a calibration, which makes the profile, the set-up goes on.
+TEST_F(DisplaySetupProcess, AValidationNeedsAProfileToValidate)
+{
+    const std::string own = (resources.path() / "Calibrated.icc").string();
+    {
+        cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+        ASSERT_TRUE(cmsSaveProfileToFile(srgb, own.c_str()));
+        cmsCloseProfile(srgb);
+    }
+    const std::string missing = (resources.path() / "Missing.icc").string();
+    const Outcome refused{-1, 0, kNoProfileText, 0}, goesOn{0, 2, "no sensor calibration needed", 4};
+    const struct {
+        const char* name;
+        int32_t type;
+        std::string validationProfile; // the profile the run names
+        bool keptLocal;                // profiles kept in the program's folders
+        std::string localProfile;      // the display's own there
+        Outcome outcome;
+    } cases[] = {
+        {"no profile of the display's own", qorProcessParameters::kValidate, "", false, "", refused},
+        {"the profile named is missing", qorProcessParameters::kValidate, missing, false, "", refused},
+        {"kept locally, none made yet", qorProcessParameters::kValidate, "", true, missing, refused},
+        {"the profile named is there", qorProcessParameters::kValidate, own, false, "", goesOn},
+        {"the display's own kept locally", qorProcessParameters::kValidate, "", true, own, goesOn},
+        {"a calibration makes the profile", qorProcessParameters::kCalibrate, "", false, "", goesOn},
+    };
+    QORCalibratorPrivate& calibrator = created();
+    ASSERT_NE(calibrator.getCurrentDisplay(), nullptr);
+    ASSERT_TRUE(calibrator.setSensorParameters("Spyder X", false));
+    calibrator.enableSetupMonitorConnectionCheck(false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        calibrator.setInMeasurementProcess(false);
+        calibrator.disconnectSensor(false);
+        calibrator.mCustomValidationProfilePath = c.validationProfile;
+        gCMS.mIgnoreSystemProfile = c.keptLocal;
+        gCMS.mDisplayProfilePath[0] = c.localProfile;
+        calibrator.mProcessParameters.setProcessType(c.type);
+
+        const qorSetupMeasurementStatus status = calibrator.setupMeasurementProcess(nullptr, nullptr);
+        EXPECT_EQ(status.mState, c.outcome.state);
+        EXPECT_EQ(c.outcome.state == -1 ? status.mErrorKind : status.messageID(), c.outcome.number);
+        EXPECT_EQ(status.mText, c.outcome.text);
+        EXPECT_EQ(calibrator.mSetupStep, c.outcome.step);
+        EXPECT_EQ(calibrator.measurementSetupStatus()->mText, c.outcome.text) << "the text the UI shows";
+        ASSERT_NE(calibrator.mCurrentSensor, nullptr);
+        EXPECT_EQ(calibrator.mCurrentSensor->connected(), c.outcome.state != -1) << "the sensor connected";
+        if (c.outcome.state == -1) {
+            EXPECT_NE(calibrator.lastErrorOrWarning().find(kNoProfileText), std::string::npos);
+        }
     }
 }
