@@ -462,6 +462,42 @@ TEST_F(ToolBar, CompareEffectsStartAndStopTheFlash)
     EXPECT_NE(viewer->mViewMode, "compare");
 }
 
+// Entering and leaving compare mode build the bar anew: it shows the magnification of the
+// picture, and its zoom buttons step from there (a slider left at its start made the zoom-in
+// button shrink the picture to 20 %).
+TEST_F(ToolBar, EnteringAndLeavingCompareKeepTheMagnificationOnTheBar)
+{
+    grant({15});
+    std::vector<std::shared_ptr<qorImg>> pair;
+    for (int32_t i = 0; i < 2; ++i) {
+        pair.push_back(viewertest::readyImageItem(viewer, 100 + i));
+        ASSERT_TRUE(viewer->insertImgAt(pair.back(), i, i, 0));
+    }
+    viewer->mSelectedImg = pair.front();
+    viewer->createToolBar();
+    viewer->setZoomFactorRelativeToActualSize(1.5f);
+    viewer->updateZoomSlider();
+    ASSERT_EQ(fieldText("zoomSlider"), "150");
+
+    const struct {
+        const char* what;
+        void (qorViewer::*run)();
+        const char* mode;
+    } steps[] = {{"entering compare", &qorViewer::startCompareMode, "compare"},
+                 {"leaving compare", &qorViewer::endCompareMode, ""}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        (viewer.get()->*step.run)();
+        ASSERT_EQ(viewer->mViewMode, step.mode);
+        EXPECT_EQ(fieldText("zoomSlider"), "150");
+        EXPECT_NEAR(viewer->sliderZoom(), 1.5f, 1e-4);
+        EXPECT_NEAR(viewer->getZoomFactorRelativeToActualSize(), 1.5f, 1e-4);
+    }
+    viewer->mSelectedImg.reset();
+    for (auto& img : pair)
+        img->term();
+}
+
 TEST_F(ToolBar, TheFlashTimerDoesNotKeepAClosedViewerAlive)
 {
     grant({});
