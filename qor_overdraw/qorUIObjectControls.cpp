@@ -79,12 +79,15 @@ bool qorUIObjectButton::selected()
 
 void qorUIObjectButton::setEnable(bool on)
 {
+    const bool wasEnabled = mEnabled;
     mEnabled = on;
     if (hasImage()) {
         if (auto widget = imageWidget()) {
-            // Enabling always comes back to the normal picture, also for a button that
-            // was selected before it was disabled.
-            widget->setBitmapState(on ? kNormalImage : kDisabledImage);
+            // Enabling a disabled button comes back to the normal picture, also for one that
+            // was selected before it was disabled; a button enabled already keeps its state
+            // (the link switch is enabled again at every selection of an image).
+            if (!on || !wasEnabled)
+                widget->setBitmapState(on ? kNormalImage : kDisabledImage);
             if (auto group = findGroup())
                 group->setNeedsDisplay();
         } else {

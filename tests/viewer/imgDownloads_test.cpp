@@ -313,12 +313,18 @@ TEST(ImageItemDownloads, ScanToCMYKStatus)
         EXPECT_EQ(item.checkScan2CMYKStatus(scanChoice, scanProblem, true), c.result);
         EXPECT_EQ(scanChoice, c.scanChoice);
         EXPECT_EQ(scanProblem, c.result);
+        // The item keeps what it found, for the info panel built when it is selected again.
+        EXPECT_EQ(item.mScanChoiceOffered, c.scanChoice);
+        EXPECT_EQ(item.mScanProfileMissing, c.result);
         EXPECT_EQ(attribute(readFile(item.imagePropertiesPath()), "SPP"), c.rewrittenToCMYK ? "4" : c.original);
         EXPECT_EQ(item.mRGB2CMYKTransform != nullptr, c.rewrittenToCMYK);
     }
     TestImg unset;
     bool a = true, b = true;
+    unset.mScanChoiceOffered = unset.mScanProfileMissing = true;
     EXPECT_FALSE(unset.checkScan2CMYKStatus(a, b, false));
+    EXPECT_FALSE(unset.mScanChoiceOffered);
+    EXPECT_FALSE(unset.mScanProfileMissing);
 }
 
 // Requests: one browser download per key in flight, tiles always from "/TIF".

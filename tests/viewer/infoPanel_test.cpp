@@ -685,6 +685,44 @@ TEST_F(InfoPanel, ProfileCombosAndTheScannerChoice)
     EXPECT_EQ(label->text(), "Scanner Profile");
 }
 
+// The panel is built anew whenever another image is selected: the scanner row follows what
+// the selected image's scan check found when it set up (selecting a CMYK image and then the
+// RGB one again hid the RGB image's scanner-profile choice).
+TEST_F(InfoPanel, ThePanelBuiltAnewOffersTheSelectedImagesScannerChoice)
+{
+    withOverlay();
+    struct Case {
+        const char* what;
+        bool offered, missing;
+        bool shown;
+        const char* label;
+    } cases[] = {
+        {"no choice (a CMYK image)", false, false, false, "Scanner Profile"},
+        {"an RGB image with its scanner profile", true, false, true, "Scanner Profile"},
+        {"an RGB image without a scanner profile", true, true, true, "Select Scanner Profile"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        img->mScanChoiceOffered = c.offered;
+        img->mScanProfileMissing = c.missing;
+        auto panel = openPanel();
+        ASSERT_TRUE(panel);
+        auto scan = combo(panel, "scanProfilesCombo");
+        ASSERT_TRUE(scan);
+        EXPECT_EQ(scan->isVisible(), c.shown);
+        auto box = std::dynamic_pointer_cast<qorUIObjectRect>(panel->findUIObject("fileStatusBox"));
+        auto label = box ? box->findTextField("embeddedProfileLabel") : nullptr;
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->text(), c.label);
+    }
+    // The panel of another proof image than the selected item's does not take its choice.
+    img->mScanChoiceOffered = true;
+    viewer->mCurrentProofImage = params->images[1];
+    auto panel = openPanel();
+    ASSERT_TRUE(panel);
+    EXPECT_FALSE(combo(panel, "scanProfilesCombo")->isVisible());
+}
+
 TEST_F(InfoPanel, CommitsSendTheFieldThenChangeTheImage)
 {
     withOverlay();

@@ -462,6 +462,68 @@ TEST_F(ToolBar, CompareEffectsStartAndStopTheFlash)
     EXPECT_NE(viewer->mViewMode, "compare");
 }
 
+// Entering and leaving compare mode build the bar anew: it shows the magnification of the
+// picture, and its zoom buttons step from there (a slider left at its start made the zoom-in
+// button shrink the picture to 20 %).
+TEST_F(ToolBar, EnteringAndLeavingCompareKeepTheMagnificationOnTheBar)
+{
+    grant({15});
+    std::vector<std::shared_ptr<qorImg>> pair;
+    for (int32_t i = 0; i < 2; ++i) {
+        pair.push_back(viewertest::readyImageItem(viewer, 100 + i));
+        ASSERT_TRUE(viewer->insertImgAt(pair.back(), i, i, 0));
+    }
+    viewer->mSelectedImg = pair.front();
+    viewer->createToolBar();
+    viewer->setZoomFactorRelativeToActualSize(1.5f);
+    viewer->updateZoomSlider();
+    ASSERT_EQ(fieldText("zoomSlider"), "150");
+
+    const struct {
+        const char* what;
+        void (qorViewer::*run)();
+        const char* mode;
+    } steps[] = {{"entering compare", &qorViewer::startCompareMode, "compare"},
+                 {"leaving compare", &qorViewer::endCompareMode, ""}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        (viewer.get()->*step.run)();
+        ASSERT_EQ(viewer->mViewMode, step.mode);
+        EXPECT_EQ(fieldText("zoomSlider"), "150");
+        EXPECT_NEAR(viewer->sliderZoom(), 1.5f, 1e-4);
+        EXPECT_NEAR(viewer->getZoomFactorRelativeToActualSize(), 1.5f, 1e-4);
+    }
+    viewer->mSelectedImg.reset();
+    for (auto& img : pair)
+        img->term();
+}
+
+// A fitted picture whose cell grows (the other image of a pair closed) is fitted again: the
+// bar shows its new magnification, not the one it had in the smaller cell. The bar follows
+// the selected image only.
+TEST_F(ToolBar, AFittedPictureWhoseCellGrowsShowsItsNewMagnification)
+{
+    auto selected = viewertest::readyImageItem(viewer, 100, 2000, 1000, 400, 150);
+    auto other = viewertest::readyImageItem(viewer, 101, 2000, 1000, 400, 150);
+    ASSERT_TRUE(viewer->insertImgAt(selected, 0, 0, 0));
+    ASSERT_TRUE(viewer->insertImgAt(other, 1, 1, 0));
+    viewer->mSelectedImg = selected;
+    viewer->createToolBar();
+    viewer->fit();
+    const std::string small = fieldText("zoomSlider");
+
+    other->resize({0, 0, 300, 800});
+    EXPECT_EQ(fieldText("zoomSlider"), small) << "another image's cell";
+    selected->resize({0, 0, 300, 800});
+    const float zoom = viewer->getZoomFactorRelativeToActualSize();
+    ASSERT_NE(std::to_string(static_cast<int32_t>(zoom * 100)), small) << "the fit changed";
+    EXPECT_EQ(fieldText("zoomSlider"), std::to_string(static_cast<int32_t>(zoom * 100)));
+    EXPECT_NEAR(viewer->sliderZoom(), zoom, 1e-4);
+    viewer->mSelectedImg.reset();
+    for (auto& img : {selected, other})
+        img->term();
+}
+
 TEST_F(ToolBar, TheFlashTimerDoesNotKeepAClosedViewerAlive)
 {
     grant({});

@@ -162,6 +162,24 @@ struct BareView : QORImageViewGL {
 
 inline std::string remoteFolderOf(int32_t id) { return kServer + "/ProofImages/" + std::to_string(id) + ".tiles"; }
 
+// An image item of the viewer's layout for the proof image `id`, ready, with a view of
+// viewWidth × viewHeight over an image of width × height pixels at zoom 1; not placed yet.
+inline std::shared_ptr<qorImg> readyImageItem(const std::shared_ptr<qorViewer>& viewer, int32_t id, int width = 2000,
+                                              int height = 1000, int viewWidth = 400, int viewHeight = 300)
+{
+    auto img = std::make_shared<qorImg>(std::weak_ptr<qorImagesLayout>(viewer));
+    img->setProofImageId(id);
+    img->tileBaseURL = remoteFolderOf(id);
+    img->mSetupState = qorImg::kSetupReady;
+    img->mView = std::make_shared<BareView>();
+    img->mView->mImage = std::make_unique<QORImage>();
+    img->mView->mImage->mWidth = width;
+    img->mView->mImage->mHeight = height;
+    img->mView->setViewRectSize(viewWidth, viewHeight);
+    img->mView->setZoomFactor(1);
+    return img;
+}
+
 class ViewerImages : public ::testing::Test {
 protected:
     void SetUp() override
@@ -187,16 +205,7 @@ protected:
     std::shared_ptr<qorImg> item(int32_t id, int32_t row, int32_t column, int width = 2000, int height = 1000,
                                  int viewWidth = 400, int viewHeight = 300)
     {
-        auto img = std::make_shared<qorImg>(std::weak_ptr<qorImagesLayout>(viewer));
-        img->setProofImageId(id);
-        img->tileBaseURL = remoteFolderOf(id);
-        img->mSetupState = qorImg::kSetupReady;
-        img->mView = std::make_shared<BareView>();
-        img->mView->mImage = std::make_unique<QORImage>();
-        img->mView->mImage->mWidth = width;
-        img->mView->mImage->mHeight = height;
-        img->mView->setViewRectSize(viewWidth, viewHeight);
-        img->mView->setZoomFactor(1);
+        auto img = readyImageItem(viewer, id, width, height, viewWidth, viewHeight);
         EXPECT_TRUE(viewer->insertImgAt(img, id - 11, row, column));
         items.push_back(img);
         return img;

@@ -342,6 +342,10 @@ public:
     std::string mRenderedCacheDisplayMD5;
     std::string mSubstrateURL;
     int32_t mSourceColorSpace = 0, mScanColorSpace = 0;
+    // What the last scan check found: the scanner-profile choice is offered (an RGB image
+    // drawn through a source profile that is not RGB), and the chosen scanner profile is
+    // missing or not RGB. The info panel, built anew for each image selected, shows them.
+    bool mScanChoiceOffered = false, mScanProfileMissing = false;
     void* mRGB2CMYKTransform = nullptr;
     std::string mTIFFFolderName = "/TIF";
     float mStoredPosition[4] = {0, 0, 0, 0};

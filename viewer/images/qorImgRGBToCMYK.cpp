@@ -94,8 +94,10 @@ void qorImg::makeRGB2CMYKTileTransform()
 
 bool qorImg::checkScan2CMYKStatus(bool& scanChoice, bool& scanProblem, bool clearTiles)
 {
-    if (mSourceProfilePath.empty())
+    if (mSourceProfilePath.empty()) {
+        mScanChoiceOffered = mScanProfileMissing = false;
         return false;
+    }
     const int32_t previousSource = mSourceColorSpace;
     identifySourceProfileColorSpace();
     identifyScanProfileColorSpace();
@@ -121,6 +123,8 @@ bool qorImg::checkScan2CMYKStatus(bool& scanChoice, bool& scanProblem, bool clea
         scanChoice = false;
     }
     scanProblem = result;
+    mScanChoiceOffered = scanChoice;
+    mScanProfileMissing = scanProblem;
     return result;
 }
 

@@ -298,6 +298,10 @@ void qorViewer::createInfoPanel()
     panel->initBackground();
     adjustOverlappingGroups();
     updateProfileCombos();
+    // The scanner row as the selected image's last scan check left it: the check runs while
+    // the image sets up, and this panel is built anew whenever another image is selected.
+    if (auto item = selectedImg(); item && item->proofImageId() == image->proofImageID && item->mScanChoiceOffered)
+        enableScanCombo(true, item->mScanProfileMissing);
     enableInfoPanelDone(false);
     if (selectedImg()) {
         if (fx)

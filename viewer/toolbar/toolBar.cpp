@@ -248,12 +248,14 @@ void qorViewer::createToolBar()
     showGPUMode(true);
     enableDock(mConfig.toolbarLocked);
     setObjectProperty("linkImages", "selected", mConfig.imagesSynchEnabled ? "true" : "false");
-    // A bar built again (a proof update) shows the switches as the view has them: FX mode,
-    // the warnings on the picture, and the scale button that would change the view.
+    // A bar built again (a proof update, entering or leaving compare mode) shows the switches
+    // as the view has them: FX mode, the warnings on the picture, the scale button that would
+    // change the view, and the magnification, which the zoom buttons step from.
     setObjectProperty("fxtoggle", "selected", mFxMode ? "true" : "false");
     setObjectProperty("tic", "selected", mToolbar->mTICWarning ? "true" : "false");
     setObjectProperty("gamut", "selected", mGamutWarning ? "true" : "false");
     offerLifeSize(mToolbar->mLifeSizeOffered);
+    updateZoomSlider();
     if (booth)
         setButtonBoothBright(2);
     enableProfileLoadingMask(false);
