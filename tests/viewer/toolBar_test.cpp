@@ -498,32 +498,6 @@ TEST_F(ToolBar, EnteringAndLeavingCompareKeepTheMagnificationOnTheBar)
         img->term();
 }
 
-// A fitted picture whose cell grows (the other image of a pair closed) is fitted again: the
-// bar shows its new magnification, not the one it had in the smaller cell. The bar follows
-// the selected image only.
-TEST_F(ToolBar, AFittedPictureWhoseCellGrowsShowsItsNewMagnification)
-{
-    auto selected = viewertest::readyImageItem(viewer, 100, 2000, 1000, 400, 150);
-    auto other = viewertest::readyImageItem(viewer, 101, 2000, 1000, 400, 150);
-    ASSERT_TRUE(viewer->insertImgAt(selected, 0, 0, 0));
-    ASSERT_TRUE(viewer->insertImgAt(other, 1, 1, 0));
-    viewer->mSelectedImg = selected;
-    viewer->createToolBar();
-    viewer->fit();
-    const std::string small = fieldText("zoomSlider");
-
-    other->resize({0, 0, 300, 800});
-    EXPECT_EQ(fieldText("zoomSlider"), small) << "another image's cell";
-    selected->resize({0, 0, 300, 800});
-    const float zoom = viewer->getZoomFactorRelativeToActualSize();
-    ASSERT_NE(std::to_string(static_cast<int32_t>(zoom * 100)), small) << "the fit changed";
-    EXPECT_EQ(fieldText("zoomSlider"), std::to_string(static_cast<int32_t>(zoom * 100)));
-    EXPECT_NEAR(viewer->sliderZoom(), zoom, 1e-4);
-    viewer->mSelectedImg.reset();
-    for (auto& img : {selected, other})
-        img->term();
-}
-
 TEST_F(ToolBar, TheFlashTimerDoesNotKeepAClosedViewerAlive)
 {
     grant({});

@@ -226,13 +226,8 @@ void qorImg::resize(const qorRect& rect)
         masterNow->mContainerRect = rect;
     }
     mViewport.mViewport = rect;
-    if (mView->mFitToView) {
+    if (mView->mFitToView)
         mView->zoom(-1);
-        // The fitted picture of a cell that grew or shrank (the other image of a pair closed)
-        // has another magnification: the tool bar shows the selected image's.
-        if (auto v = viewer(); v && v->selectedImg() == self())
-            v->updateZoomSlider();
-    }
     layout->saveImagePosition(self());
 }
 
