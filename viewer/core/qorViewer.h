@@ -76,6 +76,7 @@ public:
     void selectImg(std::shared_ptr<qorImg> img) override;
     void layoutChanged() override;
     void selectedImageChanged() override;
+    void fittedImageRescaled(const std::shared_ptr<qorImg>& img) override;
     void refreshCurrentPanel() override;
     qorViewerConfig* getConfig() override { return &mConfig; }
     void disableAllTimers() override {}
