@@ -5,6 +5,7 @@
 
 #include "qor_overdraw/qorUIGroup.h"
 #include "qor_overdraw/qorUIScrollBar.h"
+#include "viewer/core/qorLayoutViewDesktop.h"
 #include "viewer/core/qorThumbnailBar.h"
 
 #include <cstdlib>
@@ -159,4 +160,46 @@ TEST_F(Docking, TheImagesStartBelowTheStripsScrollBar)
     // Nor does the shadow it casts below its box.
     ASSERT_GT(bar->drawnShadowSize(), 0);
     EXPECT_GE(offsets().top, box.bottom + bar->drawnShadowSize()) << "the bar's shadow covers rows of the images";
+}
+
+TEST_F(Docking, TheStripBuiltAgainForFullScreenOrBackShowsAsTheOneBefore)
+{
+    const struct {
+        const char* what;
+        bool dock, shown, fades;
+    } cases[] = {
+        {"docked", true, true, false},
+        {"floating", false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        restart();
+        // Ten images, the last five in folder 3; the one on screen is in that folder.
+        std::vector<Page> pages = singlePages(10);
+        for (size_t i = 5; i < pages.size(); ++i)
+            pages[i].folder = 3;
+        useProof(pages);
+        viewer->mViewerParams->folders = {{3, "Inside Pages"}};
+        ASSERT_TRUE(viewer->createThumbnailsBar());
+        ASSERT_NO_FATAL_FAILURE(makeToolbar({"dockLock"}));
+        viewer->mCurrentProofImage = viewer->mViewerParams->images[7];
+        viewer->thumbnailsBar()->selectFolder(3);
+        viewer->enableDock(c.dock);
+        const qorRect before = offsets();
+
+        // The end of the window's resize after the switch builds the strip again.
+        viewer->mDesktopWindow = std::make_shared<qorLayoutViewDesktop>(instance);
+        viewer->mDesktopWindow->setLayout(viewer);
+        viewer->mWindowModeSwitch = true;
+        viewer->mDesktopWindow->resizeDone();
+
+        auto strip = viewer->thumbnailsBar();
+        ASSERT_TRUE(strip);
+        EXPECT_FALSE(viewer->mWindowModeSwitch);
+        EXPECT_EQ(number("thumbnails", "opacity") != 0, c.shown);
+        EXPECT_EQ(strip->mFadeEffect, c.fades);
+        EXPECT_EQ(strip->mCurrentFolder, 3) << "the strip went back to the root folder";
+        EXPECT_EQ(offsets().top, before.top);
+        viewer->mDesktopWindow.reset();
+    }
 }

@@ -405,6 +405,49 @@ TEST_F(ToolBar, ZoomNeverFallsBelowTheSlidersFloor)
     EXPECT_EQ(fieldText("zoomSlider"), "10");
 }
 
+TEST_F(ToolBar, TheMagnificationFollowsTheSelectedFittedPictureWhenItsCellChangesSize)
+{
+    viewer->createToolBar();
+    // Pictures of 2000 x 1000 fitted to cells of 400 x 300: 0.2 of their actual size.
+    std::vector<std::shared_ptr<qorImg>> made;
+    const auto fitted = [&](int32_t id) {
+        auto img = std::make_shared<qorImg>(std::weak_ptr<qorImagesLayout>(viewer));
+        img->setProofImageId(id);
+        img->mSetupState = qorImg::kSetupReady;
+        img->mView = std::make_shared<viewertest::BareView>();
+        img->mView->mImage = std::make_unique<QORImage>();
+        img->mView->mImage->mWidth = 2000;
+        img->mView->mImage->mHeight = 1000;
+        img->resize({0, 0, 300, 400});
+        img->mView->setZoomFactor(-1);
+        made.push_back(img);
+        return img;
+    };
+    auto selected = fitted(100);
+    auto other = fitted(101);
+    viewer->mSelectedImg = selected;
+    viewer->updateZoomSlider();
+    ASSERT_EQ(fieldText("zoomSlider"), "20");
+
+    const struct {
+        const char* what;
+        bool selectedCell; // the selected picture's cell changes, else the other's
+        qorRect cell;
+        const char* shown;
+    } cases[] = {
+        {"the window made larger", true, {0, 0, 600, 800}, "40"},
+        {"a side panel opened over the cell", true, {0, 0, 600, 300}, "15"},
+        {"another picture's cell only", false, {0, 0, 300, 1000}, "15"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        (c.selectedCell ? selected : other)->resize(c.cell);
+        EXPECT_EQ(fieldText("zoomSlider"), c.shown);
+    }
+    for (auto& img : made)
+        img->term();
+}
+
 TEST_F(ToolBar, ThePageFieldShowsThePageActuallyUsed)
 {
     // File 1 has five pages; page 2 is on screen.

@@ -39,6 +39,8 @@ public:
     virtual void saveImagePosition(std::shared_ptr<qorImg> /*img*/) {}
     virtual void layoutChanged() {}
     virtual void selectedImageChanged() {}
+    // An item fitted to its cell took another scale when the cell changed size.
+    virtual void fittedImageRescaled(const std::shared_ptr<qorImg>& /*img*/) {}
     virtual void refreshCurrentPanel() {}
     virtual std::shared_ptr<qorImg> setSrc(int32_t /*layoutIndex*/, int32_t /*listIndex*/,
                                            const std::string& /*source*/)

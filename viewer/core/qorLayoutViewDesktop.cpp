@@ -74,7 +74,7 @@ void qorLayoutViewDesktop::resizeDone()
     // After a switch between full screen and floating the strip is built for the new size;
     // the floating bar's list follows the window's width.
     if (viewer->mWindowModeSwitch) {
-        viewer->createThumbnailsBar();
+        viewer->rebuildThumbnailsBarInPlace();
         viewer->mWindowModeSwitch = false;
     }
     viewer->updateImagesListDropdown();

@@ -310,6 +310,15 @@ void qorViewer::selectedImageChanged()
     updateImagesListDropdownSelection();
 }
 
+void qorViewer::fittedImageRescaled(const std::shared_ptr<qorImg>& img)
+{
+    // A window resized, a panel opened or the strip hidden re-fits the selected picture:
+    // the bar's magnification follows it instead of showing the scale it had before. The
+    // effects view keeps its own zoom.
+    if (img && img == mSelectedImg.lock() && !mFxMode)
+        updateZoomSlider();
+}
+
 // ---- input ----
 
 void qorViewer::paintGL()

@@ -76,6 +76,7 @@ public:
     void selectImg(std::shared_ptr<qorImg> img) override;
     void layoutChanged() override;
     void selectedImageChanged() override;
+    void fittedImageRescaled(const std::shared_ptr<qorImg>& img) override;
     void refreshCurrentPanel() override;
     qorViewerConfig* getConfig() override { return &mConfig; }
     void disableAllTimers() override {}
@@ -860,6 +861,10 @@ public:
     // an overlay.
     std::shared_ptr<qorThumbnailBar> createThumbnailsBar(const std::string& name = "thumbnails", int32_t offset = 0,
                                                          int32_t height = 135, bool readOnly = false);
+    // Builds the bar again for a window of another size (full screen and back) showing what
+    // the one before showed: docked or fading as the dock says, at the folder of the image
+    // on screen, with the layout's images marked.
+    void rebuildThumbnailsBarInPlace();
     // The bar's UI description: its group and one tile per image, then per folder, then
     // the home tile.
     std::string thumbnailsBarDescription(const std::string& name, int32_t offset, int32_t height, bool readOnly);

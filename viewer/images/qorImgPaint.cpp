@@ -226,8 +226,12 @@ void qorImg::resize(const qorRect& rect)
         masterNow->mContainerRect = rect;
     }
     mViewport.mViewport = rect;
-    if (mView->mFitToView)
+    if (mView->mFitToView) {
+        const float before = mView->getZoomFactor();
         mView->zoom(-1);
+        if (mView->getZoomFactor() != before)
+            layout->fittedImageRescaled(self());
+    }
     layout->saveImagePosition(self());
 }
 

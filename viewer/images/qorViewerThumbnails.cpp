@@ -214,6 +214,19 @@ std::shared_ptr<qorThumbnailBar> qorViewer::createThumbnailsBar(const std::strin
     return bar;
 }
 
+void qorViewer::rebuildThumbnailsBarInPlace()
+{
+    // A bar built anew starts faded out at the root folder with no tile marked: without the
+    // docking applied it would stay invisible over the room the images leave it.
+    auto bar = createThumbnailsBar();
+    if (!bar)
+        return;
+    if (mCurrentProofImage && bar->mCurrentFolder != mCurrentProofImage->folderID)
+        bar->selectFolder(mCurrentProofImage->folderID);
+    refreshThumbsIndicators();
+    hideDock(mDockHidden);
+}
+
 void qorViewer::applyFiltersToThumbs()
 {
     auto bar = thumbnailsBar();
