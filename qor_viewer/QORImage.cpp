@@ -924,6 +924,17 @@ Bitmap* QORImage::substrate_readDataForTile(const std::string& tileID, const std
     return nullptr;
 }
 
+void QORImage::setChannelOrder(const std::string& order)
+{
+    if (order == mChannelOrder)
+        return;
+    mChannelOrder = order;
+    if (mRenderer)
+        mRenderer->deleteInputCaches();
+    mProbeTile.reset();
+    mProbeTileX = mProbeTileY = -1;
+}
+
 void QORImage::checkReorderBitmapChannels(Bitmap& bitmap)
 {
     if (mChannelOrder.empty())

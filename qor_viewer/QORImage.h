@@ -118,7 +118,12 @@ public:
     // The local mirror folder of a substrate URL below the per-user temporary folder; empty
     // when the URL has an empty or ".." segment, which could put the mirror elsewhere.
     static std::string substrateMirrorFolder(const std::string& url);
+    // Brings a freshly read tile's channels into the order of mChannelOrder.
     void checkReorderBitmapChannels(Bitmap& bitmap);
+    // Sets the order tiles are read in. The source tiles read in another order (the
+    // renderer's input tiles, the read-out's probe tile) go, so that each is read again
+    // in the new one: kept, they would show each channel's data with another channel's ink.
+    void setChannelOrder(const std::string& order);
 
     // The path of the file holding the provider's embedded profile while this image uses it.
     const std::string& embeddedProfilePath() const { return mEmbeddedProfilePath; }

@@ -729,6 +729,83 @@ TEST(ImageItemChannels, ExchangeAndCurvesReachTheView)
     item.mView.reset();
 }
 
+// A moved channel keeps its own data: the tiles read before the move (the renderer's input
+// tile, the read-outs' probe tile) are read again in the new order, so the picture shows
+// each plate in its own ink, and a read-out, over a tile read before or after the move,
+// names each ink with the value it had before.
+TEST(ImageItemChannels, AMovedChannelKeepsItsDataInTheTilesAndTheReadOuts)
+{
+    ItemInLayout in;
+    TestImg& item = *in.item;
+    item.params = proofWith(0, "n/a");
+    item.setProofImageId(2001);
+    view_test::FakeProvider source;
+    source.samples = 6;
+    auto* renderer = new view_test::RecordingRenderer();
+    auto view = std::make_shared<view_test::TestView>();
+    QORImage* image = view_test::attachImage(*view, source, renderer);
+    item.mView = view;
+    RecordingProvider provider;
+    item.mProvider = &provider;
+    item.mChannelNames = {"Cyan", "Magenta", "Yellow", "Black", "Orange", "Green"};
+    item.viewSetChannelNames(item.mChannelNames);
+
+    // A sample of the renderer's input tile (8 or 16 bits).
+    const auto sample = [](const Bitmap& tile, int32_t x, int32_t c) {
+        const size_t bytes = size_t(tile.bitsPerSample / 8);
+        const uint8_t* p = tile.data + size_t(x) * size_t(tile.bytesPerPixel) + size_t(c) * bytes;
+        uint16_t v = p[0];
+        if (bytes == 2)
+            std::memcpy(&v, p, 2);
+        return v;
+    };
+    // The read-out's lines ("name=value") as a sorted list: the rows' order does not count.
+    const auto readOut = [&](int32_t x, int32_t y) {
+        std::vector<std::string> lines;
+        std::string text = view->getPixelDataString(x, y, false), line;
+        for (char c : text)
+            if (c == '\n') {
+                lines.push_back(line);
+                line.clear();
+            } else {
+                line += c;
+            }
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    };
+    const std::string tileID = image->generateRenderedTileBitmap(0, 0, &source, false, false);
+    ASSERT_FALSE(tileID.empty());
+    const Bitmap* before = renderer->getInputTileWithID(tileID.c_str());
+    ASSERT_TRUE(before);
+    const Bitmap kept = *before;
+    // One point in another tile, read before the move and again, freshly, after it; one in
+    // the tile the probe holds when the move comes.
+    const auto otherTile = readOut(300, 0);
+    const auto probed = readOut(10, 0);
+    ASSERT_FALSE(otherTile.empty());
+    ASSERT_FALSE(probed.empty());
+
+    item.swapChannels(4, 5); // Green above Orange
+    ASSERT_EQ(item.mChannelNames[4], "Green");
+
+    EXPECT_EQ(image->generateRenderedTileBitmap(0, 0, &source, false, false), tileID);
+    const Bitmap* after = renderer->getInputTileWithID(tileID.c_str());
+    ASSERT_TRUE(after);
+    for (int32_t x : {0, 10, 200}) {
+        SCOPED_TRACE(x);
+        for (int32_t c = 0; c < 4; ++c)
+            EXPECT_EQ(sample(*after, x, c), sample(kept, x, c)) << "process channel " << c;
+        EXPECT_EQ(sample(*after, x, 4), sample(kept, x, 5)) << "the Green row does not draw the Green plate";
+        EXPECT_EQ(sample(*after, x, 5), sample(kept, x, 4)) << "the Orange row does not draw the Orange plate";
+    }
+    EXPECT_EQ(readOut(10, 0), probed) << "over the tile probed before the move";
+    EXPECT_EQ(readOut(300, 0), otherTile) << "over a tile read after the move";
+
+    image->mRenderer = nullptr;
+    delete renderer;
+    item.mView.reset();
+}
+
 // The alert about spots not drawn from the image's definitions shows three lines at most:
 // every spot is named on them, whatever the problems the completion reported.
 TEST(ImageItemChannels, TheSpotProblemsAlertNamesEverySpotInThreeLines)

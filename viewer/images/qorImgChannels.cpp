@@ -155,6 +155,8 @@ void qorImg::swapChannels(int a, int b)
     if (const auto image = proofImages::getProofImageByID(params.get(), proofImageId()))
         clearImageCacheOnlyRendered(image->imageLocation);
     viewSetChannelOrder(mChannelOrder, mChannelNames);
+    // The read-outs name each value of a tile read in the new order after the view's list.
+    viewSetChannelNames(mChannelNames);
     if (mProvider)
         mProvider->setChannelNames(mChannelNames);
     mNeedsSpotReset = true;
@@ -234,7 +236,7 @@ void qorImg::viewSetChannelOrder(const std::string& order, const std::vector<std
         return;
     if (TileRenderer* renderer = image->renderer())
         renderer->mChannelNames = names;
-    image->mChannelOrder = order;
+    image->setChannelOrder(order);
     image->mChannelNames = names;
 }
 
