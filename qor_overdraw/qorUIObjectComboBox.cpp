@@ -178,7 +178,7 @@ void qorUIObjectComboBox::setClose()
 
 bool qorUIObjectComboBox::onClick(const qorTransformVector& point, bool pressed)
 {
-    if (!isEnabled())
+    if (!isEnabled() || mPressClickOffered)
         return false;
     if (mOpenButton && pressed && inside(getLabelBoxRect(), viewPointOf(point))) {
         if (mOpen) {
@@ -213,6 +213,7 @@ bool qorUIObjectComboBox::mousePressed(bool pressed, const qorTransformVector& p
 {
     if (!isEnabled())
         return false;
+    bool offered = false;
     if (!isDraggingScrollbar() && !isOverScrollbar(point)) {
         const qorRect list = qorUIObjectListView::getRect(false);
         const qorViewPoint p = viewPointOf(point);
@@ -221,11 +222,19 @@ bool qorUIObjectComboBox::mousePressed(bool pressed, const qorTransformVector& p
         if (inSpan) {
             if (onClick(point, pressed))
                 return true;
+            offered = pressed;
         } else {
             onClickedOutside(pressed);
         }
     }
-    return mOpen ? qorUIObjectListView::mousePressed(pressed, point) : false;
+    if (!mOpen)
+        return false;
+    // The list's press handling ends in a click of its own; offered twice, a press on a
+    // branch header would open the branch and close it again at once.
+    mPressClickOffered = offered;
+    const bool taken = qorUIObjectListView::mousePressed(pressed, point);
+    mPressClickOffered = false;
+    return taken;
 }
 
 bool qorUIObjectComboBox::mouseRightPressed(bool pressed, const qorTransformVector& point)

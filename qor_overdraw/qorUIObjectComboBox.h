@@ -78,6 +78,9 @@ public:
 
 private:
     void paintOpenButton(const qorRect& labelBox);
+    // Set while the list's own press handling runs after this press was offered as a
+    // click already: the list would offer it as a click once more.
+    bool mPressClickOffered = false;
     void paintLabel(const qorRect& labelBox);
 };
 

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -252,6 +253,81 @@ TEST_F(Combo, PressesOpenChooseAndClose)
     bare->mousePressed(true, onBare);
     bare->mousePressed(false, onBare);
     EXPECT_FALSE(bare->isOpen());
+}
+
+// A press on a branch header of the open list opens or closes that branch once and leaves
+// the list open to choose from; a press on a row of the opened branch chooses it. The rows
+// given as a description and the rows kept as records answer alike. The headers carry data
+// of their own, as the papers combo's library headings do (Base64 as all its entries).
+TEST_F(Combo, APressOnABranchHeaderTogglesItOnceAndKeepsTheListOpen)
+{
+    const std::string heading = Base64::encode("[]");
+    const auto byDescription = [&](qorUIObjectComboBox& box) {
+        box.setData("<root><listItem text='[Lib A]' branch='true' textColor='cyan' data='" + heading +
+                    "'/><listItem text='a1' parentBranch='[Lib A]' data='a1'/>"
+                    "<listItem text='a2' parentBranch='[Lib A]' data='a2'/>"
+                    "<listItem text='[Lib B]' branch='true' textColor='cyan' data='" +
+                    heading + "'/><listItem text='b1' parentBranch='[Lib B]' data='b1'/></root>");
+    };
+    const auto asRecords = [&](qorUIObjectComboBox& box) {
+        qorListRecords rows;
+        rows.add("[Lib A]", heading, {}, "cyan").branch = true;
+        rows.add("a1", "a1").parent = 0;
+        rows.add("a2", "a2").parent = 0;
+        rows.add("[Lib B]", heading, {}, "cyan").branch = true;
+        rows.add("b1", "b1").parent = 3;
+        box.setRecords(std::move(rows), qorUIObjectListView::entryRowShape(qorListItemEntry{}), "dark grey");
+    };
+    const struct {
+        const char* what;
+        std::function<void(qorUIObjectComboBox&)> fill;
+    } fills[] = {{"rows of a description", byDescription}, {"rows kept as records", asRecords}};
+    for (const auto& fill : fills) {
+        SCOPED_TRACE(fill.what);
+        auto g = group(object64("box", "comboBox", comboXml(20, "changedSelectionAction='chosen'")));
+        ASSERT_TRUE(g);
+        auto box = combo(g, "box");
+        ASSERT_TRUE(box);
+        fill.fill(*box);
+        box->setCollapseBranch("[Lib A]", true);
+        box->setCollapseBranch("[Lib B]", true);
+        const qorTransformVector onLabel = middle(box->getLabelBoxRect(), master);
+        const auto press = [&](const qorTransformVector& where) {
+            box->mousePressed(true, where);
+            box->mousePressed(false, where);
+            paint(box); // the rows shown change on the next paint
+        };
+        const auto shown = [&] {
+            std::vector<std::string> texts;
+            for (int i = 0; i < box->shownItemCount(); ++i)
+                texts.push_back(box->getItem(i) ? box->getItem(i)->getText() : "?");
+            return texts;
+        };
+        press(onLabel);
+        ASSERT_TRUE(box->isOpen());
+        ASSERT_EQ(shown(), (std::vector<std::string>{"[Lib A]", "[Lib B]"}));
+        const qorTransformVector onFirstHeader = middle(box->getItem(0)->getRect(false), master);
+
+        master->clearDelayedActions();
+        press(onFirstHeader);
+        EXPECT_TRUE(box->isOpen()) << "the list closed on the header";
+        EXPECT_EQ(shown(), (std::vector<std::string>{"[Lib A]", "a1", "a2", "[Lib B]"}));
+        EXPECT_TRUE(master->queuedActions().empty()) << "a header is no choice";
+
+        press(onFirstHeader);
+        EXPECT_TRUE(box->isOpen());
+        EXPECT_EQ(shown(), (std::vector<std::string>{"[Lib A]", "[Lib B]"}));
+
+        // Opened again, its second row is chosen: the list closes and reports it.
+        press(onFirstHeader);
+        ASSERT_EQ(shown().size(), 4u);
+        master->clearDelayedActions();
+        press(middle(box->getItem(2)->getRect(false), master));
+        EXPECT_FALSE(box->isOpen());
+        EXPECT_EQ(box->getLabel(false), "a2");
+        const auto queued = master->queuedActions();
+        EXPECT_NE(std::find(queued.begin(), queued.end(), "chosen(a2)"), queued.end());
+    }
 }
 
 TEST_F(Combo, LabelBoxColours)

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 using namespace imgdata_test;
 namespace fs = std::filesystem;
@@ -227,6 +228,8 @@ TEST(ImageItemProfiles, TheSourceProfileIsUsedWhenItFitsTheImageElseTheUserIsTol
         int32_t samples;
         std::string drawnWith;         // "" for the proof's own profile
         std::vector<std::string> told; // words the notice holds; none when nothing is said
+        // Delivered as RGB and read as CMYK through an earlier CMYK source profile.
+        bool deliveredRGB = false;
     } cases[] = {
         {"perceptual table only, relative intent", Writes::a2b0Only, 1, true, 4, "", {}},
         {"perceptual table only, absolute intent", Writes::a2b0Only, 3, true, 4, "", {}},
@@ -262,6 +265,7 @@ TEST(ImageItemProfiles, TheSourceProfileIsUsedWhenItFitsTheImageElseTheUserIsTol
          defaultRGB,
          {"\"Grey 2.2\"", "image is RGB", "used instead"}},
         {"RGB profile on RGB data", Writes::rgb, 1, false, 3, "", {}},
+        {"RGB profile on RGB data read as CMYK for the previous source profile", Writes::rgb, 1, true, 4, "", {}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -283,6 +287,12 @@ TEST(ImageItemProfiles, TheSourceProfileIsUsedWhenItFitsTheImageElseTheUserIsTol
         case Writes::grey: writeGreyProfile(local); break;
         }
         ASSERT_TRUE(item.setupProviderAndImage_setupDownloadProfiles());
+        lumivane_test::TempDir images;
+        item.plainFileFolder = images.str();
+        if (c.deliveredRGB) {
+            std::ofstream(item.imagePropertiesPath() + ".org") << "<IMAGEPROPERTIES SPP=\"3\" ISCMYK=\"0\"/>";
+            std::ofstream(item.imagePropertiesPath()) << "<IMAGEPROPERTIES SPP=\"4\" ISCMYK=\"1\"/>";
+        }
         RecordingProvider provider;
         provider.cmykData = c.cmykData;
         provider.samples = c.samples;

@@ -22,6 +22,8 @@
 #include "viewer/printing/qorSplineEditorDialog.h"
 #include "viewer/printing/qorPrintingState.h"
 
+#include "qor_overdraw/qorUIImage.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -417,6 +419,23 @@ TEST_F(ProcessEditor, AutoApplySwitchesChannelsWithoutRebuildingTheImage)
         viewer->flexoEditorChannelsSelectionChanged("M", false);
         EXPECT_EQ(proof->printProcess.mCurves["C"], c.stored);
         EXPECT_EQ(img->mSetupState, qorImg::kSetupReady) << "no rebuild on a switch";
+    }
+}
+
+// The captions of the curve-space and auto-apply switches stand beside their switch
+// pictures, not over them (positions in the button, as described).
+TEST_F(ProcessEditor, TheSwitchCaptionsStandBesideTheirSwitches)
+{
+    auto editor = openEditor();
+    ASSERT_TRUE(editor);
+    for (const char* id : {"curveLookLinear", "autoApplyFlexoCurve"}) {
+        SCOPED_TRACE(id);
+        auto button = editor->findUIObjectRect(id);
+        ASSERT_TRUE(button);
+        ASSERT_EQ(button->mImages.size(), 1u);
+        ASSERT_EQ(button->textFields().size(), 1u);
+        const qorUIObjectBox &picture = *button->mImages[0]->box(), &caption = *button->textFields()[0]->box();
+        EXPECT_GE(std::stod(caption.mX), std::stod(picture.mX) + std::stod(picture.mW));
     }
 }
 

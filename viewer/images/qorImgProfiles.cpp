@@ -233,7 +233,10 @@ bool qorImg::checkSourceProfileSuitsData()
     if (mSourceProfilePath.empty() || !mProvider)
         return true;
     const uint32_t space = headerColorSpace(mSourceProfilePath);
-    const bool cmyk = mProvider->isCMYK();
+    // An image delivered as RGB reads its tiles as CMYK while a CMYK source profile serves
+    // it; an RGB source profile takes it back to its own RGB data (the scan-to-CMYK step
+    // that follows), so the data is RGB for this choice.
+    const bool cmyk = mProvider->isCMYK() && !(space == kRGBSpace && isRGBOriginally());
     const bool refused =
         cmyk ? space == kRGBSpace || space == kGraySpace : mProvider->spp() == 3 && space == kGraySpace;
     if (!refused)

@@ -31,6 +31,8 @@
 namespace {
 
 const char* const kEditor = "splineEditor";
+// A switch's caption starts right of its 32-wide switch picture, as the other switches' do.
+constexpr int32_t kSwitchCaptionX = 40;
 
 std::string lowered(std::string text)
 {
@@ -256,13 +258,15 @@ void qorViewer::createSplineEditorBar(const std::vector<std::string>& channels, 
                   false, false, false, "flexoEditorChannelsSelectionChanged", "rgb(35%,35%,35%)", "rgb(25%,25%,25%)",
                   12, "rgba(70%,70%,70%,100%)", true);
     b.addToggleButton(true, false, "curveLookLinear", "toggleFlexoCurveLookLinear()", tr("Curve Space"), "10",
-                      "100%-60", 64, 28, true, false, true, "", tr("REAL CURVE"), 0, 0, 13, "white", false);
+                      "100%-60", 64, 28, true, false, true, "", tr("REAL CURVE"), kSwitchCaptionX, 0, 13, "white",
+                      false);
     b.addBasicLabelButton(true, "linearizeCurrentCurve", "linearizeCurrentFlexoCurve()", tr("Linear"), false, true,
                           "10", "100%-115", 200, 23, tr("RESET CHANNEL"), 0, 0, 11, "white", false);
     b.addBasicLabelButton(true, "linearizeCurve", "linearizeFlexoCurve()", tr("Linear"), false, true, "10", "100%-85",
                           200, 23, tr("RESET PROCESS"), 0, 0, 11, "white", false);
     b.addToggleButton(true, true, "autoApplyFlexoCurve", "toggleAutoApplyFlexoCurve()", tr("Auto Apply"), "10",
-                      "100%-28", 32, 28, true, false, true, "", tr("AUTO APPLY"), 0, 0, 13, "white", false);
+                      "100%-28", 32, 28, true, false, true, "", tr("AUTO APPLY"), kSwitchCaptionX, 0, 13, "white",
+                      false);
     b.addBasicLabelButton(false, "applyFlexoCurve", "applyFlexoCurve()", tr("Apply"), false, true, "140", "100%-25", 80,
                           23, tr("APPLY"), 0, 0, 13, "white", false);
     b.addBasicLabelButton(true, "", "renameFlexoProcessStart()", tr("Rename Process"), false, true, "100%-400",
