@@ -20,6 +20,25 @@ using ImgSetup = ImgFixture;
 
 namespace {
 const std::string kProfile = "https://127.0.0.1:9/Profiles/1.icc";
+
+// The browser downloads the program starts while one lives, by object id, none of them run;
+// the program's own start comes back with its end.
+struct RecordedDownloadStarts {
+    static inline std::vector<std::string> ids;
+    const decltype(qorBrowserDownloadObject::sStartDownloadCallback) saved =
+        qorBrowserDownloadObject::sStartDownloadCallback;
+    RecordedDownloadStarts()
+    {
+        ids.clear();
+        qorBrowserDownloadObject::sStartDownloadCallback = [](const std::string& id, const std::string&) {
+            ids.push_back(id);
+            return true;
+        };
+    }
+    ~RecordedDownloadStarts() { qorBrowserDownloadObject::sStartDownloadCallback = saved; }
+    RecordedDownloadStarts(const RecordedDownloadStarts&) = delete;
+    RecordedDownloadStarts& operator=(const RecordedDownloadStarts&) = delete;
+};
 } // namespace
 
 TEST_F(ImgSetup, TheSampleImageGoesThroughEveryStateToReady)
@@ -180,13 +199,8 @@ TEST_F(ImgSetup, AStepWaitingForItsDownloadAsksForNoFramesUntilTheDownloadEnds)
         }
         bool arrived = false;
     };
-    static std::vector<std::string> started;
-    started.clear();
-    const auto savedStart = qorBrowserDownloadObject::sStartDownloadCallback;
-    qorBrowserDownloadObject::sStartDownloadCallback = [](const std::string& id, const std::string&) {
-        started.push_back(id);
-        return true;
-    };
+    const RecordedDownloadStarts recorded;
+    std::vector<std::string>& started = RecordedDownloadStarts::ids;
     auto master = layout->layerMaster();
     const auto frameAsked = [&] { return viewertest::frameAsked(*master); };
     for (bool received : {true, false}) {
@@ -228,7 +242,6 @@ TEST_F(ImgSetup, AStepWaitingForItsDownloadAsksForNoFramesUntilTheDownloadEnds)
             downloader().removeObject(object);
         layout->mImages.clear();
     }
-    qorBrowserDownloadObject::sStartDownloadCallback = savedStart;
 }
 
 // A picture of one of the overlay's elements (a user's icon on a note row) fetched through
@@ -236,13 +249,8 @@ TEST_F(ImgSetup, AStepWaitingForItsDownloadAsksForNoFramesUntilTheDownloadEnds)
 // loads it at that paint, not only when a move of the pointer next draws the window.
 TEST_F(ImgSetup, APictureOfTheOverlayAsksForAFrameWhenItArrives)
 {
-    static std::vector<std::string> started;
-    started.clear();
-    const auto savedStart = qorBrowserDownloadObject::sStartDownloadCallback;
-    qorBrowserDownloadObject::sStartDownloadCallback = [](const std::string& id, const std::string&) {
-        started.push_back(id);
-        return true;
-    };
+    const RecordedDownloadStarts recorded;
+    std::vector<std::string>& started = RecordedDownloadStarts::ids;
     auto master = layout->layerMaster();
     ASSERT_TRUE(master->mDownloadHook) << "the layout's overlay fetches no pictures";
     const std::string url = "https://127.0.0.1:9/UsersIcon/default.png";
@@ -261,7 +269,6 @@ TEST_F(ImgSetup, APictureOfTheOverlayAsksForAFrameWhenItArrives)
 
     downloader().removeObject(object);
     fs::remove(target);
-    qorBrowserDownloadObject::sStartDownloadCallback = savedStart;
 }
 
 TEST_F(ImgSetup, WithoutAWindowTheItemWaitsInState1WithoutOverlay)
