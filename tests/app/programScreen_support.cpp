@@ -2613,6 +2613,15 @@ void openPanelOnTile(ProgramSession& session, ScreenPointer& pointer, fx::Screen
 {
     std::optional<Screenshot>& shot = watch.shot;
     ASSERT_TRUE(shot) << "no screenshot";
+    // The page answers the image's viewed mark with a proof update, which builds the image item
+    // and the open panel anew: the panel is opened once that update is applied and the picture
+    // is back (on a slow machine the update may come after the first picture, and the panel
+    // opened before it came back without the spot list, in its other mode).
+    ASSERT_TRUE(proofLoadsApplied(session, watch.stepLimit()));
+    const SampleLayout sample = sampleLayout();
+    ASSERT_TRUE(watch.shows([&](const Screenshot& s) { return sampleFrameOn(s, sample).has_value(); }))
+        << "no picture after the proof update\n"
+        << session.clientErrors();
     ASSERT_TRUE(pointer.click(viewerWindow(), shot->width - kMeasureButtonFromRight, kMeasureButtonY));
     ASSERT_TRUE(watch.shows(measPanelShown)) << session.clientErrors();
     tile.left = shot->width - kPanelWidth;
