@@ -1428,11 +1428,17 @@ void measureSpotInTile(ProgramSession& session, ScreenPointer& pointer, const Ca
     const auto choose = [&](const char* what, int x, int y, int row) {
         chooseRow(session, pointer, shot, left, ComboList{24, 2000, true}, what, x, y, row, stepLimit());
     };
+    const std::optional<Screenshot> noSensor = session.screenshot();
+    ASSERT_TRUE(noSensor);
     choose("sensors", 20, 165, 6);
     if (::testing::Test::HasFatalFailure())
         return;
     const Box measureButton{left + 20, 190, left + 220, 210};
     {
+        // The chosen sensor's button is drawn below its combo once the sensor is connected.
+        ASSERT_TRUE(screenShows([&](const Screenshot& s) { return pixelsChanged(s, *noSensor, measureButton) > 200; }))
+            << "no button for the chosen sensor\n"
+            << session.clientErrors();
         const std::optional<Screenshot> before = session.screenshot();
         ASSERT_TRUE(before);
         ASSERT_TRUE(pointer.click(viewerWindow(), left + 120, 200));
