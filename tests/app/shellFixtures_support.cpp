@@ -21,6 +21,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -319,22 +320,26 @@ std::string evaluateInView(void* webView, const std::string& code)
     struct Result {
         bool done = false;
         std::string text;
-    } result;
+    };
+    // Shared with the answer, which may come after the wait has given up on it (a loaded
+    // machine): it must not write into a frame that is gone.
+    auto result = std::make_shared<Result>();
     webkit_web_view_evaluate_javascript(
         WEBKIT_WEB_VIEW(webView), code.c_str(), -1, nullptr, nullptr, nullptr,
         [](GObject* source, GAsyncResult* res, gpointer data) {
-            auto* r = static_cast<Result*>(data);
+            std::unique_ptr<std::shared_ptr<Result>> held(static_cast<std::shared_ptr<Result>*>(data));
+            Result& r = **held;
             if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), res, nullptr)) {
                 gchar* text = jsc_value_to_string(value);
-                r->text = text ? text : "";
+                r.text = text ? text : "";
                 g_free(text);
                 g_object_unref(value);
             }
-            r->done = true;
+            r.done = true;
         },
-        &result);
-    pumpUntil([&] { return result.done; }, 5s);
-    return result.text;
+        new std::shared_ptr<Result>(result));
+    pumpUntil([&] { return result->done; }, 5s);
+    return result->text;
 }
 
 std::string ProofServer::get(const std::string& path) const
