@@ -160,6 +160,21 @@ class ProofServerTest(unittest.TestCase):
         self.assertEqual((answer.status, answer.read()[:4]), (200, b"\x89PNG"))
         conn.close()
 
+    def test_a_post_body_the_answer_does_not_need_leaves_the_connection_clean(self):
+        # The page polls for pushed calls with a body on one kept-alive connection: the
+        # request after it must be read as a request, not from the body's bytes.
+        conn = http.client.HTTPConnection("127.0.0.1", self.info["http_port"], timeout=10)
+        try:
+            for path in ["/__test/pushed", "/__test/pushed", "/UsersIcon/default.png"]:
+                with self.subTest(path=path):
+                    conn.request("POST" if path.startswith("/__test/") else "GET", path, body="{}",
+                                 headers={"Content-Type": "application/json"})
+                    answer = conn.getresponse()
+                    body = answer.read()
+                    self.assertEqual(answer.status, 200, body)
+        finally:
+            conn.close()
+
     def test_state_shows_the_print_processes(self):
         state = json.loads(self.get("/__test/state")[1])
         self.assertIn("<process name='Offset/Gravure'>",

@@ -245,6 +245,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def handle_any(self):
         self._status = 0
         self._fault = None
+        self._body_read = False
         url = urllib.parse.urlsplit(self.path)
         path = normalise(url.path)
         query = urllib.parse.parse_qs(url.query)
@@ -265,6 +266,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     self.send(200, f.read(), CONTENT_TYPES[".js"])
             else:
                 self.static_file(path)
+            # A body the answer did not need is read all the same: left in the connection, the
+            # next request would be parsed from it.
+            if self.command == "POST" and not self._body_read:
+                self.read_body()
         except BrokenPipeError:
             pass
         except Exception as error:  # a fixture fault must show in the test, not hang it
@@ -295,6 +300,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.close_connection = True
 
     def read_body(self):
+        self._body_read = True
         if "chunked" in (self.headers.get("Transfer-Encoding") or "").lower():
             raw = b""
             while True:
