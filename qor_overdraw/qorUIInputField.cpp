@@ -311,31 +311,38 @@ void qorUIInputField::moveTo(int32_t x, int32_t y, int32_t width, int32_t height
     layOutBox();
     if (!mWindow)
         return;
-    // The input inside keeps its place in the window: the element's line moved with its box.
     const auto [left, top] = windowOrigin();
-    if (left != mWindow->x() || top != mWindow->y()) {
+    const auto [windowW, windowH] = windowSize();
+    if (windowW != mWindow->w() || windowH != mWindow->h()) {
+        // A field that grew or shrank (a box laid out for another width, another UI scale):
+        // the window takes the new size and its input is laid out again inside it, else the
+        // input would be clipped, or stand over what lies beside the field.
+        gTextLog.printf("qorUIInputField::moveTo %d,%d %dx%d\n", left, top, windowW, windowH);
+        mWindow->resize(left, top, windowW, windowH);
+        if (mInput) {
+            const auto [lineY, lineH] = inputLine(windowH);
+            mInput->resize(-1, lineY, windowW + 1, lineH);
+        }
+        mWindow->redraw();
+    } else if (left != mWindow->x() || top != mWindow->y()) {
+        // The input inside keeps its place in the window: the element's line moved with its box.
         gTextLog.printf("qorUIInputField::moveTo %d,%d\n", left, top);
         mWindow->position(left, top);
     }
 }
 
-void qorUIInputField::create()
+std::pair<int, int> qorUIInputField::windowSize() const
 {
-    gTextLog.printf("qorUIInputField::create()\n");
-    const double width = uiScaler::reverseScaleValue(mBox.mRelative.right - mBox.mRelative.left);
-    const double height = uiScaler::reverseScaleValue(mBox.mRelative.bottom - mBox.mRelative.top);
+    return {int(uiScaler::reverseScaleValue(mBox.mRelative.right - mBox.mRelative.left)),
+            int(uiScaler::reverseScaleValue(mBox.mRelative.bottom - mBox.mRelative.top))};
+}
 
+std::pair<int, int> qorUIInputField::inputLine(int h) const
+{
     const int fs = uiScaler::reverseScaleValue(mFontSize);
-    const qorRect r = uiScaler::reverseScaleRect(mBox.mAbsolute);
-    const auto [left, top] = windowOrigin();
-    gTextLog.printf("ry=%f, ay=%f, at=%d,%d\n", mBox.mRelative.top, r.top, left, top);
-
-    mWindow = new Fl_Window(left, top, int(width), int(height));
-    mWindow->clear_border();
-    const int w = mWindow->w(), h = mWindow->h();
-    const Fl_Font font = flFont(mFontName);
-    fl_font(font, fs);
+    fl_font(flFont(mFontName), fs);
     const int lineHeight = fl_height();
+    const qorRect r = uiScaler::reverseScaleRect(mBox.mAbsolute);
     // A one-line input draws its line in the middle of its height, a multi-line one from its
     // top, each line's baseline its font's ascent below the line's top. Where the element has
     // painted its line, the input's first line stands on the element's baseline: a one-line
@@ -349,7 +356,27 @@ void qorUIInputField::create()
         lineY = int(std::lround(baseline)) - (lineHeight - fl_descent());
         oneLineHigh = !mMultiline;
     }
-    const int lineH = oneLineHigh ? std::min(h + 1, lineHeight + 1) : h + 1;
+    if (mMultiline)
+        return {lineY, h - lineY};
+    return {lineY, oneLineHigh ? std::min(h + 1, lineHeight + 1) : h + 1};
+}
+
+void qorUIInputField::create()
+{
+    gTextLog.printf("qorUIInputField::create()\n");
+    const auto [width, height] = windowSize();
+
+    const int fs = uiScaler::reverseScaleValue(mFontSize);
+    const qorRect r = uiScaler::reverseScaleRect(mBox.mAbsolute);
+    const auto [left, top] = windowOrigin();
+    gTextLog.printf("ry=%f, ay=%f, at=%d,%d\n", mBox.mRelative.top, r.top, left, top);
+
+    mWindow = new Fl_Window(left, top, width, height);
+    mWindow->clear_border();
+    const int w = mWindow->w(), h = mWindow->h();
+    const Fl_Font font = flFont(mFontName);
+    const auto [lineY, lineH] = inputLine(h);
+    fl_font(font, fs);
     mWindow->color(flColour(mBackgroundColor));
     // An input draws its text one pixel right of its left: each input starts a pixel left of
     // the window, so the text starts at the window's left, where the element starts its own.
@@ -365,7 +392,7 @@ void qorUIInputField::create()
             driver = mTextDriver.get();
         }
     if (mMultiline) {
-        auto* input = new FaceInput<Fl_Multiline_Input>(driver, -1, lineY, w + 1, h - lineY, "&Multiline:");
+        auto* input = new FaceInput<Fl_Multiline_Input>(driver, -1, lineY, w + 1, lineH, "&Multiline:");
         input->type(FL_MULTILINE_INPUT_WRAP);
         mInput = input;
     } else if (mSecret) {

@@ -29,9 +29,9 @@ public:
     void render() override {}
 
     void create();
-    // The element's input place moved (x, y, width and height in view pixels, as the
-    // description gives them): the box follows, and so does a window already shown, at its
-    // size.
+    // The element's input place moved or changed its size (x, y, width and height in view
+    // pixels, as the description gives them): the box follows, and so does a window already
+    // shown, with its input laid out again for a new size.
     void moveTo(int32_t x, int32_t y, int32_t width, int32_t height);
     void addToRunningLoop();
     void removeFromRunningLoop();
@@ -85,6 +85,11 @@ private:
     // desktop for it.
     void layOutBox();
     std::pair<int, int> windowOrigin() const;
+    // The window's width and height for the box as laid out.
+    std::pair<int, int> windowSize() const;
+    // The input's top and height inside a window h high, so that its line stands where the
+    // element paints its own.
+    std::pair<int, int> inputLine(int h) const;
 
     Fl_Window* mWindow = nullptr;
     Fl_Input_* mInput = nullptr;

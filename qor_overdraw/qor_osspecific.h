@@ -161,6 +161,8 @@ public:
     virtual void setTopLevel() {}
     virtual void setNormalLevel() {}
     virtual void maximize() {}
+    // The smallest size the window manager lets the user give the window (at least 1 x 1).
+    virtual void setMinimumSize(int, int) {}
     // Tells the window manager the window covers its display (or no longer does).
     virtual void setFullScreen(bool) {}
     virtual void minimize() {}

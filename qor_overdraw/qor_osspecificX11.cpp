@@ -11,6 +11,8 @@
 #include <FL/Fl.H>
 #include <FL/x.H>
 
+#include <algorithm>
+
 static logz gCocoaViewLog("qor_cocoaview", "", true, "red", 0);
 
 qorOSWindowX11* createOSWindowMacOSXCocoa(bool drawing) { return new qorOSWindowX11(drawing); }
@@ -74,7 +76,7 @@ void qorOSWindowX11::finishAsDrawingWindow()
     Fl_Group::current(oldCurrent);
     mGLView->border(mCaption ? 1 : 0);
     if (mCaption)
-        mGLView->size_range(1, 1); // titled windows can be resized
+        mGLView->size_range(mMinWidth, mMinHeight); // titled windows can be resized
     gCocoaViewLog.printf("Creating window on displayID:%d\n", static_cast<int>(mDisplayID));
     // Colour spaces belong to the display profile on X; the request serves one window.
     if (ApplicationServices::sCreateWindowWithColorSpace == "AdobeRGB1998") {
@@ -290,6 +292,14 @@ void qorOSWindowX11::maximize()
     }
     window->resize(x, y, w, h);
     window->redraw();
+}
+
+void qorOSWindowX11::setMinimumSize(int width, int height)
+{
+    mMinWidth = std::max(1, width);
+    mMinHeight = std::max(1, height);
+    if (mGLView)
+        mGLView->size_range(mMinWidth, mMinHeight);
 }
 
 void qorOSWindowX11::setFullScreen(bool on)

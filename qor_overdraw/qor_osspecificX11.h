@@ -47,6 +47,8 @@ public:
     void setTopLevel() override { setLevel(3); }
     void setNormalLevel() override { setLevel(0); }
     void maximize() override;
+    // Held by the window manager through the size hints, for a window shown now or later.
+    void setMinimumSize(int width, int height) override;
     void setFullScreen(bool on) override;
     void minimize() override;
     void restore() override;
@@ -99,6 +101,7 @@ private:
     int64_t mCreationTime = 0;
     int mLevel = 0;
     bool mFullScreen = false;
+    int mMinWidth = 1, mMinHeight = 1;
     // Iconified by minimize: restore maps it again.
     bool mIconified = false;
     void* mTarget = nullptr;

@@ -1,9 +1,9 @@
 // The real program against the test proof server: the tool bar lies along the bottom of the
 // viewer's window with the sample user's buttons; a click on the zoom button that is shown
 // (life size after the image is fitted) swaps it for the other (best fit) and back, and a
-// click on rotate turns the picture upright. The viewing-booth button steps the booth's
-// light through bright, dim and proofing, each step sent on to the calibrator; a measure
-// dragged on the picture puts its length, in image pixels, on the desktop's clipboard.
+// click on rotate turns the picture upright. Without a connected booth the viewing-booth
+// button keeps its monitor-proofing picture and the booth alert says so; a measure dragged
+// on the picture puts its length, in image pixels, on the desktop's clipboard.
 // A refresh the server answers with an error page in place of the proof, never answers, or
 // fails each time it is asked (the user is told after the fifth time), leaves the proof on
 // the screen.
@@ -264,7 +264,7 @@ TEST(ToolBarOnScreen, TheBarShowsTheUsersButtonsAndFitAndLifeSizeSwapOnAClick)
                                                    << session.clientErrors();
 }
 
-TEST(ToolBarOnScreen, TheBoothButtonStepsTheLightAndSendsEachStepToTheCalibrator)
+TEST(ToolBarOnScreen, WithoutABoothTheBoothButtonKeepsMonitorProofingAndTellsTheUser)
 {
     const CaseClock clock(kPictureCaseLimit);
     ProgramSession session("toolBarBooth");
@@ -272,15 +272,16 @@ TEST(ToolBarOnScreen, TheBoothButtonStepsTheLightAndSendsEachStepToTheCalibrator
     SampleLayout sample;
     ASSERT_NO_FATAL_FAILURE(openOnSample(session, pointer, clock, sample));
 
-    // A build of the bar starts it in the proofing state: the steps begin once the proof's
+    // A build of the bar starts it in the proofing state: the click comes once the proof's
     // start-up is over.
     std::optional<Screenshot> shot;
     std::vector<GlyphRun> right;
     ASSERT_NO_FATAL_FAILURE(waitForPictureAndBar(session, clock, sample, shot, right));
+    ASSERT_FALSE(alerts::findAlert(*shot)) << "an alert was open before the click";
 
-    // One button stands for the booth's state and its click names the next one: from
-    // proofing (the start) to bright, dim and proofing again. The calibrator is told each
-    // step; with no booth attached it says so and nothing else changes.
+    // The sample session connects no booth. The button's click names the next light (bright
+    // from proofing), which no booth would show: the button keeps the proofing picture, the
+    // calibrator is asked for nothing and the booth alert tells the user to connect one.
     const GlyphRun booth = right[right.size() - kBoothFromEnd];
     const int y = shot->height - kBarHeight / 2;
     const Box button = buttonBox(*shot, booth);
@@ -288,40 +289,26 @@ TEST(ToolBarOnScreen, TheBoothButtonStepsTheLightAndSendsEachStepToTheCalibrator
     // that no button is drawn hovered.
     const GlyphRun email = right[right.size() - kBoothFromEnd - 1];
     const int restX = (email.right + booth.left) / 2;
-    const Screenshot start = *shot;
-    const struct {
-        const char* step;
-        const char* tool;       // the bar's own line
-        const char* calibrator; // what the calibrator's command wrote
-    } steps[] = {
-        {"to bright", "selectViewBoothHardcopyMode(true)\n", "trying HARDCOPY MODE:On"},
-        {"to dim", "turnViewBoothOff()\n", "no Booth Selected/turnViewBoothOff"},
-        {"back to proofing", "selectViewBoothHardcopyMode(false) = Proofing mode\n", "trying HARDCOPY MODE:Off"},
-    };
-    std::vector<Screenshot> shown;
-    for (const auto& step : steps) {
-        SCOPED_TRACE(step.step);
-        const size_t before = shell_test::readText((session.root() / "client.err").string()).size();
-        ASSERT_TRUE(pointer.click(viewerWindow(), booth.middle(), y));
-        ASSERT_TRUE(pointer.moveTo(viewerWindow(), restX, y));
-        std::string said;
-        const bool sent = shell_test::waitUntil(
-            [&] {
-                said = errorsAfter(session, before);
-                const size_t tool = said.find(step.tool);
-                return !session.clientRunning() ||
-                       (tool != std::string::npos && said.find(step.calibrator, tool) != std::string::npos);
-            },
-            clock.remaining());
-        ASSERT_TRUE(sent && session.clientRunning()) << said << "\n" << session.clientErrors();
-        // The next state's picture takes the button's place.
-        const Screenshot& previous = shown.empty() ? start : shown.back();
-        ASSERT_TRUE(buttonRedrawn(session, clock, previous, button, shot)) << session.clientErrors();
-        shown.push_back(*shot);
-    }
-    EXPECT_GT(pixelsChanged(shown[0], shown[1], button), 40) << "bright and dim look alike";
-    // Proofing again: the picture the bar started with.
-    EXPECT_LT(pixelsChanged(start, shown[2], button) * 4, pixelsChanged(start, shown[0], button));
+    ASSERT_TRUE(pointer.moveTo(viewerWindow(), restX, y));
+    const std::optional<Screenshot> start = session.screenshot();
+    ASSERT_TRUE(start);
+    const size_t before = shell_test::readText((session.root() / "client.err").string()).size();
+    ASSERT_TRUE(pointer.click(viewerWindow(), booth.middle(), y));
+    ASSERT_TRUE(pointer.moveTo(viewerWindow(), restX, y));
+    std::optional<alerts::ShownAlert> alert;
+    const bool told = shell_test::waitUntil(
+        [&] {
+            shot = session.screenshot();
+            if (shot)
+                alert = alerts::findAlert(*shot);
+            return !session.clientRunning() || alert.has_value();
+        },
+        clock.remaining());
+    ASSERT_TRUE(told && alert && session.clientRunning()) << "no booth alert\n" << session.clientErrors();
+    EXPECT_LE(pixelsChanged(*start, *shot, button), 40) << "the booth button took another picture";
+    const std::string said = errorsAfter(session, before);
+    for (const char* sent : {"selectViewBoothHardcopyMode", "turnViewBoothOff"})
+        EXPECT_EQ(said.find(sent), std::string::npos) << sent << " was sent:\n" << said;
 }
 
 TEST(ToolBarOnScreen, AMeasureDraggedOnThePicturePutsItsLengthOnTheClipboard)

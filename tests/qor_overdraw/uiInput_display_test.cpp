@@ -508,6 +508,65 @@ TEST_F(TextInput, AnOpenWindowFollowsItsElementWhenALayoutMovesIt)
     master->mOSWindow = 0;
 }
 
+// An element sized from its parent (a width or height in percent) grows or shrinks when a
+// layout gives the parent another size, as a window resized while the field is open does:
+// the open window takes the element's new size on the X server too, with its input laid out
+// across it again, and keeps the typed text and the focus.
+TEST_F(TextInput, AnOpenWindowTakesItsElementsSizeWhenALayoutResizesIt)
+{
+    PanelWindow panel(320, 200);
+    ASSERT_TRUE(panel.mapped);
+    panel.window->moveTo(250, 170);
+    master->mOSWindow = reinterpret_cast<int64_t>(static_cast<qorOSWindow*>(panel.window.get()));
+    auto text = std::make_shared<qorUITextField>(master, nullptr);
+    text->mParentRectOverride = {0, 0, 1080, 1920};
+    myXmlDoc doc("<textField editable='true' x='40' y='30' width='100%-1720' height='100%-1056' text='hello' "
+                 "editCallback='edit(?*)'/>");
+    text->updateProperties(xmlDocGetRootElement(doc.mDoc));
+    texts.push_back(text);
+    ASSERT_TRUE(startEditing(text));
+    qorUIInputField* field = text->mEditField;
+    Fl_Window* window = field->window();
+    const std::string typed = field->input()->value();
+    const int startWidth = int(text->getRect().right - text->getRect().left);
+    ASSERT_EQ(window->w(), startWidth);
+    const int startHeight = window->h();
+    const struct {
+        const char* what;
+        qorRect parent; // top, left, bottom, right
+        int widthChange, heightChange;
+    } layouts[] = {
+        {"narrower", {0, 0, 1080, 1860}, -60, 0},
+        {"wider and taller", {0, 0, 1096, 2000}, 80, 16},
+        {"back as it opened", {0, 0, 1080, 1920}, 0, 0},
+    };
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(layout.what);
+        qorRect parent = layout.parent;
+        EXPECT_TRUE(text->updateBox(parent, false));
+        const int width = int(text->getRect().right - text->getRect().left);
+        ASSERT_EQ(width, startWidth + layout.widthChange);
+        EXPECT_EQ(window->w(), width);
+        EXPECT_EQ(window->h(), startHeight + layout.heightChange);
+        // The input spans the window (from a pixel left of it) and stands inside its height.
+        EXPECT_EQ(field->input()->w(), window->w() + 1);
+        EXPECT_LE(field->input()->y() + field->input()->h(), window->h() + 1);
+        XWindowAttributes shown{};
+        EXPECT_TRUE(pumpUntil([&] {
+            pass();
+            XSync(fl_display, False);
+            XGetWindowAttributes(fl_display, fl_xid(window), &shown);
+            return shown.width == window->w() && shown.height == window->h();
+        })) << "the server has the window at "
+            << shown.width << "x" << shown.height << ", FLTK at " << window->w() << "x" << window->h();
+        EXPECT_EQ(text->mEditField, field);
+        EXPECT_EQ(field->input()->value(), typed);
+        EXPECT_EQ(Fl::focus(), field->input());
+    }
+    gFLTKManager.terminate();
+    master->mOSWindow = 0;
+}
+
 TEST_F(TextInput, TypingQueuesEachChangeAndEnterCommitsOnceAndCloses)
 {
     auto text = addText("x='100' y='60' text='' changedCallback='typed(?*)'");

@@ -13,6 +13,7 @@
 #include "server/DODizIdivaviv.h"
 #include "server/qorPermissions.h"
 #include "server/qorServiceInstance.h"
+#include "viewer/calibration/qorCalibrationState.h"
 #include "viewer/toolbar/qorToolbarState.h"
 
 #include <cmath>
@@ -605,6 +606,8 @@ TEST_F(ToolBar, TheVisibleBoothButtonAdvancesTheBoothAndUVFollowsItsSwitch)
 {
     grant({21});
     viewer->createToolBar();
+    // The booth's selection was reported back as a success.
+    viewer->mCalibration->mViewboothConnected = true;
     viewer->setButtonBoothBright(1);
     // Each click goes to the one visible button's action.
     for (int i = 0; i < 3; ++i) {
@@ -638,6 +641,39 @@ TEST_F(ToolBar, TheVisibleBoothButtonAdvancesTheBoothAndUVFollowsItsSwitch)
     dispatchNamed("toggleUV", {}, &answer);
     EXPECT_TRUE(answer);
     EXPECT_TRUE(sent.empty());
+}
+
+// Without a connected booth (none selected, or its selection failed) a click on whichever
+// booth button shows sends nothing to the booth, leaves the button at monitor proofing, where
+// no booth light is claimed, and tells the user with the booth alert, whose RETRY connects.
+TEST_F(ToolBar, WithoutAConnectedBoothTheBoothButtonStaysAtMonitorProofingAndSaysSo)
+{
+    grant({21});
+    const struct {
+        const char* shown;   // the button the bar shows when the click comes
+        const char* command; // that button's action
+        int state;           // the state the bar stands in
+    } clicks[] = {
+        {"boothProof", "boothBright", 2},
+        {"boothBright", "boothDim", 1},
+        {"boothDim", "boothProof", 0},
+    };
+    for (const auto& click : clicks) {
+        SCOPED_TRACE(click.shown);
+        viewer->createToolBar();
+        viewer->mCalibration->mViewboothConnected = false;
+        viewer->setButtonBoothBright(click.state);
+        viewer->cancelAlert("viewBoothAlert");
+        sent.clear();
+        bool answer = false;
+        dispatchNamed(click.command, {}, &answer);
+        EXPECT_TRUE(answer);
+        EXPECT_TRUE(sent.empty()) << sent.front();
+        EXPECT_EQ(visible("boothProof"), "true");
+        EXPECT_EQ(visible("boothBright"), "false");
+        EXPECT_EQ(visible("boothDim"), "false");
+        EXPECT_NE(viewer->findGroup("viewBoothAlert"), nullptr);
+    }
 }
 
 TEST_F(ToolBar, TheDispatcherTakesItsOwnNamesWithTheirArguments)

@@ -1,6 +1,7 @@
 // The window commands under a window manager (openbox on an Xvfb of the test's own), read back
 // as a desktop's other programs see them, through the manager's EWMH state: full screen on a
-// display, above other windows, iconic after minimising and mapped again after restoring.
+// display, above other windows, iconic after minimising and mapped again after restoring; the
+// floating viewer held at its smallest size when resized through the manager.
 #include "desktopViewerFixture.h"
 #include "viewerImagesFixture.h"
 
@@ -12,6 +13,7 @@
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qor_cocoaview.h"
 #include "qor_overdraw/qor_osspecificX11.h"
+#include "qor_overdraw/qor_uiobjects.h"
 #include "qor_overdraw/qor_uirender.h"
 #include "support/fltkWindowTestSupport.h"
 #include "support/privateXvfb.h"
@@ -170,4 +172,42 @@ TEST_F(ManagedWindowStates, FullScreenAboveAndIconicAreTheManagersStates)
     EXPECT_TRUE(pumpUntil([&] { return wmState(native) == NormalState; })) << "the restored viewer stays iconic";
     EXPECT_TRUE(holds("_NET_WM_STATE_HIDDEN", false));
     EXPECT_FALSE(mViewer->mMinimized);
+}
+
+// The user resizes the floating viewer through the manager (its frame's edges, or xdotool,
+// which asks the manager as another client): the manager holds the window at the smallest
+// size the viewer's own resize handle stops at, where the tool bar shows all its buttons,
+// and gives it any larger size asked for.
+TEST_F(ManagedWindowStates, TheManagerHoldsTheFloatingViewerAtItsSmallestSize)
+{
+    mViewer->mConfig.setFloating(true);
+    qorOSWindowX11* os = nullptr;
+    Fl_Window* native = nullptr;
+    ASSERT_NO_FATAL_FAILURE(showOnDisplay0(os, native));
+    ASSERT_TRUE(pumpUntil([&] { return lumivane_test::viewable(native) && wmState(native) == NormalState; }))
+        << "the manager did not map the viewer";
+    const int minWidth = uiScaler::scaleResizing(1200), minHeight = uiScaler::scaleResizing(800);
+    ASSERT_GE(native->w(), minWidth);
+    ASSERT_GE(native->h(), minHeight);
+
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    const struct {
+        const char* what;
+        int width, height; // asked for
+        int wantW, wantH;  // what the manager gives
+    } sizes[] = {
+        {"narrower and lower", 900, 600, minWidth, minHeight},
+        {"wider but lower", minWidth + 100, 700, minWidth + 100, minHeight},
+        {"narrower but higher", 1000, minHeight + 100, minWidth, minHeight + 100},
+        {"larger", minWidth + 300, minHeight + 150, minWidth + 300, minHeight + 150},
+    };
+    for (const auto& s : sizes) {
+        SCOPED_TRACE(s.what);
+        XResizeWindow(other, fl_xid(native), static_cast<unsigned>(s.width), static_cast<unsigned>(s.height));
+        XFlush(other);
+        EXPECT_TRUE(pumpUntil([&] { return native->w() == s.wantW && native->h() == s.wantH; }))
+            << "the window is " << native->w() << " x " << native->h() << ", not " << s.wantW << " x " << s.wantH;
+    }
+    XCloseDisplay(other);
 }

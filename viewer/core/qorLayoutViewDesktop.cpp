@@ -124,6 +124,13 @@ void qorLayoutViewDesktop::setViewFloating(const qorRect& rect)
     if (!mView)
         return;
     mView->setView(rect, 0);
+    // The user resizes a floating window through its frame as well as through the viewer's
+    // own resize drag: the window manager holds it at the size the drag stops at (setResizing),
+    // where the bars show all their buttons. A rectangle given smaller (a display smaller than
+    // that) is the limit instead, so that the manager keeps the window on its display.
+    if (qorOSWindow* window = getWindow())
+        window->setMinimumSize(std::min(uiScaler::scaleResizing(1200), static_cast<int>(rect.right - rect.left)),
+                               std::min(uiScaler::scaleResizing(800), static_cast<int>(rect.bottom - rect.top)));
     mView->enableIcon(true);
 }
 

@@ -16,6 +16,7 @@
 #include "server/qorPermissions.h"
 #include "server/qorProofImage.h"
 #include "server/qorViewerParams.h"
+#include "viewer/calibration/qorCalibrationState.h"
 #include "viewer/core/qorImg.h"
 #include "viewer/core/qorThumbnailBar.h"
 
@@ -390,22 +391,41 @@ void sendToBooth(const std::string& command, const std::string& logLine)
     qorViewerInstance::callCalibratorFunction(command);
 }
 
+// The booth button stands for the light of a connected booth. Without one a click would only
+// change the picture, which would then show a light that is not there: the button stays at
+// monitor proofing (the booth's light out of the way) and the user is told that the booth
+// could not be reached, with RETRY to connect it.
+bool boothConnected(qorViewer& viewer)
+{
+    if (viewer.mCalibration && viewer.mCalibration->mViewboothConnected)
+        return true;
+    viewer.setButtonBoothBright(2);
+    viewer.showViewboothAlert();
+    return false;
+}
+
 } // namespace
 
 void qorViewer::boothBright()
 {
+    if (!boothConnected(*this))
+        return;
     sendToBooth("selectViewBoothHardcopyMode(true)", "selectViewBoothHardcopyMode(true)");
     setButtonBoothBright(1);
 }
 
 void qorViewer::boothDim()
 {
+    if (!boothConnected(*this))
+        return;
     sendToBooth("turnViewBoothOff()", "turnViewBoothOff()");
     setButtonBoothBright(0);
 }
 
 void qorViewer::boothProof()
 {
+    if (!boothConnected(*this))
+        return;
     sendToBooth("selectViewBoothHardcopyMode(false)", "selectViewBoothHardcopyMode(false) = Proofing mode");
     setButtonBoothBright(2);
 }
