@@ -563,6 +563,8 @@ bool qorImg::setupProviderAndImage_setProfile()
         renderer->mChannelNames = mChannelNames;
         renderer->mProfileChannelNames = mProfileChannelNames;
     }
+    // The order the user moved the channels into earlier in the session comes back.
+    restoreUserChannelOrder();
     return true;
 }
 
