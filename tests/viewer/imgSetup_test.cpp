@@ -738,6 +738,13 @@ TEST_F(ImgSetup, TheChannelOrderTheUserSetComesBackWhenTheImageIsShownAgain)
         ASSERT_NE(again->mView, nullptr);
         EXPECT_EQ(again->mView->mChannelNames, moved) << "the read-outs name the values in that order";
         EXPECT_EQ(again->mChannelVisible.size(), moved.size());
+        // The rows' swatches: each spot's own colour at its new place.
+        ASSERT_EQ(again->mChannelColors.size(), moved.size());
+        qorVector3 green, orange;
+        ASSERT_TRUE(again->channelDisplayColor(4, green));
+        ASSERT_TRUE(again->channelDisplayColor(5, orange));
+        EXPECT_GT(green.y, green.x) << "Lumi Green's swatch";
+        EXPECT_GT(orange.x, orange.y) << "Lumi Orange's swatch";
     }
 
     // An order of other channels than the image has is not put on it.

@@ -127,6 +127,9 @@ bool qorImg::checkSetupProviderAndImageDone()
         v->updateChannelsFx();
     }
     createProgress();
+    // The channel colours are drawn through the spots: spots asked to be set up again (the
+    // channels put in another order) first, as a paint does.
+    checkNeedsToResetSpots();
     checkNeedsToGetColors();
     if (v && (effectsViewBack || (!mChannelColors.empty() && mPanelNeedsColors)))
         v->togglePanel(v->panelSelected(), true);
