@@ -289,7 +289,7 @@ public:
     std::string paperColorName, paperColorData;
     std::string hiddenChannels, opaqueChannels, fxChannels;
     // The channel order the user set with the channels panel's arrows in this session, as the
-    // image item keeps it (one letter per shown channel, "a" for the image's first); empty
+    // image item keeps it (one letter per channel row, "a" for the image's first); empty
     // while the user has moved none. The server does not store it: an image shown again, or
     // read again from a proof update, takes it from here.
     std::string userChannelOrder;
