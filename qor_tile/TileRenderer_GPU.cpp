@@ -1777,6 +1777,10 @@ bool TileRenderer_GPU::drawGLSL(const char* tileID, bool lab, bool offscreen, gl
         if (mEffect == kCMYK) {
             set1i("wantsTotalInkCoverageCheck", mTotalInkCheck ? 1 : 0);
             set1f("maxTotalInkCoverage", mMaxTotalInk);
+            // A tile with spot channels comes here while none of them is shown: the total
+            // ink counts them all the same.
+            set1i("decalChannelCount", input->channels);
+            set1i("decalHeight", input->height);
         }
         channelsOn(0, v);
         set4fv("channelSelector", v);

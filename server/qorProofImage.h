@@ -288,6 +288,11 @@ public:
     std::string substrateName, substrateURL;
     std::string paperColorName, paperColorData;
     std::string hiddenChannels, opaqueChannels, fxChannels;
+    // The channel order the user set with the channels panel's arrows in this session, as the
+    // image item keeps it (one letter per channel row, "a" for the image's first); empty
+    // while the user has moved none. The server does not store it: an image shown again, or
+    // read again from a proof update, takes it from here.
+    std::string userChannelOrder;
     bool locked = false;
     bool requiresSignoff = false;
     std::string xmlSignoffStatus;

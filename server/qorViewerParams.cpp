@@ -218,7 +218,7 @@ qorViewerParamsChanged qorViewerParams::updateFrom(qorViewerParams& fresh)
 
     // Notes and sign-offs sent but not yet numbered by the server are not in the fresh
     // description: they stay with their images, so that their ids still find them.
-    // So does the substrate chosen for an image.
+    // So do the substrate chosen for an image and the order its channels were moved into.
     for (const auto& live : images) {
         if (!live)
             continue;
@@ -237,6 +237,7 @@ qorViewerParamsChanged qorViewerParams::updateFrom(qorViewerParams& fresh)
                 f->substrateName = live->substrateName;
                 f->substrateURL = live->substrateURL;
             }
+            f->userChannelOrder = live->userChannelOrder;
             break;
         }
     }

@@ -1180,29 +1180,40 @@ TEST_F(GPUSpotTest, SpotOnlyTilesMixAsOnTheCPU)
 
 // The total-ink check marks the pixels whose inks add up to more than the limit, which the
 // image views hand over as a fraction of one solid ink (320 % as 3.2), and only those: bands
-// of 4 CMYK totals, on the CMYK route and on the spot-colour route (whose process inks count).
+// of CMYK and spot totals, on the CMYK route, on the spot-colour route and on a tile with spot
+// channels drawn with its spots hidden. Every ink of the tile counts, spots as process inks.
 TEST_F(GPUSpotTest, TheTotalInkCheckMarksThePixelsAboveTheLimitOnly)
 {
     struct Band {
-        int percent[4];
-        bool above;
+        int percent[6]; // C, M, Y, K, then the two spots
+        bool aboveAsCMYK, aboveWithSpots;
     };
-    const Band bands[] = {{{10, 0, 0, 0}, false},    {{100, 0, 0, 0}, false},  {{100, 100, 100, 0}, false},
-                          {{80, 80, 80, 70}, false}, {{90, 90, 90, 90}, true}, {{100, 100, 100, 100}, true}};
+    const Band bands[] = {{{10, 0, 0, 0, 0, 0}, false, false},         {{100, 0, 0, 0, 0, 0}, false, false},
+                          {{100, 100, 100, 0, 0, 0}, false, false},    {{80, 80, 80, 70, 0, 0}, false, false},
+                          {{90, 90, 90, 90, 0, 0}, true, true},        {{100, 100, 100, 100, 0, 0}, true, true},
+                          {{100, 100, 100, 0, 30, 0}, false, true},    {{80, 80, 80, 0, 50, 40}, false, true},
+                          {{100, 100, 0, 0, 100, 30}, false, true},    {{0, 0, 0, 0, 100, 100}, false, false},
+                          {{100, 100, 100, 100, 100, 100}, true, true}};
     constexpr int kBands = int(std::size(bands)), kWidth = 16 * kBands;
     struct Route {
         const char* name;
         int channels;
+        uint32_t shown;
+        uint32_t effect;
     };
-    for (const Route route : {Route{"CMYK", 4}, Route{"spot colour", 6}}) {
+    const Route routes[] = {{"CMYK", 4, 0xFFFFFFFFu, TileRenderer_GPU::kCMYK},
+                            {"spot colour", 6, 0xFFFFFFFFu, TileRenderer_GPU::kSpotColor},
+                            {"spot channels hidden", 6, 0xFu, TileRenderer_GPU::kCMYK}};
+    for (const Route& route : routes) {
         SCOPED_TRACE(route.name);
         TileRenderer_GPU& r = *mRenderer;
         r.setNumberOfInputTilesToCache(8, 0xFFFFFFFFu);
         if (route.channels == 6) {
             ASSERT_TRUE(useSpots(r));
         }
+        r.setViewChannels(route.shown);
         const Bitmap tile = makeTile(route.channels, kWidth, 16, [&](int x, int, int c) {
-            return c < 4 ? uint16_t(bands[x / 16].percent[c] * 65535 / 100) : uint16_t(0);
+            return uint16_t(bands[x / 16].percent[c] * 65535 / 100);
         });
         const std::string id = std::string("tic ") + route.name;
         r.mTotalInkCheck = false;
@@ -1210,14 +1221,16 @@ TEST_F(GPUSpotTest, TheTotalInkCheckMarksThePixelsAboveTheLimitOnly)
         r.mTotalInkCheck = true;
         r.mMaxTotalInk = 3.2f;
         const std::vector<uint8_t> checked = render(r, tile, id + ", checked");
+        EXPECT_EQ(r.mEffect, route.effect);
         r.mTotalInkCheck = false;
+        r.setViewChannels(0xFFFFFFFFu);
         ASSERT_EQ(plain.size(), size_t(kWidth) * 16 * 4);
         ASSERT_EQ(checked.size(), plain.size());
         for (int b = 0; b < kBands; ++b) {
             SCOPED_TRACE(testing::Message() << "band " << b);
             const size_t at = (size_t(8) * kWidth + size_t(b) * 16 + 8) * 4; // the band's middle
             const uint8_t* shown = &checked[at];
-            if (bands[b].above)
+            if (route.channels == 4 ? bands[b].aboveAsCMYK : bands[b].aboveWithSpots)
                 EXPECT_TRUE(shown[0] < 30 && shown[1] > 200 && shown[2] < 30)
                     << int(shown[0]) << " " << int(shown[1]) << " " << int(shown[2]);
             else

@@ -15,6 +15,8 @@
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "qor_viewer/QORImage.h"
 #include "qor_viewer/QORImageViewGL.h"
+#include "server/qorProofImage.h"
+#include "server/qorViewerParams.h"
 #include "support/glTestSupport.h"
 #include "support/rgbProfiles.h"
 #include "support/screenInfo.h"
@@ -135,9 +137,12 @@ struct ProbeImg : qorImg {
     {
         requested.push_back({url, localPath});
     }
+    // The proof's parameters when a test gives them (a canvas without a viewer has none).
+    std::shared_ptr<qorViewerParams> proofParams() override { return params ? params : qorImg::proofParams(); }
     int profileSteps = 0;
     int profileStepsUntilReady = 0;
     std::vector<std::pair<std::string, std::string>> requested;
+    std::shared_ptr<qorViewerParams> params;
 };
 
 class ImgFixture : public ::testing::Test {

@@ -21,6 +21,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 
 using namespace imgdata_test;
 namespace fs = std::filesystem;
@@ -46,6 +48,17 @@ std::shared_ptr<qorViewerParams> proofWith(int32_t customProfID, const std::stri
     image->imageLocation = "/ProofImages/101/sample.tiles/";
     params->images.push_back(image);
     return params;
+}
+
+// A channel colour record as the item keeps it ("R", "G", "B" from 0 to 1).
+std::map<std::string, std::string> rgbOf(double r, double g, double b)
+{
+    const auto text = [](double v) {
+        std::ostringstream out;
+        out << v;
+        return out.str();
+    };
+    return {{"R", text(r)}, {"G", text(g)}, {"B", text(b)}};
 }
 
 } // namespace
@@ -733,6 +746,84 @@ TEST(ImageItemChannels, ExchangeAndCurvesReachTheView)
     renderer->mProfileKind = 1; // grey: no curves
     item.setTransferCurves({curve});
     EXPECT_EQ(renderer->maps.size(), 2u);
+
+    image->mRenderer = nullptr;
+    delete renderer;
+    item.mView.reset();
+}
+
+// A moved channel takes what the item holds for it along (shown or hidden, full opacity,
+// effect bit, display colour), and the renderer, which takes the shown channels and the
+// opacities by place, is handed them in the new order: the channel that comes to the place
+// of a hidden or fully opaque one is not drawn hidden or opaque in its stead.
+TEST(ImageItemChannels, AMovedChannelTakesItsShownStateAndOpacityAlong)
+{
+    ItemInLayout in;
+    TestImg& item = *in.item;
+    item.params = proofWith(0, "n/a");
+    item.setProofImageId(2001);
+    view_test::FakeProvider source;
+    source.samples = 6;
+    auto* renderer = new view_test::RecordingRenderer();
+    auto view = std::make_shared<view_test::TestView>();
+    QORImage* image = view_test::attachImage(*view, source, renderer);
+    item.mView = view;
+    RecordingProvider provider;
+    item.mProvider = &provider;
+    item.mChannelNames = {"Cyan", "Magenta", "Yellow", "Black", "Orange", "Green"};
+    item.mChannelColors = {rgbOf(0, 1, 1), rgbOf(1, 0, 1),   rgbOf(1, 1, 0),
+                           rgbOf(0, 0, 0), rgbOf(1, 0.5, 0), rgbOf(0, 1, 0)};
+    item.mChannelVisible = {true, true, true, true, true, true};
+    item.mChannelOpacity = {-1, -1, -1, -1, 1, -1}; // Orange at full opacity
+    item.mChannelFx = {false, false, false, false, true, false};
+    item.setChannelVisible(5, false); // Green hidden
+    item.applyChannelsOpacity();
+
+    struct Step {
+        const char* what;
+        int a, b;
+        std::vector<std::string> names;
+        std::vector<bool> shown;
+        std::vector<float> opacities;
+        std::vector<bool> fx;
+        const char* firstSpotColour; // "R,G,B" of the colour at place 4
+    } steps[] = {
+        {"Green above Orange",
+         5,
+         4,
+         {"Cyan", "Magenta", "Yellow", "Black", "Green", "Orange"},
+         {true, true, true, true, false, true},
+         {-1, -1, -1, -1, -1, 1},
+         {false, false, false, false, false, true},
+         "0,1,0"},
+        {"and back",
+         4,
+         5,
+         {"Cyan", "Magenta", "Yellow", "Black", "Orange", "Green"},
+         {true, true, true, true, true, false},
+         {-1, -1, -1, -1, 1, -1},
+         {false, false, false, false, true, false},
+         "1,0.5,0"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        item.swapChannels(step.a, step.b);
+        EXPECT_EQ(item.mChannelNames, step.names);
+        EXPECT_EQ(item.mChannelVisible, step.shown);
+        EXPECT_EQ(item.mChannelOpacity, step.opacities);
+        EXPECT_EQ(item.mChannelFx, step.fx);
+        qorVector3 colour;
+        ASSERT_TRUE(item.channelDisplayColor(4, colour));
+        std::ostringstream text;
+        text << colour.x << "," << colour.y << "," << colour.z;
+        EXPECT_EQ(text.str(), step.firstSpotColour);
+        EXPECT_EQ(renderer->mChannelOpacities, step.opacities) << "the opacities the renderer draws with";
+        std::vector<bool> drawn;
+        for (int32_t c = 0; c < 6; ++c)
+            drawn.push_back(renderer->isChannelOn(c));
+        EXPECT_EQ(drawn, step.shown) << "the channels the renderer draws";
+    }
+    EXPECT_EQ(image->mChannelNames, item.mChannelNames);
 
     image->mRenderer = nullptr;
     delete renderer;

@@ -683,3 +683,72 @@ TEST_F(ImgSetup, ThePanelsEffectsSettingsStayOnTheViewASetUpMakesAgain)
     }
     img->term();
 }
+
+// The order the user moves the spot channels into stays the image's for the session: the item
+// the viewer makes for the image when it is shown again, or when a proof update reads the
+// proof anew, sets it up in that order, its tiles read in it; a changed image whose channels
+// the order does not fit is set up in its own.
+TEST_F(ImgSetup, TheChannelOrderTheUserSetComesBackWhenTheImageIsShownAgain)
+{
+    const std::string spots = "file://" + (sampleRoot() / "ProofImages/101/sample_spots.tiles").string();
+    auto params = std::make_shared<qorViewerParams>();
+    const auto proofImage = [] {
+        auto image = std::make_shared<qorProofImage>(nullptr);
+        image->proofImageID = 2002;
+        image->imageLocation = "/ProofImages/101/sample_spots.tiles/";
+        return image;
+    };
+    params->images.push_back(proofImage());
+    const auto shown = [&]() {
+        auto img = item(spots);
+        img->params = params;
+        img->setProofImageId(2002);
+        for (int i = 0; i < 30 && img->mSetupState != qorImg::kSetupReady; ++i)
+            img->checkSetupProviderAndImageDone();
+        EXPECT_EQ(img->mSetupState, qorImg::kSetupReady);
+        return img;
+    };
+    using Names = std::vector<std::string>;
+    const Names natural = {"Cyan", "Magenta", "Yellow", "Black", "Lumi Orange", "Lumi Green"};
+    const Names moved = {"Cyan", "Magenta", "Yellow", "Black", "Lumi Green", "Lumi Orange"};
+
+    auto first = shown();
+    ASSERT_EQ(first->mChannelNames, natural);
+    first->swapChannels(5, 4); // the Green row's up arrow
+    ASSERT_EQ(first->mChannelNames, moved);
+
+    const struct {
+        const char* what;
+        bool proofUpdate;
+    } ways[] = {{"shown again", false}, {"after a proof update", true}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        if (way.proofUpdate) {
+            qorViewerParams fresh;
+            fresh.images.push_back(proofImage());
+            params->updateFrom(fresh);
+        }
+        auto again = shown();
+        EXPECT_EQ(again->mChannelNames, moved);
+        EXPECT_EQ(again->mChannelOrder, "abcdfe");
+        QORImage* image = again->getImage();
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->mChannelOrder, "abcdfe") << "the tiles are read in the order the rows show";
+        EXPECT_EQ(image->mChannelNames, moved);
+        ASSERT_NE(again->mView, nullptr);
+        EXPECT_EQ(again->mView->mChannelNames, moved) << "the read-outs name the values in that order";
+        EXPECT_EQ(again->mChannelVisible.size(), moved.size());
+        // The rows' swatches: each spot's own colour at its new place.
+        ASSERT_EQ(again->mChannelColors.size(), moved.size());
+        qorVector3 green, orange;
+        ASSERT_TRUE(again->channelDisplayColor(4, green));
+        ASSERT_TRUE(again->channelDisplayColor(5, orange));
+        EXPECT_GT(green.y, green.x) << "Lumi Green's swatch";
+        EXPECT_GT(orange.x, orange.y) << "Lumi Orange's swatch";
+    }
+
+    // An order of other channels than the image has is not put on it.
+    params->images[0]->userChannelOrder = "abcdfeg";
+    auto changed = shown();
+    EXPECT_EQ(changed->mChannelNames, natural);
+}

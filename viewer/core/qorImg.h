@@ -125,6 +125,8 @@ public:
     int32_t proofImageId() const { return mProofImageId; }
     bool isChannelVisible(int index) const;
     void setChannelVisible(int index, bool visible);
+    // Hands the shown channels to the view.
+    void sendViewChannels();
     void storePosition();
     void restorePosition();
     void setNeedsSetup();
@@ -445,7 +447,17 @@ public:
     void channelsColorsRGB(const std::string& profilePath, int channels);
     void determineNProfileInserts();
     bool isDummyChannel(int index) const;
+    // Exchanges two channels with what the item holds for each, hands the new order to the
+    // view and keeps it as the user's for the proof image.
     void swapChannels(int a, int b);
+    // Puts the channels in the order the user gave the proof image earlier in the session,
+    // when it is an order of the channels the set-up found; true when it did.
+    bool restoreUserChannelOrder();
+    // Reorders the per-channel lists: entry i becomes the old entry from[i].
+    void reorderChannelStates(const std::vector<size_t>& from);
+    // Hands the channel order and names to the image, renderer and tile source with the shown
+    // channels and opacities in that order; the rendered tiles of the image go.
+    void sendChannelOrder();
     // Sets one effect bit; the shown panel's row of that index shows it on its "fx" toggle.
     void setChannelFx(int index, bool on);
     void convertColorsCMYK2RGB(const std::vector<qorVector4>& cmyk, std::vector<qorVector3>& rgb);

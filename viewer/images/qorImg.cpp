@@ -157,13 +157,20 @@ void qorImg::setChannelVisible(int index, bool visible)
     mChannelVisible[index] = visible;
     if (!mView)
         return;
+    sendViewChannels();
+    // Other channels shown: other rendered tiles to cache.
+    checkStartAutoGLTilesCaching();
+}
+
+void qorImg::sendViewChannels()
+{
+    if (!mView)
+        return;
     std::vector<int> shown;
     for (size_t i = 0; i < mChannelVisible.size(); ++i)
         if (mChannelVisible[i])
             shown.push_back(static_cast<int>(i));
     mView->setViewChannels(shown);
-    // Other channels shown: other rendered tiles to cache.
-    checkStartAutoGLTilesCaching();
 }
 
 void qorImg::storePosition()

@@ -18,8 +18,10 @@
 #include "qor_viewer/QORImageViewGL.h"
 #include "server/qorViewerParams.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <set>
 
 std::vector<std::string> qorImg::spotProblemsMessage(const std::vector<std::string>& problems)
 {
@@ -138,17 +140,45 @@ bool qorImg::isDummyChannel(int index) const
     return mChannelNames[size_t(index)].rfind("unused", 0) == 0;
 }
 
-void qorImg::swapChannels(int a, int b)
+namespace {
+
+// Puts a per-channel list in a new channel order: entry i becomes the old entry from[i]. A list
+// that does not hold one entry per channel (not filled yet) stays as it is.
+template <class List>
+void reorderList(List& list, const std::vector<size_t>& from)
 {
-    if (mChannelOrder.empty())
-        for (size_t i = 0; i < mChannelNames.size(); ++i)
-            mChannelOrder += char('a' + i);
-    const int length = int(mChannelOrder.size());
-    if (a < 0 || b < 0 || a >= length || b >= length || size_t(a) >= mChannelNames.size() ||
-        size_t(b) >= mChannelNames.size())
+    if (list.size() != from.size())
         return;
-    std::swap(mChannelOrder[size_t(a)], mChannelOrder[size_t(b)]);
-    std::swap(mChannelNames[size_t(a)], mChannelNames[size_t(b)]);
+    List reordered;
+    reordered.reserve(list.size());
+    for (const size_t i : from)
+        reordered.push_back(list[i]);
+    list.swap(reordered);
+}
+
+std::string naturalOrder(size_t channels)
+{
+    std::string order;
+    for (size_t i = 0; i < channels; ++i)
+        order += char('a' + i);
+    return order;
+}
+
+} // namespace
+
+void qorImg::reorderChannelStates(const std::vector<size_t>& from)
+{
+    // What the item holds per channel goes with the channel: its name, whether it is shown,
+    // its full opacity, its effect bit and its display colour.
+    reorderList(mChannelNames, from);
+    reorderList(mChannelVisible, from);
+    reorderList(mChannelOpacity, from);
+    reorderList(mChannelFx, from);
+    reorderList(mChannelColors, from);
+}
+
+void qorImg::sendChannelOrder()
+{
     if (!mView || !mView->getImage())
         return;
     const auto params = proofParams();
@@ -159,9 +189,61 @@ void qorImg::swapChannels(int a, int b)
     viewSetChannelNames(mChannelNames);
     if (mProvider)
         mProvider->setChannelNames(mChannelNames);
+    // The renderer takes the shown channels and the opacities by place: they are handed on in
+    // the new order, or each would be applied to the channel now where its own was. Lists not
+    // filled yet for these channels are the set-up's to hand on.
+    if (mChannelVisible.size() == mChannelNames.size())
+        sendViewChannels();
+    if (mChannelOpacity.size() == mChannelNames.size())
+        applyChannelsOpacity();
     mNeedsSpotReset = true;
     mNeedsColors = true;
     mRefreshNamesAndColors = true;
+}
+
+void qorImg::swapChannels(int a, int b)
+{
+    if (mChannelOrder.empty())
+        mChannelOrder = naturalOrder(mChannelNames.size());
+    const int length = int(mChannelOrder.size());
+    if (a < 0 || b < 0 || a >= length || b >= length || size_t(a) >= mChannelNames.size() ||
+        size_t(b) >= mChannelNames.size())
+        return;
+    std::swap(mChannelOrder[size_t(a)], mChannelOrder[size_t(b)]);
+    std::vector<size_t> from(mChannelNames.size());
+    for (size_t i = 0; i < from.size(); ++i)
+        from[i] = i;
+    std::swap(from[size_t(a)], from[size_t(b)]);
+    reorderChannelStates(from);
+    // The order stays the image's for the session: an item made for it again (another image
+    // shown in between, a proof update) sets it up in this order.
+    const auto params = proofParams();
+    if (const auto image = proofImages::getProofImageByID(params.get(), proofImageId()))
+        image->userChannelOrder = mChannelOrder;
+    sendChannelOrder();
+}
+
+bool qorImg::restoreUserChannelOrder()
+{
+    const auto params = proofParams();
+    const auto image = proofImages::getProofImageByID(params.get(), proofImageId());
+    if (!image || image->userChannelOrder.empty())
+        return false;
+    const std::string& wanted = image->userChannelOrder;
+    const std::string current = mChannelOrder.empty() ? naturalOrder(mChannelNames.size()) : mChannelOrder;
+    // Only an order of the very channels the item now has: another profile or a changed image
+    // can give other channels or more of them, which the user never placed.
+    const bool distinct = std::set<char>(current.begin(), current.end()).size() == current.size();
+    if (wanted == current || current.size() != mChannelNames.size() || !distinct ||
+        !std::is_permutation(wanted.begin(), wanted.end(), current.begin(), current.end()))
+        return false;
+    std::vector<size_t> from;
+    for (const char c : wanted)
+        from.push_back(current.find(c));
+    mChannelOrder = wanted;
+    reorderChannelStates(from);
+    sendChannelOrder();
+    return true;
 }
 
 void qorImg::convertColorsCMYK2RGB(const std::vector<qorVector4>& cmyk, std::vector<qorVector3>& rgb)

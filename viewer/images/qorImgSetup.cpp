@@ -127,6 +127,9 @@ bool qorImg::checkSetupProviderAndImageDone()
         v->updateChannelsFx();
     }
     createProgress();
+    // The channel colours are drawn through the spots: spots asked to be set up again (the
+    // channels put in another order) first, as a paint does.
+    checkNeedsToResetSpots();
     checkNeedsToGetColors();
     if (v && (effectsViewBack || (!mChannelColors.empty() && mPanelNeedsColors)))
         v->togglePanel(v->panelSelected(), true);
@@ -563,6 +566,8 @@ bool qorImg::setupProviderAndImage_setProfile()
         renderer->mChannelNames = mChannelNames;
         renderer->mProfileChannelNames = mProfileChannelNames;
     }
+    // The order the user moved the channels into earlier in the session comes back.
+    restoreUserChannelOrder();
     return true;
 }
 
