@@ -83,6 +83,8 @@ void qorViewer::selectAndSetViewbooth(const std::string& model)
     }
 }
 
+bool qorViewer::viewboothConnected() const { return mCalibration && mCalibration->mViewboothConnected; }
+
 void qorViewer::viewboothSelectedReturn(bool ok)
 {
     noteCalibrationUI("viewboothSelected", ok ? "true" : "false");

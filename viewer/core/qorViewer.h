@@ -743,6 +743,8 @@ public:
     // ---- close sequence ----
     void notifyCloseProof() override;
     void resetViewboothStatus();
+    // Whether the last booth selection reported the booth connected.
+    bool viewboothConnected() const;
 
     // ---- neighbours' operations the spine calls ----
     void dismissCurrentEditing() { setNeedsDisplay(); }

@@ -16,7 +16,6 @@
 #include "server/qorPermissions.h"
 #include "server/qorProofImage.h"
 #include "server/qorViewerParams.h"
-#include "viewer/calibration/qorCalibrationState.h"
 #include "viewer/core/qorImg.h"
 #include "viewer/core/qorThumbnailBar.h"
 
@@ -397,7 +396,7 @@ void sendToBooth(const std::string& command, const std::string& logLine)
 // could not be reached, with RETRY to connect it.
 bool boothConnected(qorViewer& viewer)
 {
-    if (viewer.mCalibration && viewer.mCalibration->mViewboothConnected)
+    if (viewer.viewboothConnected())
         return true;
     viewer.setButtonBoothBright(2);
     viewer.showViewboothAlert();
