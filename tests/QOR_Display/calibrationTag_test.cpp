@@ -395,6 +395,12 @@ TEST_F(TagReader, ProfileMatchStatusesAndBoundaries)
         EXPECT_EQ(status, c.status) << c.what;
         EXPECT_EQ(tag.errorCode, c.error) << c.what;
     }
+    // Calibrated an hour before the profile is made; the age is counted as it is read, as
+    // many seconds later as the clock has moved on meanwhile (however long that took).
+    const std::time_t before = std::time(nullptr);
     pQORTag tag(profile("elapsed", calibrated()));
-    EXPECT_NEAR(tag.getElapsedTimeSinceCalibration(), 3600, 5);
+    const int elapsed = tag.getElapsedTimeSinceCalibration();
+    const int late = static_cast<int>(std::time(nullptr) - before);
+    EXPECT_GE(elapsed, 3600);
+    EXPECT_LE(elapsed, 3600 + late);
 }

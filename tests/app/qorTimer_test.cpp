@@ -59,11 +59,21 @@ TEST_F(TimerTest, FiresAfterItsIntervalThenRepeatsUntilStopped)
     qorTimer timer(42, 500, &countFiring, nullptr);
     EXPECT_TRUE(registered(&timer));
     EXPECT_FALSE(timer.isRunning());
-    timer.start();
-    EXPECT_GT(timer.mStartTime, 0.0f);
-    EXPECT_EQ(timer.mTimerProc, &qorTimer::layerTimerProc);
-    CefDoMessageLoopWork();
-    EXPECT_EQ(gFirings, 0); // not at once
+    // Not at once: seen on a turn of the loop that the clock shows came before the interval
+    // had passed; a turn that a loaded machine held up past it proves nothing, and the
+    // timer is started again.
+    bool early = false;
+    for (int attempt = 0; attempt < 20 && !early; ++attempt) {
+        gFirings = 0; // a start stops the timer first
+        const auto started = std::chrono::steady_clock::now();
+        timer.start();
+        EXPECT_GT(timer.mStartTime, 0.0f);
+        EXPECT_EQ(timer.mTimerProc, &qorTimer::layerTimerProc);
+        CefDoMessageLoopWork();
+        early = std::chrono::steady_clock::now() - started < std::chrono::milliseconds(500);
+    }
+    ASSERT_TRUE(early) << "no turn of the loop came within the interval";
+    EXPECT_EQ(gFirings, 0);
     ASSERT_TRUE(pumpUntil([] { return gFirings >= 2; }));
 
     timer.stop();

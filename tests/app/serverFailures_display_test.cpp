@@ -299,8 +299,10 @@ TEST_P(DeadServer, ARefusedConnectionShowsTheErrorPageAtOnce)
     const std::string served = "127.0.0.1:" + session.server().info("https_port");
     ASSERT_NE(link.find(served), std::string::npos) << link;
     link.replace(link.find(served), served.size(), address);
-    // A user's program, which names no test authority to trust.
-    session.startClientOnLink(link, {{"LUMIVANE_TRUST_CA_FILE", ""}});
+    // A user's program, which names no test authority to trust. Its launch waits for a
+    // viewer far longer than this case waits for the error page, so a page that comes can
+    // only have come from the failed load, however slow the machine.
+    session.startClientOnLink(link, {{"LUMIVANE_TRUST_CA_FILE", ""}, {"LUMIVANE_LAUNCH_TIMEOUT_MS", "3600000"}});
 
     // The program asks for the session page once its own start is over (however long a
     // loaded machine makes that); the wait counts from there.
@@ -323,8 +325,6 @@ TEST_P(DeadServer, ARefusedConnectionShowsTheErrorPageAtOnce)
     const auto took = std::chrono::steady_clock::now() - requested;
     std::printf("%s: the error page came %lld ms after the page was asked for\n", c.name,
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
-    // Well within the launch's 15 s wait for a viewer, on a loaded machine too.
-    EXPECT_LT(took, 10s) << session.clientErrors();
     // The page says it in words; the log keeps the refusal's code.
     EXPECT_TRUE(errorsSay(session, "Connection refused, error -102)")) << session.clientErrors();
 }

@@ -118,15 +118,21 @@ TEST(MiscServicesDate, ElapsedSecondsFromUTCTexts)
     FixedTimeZone tz("EST5");
     std::time_t now = std::time(nullptr);
     int ago = MiscServices::getDateTimeElapsed(utcText(now - 100));
-    EXPECT_GE(ago, 100);
-    EXPECT_LE(ago, 102);
     int future = MiscServices::getDateTimeElapsed(utcText(now + 3600));
-    EXPECT_LE(future, -3598);
     // The blank form is read as UTC as well.
     std::string blank = utcText(now - 50);
     blank[10] = ' ';
     blank.pop_back();
-    EXPECT_NEAR(MiscServices::getDateTimeElapsed(blank), 50, 2);
+    int blankAgo = MiscServices::getDateTimeElapsed(blank);
+    // Each age is counted from the clock as it is read: at `now`, or as many seconds after
+    // as the clock has moved on since (however long a loaded machine took).
+    const int late = static_cast<int>(std::time(nullptr) - now);
+    EXPECT_GE(ago, 100);
+    EXPECT_LE(ago, 100 + late);
+    EXPECT_GE(future, -3600);
+    EXPECT_LE(future, -3600 + late);
+    EXPECT_GE(blankAgo, 50);
+    EXPECT_LE(blankAgo, 50 + late);
 }
 
 TEST(MiscServicesDate, SmartTextsForToday)
@@ -143,14 +149,21 @@ TEST(MiscServicesDate, SmartTextsForToday)
         std::string text = localText(now - c.secondsAgo);
         std::string day, time;
         std::string result = MiscServices::getDateTimeSmart(text, &day, &time);
+        // The age is counted from the clock as the text is read: the seconds ago, or as many
+        // more as the clock has moved on since `now` (however long a loaded machine took).
+        const int late = static_cast<int>(std::time(nullptr) - now);
+        const auto readsAnAgeBetween = [&](int from, int to) {
+            for (int age = from; age <= to; ++age)
+                if (time == (age < 60 ? std::to_string(age) + " sec" : std::to_string(age / 60) + " min"))
+                    return true;
+            return false;
+        };
         EXPECT_EQ(result, text.substr(11));
         EXPECT_EQ(day, "Today");
-        if (c.timeSuffix == " sec") {
-            EXPECT_TRUE(time == "30 sec" || time == "31 sec") << time;
-        } else if (c.timeSuffix == " min") {
-            EXPECT_EQ(time, "10 min");
-        } else {
+        if (c.timeSuffix.empty()) {
             EXPECT_EQ(time, result);
+        } else {
+            EXPECT_TRUE(readsAnAgeBetween(c.secondsAgo, c.secondsAgo + late)) << time;
         }
     }
 }

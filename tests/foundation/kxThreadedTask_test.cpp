@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -271,14 +272,24 @@ TEST(kxThreadedTask, RefusedThreadIsAFailedStart)
 
 TEST(ApplicationServicesClock, SleepAndMonotonicClock)
 {
+    // Both clocks are read inside two readings of the steady clock: however long a loaded
+    // machine takes between the readings, the time each measures across the sleep lies
+    // within the steady clock's, in its own unit (a clock counting in another unit lands
+    // far outside).
+    const auto outerStart = std::chrono::steady_clock::now();
     int64_t ms0 = ApplicationServices::millisecondTime();
     float s0 = ApplicationServices::secondsTime();
     ApplicationServices::sleep(200);
     int64_t ms1 = ApplicationServices::millisecondTime();
     float s1 = ApplicationServices::secondsTime();
+    const double outerMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - outerStart).count();
     EXPECT_GE(ms1 - ms0, 199);
-    EXPECT_LT(ms1 - ms0, 5000); // milliseconds, not microseconds
-    EXPECT_NEAR(s1 - s0, (ms1 - ms0) / 1000.0, 0.1);
+    EXPECT_LE(ms1 - ms0, outerMs + 1) << "milliseconds, not microseconds";
+    // The seconds are a float: allow one step of it at the clock's present value.
+    const double step = std::nextafter(s1, INFINITY) - s1;
+    EXPECT_GE(s1 - s0, 0.199 - step);
+    EXPECT_LE(s1 - s0, outerMs / 1000.0 + step) << "seconds, not milliseconds";
     int64_t last = ApplicationServices::millisecondTime();
     for (int i = 0; i < 10000; ++i) {
         int64_t now = ApplicationServices::millisecondTime();

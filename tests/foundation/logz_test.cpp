@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 
 #include <filesystem>
@@ -256,6 +257,9 @@ TEST(logz, Stopwatch)
 {
     ScopedFolderRoots roots;
     logz ch("timer", "");
+    // The stopwatch runs inside the test's own reading of the clock: however long a loaded
+    // machine takes, what it measures lies within that, in seconds.
+    const auto outerStart = std::chrono::steady_clock::now();
     ch.startTimer("load ");
     usleep(20000);
     CaptureStderr();
@@ -266,11 +270,18 @@ TEST(logz, Stopwatch)
 
     CaptureStderr();
     double loud = ch.endTimer(true, "tiles", true);
+    const double outer = std::chrono::duration<double>(std::chrono::steady_clock::now() - outerStart).count();
     EXPECT_GE(loud, quiet);
+    EXPECT_LE(loud, outer) << "seconds";
     std::string err = GetCapturedStderr();
-    EXPECT_TRUE(std::regex_match(err, std::regex("timer-->load tiles=0\\.\\d{6} seconds\n\x1b\\[0;30m"))) << err;
+    std::smatch shown;
+    ASSERT_TRUE(std::regex_match(err, shown, std::regex("timer-->load tiles=(\\d+\\.\\d{6}) seconds\n\x1b\\[0;30m")))
+        << err;
+    // The figure shown is the stopwatch's, read just before the one returned.
+    EXPECT_GE(std::stod(shown[1]), 0.019);
+    EXPECT_LE(std::stod(shown[1]), loud + 1e-6);
     EXPECT_TRUE(
-        std::regex_search(readFile(roots.logs() + "/timer.log"), std::regex(": load tiles=0\\.\\d{6} seconds\n")));
+        std::regex_search(readFile(roots.logs() + "/timer.log"), std::regex(": load tiles=\\d+\\.\\d{6} seconds\n")));
     EXPECT_GE(ch.elapsed(), loud); // the stopwatch keeps running
 }
 

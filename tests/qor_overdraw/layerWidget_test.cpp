@@ -481,9 +481,20 @@ TEST_F(LayerWidgetGL, DeleteIconShowsBesideAnItemAndLingers)
 
     // Hovered a moment ago: the icon is centred at the top-right corner moved by (40, -5),
     // that is at (110, 35), at opacity 150 (in the picture's alpha and the quad's colour).
+    // The item reads the clock itself: a paint that the clock read after it shows to have
+    // come more than 400 ms after the hover (a loaded machine held it up) proves nothing
+    // about lingering, and is made again on a cleared screen.
     const Rgba8 faded{88, 0, 0, 255};
-    item->mDeleteIconHoverTime = getTimeInMilliseconds();
-    item->onPaintOpenGLContext();
+    bool within = false;
+    for (int attempt = 0; attempt < 20 && !within; ++attempt) {
+        if (attempt > 0)
+            clear();
+        const int64_t hovered = getTimeInMilliseconds();
+        item->mDeleteIconHoverTime = hovered;
+        item->onPaintOpenGLContext();
+        within = getTimeInMilliseconds() - hovered <= 400;
+    }
+    ASSERT_TRUE(within) << "no paint came within 400 ms of the hover";
     expectPixels({{100, 25, faded}, {120, 45, {88, 88, 88, 255}}});
     EXPECT_NE(item->mDeleteIconHoverTime, 0);
 

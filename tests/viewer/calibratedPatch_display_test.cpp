@@ -13,11 +13,12 @@
 #include "qor_overdraw/qorUIProgressBar.h"
 #include "qor_overdraw/qor_uihelpers.h"
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
-#include <chrono>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -45,9 +46,10 @@ protected:
     }
 
     // The patch placed at left 100, top 120, 400 x 300, off the display's centre.
-    qorColorPatchGL* shownPatch()
+    template <class Patch = qorColorPatchGL>
+    Patch* shownPatch()
     {
-        auto* patch = new qorColorPatchGL(mInstance, false, 0);
+        auto* patch = new Patch(mInstance, false, 0);
         patch->setScale(1.0f);
         EXPECT_TRUE(patch->init({120, 100, 420, 500}, {0, 0, 0, 0}, false));
         patch->postMainThreadRequest(1);
@@ -58,6 +60,19 @@ protected:
 
     lumivane_test::TempDir mResources;
     std::shared_ptr<qorViewerInstance> mInstance;
+};
+
+// A patch that keeps, in order, every opacity it is given: the fade gives them from the
+// calibration thread, and they are read once the fade has returned.
+class OpacityRecordingPatch : public qorColorPatchGL {
+public:
+    using qorColorPatchGL::qorColorPatchGL;
+    void setOpacity(int opacity, bool apply, bool hideOverlay) override
+    {
+        mGiven.push_back(opacity);
+        qorColorPatchGL::setOpacity(opacity, apply, hideOverlay);
+    }
+    std::vector<int> mGiven;
 };
 
 } // namespace
@@ -215,26 +230,35 @@ TEST_F(CalibratedPatchOnScreen, LUTStripStatesAndTheMisplacedSensorAlert)
 TEST_F(CalibratedPatchOnScreen, FadeOutStartsFromTheCurrentOpacity)
 {
     qorSDKPrivate->setEnableShowBlackBackground(false);
-    qorColorPatchGL* patch = shownPatch();
+    auto* patch = shownPatch<OpacityRecordingPatch>();
 
+    // The fade steps down at most once per 100 ms (a step waits that long for the main
+    // loop) over the time left from the current opacity: a second from full, half of it
+    // from 128. What the fade gives the patch, read afterwards, holds whatever the load:
+    // a slow machine only makes fewer, larger steps. A fade that started again from full
+    // opacity gives more than 128 first and takes as many steps as one from 255.
     struct Case {
         int from;
         bool apply, hideOverlay;
-        int end;    // opacity afterwards
-        long maxMs; // the fade lasts at most about this long
-    } cases[] = {{255, true, false, 0, 1600}, {128, true, false, 0, 1100}, {200, false, true, 200, 1600}};
+        int end;         // opacity afterwards
+        size_t maxSteps; // opacities given, the closing 0 included
+    } cases[] = {{255, true, false, 0, 12}, {128, true, false, 0, 7}, {200, false, true, 200, 10}};
     for (const Case& c : cases) {
         patch->setOpacity(c.from, true, false);
-        const auto start = std::chrono::steady_clock::now();
+        patch->mGiven.clear();
         onWorker([&] {
             patch->doFade(false, c.apply, c.hideOverlay);
             return 0;
         });
-        const long took = long(
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
         pumpUntil([&] { return patch->window()->pendingOpacity() < 0; });
         EXPECT_EQ(patch->getOpacity(), c.end) << c.from;
-        EXPECT_LT(took, c.maxMs) << c.from;
+        const std::vector<int>& given = patch->mGiven;
+        ASSERT_FALSE(given.empty()) << c.from;
+        EXPECT_LE(given.front(), c.from) << "the fade starts from the current opacity";
+        EXPECT_TRUE(std::is_sorted(given.rbegin(), given.rend())) << c.from << ": the opacity never rises";
+        EXPECT_EQ(given.back(), 0) << c.from;
+        EXPECT_LE(given.size(), c.maxSteps)
+            << c.from << ": more steps than the time left from the current opacity holds";
     }
     // A fade in shows the patch at full opacity.
     onWorker([&] {

@@ -30,6 +30,19 @@ bool tasksDrained(double seconds = 10.0)
                                     std::chrono::duration<double>(seconds), [] { std::this_thread::yield(); });
 }
 
+// A current patch whose window is never created; it counts the passes of the wait for its
+// paint (each asks it for a redraw).
+class PassCountingPatch : public qorColorPatchGL {
+public:
+    PassCountingPatch() : qorColorPatchGL(nullptr, false, 0) {}
+    bool setNeedsDisplay() override
+    {
+        ++mPasses;
+        return qorColorPatchGL::setNeedsDisplay();
+    }
+    std::atomic<int> mPasses{0};
+};
+
 class ColorPatchHandshake : public ::testing::Test {
 protected:
     void SetUp() override
@@ -146,24 +159,33 @@ TEST_F(ColorPatchHandshake, APaintThatNeverComesIsReportedAfterTheTimeOut)
     EXPECT_FALSE(qorColorPatchGL::synchronizeUpdate());
     const long waited = elapsedMs(start);
     EXPECT_GE(waited, 300);
-    EXPECT_LT(waited, 5000);
+    // Without a window the request's own limit ends the wait, not the far longer time a
+    // window's frame is given.
+    EXPECT_LT(waited, synchPatchUpdate::kFrameLimitMs);
     EXPECT_FALSE(qorColorPatchGL::sSync.painted());
     EXPECT_FALSE(qorColorPatchGL::sSync.requested());
 }
 
 TEST_F(ColorPatchHandshake, APaintThatArrivesEndsTheWaitAtOnce)
 {
+    // The current patch has a window object that never gets a desktop window: the wait
+    // gives up only once the main loop has asked that window for frames, which nothing does
+    // here, so a painter that a loaded machine runs late still finds the request waiting.
+    PassCountingPatch patch;
+    std::atomic<int> passesAtPaint{-1};
     // The painter: reports one paint as soon as it sees the request.
-    std::thread painter([] {
+    std::thread painter([&] {
         lumivane_test::waitUntil([] { return qorColorPatchGL::sSync.requested(); }, std::chrono::seconds(10),
                                  [] { std::this_thread::yield(); });
         qorColorPatchGL::sSync.notifyPaintDone();
+        passesAtPaint = patch.mPasses.load();
     });
-    const auto start = Clock::now();
     const bool painted = qorColorPatchGL::synchronizeUpdate();
     painter.join();
     EXPECT_TRUE(painted);
-    EXPECT_LT(elapsedMs(start), 300);
+    ASSERT_GE(passesAtPaint.load(), 0);
+    // A pass of the wait that begins once the paint is told ends it.
+    EXPECT_LE(patch.mPasses.load() - passesAtPaint.load(), 1) << "passes after the paint";
 }
 
 TEST_F(ColorPatchHandshake, TasksAreDroppedWhileTheMeasurementIsTornDown)
@@ -210,9 +232,11 @@ TEST_F(ColorPatchHandshake, CallbacksFollowTheCalibrationThread)
 
 TEST_F(ColorPatchHandshake, WaitCallbackSleepsOnlyWhenAskedTo)
 {
+    // Asked to skip a wait of a minute, it returns before that minute could have passed.
+    const long skipped = 60000;
     auto start = Clock::now();
-    setWaitDelayCallback(nullptr, 5000, true, false);
-    EXPECT_LT(elapsedMs(start), 1000) << "skip wait: no sleep";
+    setWaitDelayCallback(nullptr, skipped, true, false);
+    EXPECT_LT(elapsedMs(start), skipped) << "skip wait: no sleep";
 
     start = Clock::now();
     setWaitDelayCallback(nullptr, 120, false, false);

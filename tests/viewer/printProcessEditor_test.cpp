@@ -525,11 +525,21 @@ TEST_F(ProcessEditor, AReleaseAppliesOnlyAfterAMoveAndRendersOnlyWithAutoApply)
         EXPECT_EQ(img->mSetupState == 12, c.rendered);
         EXPECT_EQ(editor->mDragDot, -1);
     }
-    // A second press soon after the first asks for the point value window.
-    viewer->layerMaster()->clearDelayedActions();
+    // A second press soon after the first asks for the point value window. The editor reads
+    // the clock itself: a press that the clock read after it shows to have come later than
+    // 299 ms (a loaded machine held it up) proves nothing, and is released and made again.
     const qorVector2 dot = editor->getDotPos(2);
-    editor->mLastClickTime = ApplicationServices::millisecondTime();
-    editor->onClick(at(dot.x, dot.y), true);
+    bool soon = false;
+    for (int attempt = 0; attempt < 20 && !soon; ++attempt) {
+        if (attempt > 0)
+            editor->onClick(at(dot.x, dot.y), false);
+        viewer->layerMaster()->clearDelayedActions();
+        const int64_t first = ApplicationServices::millisecondTime();
+        editor->mLastClickTime = first;
+        editor->onClick(at(dot.x, dot.y), true);
+        soon = ApplicationServices::millisecondTime() - first <= 299;
+    }
+    ASSERT_TRUE(soon) << "no press came within 299 ms of the first";
     EXPECT_EQ(viewer->layerMaster()->queuedActions(), std::vector<std::string>{"editFlexoProcessPercentageStart(2)"});
     EXPECT_EQ(editor->mDragDot, -1);
 }

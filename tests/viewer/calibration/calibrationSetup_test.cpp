@@ -305,9 +305,22 @@ TEST_F(CalibrationSetup, TheProgressLineKeepsItsTextAndPulses)
         dialog->mLastPulseTime = ApplicationServices::millisecondTime() - 401;
         dialog->onAnimate();
         EXPECT_EQ(line->mFontSize, size);
-        // Within 400 ms of that flip nothing changes.
-        dialog->mLastPulseTime = ApplicationServices::millisecondTime() - 300;
-        dialog->onAnimate();
+        // Within 400 ms of that flip nothing changes. The dialog reads the clock itself: a
+        // call that the clock read after it shows to have come later than that (a loaded
+        // machine held it up) proves nothing, and is made again once a flip it was then
+        // entitled to has been undone.
+        bool within = false;
+        for (int attempt = 0; attempt < 20 && !within; ++attempt) {
+            const int64_t flipped = ApplicationServices::millisecondTime() - 300;
+            dialog->mLastPulseTime = flipped;
+            dialog->onAnimate();
+            within = ApplicationServices::millisecondTime() - flipped <= 400;
+            if (!within && line->mFontSize != size) {
+                dialog->mLastPulseTime = ApplicationServices::millisecondTime() - 401;
+                dialog->onAnimate();
+            }
+        }
+        ASSERT_TRUE(within) << "no call came within 400 ms of the flip";
         EXPECT_EQ(line->mFontSize, size);
         EXPECT_EQ(line->text(), "Setting up Parameters...");
     }
