@@ -39,6 +39,9 @@ TEST_F(ImgCompare, ModeTextsSetBothRenderersAndTheSecondImageDisplay)
     const Case cases[] = {
         {"showImage", true, 0, 0, false},
         {"showSecondImage", true, 0, 0, true},
+        // The flash begins on the item's own plain picture: a mask shown before goes at once,
+        // not at the first tick.
+        {"flash", true, 0, 0, false},
         {"showImageAndCache", true, 1, 1, false},
         {"showDifferencesToSecondSource", true, 2, 1, false},
         {"showSimilaritiesWithSecondSource", true, 3, 1, false},

@@ -506,6 +506,92 @@ TEST_F(ToolBar, CompareEffectsStartAndStopTheFlash)
     EXPECT_NE(viewer->mViewMode, "compare");
 }
 
+// The picture compared against the first: it records the display mode the viewer sets.
+struct ModeRecordingImg : qorImg {
+    using qorImg::qorImg;
+    bool setDisplayTo(const std::string& m) override
+    {
+        mode = m;
+        return true;
+    }
+    std::string mode;
+};
+
+// A press of a mask button acts at once, as the toggle flips; when the press becomes a hold
+// (to choose the mask's colour) the colours open and the effect from before the press is back,
+// whichever it was. A colour picked then shows its mask with the button on.
+TEST_F(ToolBar, HoldingAMaskButtonOpensItsColoursAndKeepsTheEffectFromBeforeThePress)
+{
+    grant({15});
+    auto first = viewertest::readyImageItem(viewer, 100);
+    auto second = std::make_shared<ModeRecordingImg>(std::weak_ptr<qorImagesLayout>(viewer));
+    ASSERT_TRUE(viewer->insertImgAt(first, 0, 0, 0));
+    ASSERT_TRUE(viewer->insertImgAt(second, 1, 1, 0));
+    viewer->mViewMode = "compare";
+    viewer->createToolBar();
+
+    // Each effect by its toggle: the command its press sends and the mode the second picture
+    // gets ("" is no effect).
+    const struct Effect {
+        const char* toggle;
+        const char* command;
+        const char* mode;
+    } effects[] = {{"", "", "showImage"},
+                   {"compareFlash", "compareFlash", "flash"},
+                   {"compareDifferent", "compareDiff", "showDifferencesToSecondSource"},
+                   {"compareSimilar", "compareSimilar", "showSimilaritiesWithSecondSource"}};
+    // The mask buttons: the hold's command, the colour chooser it opens and the command of a
+    // colour picked there.
+    const struct Mask {
+        const Effect& effect;
+        const char* hold;
+        const char* picker;
+        const char* picked;
+    } masks[] = {{effects[2], "showCompareDiffColorPicker", "colorDiffPicker", "colorDiffPicked"},
+                 {effects[3], "showCompareSimilarColorPicker", "colorSimilarPicker", "colorSimilarPicked"}};
+    bool answer = false;
+    auto press = [&](const Effect& effect) {
+        const bool on = viewer->getObjectProperty(effect.toggle, "selected") == "true";
+        viewer->setObjectProperty(effect.toggle, "selected", on ? "false" : "true");
+        dispatchNamed(effect.command, {}, &answer);
+    };
+    auto expectShown = [&](const Effect& effect) {
+        EXPECT_EQ(second->mode, effect.mode);
+        EXPECT_EQ(viewer->flashRunning(), effect.toggle == std::string("compareFlash"));
+        for (const Effect& other : effects) {
+            if (!*other.toggle)
+                continue;
+            EXPECT_EQ(viewer->getObjectProperty(other.toggle, "selected"),
+                      other.toggle == std::string(effect.toggle) ? "true" : "false")
+                << other.toggle;
+        }
+    };
+
+    for (const Mask& mask : masks)
+        for (const Effect& before : effects) {
+            SCOPED_TRACE(std::string(mask.effect.toggle) + " held with " + (*before.toggle ? before.toggle : "none") +
+                         " on");
+            viewer->resetCompareEffects();
+            viewer->setObjectProperty(mask.picker, "visible", "false");
+            if (*before.toggle)
+                press(before);
+            expectShown(before);
+
+            press(mask.effect);
+            expectShown(&before == &mask.effect ? effects[0] : mask.effect);
+            dispatchNamed(mask.hold, {}, &answer);
+            EXPECT_TRUE(answer);
+            EXPECT_EQ(visible(mask.picker), "true");
+            expectShown(before);
+
+            dispatchNamed(mask.picked, {"100%", "0%", "0%"}, &answer);
+            expectShown(mask.effect);
+        }
+    viewer->resetCompareEffects();
+    first->term();
+    second->term();
+}
+
 // Entering and leaving compare mode build the bar anew: it shows the magnification of the
 // picture, and its zoom buttons step from there (a slider left at its start made the zoom-in
 // button shrink the picture to 20 %).

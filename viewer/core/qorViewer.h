@@ -1030,6 +1030,9 @@ public:
     void goBack();
     void showCompareDiffColorPicker();
     void showCompareSimilarColorPicker();
+    // A press of the compare toggle `toggle` held long enough to be a hold: the press's
+    // switch is undone, and the compare effect from before it is back.
+    void keepCompareEffectThroughHold(const std::string& toggle);
     void colorDiffPicked(const std::string& colour);
     void colorSimilarPicked(const std::string& colour);
     // One flash tick: the other image of the pair.

@@ -12,7 +12,9 @@
 namespace {
 
 // A display-mode text, the renderer's compare mode for it, the text the second source is
-// set to, and whether the item shows the second source in its own cell.
+// set to, and whether the item shows the second source in its own cell. The flash starts
+// from the item's own picture, plain: its ticks then alternate the two, so that a mask shown
+// before goes as soon as the flash is switched on.
 struct DisplayMode {
     const char* text;
     int32_t compareMode;
@@ -20,8 +22,9 @@ struct DisplayMode {
     bool showSecondImage;
 };
 
-constexpr std::array<DisplayMode, 8> kDisplayModes{{
+constexpr std::array<DisplayMode, 9> kDisplayModes{{
     {"showImage", 0, "showImage", false},
+    {"flash", 0, "showImage", false},
     {"showSecondImage", 0, "showImage", true},
     {"showImageAndCache", 1, "showImageAndCache", false},
     {"showDifferencesToSecondSource", 2, "showImageAndCache", false},

@@ -20,6 +20,12 @@ struct qorToolbarState {
     // the next tick shows.
     std::unique_ptr<qorTimer> mCompareFlashTimer;
     bool mCompareFlashState = false;
+    // The last press of a compare toggle: its id, and the toggle of the effect that was on
+    // before it ("" for none). A press that turns into a hold puts that effect back.
+    struct ComparePress {
+        std::string toggle;
+        std::string effectBefore;
+    } mLastComparePress;
     // The input window open over the magnification field or the thumbnails' search field as
     // a proof update builds the bar and the panels anew: which field (its row in the
     // viewer's table of such fields, -1 for none), what is typed in it and where its cursor

@@ -302,29 +302,64 @@ void qorViewer::flashTick()
 
 namespace {
 
-// The second image shown against the first in that mode; the flash and the other of the two
-// comparisons turn off.
-void compareWithSecond(qorViewer& viewer, const std::string& mode, const std::string& otherToggle)
+// The second image shown against the first in that mode; its toggle shows it on (also when
+// a picked colour started it), the flash and the other of the two comparisons turn off.
+void compareWithSecond(qorViewer& viewer, const std::string& mode, const std::string& toggle,
+                       const std::string& otherToggle)
 {
     viewer.stopFlashTimer();
     viewer.linkCompareImages(1, 0);
     viewer.setCompareMode(1, mode);
+    viewer.setObjectProperty(toggle, "selected", "true");
     viewer.setObjectProperty("compareFlash", "selected", "false");
     viewer.setObjectProperty(otherToggle, "selected", "false");
 }
 
 } // namespace
 
-void qorViewer::compareDiff() { compareWithSecond(*this, "showDifferencesToSecondSource", "compareSimilar"); }
+void qorViewer::compareDiff()
+{
+    compareWithSecond(*this, "showDifferencesToSecondSource", "compareDifferent", "compareSimilar");
+}
 
-void qorViewer::compareSimilar() { compareWithSecond(*this, "showSimilaritiesWithSecondSource", "compareDifferent"); }
+void qorViewer::compareSimilar()
+{
+    compareWithSecond(*this, "showSimilaritiesWithSecondSource", "compareSimilar", "compareDifferent");
+}
 
 namespace {
 
+// The compare effects, each by its toggle on the bar and the operation that starts it; at
+// most one is on.
+struct CompareEffect {
+    const char* toggle;
+    void (qorViewer::*start)();
+};
+
+constexpr CompareEffect kCompareEffects[] = {
+    {"compareFlash", &qorViewer::compareFlash},
+    {"compareDifferent", &qorViewer::compareDiff},
+    {"compareSimilar", &qorViewer::compareSimilar},
+};
+
+// The toggle of the effect that was on before `toggle` changed its state ("" for none): the
+// pressed toggle itself when the press turned it off, else the one other toggle shown on.
+std::string effectBeforePress(qorViewer& viewer, const std::string& toggle)
+{
+    if (viewer.getObjectProperty(toggle, "selected") == "false")
+        return toggle;
+    for (const CompareEffect& effect : kCompareEffects)
+        if (toggle != effect.toggle && viewer.getObjectProperty(effect.toggle, "selected") == "true")
+            return effect.toggle;
+    return {};
+}
+
 // The toggles have changed their state when the command arrives: one turned off ends every
-// comparison, one turned on starts its own.
+// comparison, one turned on starts its own. The press's effect is acted on at once, so the
+// state before it is kept for a hold to put back.
 void followCompareToggle(qorViewer& viewer, const char* toggle, void (qorViewer::*start)())
 {
+    viewer.mToolbar->mLastComparePress = {toggle, effectBeforePress(viewer, toggle)};
     if (viewer.getObjectProperty(toggle, "selected") == "false")
         viewer.resetCompareEffects();
     else
@@ -332,6 +367,23 @@ void followCompareToggle(qorViewer& viewer, const char* toggle, void (qorViewer:
 }
 
 } // namespace
+
+void qorViewer::keepCompareEffectThroughHold(const std::string& toggle)
+{
+    // A hold of a mask button asks for its colour chooser: it is no click, so the mask the
+    // press switched stays as it was before the press.
+    if (mToolbar->mLastComparePress.toggle != toggle)
+        return;
+    const std::string before = mToolbar->mLastComparePress.effectBefore;
+    mToolbar->mLastComparePress = {};
+    for (const CompareEffect& effect : kCompareEffects)
+        if (before == effect.toggle) {
+            setObjectProperty(effect.toggle, "selected", "true");
+            (this->*effect.start)();
+            return;
+        }
+    resetCompareEffects();
+}
 
 void qorViewer::toggleCompareFlash() { followCompareToggle(*this, "compareFlash", &qorViewer::compareFlash); }
 
@@ -345,9 +397,17 @@ void qorViewer::goBack()
         endCompareMode();
 }
 
-void qorViewer::showCompareDiffColorPicker() { setObjectProperty("colorDiffPicker", "visible", "true"); }
+void qorViewer::showCompareDiffColorPicker()
+{
+    keepCompareEffectThroughHold("compareDifferent");
+    setObjectProperty("colorDiffPicker", "visible", "true");
+}
 
-void qorViewer::showCompareSimilarColorPicker() { setObjectProperty("colorSimilarPicker", "visible", "true"); }
+void qorViewer::showCompareSimilarColorPicker()
+{
+    keepCompareEffectThroughHold("compareSimilar");
+    setObjectProperty("colorSimilarPicker", "visible", "true");
+}
 
 void qorViewer::colorDiffPicked(const std::string& colour) { setCompareColor(1, "differences", colour); }
 
