@@ -340,6 +340,18 @@ void qorViewer::keyEvent(int key)
     qorImagesLayout::keyEvent(key);
 }
 
+bool qorViewer::escapePressed()
+{
+    // An edit under way keeps Escape: its input window ends the edit, as before.
+    if (kxInputManager* manager = kxInputManager::mFLTKManager; manager && manager->hasActives())
+        return false;
+    auto layer = ui();
+    if (!layer || !layer->takeEscape())
+        return false;
+    setNeedsDisplay();
+    return true;
+}
+
 void qorViewer::mouseEvent(int event, int x, int y, int a, int b)
 {
     mLastMousePosition = {static_cast<float>(a), static_cast<float>(b)};
