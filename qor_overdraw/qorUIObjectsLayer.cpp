@@ -507,14 +507,16 @@ bool qorUIObjectsLayer::takeEscape()
                      [](const auto& a, const auto& b) { return a->mPriority < b->mPriority; });
     for (auto it = groups.rbegin(); it != groups.rend(); ++it) {
         const auto& group = *it;
-        if (!group->isVisible() || group->mOpacity == 0)
+        // A side panel's group is drawn through its objects and takes the mouse while
+        // itself invisible: its open list is on the screen all the same.
+        if (group->mOpacity == 0 || !(group->isVisible() || group->mMouseEventsOnInvisible))
             continue;
         if (!group->mOpenCombo.empty())
             if (auto combo = openList(group->findUIObject(group->mOpenCombo))) {
                 combo->setClose();
                 return true;
             }
-        if (group->mEscapeButton.empty())
+        if (group->mEscapeButton.empty() || !group->isVisible())
             continue;
         // A dialog keeps Escape whether or not its Cancel can be clicked now.
         if (auto button = std::dynamic_pointer_cast<qorUIObjectRect>(group->findUIObject(group->mEscapeButton)))

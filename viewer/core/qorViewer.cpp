@@ -342,9 +342,12 @@ void qorViewer::keyEvent(int key)
 
 bool qorViewer::escapePressed()
 {
-    // An edit under way keeps Escape: its input window ends the edit, as before.
-    if (kxInputManager* manager = kxInputManager::mFLTKManager; manager && manager->hasActives())
-        return false;
+    // An edit under way lies on top: Escape ends it as a press elsewhere would. Its input
+    // window hides itself on the key, but the field stays active until its edit is ended.
+    if (kxInputManager* manager = kxInputManager::mFLTKManager; manager && manager->hasActives()) {
+        closeAllEditing();
+        return true;
+    }
     auto layer = ui();
     if (!layer || !layer->takeEscape())
         return false;
