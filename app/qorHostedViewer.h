@@ -44,6 +44,9 @@ public:
 
     // What the host's actions and updates call.
     virtual void keyEvent(int key) = 0;
+    // A new press of Escape, before its keyEvent(27): true when the viewer's overlay took it
+    // (a menu, a list or a dialog closed); the press then goes no further.
+    virtual bool escapePressed() { return false; }
     virtual void closeAllEditing() = 0;
     virtual bool makeCurrentContextGL() = 0;
     virtual void setNeedsDisplay() = 0;

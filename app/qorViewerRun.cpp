@@ -28,6 +28,10 @@ logz gRunLog("qorViewerRun");
 logz gLoopLog("RUNLOOP", "", true, "orange");
 
 std::atomic<bool> gEscapeDown{false};
+// A press not yet served by a pass: one that ends before the next pass still counts once.
+std::atomic<bool> gEscapePressed{false};
+// The press under way was taken by the viewer's overlay: it goes no further while held.
+bool gEscapeTaken = false;
 
 // Every FLTK event of our windows passes here first.
 int escapeWatchDispatch(int event, Fl_Window* window)
@@ -207,11 +211,15 @@ int manageEventOnViewerThreadCallback()
     qorViewerInstance::manageInstancesSetNeedsDisplay();
     qorViewerInstance::manageViewerTermination();
     qorViewerInstance::manageViewerOpen();
-    const bool escapeDown = kxEscapeKeyIsDown();
-    if (escapeDown) {
-        if (auto viewer = qorViewerInstance::hostedViewerOf(qorViewerInstance::getExistingKXGetViewer()))
-            viewer->keyEvent(27);
-    }
+    auto viewer = qorViewerInstance::hostedViewerOf(qorViewerInstance::getExistingKXGetViewer());
+    const bool pressed = gEscapePressed.exchange(false);
+    if (pressed)
+        gEscapeTaken = viewer && viewer->escapePressed();
+    else if (!kxEscapeKeyIsDown())
+        gEscapeTaken = false;
+    const bool escapeDown = (pressed || kxEscapeKeyIsDown()) && !gEscapeTaken;
+    if (escapeDown && viewer)
+        viewer->keyEvent(27);
     if (gWidgetsLoopPass)
         gWidgetsLoopPass(escapeDown);
     return 0;
@@ -286,7 +294,13 @@ void uiObjectAction4Viewer_Callback(std::shared_ptr<qorViewer> made, const std::
 
 // ---- Escape ----
 
-void kxEscapeKeyEvent(bool down) { gEscapeDown = down; }
+void kxEscapeKeyEvent(bool down)
+{
+    // A key held down repeats its press: only the first one is a new press.
+    if (down && !gEscapeDown.exchange(true))
+        gEscapePressed = true;
+    gEscapeDown = down;
+}
 
 bool kxEscapeKeyIsDown() { return gEscapeDown; }
 

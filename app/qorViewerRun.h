@@ -42,7 +42,9 @@ void uiObjectAction4Viewer_Callback(std::shared_ptr<qorViewer> viewer, const std
                                     int64_t number);
 
 // Escape, from the key events of our own windows only. Key handlers of our windows call
-// kxEscapeKeyEvent; losing the focus counts as a release, so a key never sticks.
+// kxEscapeKeyEvent; losing the focus counts as a release, so a key never sticks. A press is
+// served by the next pass even when the key is let go before it: the viewer's overlay is
+// offered the press first (escapePressed), and a press it took goes no further.
 void kxEscapeKeyEvent(bool down);
 bool kxEscapeKeyIsDown();
 // The FLTK side: an event of one of our FLTK windows (event number, key).

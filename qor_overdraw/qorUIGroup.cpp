@@ -202,6 +202,7 @@ void qorUIGroup::onUpdateProperties()
         mDetectionRectExpanded = boolProp(node, "detectionRectExpanded", true);
         mReturnTrueIfContainsMouseOnMove = boolProp(node, "returnTrueIfContainsMouseOnMoveEvent", false);
         mAllowMouseEventsOutsideContainer = boolProp(node, "allowMouseEventsOutsideContainer", false);
+        mEscapeButton = stringProp(node, "escapeButton", "");
         const std::string align = stringProp(node, "align", "relative");
         if (align == "left" || align == "top" || align == "relative")
             mAlign = kGroupAlignLeft;

@@ -165,6 +165,9 @@ public:
     std::string mOpenCombo;
     bool mReturnTrueIfContainsMouseOnMove = false;
     bool mAllowMouseEventsOutsideContainer = false;
+    // The object whose click Escape makes while the group is shown ("escapeButton"): a
+    // dialog's Cancel; empty for a group that Escape leaves alone.
+    std::string mEscapeButton;
     bool mMoving = false;
     int32_t mMoveStartPointerX = 0;
     int32_t mMoveStartPointerY = 0;

@@ -482,3 +482,47 @@ bool qorUIObjectsLayer::mouseMoved(const qorTransformVector& point)
             taken = true;
     return taken;
 }
+
+bool qorUIObjectsLayer::takeEscape()
+{
+    if (mContextMenuGroup) {
+        destroyContextMenu();
+        return true;
+    }
+    const auto openList = [](const std::shared_ptr<qorUIObject>& object) {
+        auto combo = std::dynamic_pointer_cast<qorUIObjectComboBox>(object);
+        return combo && combo->isOpen() && combo->isVisible() ? combo : nullptr;
+    };
+    // Free objects are painted over the groups.
+    auto objects = mFreeObjects;
+    for (auto it = objects.rbegin(); it != objects.rend(); ++it)
+        if (servesAsFreeObject(*it))
+            if (auto combo = openList(*it)) {
+                combo->setClose();
+                return true;
+            }
+    // The groups from the top down, in the order that they take the mouse.
+    auto groups = mGroups;
+    std::stable_sort(groups.begin(), groups.end(),
+                     [](const auto& a, const auto& b) { return a->mPriority < b->mPriority; });
+    for (auto it = groups.rbegin(); it != groups.rend(); ++it) {
+        const auto& group = *it;
+        // A side panel's group is drawn through its objects and takes the mouse while
+        // itself invisible: its open list is on the screen all the same.
+        if (group->mOpacity == 0 || !(group->isVisible() || group->mMouseEventsOnInvisible))
+            continue;
+        if (!group->mOpenCombo.empty())
+            if (auto combo = openList(group->findUIObject(group->mOpenCombo))) {
+                combo->setClose();
+                return true;
+            }
+        if (group->mEscapeButton.empty() || !group->isVisible())
+            continue;
+        // A dialog keeps Escape whether or not its Cancel can be clicked now.
+        if (auto button = std::dynamic_pointer_cast<qorUIObjectRect>(group->findUIObject(group->mEscapeButton)))
+            if (button->isEnabled())
+                button->checkRunAction(false, true);
+        return true;
+    }
+    return false;
+}

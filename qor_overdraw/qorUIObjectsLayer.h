@@ -143,6 +143,11 @@ public:
     virtual bool mouseMoved(const qorTransformVector& point);
     virtual bool mousePressed(bool pressed, const qorTransformVector& point);
     virtual bool mouseRightPressed(bool pressed, const qorTransformVector& point);
+    // One press of Escape, taken by what lies on top as a press outside it or its Cancel
+    // would take it: the context menu closes; else the topmost open list closes, its choice
+    // kept; else the topmost shown group that names an escape button gets that button's
+    // click. True when one of them took the key.
+    bool takeEscape();
 
     const std::vector<std::shared_ptr<qorUIGroup>>& groups() const { return mGroups; }
     const std::vector<std::shared_ptr<qorUIObject>>& freeObjects() const { return mFreeObjects; }

@@ -47,9 +47,9 @@ std::vector<std::string> qorEmailDialogController::makeDescriptions(const qorEma
                                                                     const qorViewerEmailOptions& o, int x, int y)
 {
     std::vector<std::string> d;
-    d.push_back(
-        root("<HBox mouseEventsOnInvisible='true' visible='false' x='0' y='0' width='100%' height='100%' "
-             "color='rgba(0%,0%,0%,0%)' fadeEffect='false' returnTrueIfContainsMouseOnMoveEvent='true'></HBox>"));
+    d.push_back(root("<HBox mouseEventsOnInvisible='true' visible='false' x='0' y='0' width='100%' height='100%' "
+                     "color='rgba(0%,0%,0%,0%)' fadeEffect='false' returnTrueIfContainsMouseOnMoveEvent='true' "
+                     "escapeButton='emailCancelButton'></HBox>"));
     d.push_back(root("<HBox visible='true' x='" + n(x) + "' y='" + n(y) +
                      "' width='470' height='430' align='top' spacing='4' cornerSize='0' shadow='on' shadowSize='10' "
                      "color='rgba(15%,15%,15%,90%)' fadeEffect='false'></HBox>"

@@ -9,7 +9,9 @@
 // it was, and the input window of the search field or of the magnification field outlives a
 // proof update pushed by the page while keys are typed into it, standing over its field once
 // the bar is laid out again; a magnification committed while the update's image is set up
-// stays. Each step is judged by what the screen shows.
+// stays. Escape closes the one thing on top (the context menu, an open list, the print or the
+// e-mail dialog) as its Cancel does, and leaves full screen only with nothing open. Each step
+// is judged by what the screen shows.
 #include "app/programScreen.h"
 
 #include <X11/XKBlib.h>
@@ -236,6 +238,53 @@ protected:
         ASSERT_TRUE(viewedMarkSetUp(session, remaining())) << session.clientErrors();
     }
 
+    // A right click on the picture opens the context menu there: a white list of entries
+    // below and right of the pointer, whose last entry switches to full screen. The window
+    // then fills the screen.
+    void enterFullScreen()
+    {
+        ASSERT_TRUE(screenShows([&](const Screenshot& s) { return picture(s).has_value(); }));
+        const auto image = picture(*shot);
+        const int menuX = image->left + image->width() / 2, menuY = image->top + image->height() / 8;
+        click(menuX, menuY, 3);
+        ASSERT_TRUE(screenShows([&](const Screenshot& s) {
+            return share(s, Box{menuX + 10, menuY + 10, menuX + 200, menuY + 250}, isNearWhite) > 0.6;
+        })) << "no context menu";
+        // The menu's white margin runs down its left side, broken only by the lines between
+        // its entries.
+        int bottom = menuY + 10;
+        for (int y = bottom, gap = 0; y < shot->height && gap <= 3; ++y) {
+            if (isNearWhite(shot->at(menuX + 4, y))) {
+                bottom = y;
+                gap = 0;
+            } else {
+                ++gap;
+            }
+        }
+        click(menuX + 60, bottom - 10);
+        ASSERT_TRUE(shell_test::waitUntil([&] { return fullScreen(); }, stepLimit()))
+            << "the full-screen entry did not fill the screen";
+        ASSERT_TRUE(screenShows([&](const Screenshot& s) { return s.width == screenWidth() && picture(s); }));
+    }
+    int screenWidth() const { return DisplayWidth(input, DefaultScreen(input)); }
+    int screenHeight() const { return DisplayHeight(input, DefaultScreen(input)); }
+    bool fullScreen() const
+    {
+        const auto g = geometry();
+        return g && g->width == screenWidth() && g->height == screenHeight();
+    }
+    // What the window shows at rest in the box: a screenshot once two in a row are alike there.
+    std::optional<Screenshot> atRest(const Box& box)
+    {
+        std::optional<Screenshot> previous;
+        const bool still = screenShows([&](const Screenshot& s) {
+            const bool same = previous && pixelsChanged(s, *previous, box) == 0;
+            previous = s;
+            return same;
+        });
+        return still ? shot : std::nullopt;
+    }
+
     // Screenshots until the condition holds on one; the last one is kept in `shot`.
     template <class Condition>
     bool screenShows(Condition condition, std::optional<std::chrono::milliseconds> limit = std::nullopt)
@@ -434,6 +483,188 @@ TEST_F(ViewerInputEndToEnd, FolderTilesImageTilesContextMenuAndEscapeAnswerTheMo
         outside.left = frame->right + 40; // the picture right of the navigation window
         return fx::changedShare(zoomed, s, outside) > 0.1;
     })) << "the view did not follow the frame";
+}
+
+// Escape, struck as a typist strikes it (down and up at once, so the program may never see it
+// held), closes what lies on top as its Cancel or a press outside it would, one thing a
+// stroke: the context menu, an open list of the info panel with its choice kept, the print
+// dialog, its open paper list with the dialog kept, and the e-mail dialog, with nothing printed
+// or sent; what lay under each shows again as it was. An edit under way lies on top of its
+// dialog: Escape ends it, and a second one closes the dialog. In full screen the context menu closes
+// and the window stays full screen; Escape with nothing open then leaves full screen.
+TEST_F(ViewerInputEndToEnd, EscapeClosesTheMenuListOrDialogOnTopAndOnlyThenLeavesFullScreen)
+{
+    ASSERT_NO_FATAL_FAILURE(openSettled());
+    const std::vector<toolbar::GlyphRun> bar = toolbar::waitForBarButtons(session, clock, shot);
+    ASSERT_GE(bar.size(), 7u) << session.clientErrors();
+    const int width = shot->width, height = shot->height, barY = height - toolbar::kBarHeight / 2;
+    const int printX = bar[bar.size() - 5].middle(), emailX = bar[bar.size() - 3].middle();
+    const auto image = picture(*shot);
+    ASSERT_TRUE(image);
+    // The e-mail dialog's bottom strip lies 391 below its top, the print dialog's 388. The
+    // print dialog's page-size combo lies 128 right of and 251 below its top left, 250 wide,
+    // its list 300 high below its label box of 20.
+    constexpr int kEmailStripTop = 391, kDialogWidth = 470, kDialogHeight = 430;
+    constexpr int kPaperX = 128 + 125, kPaperY = 251 + 10, kPaperListBottom = 251 + 20 + 300;
+    // The info panel's rendering-intent combo: 262 wide from 290 left of the window's right
+    // edge, its label box 20 high from 220 down, its three items 20 high below it.
+    const int intentX = width - 290 + 131, intentY = 230;
+    const Box intentArea{width - 291, intentY - 11, width - 27, intentY + 11 + 3 * 20 + 4};
+    const int menuX = image->left + image->width() / 2, menuY = image->top + image->height() / 8;
+    const Box underMenu{menuX + 10, menuY + 10, menuX + 200, menuY + 250};
+    const auto menuShown = [&](const Screenshot& s) { return share(s, underMenu, isNearWhite) > 0.6; };
+
+    // The dialog found by its bottom strip, and the box it covers down to `bottom` below its top.
+    std::optional<toolbar::DialogOrigin> dialog;
+    const auto dialogShown = [&](const Screenshot& s, int stripTop) {
+        return (dialog = toolbar::findDialog(s, stripTop)).has_value();
+    };
+    const auto dialogBox = [&](int bottom) {
+        return Box{dialog->x - 12, dialog->y - 12, dialog->x + kDialogWidth + 12, dialog->y + bottom + 12};
+    };
+    const auto listOpened = [](int x, int y) {
+        return [x, y](const Screenshot& rest, const Screenshot& s) {
+            return pixelsChanged(s, rest, Box{x - 100, y + 12, x + 100, y + 70}) > 2000;
+        };
+    };
+
+    struct Case {
+        const char* name;
+        // What must be open first; true when it is.
+        std::function<bool()> before;
+        // Where the user clicks to open it, and with which button.
+        std::function<std::pair<int, int>()> point;
+        unsigned button;
+        // The screen shows it open, given the screen at rest before the click.
+        std::function<bool(const Screenshot& rest, const Screenshot& s)> open;
+        // Where it shows: once Escape has closed it, the box shows what it showed before.
+        std::function<Box()> area;
+        // What still shows after Escape; a second stroke closes it too.
+        std::function<bool(const Screenshot& s)> under;
+    };
+    const auto none = [] { return true; };
+    const Case cases[] = {
+        {"context menu", none,
+         [&] {
+             return std::pair{menuX, menuY};
+         },
+         3, [&](const Screenshot&, const Screenshot& s) { return menuShown(s); }, [&] { return underMenu; }, nullptr},
+        {"rendering-intent list", none,
+         [&] {
+             return std::pair{intentX, intentY};
+         },
+         1, listOpened(intentX, intentY), [&] { return intentArea; }, nullptr},
+        {"print dialog", none,
+         [&] {
+             return std::pair{printX, barY};
+         },
+         1, [&](const Screenshot&, const Screenshot& s) { return dialogShown(s, toolbar::kPrintStripTop); },
+         [&] { return dialogBox(kDialogHeight); }, nullptr},
+        {"print dialog's paper list",
+         [&] {
+             click(printX, barY);
+             return screenShows([&](const Screenshot& s) { return dialogShown(s, toolbar::kPrintStripTop); });
+         },
+         [&] {
+             return std::pair{dialog->x + kPaperX, dialog->y + kPaperY};
+         },
+         1,
+         [&](const Screenshot& rest, const Screenshot& s) {
+             return listOpened(dialog->x + kPaperX, dialog->y + kPaperY)(rest, s);
+         },
+         [&] { return dialogBox(kPaperListBottom); },
+         [&](const Screenshot& s) { return toolbar::findDialog(s, toolbar::kPrintStripTop).has_value(); }},
+        {"e-mail dialog", none,
+         [&] {
+             return std::pair{emailX, barY};
+         },
+         1, [&](const Screenshot&, const Screenshot& s) { return dialogShown(s, kEmailStripTop); },
+         [&] { return dialogBox(kDialogHeight); }, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.before()) << "what it opens over does not show\n" << session.clientErrors();
+        const auto [x, y] = c.point();
+        moveTo(x, y);
+        // At rest under the pointer: a hover lights what it is over.
+        const auto rest = atRest(Box{0, 0, width, height});
+        ASSERT_TRUE(rest) << "the window does not come to rest";
+        click(x, y, c.button);
+        ASSERT_TRUE(screenShows([&](const Screenshot& s) { return c.open(*rest, s); })) << "it does not open";
+        const Box area = c.area();
+        strike("Escape");
+        double changed = 1;
+        EXPECT_TRUE(screenShows([&](const Screenshot& s) {
+            changed = fx::changedShare(*rest, s, area);
+            return changed < 0.01;
+        })) << "Escape did not close it: "
+            << changed << " of its place differs from before it opened";
+        if (!c.under)
+            continue;
+        EXPECT_TRUE(c.under(*shot)) << "what lay under it closed with it";
+        strike("Escape");
+        EXPECT_TRUE(screenShows([&](const Screenshot& s) { return !c.under(s); }))
+            << "a second Escape did not close what lay under it";
+    }
+    // The e-mail dialog's To field in edit, a letter typed: Escape ends the edit, its input
+    // window goes and the dialog stays; a second Escape closes the dialog.
+    click(emailX, barY);
+    ASSERT_TRUE(screenShows([&](const Screenshot& s) { return dialogShown(s, kEmailStripTop); }));
+    const Box to{dialog->x + 75, dialog->y + 43, dialog->x + 455, dialog->y + 58};
+    click(to.left + 190, to.top + 7);
+    ASSERT_NE(waitForInputWindow(0), Window(0)) << "no input window for the To field";
+    const auto untyped = atRest(to);
+    ASSERT_TRUE(untyped);
+    // A key the input window takes before it is ready is lost: the letter is typed again
+    // until it shows (a blinking cursor changes far fewer pixels).
+    ASSERT_TRUE(screenShows([&](const Screenshot& s) {
+        if (pixelsChanged(s, *untyped, to) > 40)
+            return true;
+        type("m");
+        return false;
+    })) << "the letters typed do not show in the To field";
+    strike("Escape");
+    EXPECT_TRUE(shell_test::waitUntil([&] { return inputWindowFocused() == 0; }, stepLimit()))
+        << "Escape did not end the edit";
+    EXPECT_TRUE(screenShows([&](const Screenshot& s) { return dialogShown(s, kEmailStripTop); }))
+        << "Escape in the edit closed the dialog too";
+    strike("Escape");
+    EXPECT_TRUE(screenShows([&](const Screenshot& s) { return !toolbar::findDialog(s, kEmailStripTop); }))
+        << "a second Escape did not close the e-mail dialog";
+
+    // Closed each time without printing or sending.
+    EXPECT_TRUE(recordedCalls(session, "ws", "S_APISendArbitraryEmailEx").empty());
+    EXPECT_TRUE(toolbar::reportFolder(session.root()).empty());
+
+    // In full screen, Escape closes the context menu only: the menu opened once more shows on
+    // the whole screen. With nothing open, Escape brings the floating window back at its size.
+    const auto floating = geometry();
+    ASSERT_TRUE(floating);
+    ASSERT_NO_FATAL_FAILURE(enterFullScreen());
+    const auto whole = picture(*shot);
+    ASSERT_TRUE(whole);
+    const int fullX = whole->left + whole->width() / 2, fullY = whole->top + whole->height() / 8;
+    const Box underFullMenu{fullX + 10, fullY + 10, fullX + 200, fullY + 250};
+    for (int stroke = 0; stroke < 2; ++stroke) {
+        click(fullX, fullY, 3);
+        ASSERT_TRUE(screenShows([&](const Screenshot& s) {
+            return s.width == screenWidth() && share(s, underFullMenu, isNearWhite) > 0.6;
+        })) << "no context menu in full screen (stroke "
+            << stroke << ")";
+        strike("Escape");
+        EXPECT_TRUE(screenShows([&](const Screenshot& s) { return share(s, underFullMenu, isNearWhite) < 0.3; }))
+            << "Escape did not close the context menu in full screen";
+        ASSERT_TRUE(fullScreen()) << "Escape closing the context menu also left full screen";
+    }
+    moveTo(screenWidth() / 2, screenHeight() / 2);
+    strike("Escape");
+    EXPECT_TRUE(shell_test::waitUntil(
+        [&] {
+            const auto g = geometry();
+            return g && g->width == floating->width && g->height == floating->height;
+        },
+        stepLimit()))
+        << "Escape with nothing open did not leave full screen";
 }
 
 // A search typed into the panel header's field, as a user types it, and Return: the strip of

@@ -340,6 +340,21 @@ void qorViewer::keyEvent(int key)
     qorImagesLayout::keyEvent(key);
 }
 
+bool qorViewer::escapePressed()
+{
+    // An edit under way lies on top: Escape ends it as a press elsewhere would. Its input
+    // window hides itself on the key, but the field stays active until its edit is ended.
+    if (kxInputManager* manager = kxInputManager::mFLTKManager; manager && manager->hasActives()) {
+        closeAllEditing();
+        return true;
+    }
+    auto layer = ui();
+    if (!layer || !layer->takeEscape())
+        return false;
+    setNeedsDisplay();
+    return true;
+}
+
 void qorViewer::mouseEvent(int event, int x, int y, int a, int b)
 {
     mLastMousePosition = {static_cast<float>(a), static_cast<float>(b)};

@@ -83,6 +83,7 @@ public:
     void paintGL() override;
     void mouseEvent(int event, int x, int y, int a, int b) override;
     void keyEvent(int key) override;
+    bool escapePressed() override;
     // False when the proof requires calibration and a configured display's status says it
     // is not calibrated (calibration/calibrationStatus.cpp).
     bool isCalibrated() override;

@@ -25,7 +25,7 @@
 
 #include <cstdio>
 
-std::string printDialogBackground();
+std::string printDialogBackground(const std::string& cancelButton);
 std::string printDialogFrame(int x, int y, int width, int height, const std::string& title);
 std::string printDialogButton(int x, int y, int width, const std::string& onClick, const std::string& text);
 
@@ -71,7 +71,7 @@ void qorViewer::download4Print()
         printDialogButton(x + 260, y + 94, 100, "cancelDownload4Print()", ApplicationServices::translate("CANCEL")),
         combo};
     std::string doc = std::string("<root><groupBox id='") + kDownloadGroup + "' content='" +
-                      Base64::encode(printDialogBackground()) + "' type='download4PrintDialog'/>";
+                      Base64::encode(printDialogBackground("downloadCancelButton")) + "' type='download4PrintDialog'/>";
     for (size_t i = 0; i < 6; ++i)
         doc += std::string("<object64 id='") + ids[i].first + "' needsAlignment='false' visible='true' content='" +
                Base64::encode(pieces[i]) + "' type='" + ids[i].second + "'/>";

@@ -62,11 +62,13 @@ int pageCount(const qorViewer& viewer)
 
 } // namespace
 
-std::string printDialogBackground()
+// The cover of a print dialog over the whole view; Escape clicks the dialog's Cancel.
+std::string printDialogBackground(const std::string& cancelButton)
 {
     return inRoot(
         "<HBox x='0' y='0' width='100%' height='100%' backgroundVisible='false' mouseEventsOnInvisible='true' "
-        "color='rgba(0%,0%,0%,0%)' fadeEffect='false' returnTrueIfContainsMouseOnMoveEvent='true'></HBox>");
+        "color='rgba(0%,0%,0%,0%)' fadeEffect='false' returnTrueIfContainsMouseOnMoveEvent='true' escapeButton='" +
+        cancelButton + "'></HBox>");
 }
 
 std::string printDialogFrame(int x, int y, int width, int height, const std::string& title)
@@ -190,8 +192,8 @@ std::string qorViewer::printDialogDocument(int x, int y) const
                                         20, "grey", "grey", "black", "white", texts, data, {}, false, "grey", "grey",
                                         "white", true, "printPaperCombo.changedTo"));
 
-    std::string doc = "<root><groupBox id='printDialog' content='" + Base64::encode(printDialogBackground()) +
-                      "' type='printDialog'/>";
+    std::string doc = "<root><groupBox id='printDialog' content='" +
+                      Base64::encode(printDialogBackground("printCancelButton")) + "' type='printDialog'/>";
     for (size_t i = 0; i < pieces.size(); ++i)
         doc += "<object64 id='" + pieces[i].first + "' needsAlignment='false' visible='true' content='" +
                Base64::encode(d[i]) + "' type='" + pieces[i].second + "'/>";
