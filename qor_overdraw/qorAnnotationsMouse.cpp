@@ -28,6 +28,14 @@ bool tooSmall(const std::shared_ptr<qorLayerItem>& item)
     return item->mViewBox.right - item->mViewBox.left < 10 && item->mViewBox.bottom - item->mViewBox.top < 10;
 }
 
+// A rectangle or oval whose corners share a row or a column of the image draws no outline
+// at any magnification, so it is not kept. A measure along one axis is a line and stays.
+bool flatOutline(const std::string& tool, const std::shared_ptr<qorLayerItem>& item)
+{
+    const qorRect& box = item->mBoundingRect;
+    return (tool == "rect" || tool == "oval") && (box.right == box.left || box.bottom == box.top);
+}
+
 // Only an editable item's delete icon deletes.
 bool deleteIconUnder(const qorAnnotationBase& item, int x, int y)
 {
@@ -100,7 +108,7 @@ bool qorAnnotationsLayer::mousePressed(bool pressed, const qorTransformVector& p
             item->creationComplete();
             item->makeBoundingRect(false);
             item->setJustUnselected();
-            if (tooSmall(item))
+            if (tooSmall(item) || flatOutline(tool, item))
                 node->destroyAnnotation(item);
             if (tool == "measure")
                 node->writeToClipboard();
