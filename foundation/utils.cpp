@@ -106,6 +106,9 @@ std::string uiUtils::float2String(float value, int decimals)
 {
     if (decimals >= 0 && decimals <= 4)
         value = cutToDecimals(value, decimals);
+    // A value that is, or is cut to, zero from below reads "0", not "-0".
+    if (value == 0)
+        value = 0;
     std::ostringstream out;
     out << value;
     return out.str();

@@ -330,6 +330,9 @@ public:
     virtual bool mouseMoved(const qorTransformVector& point);
     virtual bool mousePressed(bool pressed, const qorTransformVector& point);
     virtual bool mousePressed(bool pressed, int x, int y);
+    // Whether a press with no tool at the point would grab, or delete with its icon, an item
+    // of the markup `id` while that markup is open for editing. Changes nothing.
+    bool pressTakesMarkup(const std::string& id, const qorTransformVector& point);
 
     std::shared_ptr<qorLayerItem> selectedAnnotation();
     void selectAnnotation(const std::shared_ptr<qorLayerItem>& item);
@@ -397,6 +400,14 @@ public:
 
 private:
     std::unique_ptr<qorMarkupPaintCache> mPaintCache;
+    // What a press with no tool takes: the first shown item under the pointer, or whose
+    // delete icon is (`deletes`), in markup and item order; nothing when there is none.
+    struct Pick {
+        std::shared_ptr<qorAnnotationNode> node;
+        std::shared_ptr<qorAnnotationBase> item;
+        bool deletes = false;
+    };
+    Pick pickAt(const qorTransformVector& point);
     // Copies the current markup's editing switch to its items and keeps the pointer.
     void beginMouseEvent(const qorTransformVector& point);
     // Grabs the first shown item under the pointer, or deletes the item whose delete icon

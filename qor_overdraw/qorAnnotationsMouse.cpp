@@ -28,6 +28,14 @@ bool tooSmall(const std::shared_ptr<qorLayerItem>& item)
     return item->mViewBox.right - item->mViewBox.left < 10 && item->mViewBox.bottom - item->mViewBox.top < 10;
 }
 
+// A rectangle or oval whose corners share a row or a column of the image draws no outline
+// at any magnification, so it is not kept. A measure along one axis is a line and stays.
+bool flatOutline(const std::string& tool, const std::shared_ptr<qorLayerItem>& item)
+{
+    const qorRect& box = item->mBoundingRect;
+    return (tool == "rect" || tool == "oval") && (box.right == box.left || box.bottom == box.top);
+}
+
 // Only an editable item's delete icon deletes.
 bool deleteIconUnder(const qorAnnotationBase& item, int x, int y)
 {
@@ -100,7 +108,7 @@ bool qorAnnotationsLayer::mousePressed(bool pressed, const qorTransformVector& p
             item->creationComplete();
             item->makeBoundingRect(false);
             item->setJustUnselected();
-            if (tooSmall(item))
+            if (tooSmall(item) || flatOutline(tool, item))
                 node->destroyAnnotation(item);
             if (tool == "measure")
                 node->writeToClipboard();
@@ -174,31 +182,47 @@ bool qorAnnotationsLayer::mousePressed(bool pressed, const qorTransformVector& p
     return hitTest(point);
 }
 
-bool qorAnnotationsLayer::hitTest(const qorTransformVector& point)
+qorAnnotationsLayer::Pick qorAnnotationsLayer::pickAt(const qorTransformVector& point)
 {
     const int x = whole(point.mPoint.x), y = whole(point.mPoint.y);
-    for (const auto& node : std::vector<std::shared_ptr<qorAnnotationNode>>(mNodes))
-        for (const auto& item : std::vector<std::shared_ptr<qorAnnotationBase>>(node->mItems)) {
+    for (const auto& node : mNodes)
+        for (const auto& item : node->mItems) {
             if (!item->mVisible)
                 continue;
             // Any shown item can be grabbed; only an editable one can be deleted.
-            if (item->contains(point, false)) {
-                mCurrentNode = node;
-                selectAnnotation(item);
-                if (item->mShowResizeIndicators)
-                    item->setStartResizing(x, y);
-                else
-                    item->setStartMoving(x, y);
-                item->setMouseClickState();
-                item->setJustSelected();
-                return true;
-            }
-            if (deleteIconUnder(*item, x, y)) {
-                deleteWithIcon(node, item);
-                return true;
-            }
+            if (item->contains(point, false))
+                return {node, item, false};
+            if (deleteIconUnder(*item, x, y))
+                return {node, item, true};
         }
-    return false;
+    return {};
+}
+
+bool qorAnnotationsLayer::pressTakesMarkup(const std::string& id, const qorTransformVector& point)
+{
+    const Pick pick = pickAt(point);
+    return pick.node && pick.node->mEditingEnabled && pick.node == getMarkupByID(id);
+}
+
+bool qorAnnotationsLayer::hitTest(const qorTransformVector& point)
+{
+    const int x = whole(point.mPoint.x), y = whole(point.mPoint.y);
+    const Pick pick = pickAt(point);
+    if (!pick.item)
+        return false;
+    if (pick.deletes) {
+        deleteWithIcon(pick.node, pick.item);
+        return true;
+    }
+    mCurrentNode = pick.node;
+    selectAnnotation(pick.item);
+    if (pick.item->mShowResizeIndicators)
+        pick.item->setStartResizing(x, y);
+    else
+        pick.item->setStartMoving(x, y);
+    pick.item->setMouseClickState();
+    pick.item->setJustSelected();
+    return true;
 }
 
 bool qorAnnotationsLayer::pressDeleteIcon(const qorTransformVector& point, const std::shared_ptr<qorLayerItem>& drawn)

@@ -235,6 +235,17 @@ bool qorLayerMaster::manageMouseEvent(int event, int x, int y)
     return notes->mousePressed(pressed, point);
 }
 
+bool qorLayerMaster::pressTakesMarkup(const std::string& id, int x, int y)
+{
+    const qorRect& r = mViewportRect;
+    auto notes = mAnnotationsLayer;
+    if (!notes || x < r.left || x >= r.right || y < r.top || y >= r.bottom)
+        return false;
+    qorTransformVector point(static_cast<float>(x), static_cast<float>(y), false, false, self());
+    point.view2Image();
+    return notes->pressTakesMarkup(id, point);
+}
+
 // ---- markup drawing ----
 
 void qorLayerMaster::startDrawAnnotation(const std::string& markupId, const std::string& type, qorVector3 colour,

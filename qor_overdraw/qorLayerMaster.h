@@ -66,6 +66,9 @@ public:
     // Routes a mouse event given in view pixels: 0 left press, 1 release, 2 move, 4 right
     // press. True when a layer took it.
     bool manageMouseEvent(int event, int x, int y);
+    // Whether a press at the window point would reach the markups and take an item of the
+    // markup `id` open for editing there (qorAnnotationsLayer::pressTakesMarkup).
+    bool pressTakesMarkup(const std::string& id, int x, int y);
 
     // Markup drawing on the annotations layer.
     void startDrawAnnotation(const std::string& markupId, const std::string& type, qorVector3 colour, float width);

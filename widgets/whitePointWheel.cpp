@@ -23,7 +23,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <sstream>
 
 namespace {
 
@@ -68,13 +67,6 @@ qorVector2 viewPoint(const qorTransformVector& p)
 }
 
 bool inside(const qorRect& r, qorVector2 p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
-
-std::string floatText(float v)
-{
-    std::ostringstream out;
-    out << v;
-    return out.str();
-}
 
 uiTextFieldParams readOut(const std::string& id, const std::string& y, const std::string& text,
                           const std::string& colour)
@@ -491,7 +483,8 @@ void qorUIObjectWhitePointWheel::updateFocusBitmap()
 void qorUIObjectWhitePointWheel::updateInfo()
 {
     if (auto text = findTextField(std::string(kId) + "Lab"))
-        text->setText("L (" + floatText(mLab[0]) + ") a (" + floatText(mLab[1]) + ") b (" + floatText(mLab[2]) + ")");
+        text->setText("L (" + uiUtils::float2String(mLab[0], -1) + ") a (" + uiUtils::float2String(mLab[1], -1) +
+                      ") b (" + uiUtils::float2String(mLab[2], -1) + ")");
     if (auto text = findTextField(std::string(kId) + "RGB"))
         text->setText("R (" + std::to_string(mRGB[0]) + ") G (" + std::to_string(mRGB[1]) + ") B (" +
                       std::to_string(mRGB[2]) + ")");

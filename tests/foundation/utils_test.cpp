@@ -124,6 +124,10 @@ TEST(uiUtilsNumbers, NumbersToText)
     };
     for (const Case& c : cases)
         EXPECT_EQ(uiUtils::float2String(c.value, c.decimals), c.text) << c.value << " " << c.decimals;
+    // Zero from below, given or cut to, reads without a sign; a value that stays below does not.
+    const Case zeros[] = {{-0.004f, 2, "0"}, {-0.9f, 0, "0"}, {-0.0f, -1, "0"}, {-0.01f, 2, "-0.01"}};
+    for (const Case& c : zeros)
+        EXPECT_EQ(uiUtils::float2String(c.value, c.decimals), c.text) << c.value << " " << c.decimals;
 }
 
 TEST(uiUtilsNumbers, FloatTruncation)

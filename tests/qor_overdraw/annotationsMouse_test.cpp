@@ -91,6 +91,21 @@ TEST(AnnotationsMouse, EventSequences)
              EXPECT_FALSE(m.master->manageMouseEvent(Move, 700, 500));
              EXPECT_FALSE(rect->mMouseOver) << "its own colour once the pointer left";
          }},
+        {"an oval dragged along one axis, a view pixel off it, has no outline: removed, its creation still reported",
+         draw("n1", "oval"),
+         {{Move, 100, 100, true}, {Press, 100, 100, true}, {Move, 250, 101, true}, {Release, 400, 101, true}},
+         {"n1:creationComplete"},
+         {},
+         [](Markups& m) {
+             EXPECT_EQ(itemsOf(m, "n1"), 0u);
+             EXPECT_EQ(m.layer->selectedAnnotation(), nullptr);
+         }},
+        {"a rectangle dragged straight down has no outline either and is removed",
+         draw("n1", "rect"),
+         {{Press, 100, 100, true}, {Move, 100, 250, true}, {Release, 100, 400, true}},
+         {"n1:creationComplete"},
+         {},
+         [](Markups& m) { EXPECT_EQ(itemsOf(m, "n1"), 0u); }},
         {"a pen stroke under 10 x 10 view pixels is removed without an event",
          draw("n1", "pen"),
          {{Press, 100, 100, true}, {Move, 105, 105, true}, {Move, 109, 102, true}, {Release, 109, 102, true}},

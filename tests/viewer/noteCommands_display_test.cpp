@@ -822,6 +822,62 @@ TEST_F(NoteCommands, AKeptNoteIsSentOnlyWhenTheUserChangedIt)
     }
 }
 
+// With the note open, its markup's items can be grabbed on the picture: a press on one keeps
+// the note open, and DONE sends the markup as the drag left it. A press elsewhere on the
+// picture ends the note.
+TEST_F(NoteCommands, ThePictureTakesTheMarkupOfTheOpenNoteWithoutEndingIt)
+{
+    const std::string stored = "<markup><shape type='rect' left='20' top='450' right='140' bottom='550' "
+                               "color='rgb(10%,50%,100%)'/></markup>";
+    struct Case {
+        const char* what;
+        int x, y;
+        bool open;
+        // What DONE sends; nothing is sent without it.
+        const char* sent;
+    };
+    const Case cases[] = {
+        {"a press on its rectangle, dragged", 80, 500, true, "left=\"50\" top=\"470\" right=\"170\" bottom=\"570\""},
+        {"a press on the picture beside it", 300, 500, false, nullptr},
+        {"a press on another note's markup", 80, 300, false, nullptr},
+    };
+    auto imageMaster = img->mLayerMaster.lock();
+    ASSERT_NE(imageMaster, nullptr);
+    imageMaster->mContainerRect = imageMaster->mViewportRect = {0, 0, 600, 800};
+    imageMaster->setViewTransform(0, 0, 800, 600, 0, 0, 0, 0, 1.0f, 72.0f, kIdentityMatrix4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::shared_ptr<qorNotesListPanel> panel;
+        std::shared_ptr<qorNoteItem> row;
+        ASSERT_NO_FATAL_FAILURE(openNoteOne(
+            stored, [](const std::shared_ptr<qorNoteItem>&) {}, panel, row));
+        ASSERT_TRUE(row->mEditing);
+        viewer->setPanelSelected("notes");
+        ASSERT_EQ(viewer->getCurrentPanel(), panel);
+        // The press as the window hands it on; the image's view passes it to its markups.
+        viewer->mouseEvent(kMouseLeftDown, c.x, c.y, 0, 0);
+        imageMaster->manageMouseEvent(kMouseLeftDown, c.x, c.y);
+        imageMaster->manageMouseEvent(kMouseMove, c.x + 30, c.y + 20);
+        viewer->mouseEvent(kMouseUp, c.x + 30, c.y + 20, 0, 0);
+        imageMaster->manageMouseEvent(kMouseUp, c.x + 30, c.y + 20);
+        runQueued();
+        EXPECT_EQ(row->mEditing, c.open);
+        if (row->mEditing)
+            ASSERT_TRUE(run("doneEditingNote", {"1"}));
+        EXPECT_FALSE(row->mEditing);
+        const auto updates = link->calls("updateImageNote");
+        if (!c.sent) {
+            EXPECT_TRUE(updates.empty()) << ::testing::PrintToString(link->scripts);
+        } else {
+            ASSERT_EQ(updates.size(), 1u) << ::testing::PrintToString(link->scripts);
+            const auto record = recordOf(updates.front());
+            EXPECT_EQ(record.at("NoteID"), "1");
+            EXPECT_NE(record.at("markupXML").find(c.sent), std::string::npos) << record.at("markupXML");
+        }
+        viewer->endDrawAnnotation(nullptr);
+    }
+}
+
 // DONE clicked as a proof update comes: pressed on the old panel, its command runs once the
 // panels and the image items are built anew; or pressed on the panel built anew. Either way
 // the image item built anew may not be set up yet (its markup layer is made then). The note

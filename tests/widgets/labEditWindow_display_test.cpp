@@ -139,6 +139,15 @@ TEST_F(LabWindow, PapersAreTitledAndPresetFromTheWhitePoint)
     EXPECT_STREQ(window->mBInput->value(), "-2.25");
 }
 
+TEST_F(LabWindow, ValuesCutToZeroFromBelowShowNoMinusSign)
+{
+    owner->colour[1] = -0.004f;
+    owner->colour[2] = -0.0f;
+    open();
+    EXPECT_STREQ(window->mAInput->value(), "0");
+    EXPECT_STREQ(window->mBInput->value(), "0");
+}
+
 TEST_F(LabWindow, NumbersAreHeldToTheirRangesAndLettersRemoved)
 {
     open();

@@ -186,6 +186,9 @@ TEST_F(Wheel, ShowingSetsRangeCutLabCursorAndControls)
     }
     EXPECT_EQ(lFieldText(), "100");
     EXPECT_EQ(text(wheel, "WPWheelLab"), "L (100) a (0) b (0)");
+    // Values cut to zero from below read without a minus sign.
+    wheel->setVisible(true, 50, -0.004f, -0.009f);
+    EXPECT_EQ(text(wheel, "WPWheelLab"), "L (50) a (0) b (0)");
 
     // Placed again in percent of the parent box (top, left, bottom, right), any fixed
     // rectangle dropped.

@@ -606,6 +606,9 @@ public:
     void notesUsersComboSetShow(bool show);
     // Ends the editing of every row of the open notes panel (a changed note is saved).
     void uneditAllNotes();
+    // Whether a press at the window point takes an item of the markup of the note in editing
+    // on the selected image, to move, resize or delete it: that note stays open for the change.
+    bool pressTakesMarkupInEditing(int x, int y);
     // ---- the note commands (notes/notesCommands.cpp) ----
     // A new note (parent -1) or reply, sent to the page; its row comes with the server's id.
     void newNote(int32_t parentId);

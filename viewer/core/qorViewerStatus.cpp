@@ -63,8 +63,10 @@ void qorViewer::selectThumbnailIfNoneSelected(std::shared_ptr<qorImg> img)
 
 void qorViewer::closeEditingNoteIfNecessary()
 {
-    // A markup being drawn belongs to the note in editing: that note stays open.
-    if (panelSelected() == "notes" && getCurrentPanel() && !drawingAnnotation())
+    // A markup being drawn, or one of its items being grabbed to move, resize or delete it,
+    // belongs to the note in editing: that note stays open, and saves the change at DONE.
+    if (panelSelected() == "notes" && getCurrentPanel() && !drawingAnnotation() &&
+        !pressTakesMarkupInEditing(static_cast<int>(mMousePosition.x), static_cast<int>(mMousePosition.y)))
         uneditAllNotes();
 }
 

@@ -469,3 +469,12 @@ void qorViewer::uneditAllNotes()
     if (auto panel = getNotesPanel())
         panel->uneditAllNotes();
 }
+
+bool qorViewer::pressTakesMarkupInEditing(int x, int y)
+{
+    auto panel = getNotesPanel();
+    auto row = panel ? panel->getEditedNote() : nullptr;
+    auto img = selectedImg();
+    auto master = img ? img->mLayerMaster.lock() : nullptr;
+    return row && row->mEditing && master && master->pressTakesMarkup(std::to_string(row->mNoteID), x, y);
+}
