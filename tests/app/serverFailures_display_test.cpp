@@ -4,7 +4,8 @@
 // comes, and a disk with no room for the tiles. Each case must end in what the user is
 // told (the screen, and the program's log where the screen's text cannot be read) within
 // a bound, with a bounded number of requests as the test proof server counts them. And a
-// request to end the program while a message box is up.
+// request to end the program while a message box is up, and a sign-off of all files whose
+// first sending the server fails.
 #include "app/programScreen.h"
 
 #include <gtest/gtest.h>
@@ -333,3 +334,64 @@ INSTANTIATE_TEST_SUITE_P(Links, DeadServer, ::testing::ValuesIn(kDeadServerCases
                          [](const ::testing::TestParamInfo<DeadServerCase>& info) {
                              return std::string(info.param.name);
                          });
+
+namespace {
+
+// The server's approvals by the image each was stored for ("2001" -> 1), from its state.
+std::map<std::string, int> approvalsByImage(const std::string& state)
+{
+    std::map<std::string, int> out;
+    for (size_t at = state.find("{\"NoteID\": "); at != std::string::npos; at = state.find("{\"NoteID\": ", at + 1)) {
+        const std::string record = state.substr(at, state.find('}', at) + 1 - at);
+        if (recordField(record, "signoffStatus") == "Approved")
+            ++out[recordField(record, "ObjectID")];
+    }
+    return out;
+}
+
+} // namespace
+
+// A sign-off of all files whose first sending meets the server's error page: the page answers
+// it with nothing and the next image's sign-off with its id as usual. Each image ends with its
+// own approval on the server, once the failed one is sent again, and no image with two: the
+// id of the second image's record was taken for the first image's sign-off, which left the
+// first image unsigned, the second signed twice, and the user told the sign-off was saved.
+TEST(ServerFailuresSignoff, AllFilesWithTheFirstSendingFailedSignsEachImageOnce)
+{
+    using namespace screen_test::signoffs;
+    const CaseClock clock(240s);
+    ProgramSession session("serverFailures-SignoffFirstSendingFailed");
+    ScreenPointer pointer;
+    // The two images listed, the password asked for (the form's rows the helpers know).
+    const std::string config = R"({"list_rgb_image": true, "user_password": "Pr00f&Sign!", )"
+                               R"("signoff_rights": {"CanBypassPasswordForSignoff": false}})";
+    ASSERT_TRUE(openViewer(session, pointer, wideGamutStart("signoffs", config), clock));
+    SignoffForm form(session, pointer, clock);
+    ASSERT_TRUE(form.fill("Both pages OK", "Pr00f&Sign!")) << session.clientErrors();
+    ASSERT_FALSE(session.server()
+                     .post("/__test/override", R"({"op": "appendImageNote", "outcome": "html", "times": 1})")
+                     .empty());
+    ASSERT_TRUE(form.click(kDoneBelowPassword));
+
+    // Two approvals on the server, however they fell (the failed one is sent again after
+    // its id's wait of about half a minute).
+    std::string state;
+    ASSERT_TRUE(shell_test::waitUntil(
+        [&] {
+            state = session.server().get("/__test/state");
+            return approvals(state) >= 2 || !session.clientRunning();
+        },
+        clock.remaining()))
+        << state << "\n"
+        << session.clientErrors();
+    ASSERT_TRUE(session.clientRunning()) << session.clientErrors();
+    EXPECT_EQ(approvalsByImage(state), (std::map<std::string, int>{{"2001", 1}, {"2002", 1}})) << state;
+    // The user is told once it is saved; nothing more goes out.
+    EXPECT_TRUE(shell_test::waitUntil(
+        [&] { return errorsSay(session, "told: The sign-off is saved") || !session.clientRunning(); },
+        clock.remaining()))
+        << session.clientErrors();
+    EXPECT_EQ(recordedCalls(session, "page", "appendImageNote").size(), 3u);
+    EXPECT_EQ(approvalsByImage(session.server().get("/__test/state")),
+              (std::map<std::string, int>{{"2001", 1}, {"2002", 1}}));
+}
