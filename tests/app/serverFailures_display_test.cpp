@@ -15,8 +15,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -349,6 +351,19 @@ std::map<std::string, int> approvalsByImage(const std::string& state)
     return out;
 }
 
+// The widest run along a row of the red of the notice that says an addition is not saved yet.
+int widestNoticeRun(const Screenshot& shot)
+{
+    int widest = 0;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0, run = 0; x < shot.width; ++x) {
+            const Rgb& p = shot.at(x, y);
+            run = p.r > 240 && std::abs(int(p.g) - 102) < 14 && std::abs(int(p.b) - 102) < 14 ? run + 1 : 0;
+            widest = std::max(widest, run);
+        }
+    return widest;
+}
+
 } // namespace
 
 // A sign-off of all files whose first sending meets the server's error page: the page answers
@@ -356,6 +371,8 @@ std::map<std::string, int> approvalsByImage(const std::string& state)
 // own approval on the server, once the failed one is sent again, and no image with two: the
 // id of the second image's record was taken for the first image's sign-off, which left the
 // first image unsigned, the second signed twice, and the user told the sign-off was saved.
+// Meanwhile the user is told it is not saved yet, by the pointer left on Done near the
+// window's right edge: the notice is shown whole, not cut off at the edge.
 TEST(ServerFailuresSignoff, AllFilesWithTheFirstSendingFailedSignsEachImageOnce)
 {
     using namespace screen_test::signoffs;
@@ -374,10 +391,13 @@ TEST(ServerFailuresSignoff, AllFilesWithTheFirstSendingFailedSignsEachImageOnce)
     ASSERT_TRUE(form.click(kDoneBelowPassword));
 
     // Two approvals on the server, however they fell (the failed one is sent again after
-    // its id's wait of about half a minute).
+    // its id's wait of about half a minute); the notice seen on the way.
     std::string state;
+    int notice = 0;
     ASSERT_TRUE(shell_test::waitUntil(
         [&] {
+            if (const auto shot = session.screenshot())
+                notice = std::max(notice, widestNoticeRun(*shot));
             state = session.server().get("/__test/state");
             return approvals(state) >= 2 || !session.clientRunning();
         },
@@ -386,6 +406,8 @@ TEST(ServerFailuresSignoff, AllFilesWithTheFirstSendingFailedSignsEachImageOnce)
         << session.clientErrors();
     ASSERT_TRUE(session.clientRunning()) << session.clientErrors();
     EXPECT_EQ(approvalsByImage(state), (std::map<std::string, int>{{"2001", 1}, {"2002", 1}})) << state;
+    // The notice is 300 wide, less its rounding; cut off at the edge it kept 55.
+    EXPECT_GE(notice, 280) << "the \"not saved yet\" notice was not seen whole";
     // The user is told once it is saved; nothing more goes out.
     EXPECT_TRUE(shell_test::waitUntil(
         [&] { return errorsSay(session, "told: The sign-off is saved") || !session.clientRunning(); },
