@@ -417,3 +417,47 @@ TEST(ServerFailuresSignoff, AllFilesWithTheFirstSendingFailedSignsEachImageOnce)
     EXPECT_EQ(approvalsByImage(session.server().get("/__test/state")),
               (std::map<std::string, int>{{"2001", 1}, {"2002", 1}}));
 }
+
+// Download for print while the server fails the request: the page answers it with its error
+// page and never calls back. Once the page's time to answer has passed the program says so
+// in its box and asks the page nothing more; the download's spinner had stayed over the
+// image for good, without a word.
+TEST(ServerFailuresDownload, ARequestThePageNeverAnswersIsToldAndEndsTheWait)
+{
+    using namespace screen_test::toolbar;
+    const CaseClock clock(180s);
+    ProgramSession session("serverFailures-DownloadUnanswered");
+    ASSERT_TRUE(session.prepare(ProgramStart{}));
+    ASSERT_FALSE(session.server()
+                     .post("/__test/override", R"({"op": "download4Print3", "outcome": "html", "times": 1})")
+                     .empty());
+    // A few seconds to answer, where a user's program waits half a minute.
+    session.startClient({{"LUMIVANE_DOWNLOAD4PRINT_ANSWER_TIMEOUT_MS", "5000"}});
+    ASSERT_TRUE(session.waitForViewerWindow(clock.remaining()));
+    ScreenPointer pointer;
+    ASSERT_TRUE(pointer.ok()) << "no X display with XTest";
+
+    // Download for print is the bar's fourth button from the end.
+    std::optional<Screenshot> shot;
+    const std::vector<GlyphRun> right = waitForBarButtons(session, clock, shot);
+    ASSERT_TRUE(right.size() >= 7 && session.clientRunning()) << session.clientErrors();
+    int presses = 0;
+    const std::optional<DialogOrigin> dialog =
+        openBarDialog(session, pointer, clock, right[right.size() - 4], kDownloadStripTop, shot, presses);
+    ASSERT_TRUE(dialog && session.clientRunning()) << presses << " presses\n" << session.clientErrors();
+    ASSERT_TRUE(pointer.click(viewerWindow(), dialog->x + 415, dialog->y + 104));
+
+    // The program's box, 400 × 110 in the window's middle, says the server did not answer.
+    constexpr AlertBox kNoAnswer{400, 110};
+    EXPECT_TRUE(shell_test::waitUntil(
+        [&] {
+            shot = session.screenshot();
+            return (shot && kNoAnswer.shown(*shot)) || !session.clientRunning();
+        },
+        std::min<std::chrono::milliseconds>(60s, clock.remaining())))
+        << "not told\n"
+        << session.server().get("/__test/calls?kind=page") << session.clientErrors();
+    ASSERT_TRUE(session.clientRunning()) << session.clientErrors();
+    const std::string calls = session.server().get("/__test/calls?kind=page");
+    EXPECT_EQ(calls.find("\"checkDownload4PrintCompleted\""), std::string::npos) << calls;
+}
