@@ -358,30 +358,36 @@ void qorProofImage::addNewNote(std::shared_ptr<qorProofNote> note)
 {
     if (!note)
         return;
-    pendingAdditions().addNote(note, mediaClockSeconds());
+    pendingAdditions().addNote(note, appendNoteCall(*note));
     addNote(note);
-    wsAddNote(*note);
+    sendWaitingAddition(mediaClockSeconds());
 }
 
 void qorProofImage::addNewSignoff(std::shared_ptr<qorProofSignoff> signoff)
 {
     if (!signoff)
         return;
-    pendingAdditions().addSignoff(signoff, mediaClockSeconds());
+    pendingAdditions().addSignoff(signoff, appendNoteCall(*signoff));
     addSignoff(signoff);
-    wsAddNote(*signoff);
+    sendWaitingAddition(mediaClockSeconds());
 }
 
 void qorProofImage::sendNoteAgain(const std::shared_ptr<qorProofNote>& note, double now)
 {
-    pendingAdditions().addNote(note, now, true);
-    wsAddNote(*note);
+    pendingAdditions().addNote(note, appendNoteCall(*note), true);
+    sendWaitingAddition(now);
 }
 
 void qorProofImage::sendSignoffAgain(const std::shared_ptr<qorProofSignoff>& signoff, double now)
 {
-    pendingAdditions().addSignoff(signoff, now, true);
-    wsAddNote(*signoff);
+    pendingAdditions().addSignoff(signoff, appendNoteCall(*signoff), true);
+    sendWaitingAddition(now);
+}
+
+void qorProofImage::sendWaitingAddition(double now)
+{
+    if (const std::optional<std::string> script = pendingAdditions().nextToSend(now))
+        run(*script);
 }
 
 void qorProofImage::addNote(std::shared_ptr<qorProofNote> note)
@@ -406,14 +412,16 @@ void qorProofImage::addSignoff(std::shared_ptr<qorProofSignoff> signoff)
         signoffs.push_back(std::move(signoff));
 }
 
-void qorProofImage::wsAddNote(const qorProofNoteBase& item)
+std::string qorProofImage::appendNoteCall(const qorProofNoteBase& item) const
 {
     const std::string xml = "<note ParentNoteID='" + std::to_string(item.ParentNoteID) + "' ObjectID='" +
                             std::to_string(item.ObjectID) + "' noteType='" + xmlEscape(item.noteType) +
                             "' markupXML='" + Base64::encode(item.markupXML) + "' signoffStatus='" +
                             xmlEscape(item.signoffStatus) + "'/>";
-    run("appendImageNote(" + std::to_string(proofID) + ",'" + Base64::encode(xml) + "');");
+    return "appendImageNote(" + std::to_string(proofID) + ",'" + Base64::encode(xml) + "');";
 }
+
+void qorProofImage::wsAddNote(const qorProofNoteBase& item) { run(appendNoteCall(item)); }
 
 void qorProofImage::sendNoteUpdate(int32_t noteID, int32_t objectID, const std::string& noteType,
                                    const std::string& markupXML, const std::string& signoffStatus)
@@ -492,6 +500,8 @@ void qorProofImage::receivedNewNoteIDFromServer(int32_t id)
         instance->assignProofNoteID(*answered.note, id);
     }
     run("calculateSignoffsAndUpdate(" + std::to_string(proofID) + ");");
+    // The one sent is answered: the next one's turn.
+    sendWaitingAddition(mediaClockSeconds());
 }
 
 qorPendingAdditions& qorProofImage::pendingAdditions()
@@ -574,22 +584,46 @@ size_t qorPendingUpdates::takeSavedAfterRetry()
 
 // ---- qorPendingAdditions ----------------------------------------------------------------
 
-void qorPendingAdditions::addNote(const std::shared_ptr<qorProofNote>& note, double sentAt, bool toldUnsaved)
+void qorPendingAdditions::addNote(const std::shared_ptr<qorProofNote>& note, std::string script, bool toldUnsaved)
 {
-    takeOutPastPlaces(sentAt);
-    mEntries.push_back({note, {}, false, sentAt, false, toldUnsaved});
+    Entry entry;
+    entry.note = note;
+    entry.script = std::move(script);
+    entry.told = toldUnsaved;
+    mEntries.push_back(std::move(entry));
 }
 
-void qorPendingAdditions::addSignoff(const std::shared_ptr<qorProofSignoff>& signoff, double sentAt, bool toldUnsaved)
+void qorPendingAdditions::addSignoff(const std::shared_ptr<qorProofSignoff>& signoff, std::string script,
+                                     bool toldUnsaved)
 {
-    takeOutPastPlaces(sentAt);
-    mEntries.push_back({{}, signoff, true, sentAt, false, toldUnsaved});
+    Entry entry;
+    entry.signoff = signoff;
+    entry.forSignoff = true;
+    entry.script = std::move(script);
+    entry.told = toldUnsaved;
+    mEntries.push_back(std::move(entry));
+}
+
+std::optional<std::string> qorPendingAdditions::nextToSend(double now)
+{
+    takeOutPastPlaces(now);
+    // Only the front is ever sent: the one sent is answered (or given up) before the next goes.
+    while (!mEntries.empty() && !mEntries.front().sent && mEntries.front().note.expired() &&
+           mEntries.front().signoff.expired())
+        mEntries.pop_front();
+    if (mEntries.empty() || mEntries.front().sent)
+        return std::nullopt;
+    Entry& entry = mEntries.front();
+    entry.sent = true;
+    entry.sentAt = now;
+    return entry.script;
 }
 
 qorPendingAdditions::Answer qorPendingAdditions::take()
 {
     Answer answer;
-    if (mEntries.empty())
+    // An id while nothing is sent answers no addition waiting: none is given it.
+    if (mEntries.empty() || !mEntries.front().sent)
         return answer;
     const Entry entry = mEntries.front();
     mEntries.pop_front();
@@ -608,7 +642,7 @@ qorPendingAdditions::Items qorPendingAdditions::overdue(double now)
 {
     Items items;
     for (Entry& entry : mEntries) {
-        if (entry.overdue || now - entry.sentAt < kIdTimeoutSeconds)
+        if (!entry.sent || entry.overdue || now - entry.sentAt < kIdTimeoutSeconds)
             continue;
         entry.overdue = true;
         if (std::exchange(entry.told, true))

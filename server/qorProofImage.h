@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -106,12 +107,14 @@ public:
 class qorProofImage;
 
 // The additions of one proof waiting for their server ids, oldest first, whatever image
-// each was made on. The page answers its additions one at a time in the order they were
-// sent, so each id goes to the addition it answers. An addition that waits too long is
-// overdue: it stays on screen and in its place (its late id is still its own, not handed to
-// the next addition) for kLateIdSeconds more; once that while has passed without an id, the
-// server did not store it (a stalled call, an error page) and it is sent again, as often as
-// needed. Nothing the user made is dropped.
+// each was made on. The page answers an addition with its id and a failed one with nothing
+// (an alert, an error page, no answer at all), so an id cannot tell which sending it answers:
+// one addition is sent at a time and the next only once the one sent has its id or has been
+// given up, so that an id never goes to another addition than the one it answers. An addition
+// that waits too long is overdue: it stays on screen and in its place (its late id is still its
+// own, not handed to the next addition) for kLateIdSeconds more; once that while has passed
+// without an id, the server did not store it (a stalled call, an error page) and it is sent
+// again, as often as needed, after those queued meanwhile. Nothing the user made is dropped.
 //
 // A duplicate is possible only where the server stores the first sending after that whole
 // while and the second as well.
@@ -122,11 +125,16 @@ public:
     static constexpr double kIdTimeoutSeconds = 15.0;
     static constexpr double kLateIdSeconds = 15.0;
 
+    // Queues an addition with `script`, the page call that sends it (handed out by nextToSend).
     // `toldUnsaved`: a sending again, of an addition the user was told is not saved yet.
-    void addNote(const std::shared_ptr<qorProofNote>& note, double sentAt, bool toldUnsaved = false);
-    void addSignoff(const std::shared_ptr<qorProofSignoff>& signoff, double sentAt, bool toldUnsaved = false);
+    void addNote(const std::shared_ptr<qorProofNote>& note, std::string script, bool toldUnsaved = false);
+    void addSignoff(const std::shared_ptr<qorProofSignoff>& signoff, std::string script, bool toldUnsaved = false);
+    // The page call of the oldest addition not sent yet, counted as sent at `now`; nullopt
+    // while the one sent still waits for its id (or is in its late while), or none is left.
+    // Additions deleted before their turn are not sent.
+    std::optional<std::string> nextToSend(double now);
 
-    // What an id from the server answers: a note, a sign-off, or nothing (an empty queue, an
+    // What an id from the server answers: a note, a sign-off, or nothing (no addition sent, an
     // item deleted meanwhile). `late`: the user had been told the addition was not saved yet.
     struct Answer {
         std::shared_ptr<qorProofNote> note;
@@ -165,6 +173,8 @@ private:
         std::weak_ptr<qorProofNote> note;
         std::weak_ptr<qorProofSignoff> signoff;
         bool forSignoff = false;
+        std::string script;
+        bool sent = false;
         double sentAt = 0;
         bool overdue = false;
         bool told = false;
@@ -237,6 +247,8 @@ public:
     void addSignoff(std::shared_ptr<qorProofSignoff> signoff);
 
     void wsAddNote(const qorProofNoteBase& item);
+    // Sends the proof's next addition waiting for its turn, if its turn has come at `now`.
+    void sendWaitingAddition(double now);
     // Sends the change of a note or sign-off; a note's is kept until the server's copy shows it
     // (pendingUpdates), and the server's notes are asked for at once to tell.
     void wsUpdateNote(const qorProofNoteBase& item);
@@ -305,6 +317,7 @@ public:
 
 private:
     void run(const std::string& script);
+    std::string appendNoteCall(const qorProofNoteBase& item) const;
     std::shared_ptr<qorPendingAdditions> mOwnAdditions;
     std::shared_ptr<qorPendingUpdates> mOwnUpdates;
     void sendNoteUpdate(int32_t noteID, int32_t objectID, const std::string& noteType, const std::string& markupXML,

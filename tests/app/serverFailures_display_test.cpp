@@ -4,7 +4,8 @@
 // comes, and a disk with no room for the tiles. Each case must end in what the user is
 // told (the screen, and the program's log where the screen's text cannot be read) within
 // a bound, with a bounded number of requests as the test proof server counts them. And a
-// request to end the program while a message box is up.
+// request to end the program while a message box is up, and a sign-off of all files whose
+// first sending the server fails.
 #include "app/programScreen.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +15,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -333,3 +336,128 @@ INSTANTIATE_TEST_SUITE_P(Links, DeadServer, ::testing::ValuesIn(kDeadServerCases
                          [](const ::testing::TestParamInfo<DeadServerCase>& info) {
                              return std::string(info.param.name);
                          });
+
+namespace {
+
+// The server's approvals by the image each was stored for ("2001" -> 1), from its state.
+std::map<std::string, int> approvalsByImage(const std::string& state)
+{
+    std::map<std::string, int> out;
+    for (size_t at = state.find("{\"NoteID\": "); at != std::string::npos; at = state.find("{\"NoteID\": ", at + 1)) {
+        const std::string record = state.substr(at, state.find('}', at) + 1 - at);
+        if (recordField(record, "signoffStatus") == "Approved")
+            ++out[recordField(record, "ObjectID")];
+    }
+    return out;
+}
+
+// The widest run along a row of the red of the notice that says an addition is not saved yet.
+int widestNoticeRun(const Screenshot& shot)
+{
+    int widest = 0;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0, run = 0; x < shot.width; ++x) {
+            const Rgb& p = shot.at(x, y);
+            run = p.r > 240 && std::abs(int(p.g) - 102) < 14 && std::abs(int(p.b) - 102) < 14 ? run + 1 : 0;
+            widest = std::max(widest, run);
+        }
+    return widest;
+}
+
+} // namespace
+
+// A sign-off of all files whose first sending meets the server's error page: the page answers
+// it with nothing and the next image's sign-off with its id as usual. Each image ends with its
+// own approval on the server, once the failed one is sent again, and no image with two: the
+// id of the second image's record was taken for the first image's sign-off, which left the
+// first image unsigned, the second signed twice, and the user told the sign-off was saved.
+// Meanwhile the user is told it is not saved yet, by the pointer left on Done near the
+// window's right edge: the notice is shown whole, not cut off at the edge.
+TEST(ServerFailuresSignoff, AllFilesWithTheFirstSendingFailedSignsEachImageOnce)
+{
+    using namespace screen_test::signoffs;
+    const CaseClock clock(240s);
+    ProgramSession session("serverFailures-SignoffFirstSendingFailed");
+    ScreenPointer pointer;
+    // The two images listed, the password asked for (the form's rows the helpers know).
+    const std::string config = R"({"list_rgb_image": true, "user_password": "Pr00f&Sign!", )"
+                               R"("signoff_rights": {"CanBypassPasswordForSignoff": false}})";
+    ASSERT_TRUE(openViewer(session, pointer, wideGamutStart("signoffs", config), clock));
+    SignoffForm form(session, pointer, clock);
+    ASSERT_TRUE(form.fill("Both pages OK", "Pr00f&Sign!")) << session.clientErrors();
+    ASSERT_FALSE(session.server()
+                     .post("/__test/override", R"({"op": "appendImageNote", "outcome": "html", "times": 1})")
+                     .empty());
+    ASSERT_TRUE(form.click(kDoneBelowPassword));
+
+    // Two approvals on the server, however they fell (the failed one is sent again after
+    // its id's wait of about half a minute); the notice seen on the way.
+    std::string state;
+    int notice = 0;
+    ASSERT_TRUE(shell_test::waitUntil(
+        [&] {
+            if (const auto shot = session.screenshot())
+                notice = std::max(notice, widestNoticeRun(*shot));
+            state = session.server().get("/__test/state");
+            return approvals(state) >= 2 || !session.clientRunning();
+        },
+        clock.remaining()))
+        << state << "\n"
+        << session.clientErrors();
+    ASSERT_TRUE(session.clientRunning()) << session.clientErrors();
+    EXPECT_EQ(approvalsByImage(state), (std::map<std::string, int>{{"2001", 1}, {"2002", 1}})) << state;
+    // The notice is 300 wide, less its rounding; cut off at the edge it kept 55.
+    EXPECT_GE(notice, 280) << "the \"not saved yet\" notice was not seen whole";
+    // The user is told once it is saved; nothing more goes out.
+    EXPECT_TRUE(shell_test::waitUntil(
+        [&] { return errorsSay(session, "told: The sign-off is saved") || !session.clientRunning(); },
+        clock.remaining()))
+        << session.clientErrors();
+    EXPECT_EQ(recordedCalls(session, "page", "appendImageNote").size(), 3u);
+    EXPECT_EQ(approvalsByImage(session.server().get("/__test/state")),
+              (std::map<std::string, int>{{"2001", 1}, {"2002", 1}}));
+}
+
+// Download for print while the server fails the request: the page answers it with its error
+// page and never calls back. Once the page's time to answer has passed the program says so
+// in its box and asks the page nothing more; the download's spinner had stayed over the
+// image for good, without a word.
+TEST(ServerFailuresDownload, ARequestThePageNeverAnswersIsToldAndEndsTheWait)
+{
+    using namespace screen_test::toolbar;
+    const CaseClock clock(180s);
+    ProgramSession session("serverFailures-DownloadUnanswered");
+    ASSERT_TRUE(session.prepare(ProgramStart{}));
+    ASSERT_FALSE(session.server()
+                     .post("/__test/override", R"({"op": "download4Print3", "outcome": "html", "times": 1})")
+                     .empty());
+    // A few seconds to answer, where a user's program waits half a minute.
+    session.startClient({{"LUMIVANE_DOWNLOAD4PRINT_ANSWER_TIMEOUT_MS", "5000"}});
+    ASSERT_TRUE(session.waitForViewerWindow(clock.remaining()));
+    ScreenPointer pointer;
+    ASSERT_TRUE(pointer.ok()) << "no X display with XTest";
+
+    // Download for print is the bar's fourth button from the end.
+    std::optional<Screenshot> shot;
+    const std::vector<GlyphRun> right = waitForBarButtons(session, clock, shot);
+    ASSERT_TRUE(right.size() >= 7 && session.clientRunning()) << session.clientErrors();
+    int presses = 0;
+    const std::optional<DialogOrigin> dialog =
+        openBarDialog(session, pointer, clock, right[right.size() - 4], kDownloadStripTop, shot, presses);
+    ASSERT_TRUE(dialog && session.clientRunning()) << presses << " presses\n" << session.clientErrors();
+    ASSERT_TRUE(pointer.click(viewerWindow(), dialog->x + 415, dialog->y + 104));
+
+    // The program's box, 400 × 110 in the window's middle, says the server did not answer.
+    constexpr AlertBox kNoAnswer{400, 110};
+    EXPECT_TRUE(shell_test::waitUntil(
+        [&] {
+            shot = session.screenshot();
+            return (shot && kNoAnswer.shown(*shot)) || !session.clientRunning();
+        },
+        std::min<std::chrono::milliseconds>(60s, clock.remaining())))
+        << "not told\n"
+        << session.server().get("/__test/calls?kind=page") << session.clientErrors();
+    ASSERT_TRUE(session.clientRunning()) << session.clientErrors();
+    const std::string calls = session.server().get("/__test/calls?kind=page");
+    EXPECT_EQ(calls.find("\"checkDownload4PrintCompleted\""), std::string::npos) << calls;
+}

@@ -2,6 +2,7 @@
 #include "server/qorProofImage.h"
 
 #include "foundation/Base64.h"
+#include "foundation/mediaClock.h"
 #include "server/qorProofXml.h"
 #include "server/qorServerPrefs.h"
 #include "serverTestSupport.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <map>
 
 namespace {
 
@@ -538,6 +540,119 @@ TEST_F(ImageFixture, ImagesOfOneProofShareTheirAdditionsInSendOrder)
     EXPECT_EQ(onSecond->NoteID, 801);
 }
 
+namespace {
+
+// The page over the server's records: each addition sent is stored under the server's next id
+// for the image its record names, and the id given back, unless its sending fails (an alert,
+// an error page): then nothing comes back. Answers go out in the order of the sendings.
+struct ServerRecords {
+    RecordingProofLink& link;
+    size_t seen = 0;
+    int32_t nextId = 7001;
+    std::map<int32_t, std::string> objectOf; // the server's id -> the image it stored it for
+
+    // Answers the sendings made since the last call, through `image`; `fails(k)` for the k-th
+    // sending of the session fails it. Answers that bring further sendings answer them too.
+    template <class Fails>
+    void answer(qorProofImage& image, Fails fails)
+    {
+        for (size_t sending = countBefore(seen); seen < link.scripts.size(); ++seen) {
+            const std::string call = link.scripts[seen];
+            if (call.rfind("appendImageNote(", 0) != 0)
+                continue;
+            if (!fails(sending++)) {
+                const std::string record = decodedArgument(call);
+                const size_t at = record.find("ObjectID='") + 10;
+                objectOf[nextId] = record.substr(at, record.find('\'', at) - at);
+                image.receivedNewNoteIDFromServer(nextId++);
+            }
+        }
+    }
+    size_t countBefore(size_t end) const
+    {
+        size_t n = 0;
+        for (size_t i = 0; i < end; ++i)
+            n += link.scripts[i].rfind("appendImageNote(", 0) == 0 ? 1 : 0;
+        return n;
+    }
+};
+
+} // namespace
+
+// A sending the page fails (an alert, an error page, no answer) brings no id back, and the page
+// answers the next sending as usual: the next addition's id must not go to the failed one (the
+// two images' sign-offs of one Done, the first failing, would leave the first image unsigned
+// on the server and the second signed twice). Each addition ends with the id the server stored
+// it under, for its own image, once the failed one is sent again.
+TEST_F(ImageFixture, AFailedSendingLeavesTheNextAdditionsIdToItsOwn)
+{
+    const double timeout = qorPendingAdditions::kIdTimeoutSeconds, late = qorPendingAdditions::kLateIdSeconds;
+    struct Case {
+        const char* what;
+        bool firstIsSignoff, secondIsSignoff;
+    } cases[] = {
+        {"the sign-offs of both images", true, true},
+        {"a note, then a sign-off", false, true},
+        {"a sign-off, then a note", true, false},
+        {"two notes", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto page = std::make_shared<RecordingProofLink>();
+        qorProofImage first(page), second(page);
+        first.proofID = second.proofID = 101;
+        first.proofImageID = 2001;
+        second.proofImageID = 2002;
+        std::shared_ptr<qorProofNoteBase> items[2];
+        qorProofImage* images[2] = {&first, &second};
+        const bool signoff[2] = {c.firstIsSignoff, c.secondIsSignoff};
+        for (int k = 0; k < 2; ++k) {
+            if (signoff[k]) {
+                auto made = std::make_shared<qorProofSignoff>();
+                made->setStatus("Approved");
+                made->ObjectID = images[k]->proofImageID;
+                images[k]->addNewSignoff(made);
+                items[k] = made;
+            } else {
+                auto made = note(10000 + k);
+                made->ObjectID = images[k]->proofImageID;
+                images[k]->addNewNote(made);
+                items[k] = made;
+            }
+        }
+        ServerRecords server{*page};
+        server.answer(first, [](size_t sending) { return sending == 0; });
+
+        // What is still waiting is sent again, by its image, once its late id can no longer
+        // come.
+        const double later = mediaClockSeconds() + timeout + late + 1;
+        first.pendingAdditions().overdue(later);
+        const auto again = first.pendingAdditions().dueForSending(later);
+        ASSERT_EQ(again.notes.size() + again.signoffs.size(), 1u);
+        for (int k = 0; k < 2; ++k) {
+            for (const auto& waiting : again.notes)
+                if (waiting == items[k])
+                    images[k]->sendNoteAgain(waiting, later);
+            for (const auto& waiting : again.signoffs)
+                if (waiting == items[k])
+                    images[k]->sendSignoffAgain(waiting, later);
+        }
+        server.answer(first, [](size_t) { return false; });
+
+        std::map<std::string, int> recordsOn;
+        for (const auto& [id, object] : server.objectOf)
+            ++recordsOn[object];
+        EXPECT_EQ(recordsOn, (std::map<std::string, int>{{"2001", 1}, {"2002", 1}})) << "one record for each image";
+        for (int k = 0; k < 2; ++k) {
+            SCOPED_TRACE(k == 0 ? "the one that failed first" : "the next one");
+            ASSERT_TRUE(server.objectOf.count(items[k]->NoteID)) << "no server id: " << items[k]->NoteID;
+            EXPECT_EQ(server.objectOf[items[k]->NoteID], std::to_string(images[k]->proofImageID))
+                << "its id is another image's record";
+        }
+        EXPECT_TRUE(first.pendingAdditions().empty());
+    }
+}
+
 // An addition that waits too long is overdue but kept: its place stays a while, so that its
 // late id is still its own and not handed to the next addition; once that while has passed
 // without an id it is taken out to be sent again, and the next addition keeps its own id.
@@ -547,7 +662,7 @@ TEST(PendingAdditions, AnOverdueAdditionKeepsItsPlaceForItsLateIdAndIsThenSentAg
     struct Case {
         const char* what;
         bool signoff;         // the first addition is a sign-off, else a note
-        double nextSentAfter; // when the next note is sent, after the first
+        double nextSentAfter; // when the next note is made, after the first
         bool lateIdComes;     // the first addition's id does arrive, late
     } cases[] = {
         {"a note's late id within the window is its own", false, timeout + 1, true},
@@ -563,9 +678,10 @@ TEST(PendingAdditions, AnOverdueAdditionKeepsItsPlaceForItsLateIdAndIsThenSentAg
         auto firstSignoff = std::make_shared<qorProofSignoff>();
         firstSignoff->NoteID = 20000;
         if (c.signoff)
-            pending.addSignoff(firstSignoff, 100);
+            pending.addSignoff(firstSignoff, "first");
         else
-            pending.addNote(firstNote, 100);
+            pending.addNote(firstNote, "first");
+        EXPECT_EQ(pending.nextToSend(100), "first");
         EXPECT_TRUE(pending.overdue(100 + timeout - 1).empty());
         const auto overdue = pending.overdue(100 + timeout);
         EXPECT_EQ(overdue.notes, (c.signoff ? decltype(overdue.notes){} : decltype(overdue.notes){firstNote}));
@@ -575,7 +691,12 @@ TEST(PendingAdditions, AnOverdueAdditionKeepsItsPlaceForItsLateIdAndIsThenSentAg
         EXPECT_TRUE(c.signoff ? pending.waitingSignoffs() : pending.waitingNotes()) << "an overdue addition dropped";
         EXPECT_TRUE(pending.dueForSending(100 + timeout + 1).empty()) << "sent again within the window";
         auto next = note(10001);
-        pending.addNote(next, 100 + c.nextSentAfter);
+        pending.addNote(next, "next");
+        // The next one goes only once the first has given up its place.
+        const bool firstGivenUp = c.nextSentAfter >= timeout + late;
+        EXPECT_EQ(pending.nextToSend(100 + c.nextSentAfter),
+                  firstGivenUp ? std::optional<std::string>("next") : std::nullopt)
+            << "sent while the first holds its place";
         if (c.lateIdComes) {
             const auto answer = pending.take();
             EXPECT_TRUE(answer.late);
@@ -591,6 +712,8 @@ TEST(PendingAdditions, AnOverdueAdditionKeepsItsPlaceForItsLateIdAndIsThenSentAg
                       true);
             EXPECT_TRUE(pending.dueForSending(100 + timeout + late + 1).empty()) << "handed out twice";
         }
+        if (!firstGivenUp)
+            EXPECT_EQ(pending.nextToSend(100 + timeout + late + 1), "next");
         const auto answer = pending.take();
         EXPECT_EQ(answer.note, next) << "the next addition's id went elsewhere";
         EXPECT_FALSE(answer.late);

@@ -145,6 +145,39 @@ TEST_F(AlertsTest, NotificationsAreDrawnInOrderAndEachEndsAfterItsOwnTime)
     EXPECT_TRUE(pixelNear(at(350, 180), kBlack, 2));
 }
 
+// A notice put at the pointer near the view's right or bottom edge (the sign-off form's Done
+// lies 55 pixels in from the right) is drawn whole inside the view, its width and height kept:
+// cut off at the edge, its text could not be read.
+TEST_F(AlertsTest, ANoticeAtThePointerNearAnEdgeIsDrawnWholeInsideTheView)
+{
+    struct Case {
+        const char* what;
+        qorRect rect;         // top, left, bottom, right
+        int insideX, insideY; // a point the notice must cover in the view
+    } cases[] = {
+        {"near the right edge", {100, kWidth - 55, 124, kWidth - 55 + 300}, kWidth - 300 + 5, 112},
+        {"near the bottom edge", {kHeight - 10, 100, kHeight + 14, 400}, 250, kHeight - 22},
+        {"in the corner", {kHeight - 10, kWidth - 20, kHeight + 14, kWidth + 280}, kWidth - 295, kHeight - 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        viewer->removeAllQuickNotifications();
+        viewer->addQuickNotification(c.rect, "", 12, kWhite, kRed, kRed, 255, 0, 0);
+        paintNotifications();
+        EXPECT_TRUE(pixelNear(at(c.insideX, c.insideY), kRedPixel, 2)) << "the notice is cut off at the edge";
+        EXPECT_TRUE(pixelNear(at(kWidth - 2, c.insideY), kRedPixel, 2) ||
+                    pixelNear(at(c.insideX, kHeight - 2), kRedPixel, 2))
+            << "moved further than the edge";
+    }
+    // One inside the view stays where it was put.
+    viewer->removeAllQuickNotifications();
+    viewer->addQuickNotification({100, 100, 160, 300}, "", 12, kWhite, kRed, kRed, 255, 0, 0);
+    paintNotifications();
+    EXPECT_TRUE(pixelNear(at(105, 105), kRedPixel, 2));
+    EXPECT_TRUE(pixelNear(at(305, 105), kBlack, 2));
+    viewer->removeAllQuickNotifications();
+}
+
 TEST_F(AlertsTest, NotificationTimersRunOnTheMainLoop)
 {
     viewer->addQuickNotification({10, 10, 40, 200}, "Image Locked", 12, kWhite, kRed, kRed, 255, 0.05f, 0);

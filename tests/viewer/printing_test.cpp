@@ -9,6 +9,7 @@
 #include "app/runtime/qorTimer.h"
 #include "foundation/HandyServices.h"
 #include "foundation/MiscServices.h"
+#include "platform/webkit/cefLayer.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIObjectComboBox.h"
 #include "qor_overdraw/qorUIObjectControls.h"
@@ -593,6 +594,43 @@ TEST_F(PrintingTest, WaitingForTheFileAsksAgainFromATimerAndGivesUpAfterFiveMinu
     EXPECT_TRUE(layer->findUIGroup("alertDialogLast"));
     viewer->download4PrintPollDue();
     EXPECT_FALSE(isQueued("checkDownloadForPrintCompleted(7,1,1,0)"));
+}
+
+// A question for the file that the page fails (its alert, an error page) or never answers
+// brings no answer at all, neither the address nor an empty one: the wait ends once the
+// page's time to answer has passed, the spinner goes and the user is told, whether the first
+// question or a later one went unanswered. The spinner stayed over the image for good.
+TEST_F(PrintingTest, AQuestionThePageNeverAnswersEndsTheWaitAndTellsTheUser)
+{
+    const int64_t bound = qorPrintingState::sDownload4PrintAnswerTimeoutMs;
+    qorPrintingState::sDownload4PrintAnswerTimeoutMs = 50;
+    for (const bool firstAnswered : {false, true}) {
+        SCOPED_TRACE(firstAnswered ? "the second question unanswered" : "the request unanswered");
+        viewer->removeGroup("alertDialogLast", true);
+        viewer->download4PrintJob();
+        runQueue();
+        if (firstAnswered) {
+            viewer->download4PrintURLReady("");
+            viewer->download4PrintPollDue();
+            runQueue();
+            ASSERT_EQ(viewertest::gPageScripts.back(), "checkDownload4PrintCompleted(7,1,1,0)");
+        }
+        ASSERT_TRUE(viewer->mGlobalSpinner);
+        // The main loop runs the program's timers.
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                CefDoMessageLoopWork();
+                return !viewer->mGlobalSpinner;
+            },
+            kWaitLimit))
+            << "the spinner stayed";
+        EXPECT_TRUE(layer->findUIGroup("alertDialogLast")) << "the user was not told";
+        viewertest::gPageScripts.clear();
+        viewer->download4PrintPollDue();
+        runQueue();
+        EXPECT_TRUE(viewertest::gPageScripts.empty()) << "asked again after the wait ended";
+    }
+    qorPrintingState::sDownload4PrintAnswerTimeoutMs = bound;
 }
 
 TEST_F(PrintingTest, AnEmptyAnswerAfterTheProofClosedStopsTheSpinner)

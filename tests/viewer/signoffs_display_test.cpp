@@ -425,6 +425,8 @@ TEST_F(Signoffs, DoneChecksThePassword)
         params->password = c.stored;
         proof->signoffs.clear();
         link->scripts.clear();
+        // Nothing a case before sent still waits for its id.
+        proof->pendingAdditions() = qorPendingAdditions();
         auto panel = build();
         ASSERT_NE(panel, nullptr);
         auto header = panel->header();
@@ -473,21 +475,24 @@ TEST_F(Signoffs, AllFilesMakesOneSignoffPerImageEachAnsweredToItsImage)
         for (auto& image : params->images)
             image->signoffs.clear();
         link->scripts.clear();
+        // Nothing a case before sent still waits for its id.
+        proof->pendingAdditions() = qorPendingAdditions();
         auto panel = build();
         ASSERT_NE(panel, nullptr);
         ASSERT_NO_FATAL_FAILURE(fill("Rejected", "no"));
         ASSERT_TRUE(run("doneAddingSignoff"));
-        const auto sent = sentSignoffs();
-        ASSERT_EQ(sent.size(), c.count);
+        // One sign-off per image, each sent once the one before it has its id: the server's
+        // ids, in send order, each to the sign-off it answers.
         for (size_t k = 0; k < c.count; ++k) {
+            const auto sent = sentSignoffs();
+            ASSERT_EQ(sent.size(), k + 1) << "not sent, or sent before the one before it had its id";
             auto image = params->images[k];
             ASSERT_EQ(image->signoffs.size(), 1u);
             EXPECT_EQ(image->signoffs.front()->NoteID, 20000 + static_cast<int32_t>(k));
             EXPECT_EQ(sent[k].at("ObjectID"), std::to_string(image->proofImageID));
-        }
-        // The server's ids, in send order, each to the sign-off it answers.
-        for (size_t k = 0; k < c.count; ++k)
             proof->receivedNewNoteIDFromServer(900 + static_cast<int32_t>(k));
+        }
+        EXPECT_EQ(sentSignoffs().size(), c.count);
         for (size_t k = 0; k < c.count; ++k)
             EXPECT_EQ(params->images[k]->signoffs.front()->NoteID, 900 + static_cast<int32_t>(k));
         // Only this image's sign-off is listed.
@@ -613,6 +618,8 @@ TEST_F(Signoffs, AnOpenFormOutlivesThePanelBuiltAnewForItsImage)
             setRight("CanApproveFiles", true);
             signoffViewer->calibrated = true;
             link->scripts.clear();
+            // Nothing a case before sent still waits for its id.
+            proof->pendingAdditions() = qorPendingAdditions();
             auto panel = build();
             ASSERT_NE(panel, nullptr);
             ASSERT_NO_FATAL_FAILURE(fill("Approved", "looks right"));
@@ -683,6 +690,8 @@ TEST_F(Signoffs, TheFormsOpenListOrInputWindowOutlivesThePanelBuiltAnew)
                 viewer->mCurrentProofImage = proof;
                 proof->signoffs.clear();
                 link->scripts.clear();
+                // Nothing a case before sent still waits for its id.
+                proof->pendingAdditions() = qorPendingAdditions();
                 auto panel = build();
                 ASSERT_NE(panel, nullptr);
                 ASSERT_NO_FATAL_FAILURE(fill("Approved", "looks"));

@@ -112,9 +112,25 @@ void qorImagesLayout::addQuickNotification(const qorRect& rect, const std::strin
 {
     if (!mLayerMaster)
         return;
+    // A notice put at the pointer runs past the view's edge when the pointer is near it (the
+    // sign-off form's Done, the notes panel's rows): it is moved back in, as far as the view
+    // holds it, so that its text is read whole.
+    qorRect placed = rect;
+    const qorRect& view = viewport().mContainer;
+    const auto shiftInside = [](double& from, double& to, double low, double high) {
+        double by = to > high ? high - to : 0;
+        if (from + by < low)
+            by = low - from;
+        from += by;
+        to += by;
+    };
+    if (view.right > view.left && view.bottom > view.top) {
+        shiftInside(placed.left, placed.right, view.left, view.right);
+        shiftInside(placed.top, placed.bottom, view.top, view.bottom);
+    }
     auto notification = std::make_shared<qorQuickNotification>(mLayerMaster);
     mQuickNotifications.push_back(notification);
-    notification->show(rect, text, fontSize, textColor, backgroundColor, borderColor, opacity, seconds, cornerSize);
+    notification->show(placed, text, fontSize, textColor, backgroundColor, borderColor, opacity, seconds, cornerSize);
 }
 
 void qorImagesLayout::removeQuickNotification(const std::shared_ptr<qorQuickNotification>& notification)

@@ -188,6 +188,10 @@ public:
     void download4PrintURLReady(const std::string& address) override;
     // The poll timer fired: the page is asked again.
     void download4PrintPollDue();
+    // The page gave no answer to a question for the file in time: the wait ends, the user told.
+    void download4PrintAnswerOverdue();
+    // Starts the wait for the page's answer to the question just sent for that file.
+    void awaitDownload4PrintAnswer();
     void stopDownload4PrintWait();
     void checkDownloadForPrintCompleted(int32_t parentFileId, int32_t proofImageId, int32_t page, int32_t proofId);
     void printDownloadedFile();

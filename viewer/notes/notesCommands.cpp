@@ -392,6 +392,8 @@ void qorViewer::checkPendingNoteIds(double now)
         if (auto image =
                 owner([&](const qorProofImage& i) { return i.getProofSignoffForID(signoff->NoteID) == signoff; }))
             image->sendSignoffAgain(signoff, now);
+    // One given up (its item deleted meanwhile or not) leaves the turn to the next waiting.
+    any->sendWaitingAddition(now);
     if (!again.empty())
         std::fprintf(stderr, "a new note or sign-off the server did not store: sent again\n");
     if (pending.takeSavedLateNotes() > 0)

@@ -6,6 +6,7 @@
 #include "app/runtime/qorTimer.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/Base64.h"
+#include "foundation/answerTimeouts.h"
 #include "foundation/HandyServices.h"
 #include "foundation/OSXServices.h"
 #include "foundation/kxJavaScript.h"
@@ -43,6 +44,8 @@ constexpr int64_t kPollIntervalMs = 4000;
 
 // The download gives up this long after the request when the page never has the file.
 const int64_t qorPrintingState::kDownload4PrintGiveUpMs = 5 * 60 * 1000;
+int64_t qorPrintingState::sDownload4PrintAnswerTimeoutMs =
+    answerTimeoutMs("LUMIVANE_DOWNLOAD4PRINT_ANSWER_TIMEOUT_MS", 30000);
 
 void qorViewer::download4Print()
 {
@@ -138,6 +141,7 @@ void qorViewer::download4PrintJob()
     startGlobalSpinner({float((r.left + r.right) / 2), float((r.top + r.bottom) / 2)});
     mPrinting->mDownload4PrintStartMs = qorPrintingState::sPrintClock();
     mPrinting->mDownload4PrintWaiting = true;
+    awaitDownload4PrintAnswer();
     qorViewerInstance::callJavaScriptV6(script);
     addDelayedAction("removeGroup(download4PrintDialog)", 0);
     setNeedsDisplay();
@@ -148,8 +152,9 @@ void qorViewer::cancelDownload4Print() { addDelayedAction("removeGroup(download4
 void qorViewer::stopDownload4PrintWait()
 {
     mPrinting->mDownload4PrintWaiting = false;
-    // The timer holds the viewer: it goes as soon as it is not needed.
+    // The timers hold the viewer: they go as soon as they are not needed.
     mPrinting->mDownload4PrintTimer.reset();
+    mPrinting->mDownload4PrintAnswerTimer.reset();
 }
 
 namespace {
@@ -160,7 +165,35 @@ void download4PrintTimerFired(std::shared_ptr<qorViewer> viewer)
         viewer->download4PrintPollDue();
 }
 
+void download4PrintAnswerTimerFired(std::shared_ptr<qorViewer> viewer)
+{
+    if (viewer)
+        viewer->download4PrintAnswerOverdue();
+}
+
 } // namespace
+
+void qorViewer::awaitDownload4PrintAnswer()
+{
+    mPrinting->mDownload4PrintAnswerTimer = std::make_unique<qorTimer>(
+        0, qorPrintingState::sDownload4PrintAnswerTimeoutMs, &download4PrintAnswerTimerFired, self());
+    mPrinting->mDownload4PrintAnswerTimer->start();
+}
+
+void qorViewer::download4PrintAnswerOverdue()
+{
+    mPrinting->mDownload4PrintAnswerTimer.reset();
+    if (!mPrinting->mDownload4PrintWaiting)
+        return;
+    // The page failed the question (its alert, an error page) or never answered it: without
+    // an end here the spinner would stay over the image for good.
+    stopDownload4PrintWait();
+    stopGlobalSpinner();
+    createOKAlert("The proof server did not answer the request to prepare the image for print.\nPlease try "
+                  "again later.",
+                  "Download Image For Print", 400, 110, -1, -1, "OK", "");
+    setNeedsDisplay();
+}
 
 void qorViewer::download4PrintPollDue()
 {
@@ -177,6 +210,8 @@ void qorViewer::download4PrintPollDue()
 
 void qorViewer::download4PrintURLReady(const std::string& address)
 {
+    // The question is answered.
+    mPrinting->mDownload4PrintAnswerTimer.reset();
     if (address.empty()) {
         if (!mCurrentProofImage) {
             // The proof closed while waiting: the wait ends.
@@ -225,6 +260,8 @@ void qorViewer::download4PrintURLReady(const std::string& address)
 void qorViewer::checkDownloadForPrintCompleted(int32_t parentFileId, int32_t proofImageId, int32_t page,
                                                int32_t proofId)
 {
+    if (mPrinting->mDownload4PrintWaiting)
+        awaitDownload4PrintAnswer();
     qorViewerInstance::callJavaScriptV6("checkDownload4PrintCompleted(" + std::to_string(parentFileId) + "," +
                                         std::to_string(proofImageId) + "," + std::to_string(page) + "," +
                                         std::to_string(proofId) + ")");

@@ -23,6 +23,10 @@ struct qorPrintingState {
     static std::function<int64_t()> sPrintClock;
     // How long the wait for a file prepared for print lasts at most.
     static const int64_t kDownload4PrintGiveUpMs;
+    // How long the page has to answer one question for that file (its address, or an empty
+    // one while it is not ready); a question met by an alert, an error page or nothing at all
+    // gets no answer.
+    static int64_t sDownload4PrintAnswerTimeoutMs;
     // The MD5 digest that names a page picture: 32 lowercase hexadecimal digits, or empty
     // when the digest tool gives none; tests replace it.
     static std::string (*sPrintDigestFor)(const std::string& value, bool isAFile);
@@ -54,7 +58,9 @@ struct qorPrintingState {
     std::string mFlexoProcessNameBeforeEdit;
     std::string mFlexoProcessToRestore;
 
-    // The timer goes first when the state goes: declared last. It asks again for the file
-    // prepared for print while the wait lasts.
+    // The timers go first when the state goes: declared last. The first asks again for the
+    // file prepared for print while the wait lasts; the second ends the wait when a question
+    // goes unanswered.
     std::unique_ptr<qorTimer> mDownload4PrintTimer;
+    std::unique_ptr<qorTimer> mDownload4PrintAnswerTimer;
 };
