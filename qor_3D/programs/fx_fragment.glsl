@@ -59,6 +59,10 @@ void main()
     if (mask < 1.0)
         discard;
     gl_FragColor = vec4(1.0);
+#elif defined(SPOT_MASK_ONLY)
+    // Drawn before the layer, into the depth alone: keeps the fragments the layer's program
+    // keeps, so that the layer, tested against that depth, is worked out only there.
+    gl_FragColor = vec4(1.0);
 #else
     vec3 view = normalize(gl_TexCoord[2].xyz);
     vec3 n = normalize(gl_TexCoord[3].xyz);

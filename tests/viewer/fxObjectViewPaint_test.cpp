@@ -1103,6 +1103,66 @@ TEST_F(FxPaintGL, TheLabelUnderOpaqueSpotLayersGivesTheFrameItGivesDrawnThere)
     view->mSpotAlpha = 1;
 }
 
+// Each spot layer marked in the depth where its mask lets it show, and drawn only where it
+// marked, gives the frame the layer drawn over all of its triangles gives, to the last bit: at
+// the poses where the minified masks' edges reach furthest, at rest and dragged, opaque and
+// translucent, with the metal and without it. The frame after it is the same again: the
+// depth test the layers were drawn with is no part of the next frame.
+TEST_F(FxPaintGL, SpotLayersDrawnWhereTheirMasksMarkedGiveTheFrameOfAllTheirTriangles)
+{
+    auto view = makeSpotLabelView();
+    ASSERT_TRUE(view) << "the label's channels were not read";
+    testing::internal::CaptureStderr();
+    paint(*view, 2);
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_NE(view->mSpotMaskProgram, nullptr) << log;
+    ASSERT_EQ(view->mDrawnLayers, (std::vector<int>{4, 5})) << log;
+    struct Case {
+        const char* name;
+        float degrees, tilt;
+        bool dragged;
+        float spotAlpha, spotGloss;
+    };
+    for (const Case& c : std::vector<Case>{{"straight on", 0, 0, false, 1, 0},
+                                           {"turned", 35, 0, false, 1, 0},
+                                           {"nearly edge on", 88, 0, false, 1, 0},
+                                           {"nearly edge on, dragged", 88, 0, true, 1, 0},
+                                           {"slanted", 273, 0.35f, false, 1, 0},
+                                           {"slanted, dragged", 273, 0.35f, true, 1, 0},
+                                           {"turned, translucent", 35, 0, false, 0.6f, 0},
+                                           {"slanted, translucent, dragged", 273, 0.35f, true, 0.6f, 0},
+                                           {"turned, glossy", 35, 0, false, 0.8f, 0.7f}}) {
+        const float angle = c.degrees * 3.14159265f / 180.0f;
+        view->mCameraInteractor->trackball.r =
+            Imath::Quatf(std::cos(angle / 2), std::sin(angle / 2) * c.tilt, std::sin(angle / 2), 0).normalized();
+        view->mSpotAlpha = c.spotAlpha;
+        view->mSpotGloss = c.spotGloss;
+        if (c.dragged)
+            view->mouseEvent(0, kWidth / 2, kHeight / 2, 0, 0);
+        testing::internal::CaptureStderr();
+        const std::vector<Rgba8> marked = paint(*view, 1);
+        const bool drawnWithinMask = view->mSpotDrawnWithinMask;
+        glh::GPU_program* program = std::exchange(view->mSpotMaskProgram, nullptr);
+        const std::vector<Rgba8> everywhere = paint(*view, 1);
+        const bool withinMaskWithout = view->mSpotDrawnWithinMask;
+        view->mSpotMaskProgram = program;
+        const std::vector<Rgba8> markedAgain = paint(*view, 1);
+        const std::vector<Rgba8> next = paint(*view, 1);
+        const std::string caseLog = testing::internal::GetCapturedStderr();
+        if (c.dragged)
+            view->mouseEvent(1, kWidth / 2, kHeight / 2, 0, 0);
+        EXPECT_TRUE(drawnWithinMask) << c.name << "\n" << caseLog;
+        EXPECT_FALSE(withinMaskWithout) << c.name << ": drawn within the marks without the program";
+        EXPECT_EQ(view->mDrawnLayers, (std::vector<int>{4, 5})) << c.name;
+        EXPECT_GT(distinctColours(everywhere), 50u) << c.name;
+        EXPECT_EQ(changedPixels(marked, everywhere), 0u) << c.name << "\n" << caseLog;
+        EXPECT_EQ(changedPixels(markedAgain, everywhere), 0u) << c.name << ": drawn after the layers without marks";
+        EXPECT_EQ(changedPixels(next, everywhere), 0u) << c.name << ": the frame after";
+    }
+    view->mSpotAlpha = 1;
+    view->mSpotGloss = 0;
+}
+
 TEST_F(FxPaintGL, MaterialsAndEffectPrograms)
 {
     auto view = makeView();

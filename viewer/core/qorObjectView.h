@@ -348,6 +348,13 @@ public:
     // drew, so the label's passes are turned away there by the depth test. Null where that
     // program is not a GLSL one.
     glh::GPU_program* mSpotOpaqueProgram = nullptr;
+    // The spot layers' program built to mark, in the depth alone, the fragments a layer's
+    // program keeps (where its mask and opacity are above zero): the layer drawn next, tested
+    // against that depth, is worked out only there, not over the rest of its triangles where
+    // its program would leave the label as it is. Null where that program is not a GLSL one.
+    glh::GPU_program* mSpotMaskProgram = nullptr;
+    // Whether the last spot layer drawn was tested against the depth its mask marked.
+    bool mSpotDrawnWithinMask = false;
     // The spot layers the last frame marked so before drawing the label.
     std::vector<int> mOpaqueMarkedLayers;
     // Whether the spot layer of `channel` is drawn by this frame's channel pass: its mask

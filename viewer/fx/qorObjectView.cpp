@@ -102,6 +102,7 @@ qorObjectView::~qorObjectView()
     delete mLabelClearProgram;
     delete mSpotWithoutMetalProgram;
     delete mSpotOpaqueProgram;
+    delete mSpotMaskProgram;
     delete mPaperSpecialImage;
     if (std::any_of(std::begin(mDragSamplers), std::end(mDragSamplers), [](uint32_t name) { return name != 0; }))
         glDeleteSamplers(GLsizei(std::size(mDragSamplers)), mDragSamplers);

@@ -223,6 +223,8 @@ bool qorObjectView::setEffect(int number, bool force)
         mSpotWithoutMetalProgram = nullptr;
         delete mSpotOpaqueProgram;
         mSpotOpaqueProgram = nullptr;
+        delete mSpotMaskProgram;
+        mSpotMaskProgram = nullptr;
     }
     mVertexPrograms[slot] = new glh::vertex_program;
     if (!GLHelperFuncs::load_vertex_program(path, *mVertexPrograms[slot], nullptr)) {
@@ -268,6 +270,8 @@ bool qorObjectView::setEffect(int number, bool force)
             mSpotWithoutMetalProgram = variant("SPOT_WITHOUT_METAL", "the spot layers' program without the metal");
             // Without it the label is drawn under every spot layer.
             mSpotOpaqueProgram = variant("SPOT_OPAQUE_ONLY", "the spot layers' program for their opaque parts");
+            // Without it each spot layer's program runs over all of its triangles.
+            mSpotMaskProgram = variant("SPOT_MASK_ONLY", "the spot layers' program for where they show");
         }
         return true;
     }

@@ -541,19 +541,6 @@ void qorObjectView::drawObjectChannelFx(int channel)
         return;
     if (mCurrentEffect != 7 && !setEffect(7, false))
         return;
-    // The program bound with the spot gloss the frame draws with: without the metal where
-    // it has no weight.
-    glh::GPU_program* program = mGLSLPrograms[7] && spotMetalUnseen() ? mSpotWithoutMetalProgram : nullptr;
-    mSpotDrawnWithoutMetal = program != nullptr;
-    if (!bindPass(7, maskLayer, channel, program)) {
-        unbindPass(7);
-        return;
-    }
-    checkGL("binds");
-    if (!mGLSLPrograms[7] && mFragmentPrograms[7])
-        glEnable(GL_FRAGMENT_PROGRAM_ARB);
-    glEnable(GL_VERTEX_PROGRAM_ARB);
-    checkGL("shader enables");
     // Only the label's triangles where the mask can show: elsewhere the layer's program leaves
     // the label as it is, but would still be run over every fragment.
     const std::vector<uint8_t>* coverage =
@@ -564,16 +551,81 @@ void qorObjectView::drawObjectChannelFx(int channel)
         mSpotTriangles = labelTrianglesCovered(*coverage);
     else
         mSpotTriangles.assign(mModel->numtriangles, 1);
+    const glh::matrix4 view = mCameraInteractor->trackball.get_transform();
+    glMatrixMode(GL_MODELVIEW);
+
+    // Many of those triangles' fragments lie where the mask reads zero, where the program
+    // discards them after working them all out (the software renderer runs a program to its
+    // end for the fragments it has discarded). The fragments the program keeps are marked
+    // first in the depth, by the build that reads the mask alone and keeps the same ones, at
+    // a depth of their own (a half or a quarter of the label's, layer by layer, so that the
+    // marks of the layer before do not pass); the layer is then drawn where the depth is
+    // equal to its own there. The triangles of a flat label never cover each other, so each
+    // pixel has one mark, the one its fragment tests; a curved label is drawn as it is.
+    bool marked = false;
+    GLfloat depthRange[2] = {0, 1};
+    GLint depthFunc = GL_LESS;
+    GLboolean depthWrites = GL_TRUE;
+    const GLboolean depthTest = glIsEnabled(GL_DEPTH_TEST);
+    if (mSpotMaskProgram && mGLSLPrograms[7] && mObjectName == "Label" && !mCurved && !isBackObject() &&
+        bindPass(7, maskLayer, channel, mSpotMaskProgram)) {
+        glEnable(GL_VERTEX_PROGRAM_ARB);
+        glGetFloatv(GL_DEPTH_RANGE, depthRange);
+        glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
+        glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
+        GLboolean colourMask[4];
+        glGetBooleanv(GL_COLOR_WRITEMASK, colourMask);
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_ALWAYS);
+        glDepthMask(GL_TRUE);
+        const double share = maskLayer % 2 ? 0.25 : 0.5;
+        glDepthRange(depthRange[0], depthRange[0] + (depthRange[1] - depthRange[0]) * share);
+        glPushMatrix();
+        mModel->drawGroups(nullptr, view, coverage ? &mSpotTriangles : nullptr);
+        glPopMatrix();
+        checkGL("the spot layer's marks");
+        glColorMask(colourMask[0], colourMask[1], colourMask[2], colourMask[3]);
+        glDepthFunc(GL_EQUAL);
+        glDepthMask(GL_FALSE);
+        marked = true;
+    }
+    mSpotDrawnWithinMask = marked;
+
+    // The program bound with the spot gloss the frame draws with: without the metal where
+    // it has no weight.
+    glh::GPU_program* program = mGLSLPrograms[7] && spotMetalUnseen() ? mSpotWithoutMetalProgram : nullptr;
+    mSpotDrawnWithoutMetal = program != nullptr;
+    // The depth state the layer found comes back after it.
+    const auto restoreDepth = [&] {
+        if (!marked)
+            return;
+        glDepthRange(depthRange[0], depthRange[1]);
+        glDepthFunc(GLenum(depthFunc));
+        glDepthMask(depthWrites);
+        if (!depthTest)
+            glDisable(GL_DEPTH_TEST);
+    };
+    if (!bindPass(7, maskLayer, channel, program)) {
+        restoreDepth();
+        unbindPass(7);
+        return;
+    }
+    checkGL("binds");
+    if (!mGLSLPrograms[7] && mFragmentPrograms[7])
+        glEnable(GL_FRAGMENT_PROGRAM_ARB);
+    glEnable(GL_VERTEX_PROGRAM_ARB);
+    checkGL("shader enables");
     // The layer is laid on twice. The database's GLSL program gives the opacity of both
     // blends in one, a(2 - a), so it is blended once; an assembler program is blended twice.
     const int blends = mGLSLPrograms[7] ? 1 : 2;
-    glMatrixMode(GL_MODELVIEW);
     for (int blend = 0; blend < blends; ++blend) {
         glPushMatrix();
-        mModel->drawGroups(mGLSLPrograms[7] ? nullptr : mFragmentPrograms[7],
-                           mCameraInteractor->trackball.get_transform(), coverage ? &mSpotTriangles : nullptr);
+        mModel->drawGroups(mGLSLPrograms[7] ? nullptr : mFragmentPrograms[7], view,
+                           coverage ? &mSpotTriangles : nullptr);
         glPopMatrix();
     }
+    restoreDepth();
     checkGL("draw groups");
     mDrawnLayers.push_back(channel);
     unbindPass(7);
