@@ -556,7 +556,9 @@ QORImageViewGL::ViewRectEx QORImageViewGL::getViewRectEx(bool fit) const
 
 // --- Drawing ---
 
-bool QORImageViewGL::paintGLsub(int x, int y)
+bool QORImageViewGL::paintGLsub(int x, int y) { return paintGLsubWithOverlayOf(x, y, *this); }
+
+bool QORImageViewGL::paintGLsubWithOverlayOf(int x, int y, QORImageViewGL& overlayView)
 {
     if (!mImage || !mImage->renderer())
         return true;
@@ -606,11 +608,12 @@ bool QORImageViewGL::paintGLsub(int x, int y)
                            true, mOverlayVisible);
     glPopAttrib();
 
-    if (mOverlayVisible) {
+    if (overlayView.mOverlayVisible) {
         glPushAttrib(GL_SCISSOR_BIT | GL_ENABLE_BIT);
         glEnable(GL_SCISSOR_TEST);
         glScissor(x, y, GLsizei(vw), GLsizei(vh));
-        paintOverlay(int(mGeometry[0]), int(mGeometry[1]), int(mGeometry[2]), int(mGeometry[3]));
+        const double* g = overlayView.mGeometry;
+        overlayView.paintOverlay(int(g[0]), int(g[1]), int(g[2]), int(g[3]));
         glPopAttrib();
     }
 

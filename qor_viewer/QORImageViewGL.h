@@ -92,6 +92,10 @@ public:
     virtual void determineScreenToTileResolutionRatio();
     // Draws the image with its origin at (x, y) of the GL window; true when complete.
     virtual bool paintGLsub(int x, int y);
+    // The same with the overlay of `overlayView` over the image in place of this view's own:
+    // an item that shows another item's picture in its cell keeps its own navigator and
+    // markups there. `overlayView`'s geometry places its overlay.
+    bool paintGLsubWithOverlayOf(int x, int y, QORImageViewGL& overlayView);
     virtual void released() {}
     virtual qorOSWindow* osWindow() { return nullptr; }
     virtual void term();

@@ -212,3 +212,50 @@ TEST_F(ImgCompare, SecondSourceTexturesUntilItIsRemoved)
     EXPECT_EQ(ra->mDisplayMode, 2);
     layout->mImages.clear();
 }
+
+namespace {
+
+// The overlays drawn: the view whose overlay hook was called and the geometry it was given.
+struct DrawnOverlay {
+    const qorViewerObject* view;
+    int x, y, width, height;
+};
+std::vector<DrawnOverlay> drawnOverlays;
+
+void recordOverlay(const std::shared_ptr<qorViewerObject>& view, bool, int x, int y, int width, int height, bool, float,
+                   float, float, float, float, float, const qorMatrix4&)
+{
+    drawnOverlays.push_back({view.get(), x, y, width, height});
+}
+
+} // namespace
+
+// The flash shows the partner's picture in the item's cell every other tick: the cell keeps
+// the item's own overlay (its navigator, its markups) over that picture, placed in the cell,
+// as when it shows its own picture. The partner's overlay belongs to the partner's cell.
+TEST_F(ImgCompare, TheCellKeepsItsOwnOverlayOverThePartnersPicture)
+{
+    auto a = readyItem();
+    auto b = readyItem();
+    ASSERT_TRUE(a->mView && b->mView);
+    layout->mImages = {a, b};
+    layout->viewport().mContainer = {0, 0, double(context->height()), double(context->width())};
+    layout->viewport().mViewport = layout->viewport().mContainer;
+    a->setSecondSource(b);
+    a->mView->mOverdrawCallback = b->mView->mOverdrawCallback = &recordOverlay;
+
+    for (const char* mode : {"showImage", "showSecondImage", "flash"}) {
+        SCOPED_TRACE(mode);
+        ASSERT_TRUE(a->setDisplayTo(mode));
+        drawnOverlays.clear();
+        a->paint(40, 30, false);
+        ASSERT_EQ(drawnOverlays.size(), 1u);
+        EXPECT_EQ(drawnOverlays[0].view, a->mView.get()) << (drawnOverlays[0].view == b->mView.get() ? "B's" : "?");
+        EXPECT_EQ(drawnOverlays[0].x, 40);
+        EXPECT_EQ(drawnOverlays[0].y, 30);
+        EXPECT_EQ(drawnOverlays[0].width, int(b->mView->mViewWidth));
+        EXPECT_EQ(drawnOverlays[0].height, int(b->mView->mViewHeight));
+    }
+    a->setSecondSource(nullptr);
+    layout->mImages.clear();
+}

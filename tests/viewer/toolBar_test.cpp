@@ -13,7 +13,9 @@
 #include "server/DODizIdivaviv.h"
 #include "server/qorPermissions.h"
 #include "server/qorServiceInstance.h"
+#include "qor_overdraw/qorAnnotationsLayer.h"
 #include "viewer/calibration/qorCalibrationState.h"
+#include "viewer/notes/qorNotesState.h"
 #include "viewer/toolbar/qorToolbarState.h"
 
 #include <cmath>
@@ -762,6 +764,30 @@ TEST_F(ToolBar, WithoutAConnectedBoothTheBoothButtonStaysAtMonitorProofingAndSay
     }
 }
 
+// Without a connected booth a click on the UV switch sends nothing, leaves the switch showing
+// the UV state last set (its picture flips back) and tells the user with the booth alert.
+TEST_F(ToolBar, WithoutAConnectedBoothTheUVSwitchStaysAndSaysSo)
+{
+    grant({21});
+    for (const bool uvOn : {false, true}) {
+        SCOPED_TRACE(uvOn ? "UV on" : "UV off");
+        viewer->mConfig.uvOn = uvOn;
+        viewer->createToolBar();
+        viewer->mCalibration->mViewboothConnected = false;
+        viewer->cancelAlert("viewBoothAlert");
+        sent.clear();
+        // The click has flipped the switch when its command arrives.
+        viewer->setObjectProperty("boothUV", "selected", uvOn ? "false" : "true");
+        bool answer = false;
+        dispatchNamed("toggleUV", {}, &answer);
+        EXPECT_TRUE(answer);
+        EXPECT_TRUE(sent.empty()) << sent.front();
+        EXPECT_EQ(viewer->getObjectProperty("boothUV", "selected"), uvOn ? "true" : "false");
+        EXPECT_EQ(viewer->mConfig.uvOn, uvOn);
+        EXPECT_NE(viewer->findGroup("viewBoothAlert"), nullptr);
+    }
+}
+
 TEST_F(ToolBar, TheDispatcherTakesItsOwnNamesWithTheirArguments)
 {
     viewer->createToolBar();
@@ -843,6 +869,52 @@ TEST_F(ToolBar, MeasureUnitsAndTheMeasureButton)
     EXPECT_EQ(viewer->mUserServerPrefs.mUnits, "Inches");
     EXPECT_EQ(visible("measureUnits"), "false");
     EXPECT_EQ(viewer->getObjectProperty("measureButton", "selected"), "true");
+}
+
+// A press of the measure button starts or ends the measure at once, as the button flips; when
+// the press becomes a hold (to choose the units) the chooser opens and the measure is as it
+// was before the press. A unit picked then measures in it with the button on.
+TEST_F(ToolBar, HoldingTheMeasureButtonOpensTheUnitsAndKeepsTheMeasureFromBeforeThePress)
+{
+    auto img = viewertest::readyImageItem(viewer, 100);
+    ASSERT_TRUE(viewer->insertImgAt(img, 0, 0, 0));
+    viewer->mSelectedImg = img;
+    auto master = std::make_shared<qorLayerMaster>(instance, img->mView);
+    img->mLayerMaster = master;
+    auto markups = master->createAnnotationLayer(0);
+    ASSERT_NE(markups, nullptr);
+    viewer->createToolBar();
+
+    auto measuring = [&] { return markups->mToolType == "measure" && viewer->mNotes->mDrawingAnnotation; };
+    bool answer = false;
+    for (const bool onBefore : {false, true}) {
+        SCOPED_TRACE(onBefore ? "measuring before" : "not measuring before");
+        viewer->setObjectProperty("measureUnits", "visible", "false");
+        viewer->setObjectProperty("measureButton", "selected", onBefore ? "true" : "false");
+        dispatchNamed("toggleMeasureNote", {}, &answer);
+        ASSERT_EQ(measuring(), onBefore);
+
+        // The press flips the button and acts at once.
+        viewer->setObjectProperty("measureButton", "selected", onBefore ? "false" : "true");
+        dispatchNamed("toggleMeasureNote", {}, &answer);
+        EXPECT_EQ(measuring(), !onBefore);
+
+        dispatchNamed("showMeasureUnits", {}, &answer);
+        EXPECT_TRUE(answer);
+        EXPECT_EQ(visible("measureUnits"), "true");
+        EXPECT_EQ(viewer->getObjectProperty("measureButton", "selected"), onBefore ? "true" : "false");
+        EXPECT_EQ(measuring(), onBefore);
+
+        dispatchNamed("measureUnitsChanged", {"Inches"}, &answer);
+        EXPECT_EQ(visible("measureUnits"), "false");
+        EXPECT_EQ(viewer->getObjectProperty("measureButton", "selected"), "true");
+        EXPECT_TRUE(measuring());
+        EXPECT_EQ(master->getGlobablProperty("measurementsUnit", ""), "Inches");
+    }
+    viewer->endDrawAnnotation(nullptr);
+    viewer->mSelectedImg.reset();
+    img->mLayerMaster.reset();
+    img->term();
 }
 
 TEST_F(ToolBar, TheCurveEditorHoldsBackCalibrationEffectsAndResizing)

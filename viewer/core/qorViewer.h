@@ -1052,6 +1052,8 @@ public:
     void toggleUV();
     // The UV switch's state; whether a UV command should be sent at all.
     bool toggleUVButton(bool* present = nullptr);
+    // The measure button's press: the measure starts or ends at once.
+    void pressMeasureButton();
     void showMeasureUnits();
     void toggleMeasureNote();
     void measureUnitsChanged(const std::string& unit);

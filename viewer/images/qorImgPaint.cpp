@@ -286,22 +286,32 @@ void qorImg::paint(double xIn, double yIn, bool paintLabPatch)
         setCellViewport(mViewport, cell);
     } else {
         std::shared_ptr<QORImageViewGL> view = mView;
+        // The partner's picture shown in this cell (the flash) still carries this item's
+        // overlay: its navigator and markups belong to the cell, not to the picture.
+        bool partnersPicture = false;
         // In effects mode the cell shows the item's 3-D view.
         if (auto viewerNow = std::dynamic_pointer_cast<qorViewer>(layout);
             viewerNow && viewerNow->mFxMode && mShowFx && mObjectView)
             view = mObjectView;
         else if (mShowSecondImage && !mShowFx)
-            if (auto second = mSecondSource.lock())
+            if (auto second = mSecondSource.lock()) {
                 view = second->mView;
+                partnersPicture = view != mView;
+            }
         if (!view) {
             std::fputs("No view to render\n", stderr);
             return;
         }
         const double viewWidth = view->mViewWidth, viewHeight = view->mViewHeight;
-        view->mGeometry[0] = x;
-        view->mGeometry[1] = y;
-        view->mGeometry[2] = viewWidth;
-        view->mGeometry[3] = viewHeight;
+        const auto place = [&](QORImageViewGL& placed) {
+            placed.mGeometry[0] = x;
+            placed.mGeometry[1] = y;
+            placed.mGeometry[2] = viewWidth;
+            placed.mGeometry[3] = viewHeight;
+        };
+        place(*view);
+        if (partnersPicture)
+            place(*mView);
         mViewport.mViewport = {static_cast<double>(y), static_cast<double>(x), y + viewHeight, x + viewWidth};
         setCellViewport(mViewport, mViewport.mViewport);
         std::shared_ptr<qorProofImage> record =
@@ -318,7 +328,10 @@ void qorImg::paint(double xIn, double yIn, bool paintLabPatch)
         }
         if (!mWaitingProfile && !mWaitingSpotDefinitions) {
             const double totalHeight = mViewport.mContainer.bottom - mViewport.mContainer.top;
-            if (!view->paintGLsub(x, static_cast<int>(totalHeight - (y + viewHeight))))
+            const int glY = static_cast<int>(totalHeight - (y + viewHeight));
+            const bool complete =
+                partnersPicture ? view->paintGLsubWithOverlayOf(x, glY, *mView) : view->paintGLsub(x, glY);
+            if (!complete)
                 moreFrames = true;
         }
         if (paintLabPatch && hasLabPatchValue())

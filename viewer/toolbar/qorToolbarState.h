@@ -20,12 +20,14 @@ struct qorToolbarState {
     // the next tick shows.
     std::unique_ptr<qorTimer> mCompareFlashTimer;
     bool mCompareFlashState = false;
-    // The last press of a compare toggle: its id, and the toggle of the effect that was on
-    // before it ("" for none). A press that turns into a hold puts that effect back.
-    struct ComparePress {
+    // The last press of a toggle that acts at once and opens a chooser when held (the compare
+    // masks, the measure tool): its id, and the toggle that was on before it ("" for none;
+    // the pressed toggle itself when the press turned it off). A press that turns into a
+    // hold puts that state back.
+    struct TogglePress {
         std::string toggle;
-        std::string effectBefore;
-    } mLastComparePress;
+        std::string onBefore;
+    } mLastTogglePress;
     // The input window open over the magnification field or the thumbnails' search field as
     // a proof update builds the bar and the panels anew: which field (its row in the
     // viewer's table of such fields, -1 for none), what is typed in it and where its cursor

@@ -73,7 +73,7 @@ qorViewerCommands qorViewer::toolbarCommands()
                       v.magnificationFieldEdited(a[0], a[1]);
                   }),
         C::call("showMeasureUnits", &qorViewer::showMeasureUnits),
-        C::call("toggleMeasureNote", &qorViewer::toggleMeasureNote),
+        C::call("toggleMeasureNote", &qorViewer::pressMeasureButton),
         C::withText("measureUnitsChanged", &qorViewer::measureUnitsChanged),
         C::simple("goToPage", 1,
                   [](qorViewer& v, const Args& a) {

@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -354,12 +355,31 @@ std::string effectBeforePress(qorViewer& viewer, const std::string& toggle)
     return {};
 }
 
+// A press of a toggle whose hold opens a chooser acts at once; the toggle that was on before
+// it is kept for the hold to put back.
+void recordTogglePress(qorViewer& viewer, const std::string& toggle, const std::string& onBefore)
+{
+    viewer.mToolbar->mLastTogglePress = {toggle, onBefore};
+}
+
+// The toggle that was on before the last press of `toggle` ("" for none), taken once; none
+// when the last press was of another toggle (or was taken already).
+std::optional<std::string> takeTogglePress(qorViewer& viewer, const std::string& toggle)
+{
+    qorToolbarState::TogglePress& press = viewer.mToolbar->mLastTogglePress;
+    if (press.toggle.empty() || press.toggle != toggle)
+        return std::nullopt;
+    std::string before = std::move(press.onBefore);
+    press = {};
+    return before;
+}
+
 // The toggles have changed their state when the command arrives: one turned off ends every
 // comparison, one turned on starts its own. The press's effect is acted on at once, so the
 // state before it is kept for a hold to put back.
 void followCompareToggle(qorViewer& viewer, const char* toggle, void (qorViewer::*start)())
 {
-    viewer.mToolbar->mLastComparePress = {toggle, effectBeforePress(viewer, toggle)};
+    recordTogglePress(viewer, toggle, effectBeforePress(viewer, toggle));
     if (viewer.getObjectProperty(toggle, "selected") == "false")
         viewer.resetCompareEffects();
     else
@@ -372,10 +392,10 @@ void qorViewer::keepCompareEffectThroughHold(const std::string& toggle)
 {
     // A hold of a mask button asks for its colour chooser: it is no click, so the mask the
     // press switched stays as it was before the press.
-    if (mToolbar->mLastComparePress.toggle != toggle)
+    const std::optional<std::string> taken = takeTogglePress(*this, toggle);
+    if (!taken)
         return;
-    const std::string before = mToolbar->mLastComparePress.effectBefore;
-    mToolbar->mLastComparePress = {};
+    const std::string& before = *taken;
     for (const CompareEffect& effect : kCompareEffects)
         if (before == effect.toggle) {
             setObjectProperty(effect.toggle, "selected", "true");
@@ -450,17 +470,23 @@ void sendToBooth(const std::string& command, const std::string& logLine)
     qorViewerInstance::callCalibratorFunction(command);
 }
 
-// The booth button stands for the light of a connected booth. Without one a click would only
-// change the picture, which would then show a light that is not there: the button stays at
-// monitor proofing (the booth's light out of the way) and the user is told that the booth
-// could not be reached, with RETRY to connect it.
-bool boothConnected(qorViewer& viewer)
+// The booth controls stand for a connected booth. Without one a click would only change the
+// control's picture, which would then show a state the booth is not in: nothing is sent, the
+// control shows what `keep` gives it, and the user is told that the booth could not be
+// reached, with RETRY to connect it.
+bool boothConnected(qorViewer& viewer, void (*keep)(qorViewer&))
 {
     if (viewer.viewboothConnected())
         return true;
-    viewer.setButtonBoothBright(2);
+    keep(viewer);
     viewer.showViewboothAlert();
     return false;
+}
+
+// The booth button stays at monitor proofing, the booth's light out of the way.
+bool boothConnected(qorViewer& viewer)
+{
+    return boothConnected(viewer, [](qorViewer& v) { v.setButtonBoothBright(2); });
 }
 
 } // namespace
@@ -512,6 +538,10 @@ void qorViewer::toggleUV()
     // A bar without the UV switch has no state to send.
     if (!present)
         return;
+    // The switch keeps showing the UV state last set.
+    if (!boothConnected(
+            *this, [](qorViewer& v) { v.setObjectProperty("boothUV", "selected", v.mConfig.uvOn ? "true" : "false"); }))
+        return;
     mConfig.uvOn = on;
     fprintf(stderr, "enableViewBoothUVMode(%d)\n", on ? 1 : 0);
     qorViewerInstance::callCalibratorFunction("enableViewBoothUVMode(" + std::to_string(on ? 1 : 0) + ")");
@@ -519,7 +549,24 @@ void qorViewer::toggleUV()
 
 // ---- the measure tool ----
 
-void qorViewer::showMeasureUnits() { setObjectProperty("measureUnits", "visible", "true"); }
+void qorViewer::pressMeasureButton()
+{
+    // The button has changed its state when the command arrives; a hold puts back the other.
+    const bool on = getObjectProperty("measureButton", "selected") == "true";
+    recordTogglePress(*this, "measureButton", on ? "" : "measureButton");
+    toggleMeasureNote();
+}
+
+void qorViewer::showMeasureUnits()
+{
+    // A hold of the measure button asks for the units: it is no click, so the measure the
+    // press started or ended is as it was before the press.
+    if (const std::optional<std::string> before = takeTogglePress(*this, "measureButton")) {
+        setObjectProperty("measureButton", "selected", before->empty() ? "false" : "true");
+        toggleMeasureNote();
+    }
+    setObjectProperty("measureUnits", "visible", "true");
+}
 
 void qorViewer::toggleMeasureNote()
 {
