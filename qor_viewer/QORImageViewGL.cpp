@@ -412,6 +412,9 @@ void QORImageViewGL::addScrollOffset(float dx, float dy)
         return;
     const float zf = mZoom > 0 ? mZoom : 1.0f;
     const double z = zf;
+    // The picture follows the pointer: the scroll position, in image pixels with rows from
+    // the top, moves against the drag turned back through the picture's clockwise quarter
+    // turns. A quarter turn shows the image's x axis downwards and its y axis to the left.
     double ddx = -dx / z, ddy = -dy / z;
     const bool rotated = mImage->isRotated();
     if (rotated)
@@ -420,9 +423,9 @@ void QORImageViewGL::addScrollOffset(float dx, float dy)
     if (degrees < 0)
         degrees += 360;
     if (degrees == 90 || degrees == 180)
-        ddx = -ddx;
-    if (degrees == 270 || degrees == 180)
         ddy = -ddy;
+    if (degrees == 270 || degrees == 180)
+        ddx = -ddx;
     const double dw = zf * float(mImage->mWidth), dh = zf * float(mImage->mHeight);
     // An axis along which the whole image is in view does not move.
     if (dw < (rotated ? mViewHeight : mViewWidth))
@@ -454,11 +457,16 @@ void QORImageViewGL::setRotation(float degrees)
     mRotationMatrix = makeViewRotationMatrix(degrees);
 }
 
-qorMatrix4 QORImageViewGL::makeViewRotationMatrix(float degrees) const
+std::pair<float, float> QORImageViewGL::rotationCentre() const
 {
     const double z = mZoom > 0 ? mZoom : 1.0;
-    const float cx = float(mScrollX + (mViewWidth * 0.5 - mOffsetX) / z);
-    const float cy = float(bottomScrollY() + (mViewHeight * 0.5 - mOffsetY) / z);
+    return {float(mScrollX + (mViewWidth * 0.5 - mOffsetX) / z),
+            float(bottomScrollY() + (mViewHeight * 0.5 - mOffsetY) / z)};
+}
+
+qorMatrix4 QORImageViewGL::makeViewRotationMatrix(float degrees) const
+{
+    const auto [cx, cy] = rotationCentre();
     const float radians = degrees * 3.1415927f / 180.0f;
     const float c = std::cos(radians), s = std::sin(radians);
     // T(c) x Rz x T(-c), column-major.
@@ -498,14 +506,16 @@ QORImageViewGL::OverlayTransform QORImageViewGL::overlayTransform() const
     // The picture is drawn with its rows counted from the image bottom, as GL does: the
     // view's bottom edge shows the row `bottomScrollY` above the centring offset. The
     // overlay counts rows from the top, so the origin is the image row at the view's top
-    // edge, and the rotation, made for rows from the bottom, is flipped over to match.
+    // edge. The drawing flips the turned rows over onto the screen, so the picture turns
+    // clockwise by the view's angle: with rows counted from the top the rotation's numbers
+    // turn that way as they stand, about the view's centre counted from the top.
     const double height = mImage->mHeight;
     t.originY = float(height - bottomScrollY() - mViewHeight / t.zoom);
     const qorMatrix4& m = mRotationMatrix;
-    t.rotation[4] = -m[4];
-    t.rotation[1] = -m[1];
-    t.rotation[12] = float(m[12] + m[4] * height);
-    t.rotation[13] = float(height - m[5] * height - m[13]);
+    const auto [cx, cyFromBottom] = rotationCentre();
+    const float cy = float(height - cyFromBottom);
+    t.rotation[12] = cx - (m[0] * cx + m[4] * cy);
+    t.rotation[13] = cy - (m[1] * cx + m[5] * cy);
     return t;
 }
 

@@ -26,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class Bitmap;
@@ -162,7 +163,7 @@ public:
     float getZoomFactor() const { return mZoom; }
     void setZoomFactorRelativeToActualSize(float factor);
     float getZoomFactorRelativeToActualSize() const;
-    // Scrolls by a mouse drag of (dx, dy) screen pixels.
+    // Scrolls by a mouse drag of (dx, dy) view pixels, y downwards: the picture moves with it.
     void addScrollOffset(float dx, float dy);
     // Keeps the scroll position inside the image and works out the centring offsets.
     void clipScrollRect();
@@ -289,6 +290,8 @@ protected:
     void visibleExtent(float zoom, double& ex, double& ey) const;
     // The scroll position counted from the image bottom.
     double bottomScrollY() const;
+    // The image point at the view's centre, rows counted from the image bottom: the rotation's pivot.
+    std::pair<float, float> rotationCentre() const;
 
 private:
     // Set while resizeGL re-fits the zoom: an empty view asks for a resize from inside it.

@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "Profiling/DisplayServices.h"
 #include "app/qorViewerInstance.h"
@@ -141,6 +143,17 @@ protected:
         return resources;
     }
 
+    // The wide display profile on the root window and among the user's profiles.
+    void showWideDisplayProfile()
+    {
+        const std::vector<uint8_t> display = displayProfileBytes();
+        FILE* f = std::fopen((commonFolders::getSystemProfilesFolder() + "Wide display.icc").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(display.data(), 1, display.size(), f);
+        std::fclose(f);
+        ASSERT_TRUE(x11screens::setScreenIccProfile(0, display));
+    }
+
     TempDir mRoot;
     bool mSavedForceCPU = false;
 };
@@ -262,14 +275,7 @@ TEST_F(ImageViewWindow, ACentredPictureEndsAtItsLastColumn)
     const fs::path resources = linkedResources();
 
     // A display profile on the root window and among the user's profiles, as in the test above.
-    const std::vector<uint8_t> display = displayProfileBytes();
-    {
-        FILE* f = std::fopen((commonFolders::getSystemProfilesFolder() + "Wide display.icc").c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        std::fwrite(display.data(), 1, display.size(), f);
-        std::fclose(f);
-    }
-    ASSERT_TRUE(x11screens::setScreenIccProfile(0, display));
+    ASSERT_NO_FATAL_FAILURE(showWideDisplayProfile());
 
     // View sizes whose fitted 600 x 400 picture leaves odd and even margins at its sides.
     const struct {
@@ -335,5 +341,82 @@ TEST_F(ImageViewWindow, ACentredPictureEndsAtItsLastColumn)
         EXPECT_EQ(backgroundRows, size.height) << "the column right of the picture is the background";
         EXPECT_EQ(pictureRows, size.height - 2) << "the picture's last column is drawn";
         EXPECT_EQ(firstColumnRows, size.height - 2) << "the picture's first column is drawn";
+    }
+}
+
+// The overlay places a note's markups through the view's overlay transform: turned a
+// quarter or three quarters, the transform must put each patch of the sample where the
+// turned picture shows that patch, as it does for the upright picture.
+TEST_F(ImageViewWindow, TheOverlayTurnsWithThePicture)
+{
+    const auto run = lumivane_test::writeSampleProofs(mRoot.str());
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const std::string folder = (mRoot.path() / "root/ProofImages/101/sample_cmyk.tiles").string();
+    const fs::path resources = linkedResources();
+    ASSERT_NO_FATAL_FAILURE(showWideDisplayProfile());
+    constexpr int kWidth = 800, kHeight = 600;
+
+    // The colour the view shows at the overlay's place of each patch's centre, turned.
+    using Colour = std::array<uint8_t, 3>;
+    const auto patchColours = [&](float degrees, std::vector<Colour>& colours) {
+        std::unique_ptr<QORImageProvider> provider(QORImageProvider::newBestProviderForFile(folder));
+        ASSERT_NE(provider, nullptr);
+        ASSERT_TRUE(provider->initWithContentsOfFile(folder, 2048, 2048)) << provider->reasonForInitFailure();
+        std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4);
+        std::vector<std::pair<int, int>> places;
+        {
+            auto view = std::make_shared<WindowView>(kWidth, kHeight);
+            ASSERT_TRUE(waitMapped(view->window->glView()));
+            view->mWindowHandle = int64_t(reinterpret_cast<intptr_t>(view->window->getHandle()));
+            view->mResourcesPath = resources.string();
+            view->mDefaultIntent = TileRenderer::kRelativeColorimetric;
+            view->initializeGL();
+            ASSERT_NE(view->getGLContext(), nullptr);
+            ASSERT_TRUE(view->setupWithImageProvider(provider.get(), false));
+            view->setViewRectSize(kWidth, kHeight);
+            view->resizeGLContext(0, 0, kWidth, kHeight);
+            view->setRotation(degrees);
+            ASSERT_TRUE(view->setZoomFactor(-1));
+            ASSERT_TRUE(view->setBackground("#404040"));
+            ASSERT_TRUE(view->paintUntilComplete(kWidth, kHeight));
+            glReadBuffer(GL_BACK);
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+            // The overlay's mapping of an image point to a view point, rows from the top.
+            const auto t = view->overlayTransform();
+            const qorMatrix4& m = t.rotation;
+            for (int i = 0; i < int(std::size(kPatches)); ++i) {
+                const double px = 10 + 84 * i + 38, py = 350;
+                const double rx = m[0] * px + m[4] * py + m[12], ry = m[1] * px + m[5] * py + m[13];
+                places.emplace_back(int(std::lround(t.zoom * (rx - t.originX) + t.offsetX)),
+                                    int(std::lround(t.zoom * (ry - t.originY) - t.offsetY)));
+            }
+            view->swapBuffersGL();
+            view->getImage()->renderer()->cleanupPools();
+        }
+        TileRenderer::XYZ_BitmapPool.cleanUp();
+        TileRenderer::CMYK2Spectral_BitmapPool.cleanUp();
+        TileRenderer::SpotColorPool.cleanUp();
+        for (const auto& [x, y] : places) {
+            ASSERT_TRUE(x >= 0 && x < kWidth && y >= 0 && y < kHeight)
+                << "a patch placed off the view at " << x << "," << y;
+            const uint8_t* p = &pixels[(size_t(kHeight - 1 - y) * kWidth + size_t(x)) * 4];
+            colours.push_back({p[0], p[1], p[2]});
+        }
+    };
+
+    std::vector<Colour> upright;
+    patchColours(0, upright);
+    ASSERT_EQ(upright.size(), std::size(kPatches));
+    for (const float degrees : {90.0f, 180.0f, 270.0f}) {
+        SCOPED_TRACE(testing::Message() << degrees << " degrees");
+        std::vector<Colour> turned;
+        patchColours(degrees, turned);
+        ASSERT_EQ(turned.size(), upright.size());
+        for (size_t i = 0; i < upright.size(); ++i) {
+            SCOPED_TRACE(kPatches[i].name);
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(turned[i][size_t(c)], upright[i][size_t(c)], 6);
+        }
     }
 }

@@ -255,16 +255,19 @@ TEST_F(ImageView, RotatedViewsShowOnlyTheImage)
 
 TEST_F(ImageView, MouseScrollingFollowsTheRotationAndStopsWhereTheImageFits)
 {
+    // The picture follows the pointer: the scroll position moves the other way, in image
+    // pixels. A quarter turn (clockwise) shows the image's x axis downwards and its y axis
+    // to the left, so a drag down scrolls back along x and a drag right forward along y.
     struct Case {
         float rotation;
         int iw, ih;
-        double wantX, wantY; // after dragging by (+10, +20) at zoom 2 from (500, 300)
+        double wantX, wantY; // after dragging 10 right and 20 down at zoom 2 from (500, 300)
     };
     const Case cases[] = {
-        {0, 2000, 1000, 495, 290},   {180, 2000, 1000, 505, 310}, {90, 2000, 1000, 510, 295},
-        {270, 2000, 1000, 490, 305}, {0, 300, 1000, 500, 290}, // 600 drawn in 800: no horizontal scrolling
+        {0, 2000, 1000, 495, 290},   {180, 2000, 1000, 505, 310}, {90, 2000, 1000, 490, 305},
+        {270, 2000, 1000, 510, 295}, {0, 300, 1000, 500, 290}, // 600 drawn in 800: no horizontal scrolling
         {0, 300, 250, 500, 300},                               // fits both ways
-        {90, 2000, 350, 510, 300},                             // turned: 700 drawn across 800 does not move either
+        {90, 2000, 350, 490, 300},                             // turned: 700 drawn across 800 does not move either
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.rotation << " degrees, image " << c.iw << " x " << c.ih);
@@ -338,6 +341,15 @@ TEST_F(ImageView, OverlayMapsImagePointsWhereThePictureShowsThem)
         {"scrolled: a point inside", 2000, 1000, 2, 0, 100, 50, 150, 80, 100, 60},
         {"centred, turned half-way: top-left shows bottom-right", 400, 200, 1, 180, 0, 0, 0, 0, 600, 400},
         {"centred, turned half-way: a point inside", 400, 200, 1, 180, 0, 0, 100, 50, 500, 350},
+        // A quarter turn is clockwise on the screen: the 200 x 400 picture stands centred
+        // at (300, 100), its top edge down its right side.
+        {"centred, a quarter turn: top-left shows top-right", 400, 200, 1, 90, 0, 0, 0, 0, 500, 100},
+        {"centred, a quarter turn: a point inside", 400, 200, 1, 90, 0, 0, 100, 50, 450, 200},
+        {"centred, three quarters: top-left shows bottom-left", 400, 200, 1, 270, 0, 0, 0, 0, 300, 500},
+        {"centred, three quarters: a point inside", 400, 200, 1, 270, 0, 0, 100, 50, 350, 400},
+        {"scrolled at zoom 2, a quarter turn: the view's centre stays", 2000, 1000, 2, 90, 100, 50, 300, 200, 400, 300},
+        {"scrolled at zoom 2, a quarter turn: a point right of it shows below it", 2000, 1000, 2, 90, 100, 50, 310, 200,
+         400, 320},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -345,6 +357,8 @@ TEST_F(ImageView, OverlayMapsImagePointsWhereThePictureShowsThem)
         FakeProvider p;
         showPicture(v, p, c.iw, c.ih, 800, 600, c.zoom);
         v.setScrollPosition(c.sx, c.sy);
+        // As a paint does it: the turned image's scroll clamped, then the rotation made.
+        v.setRotation(c.degrees);
         v.clipScrollRect();
         v.setRotation(c.degrees);
         const auto t = v.overlayTransform();

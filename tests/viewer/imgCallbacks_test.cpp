@@ -63,6 +63,39 @@ TEST_F(ImgCallbacks, ViewRectangleRoundTripsForEveryRotation)
     }
 }
 
+// The navigator draws its marquee where the view's part lies in the picture as the view
+// turns it: clockwise, as the picture shows on the screen.
+TEST_F(ImgCallbacks, ViewRectangleLiesWhereTheTurnedPictureShowsThatPart)
+{
+    struct Case {
+        float rotation;
+        double scrollX, scrollY;
+        double left, top, width, height; // shares of the displayed picture
+    };
+    // 1000 x 600 at zoom 1 through 300 x 200 view pixels. Turned a quarter or three
+    // quarters, the view at (-50, 50) shows the stored image's x 0 to 200 and y 0 to 300:
+    // its top-left corner, which a quarter turn puts at the top right of the 600 x 1000
+    // picture and three quarters at its bottom left. Half a turn, the view at (100, 50)
+    // shows x 100 to 400 and y 50 to 250, at 600 to 900 across and 350 to 550 down.
+    const Case cases[] = {
+        {90, -50, 50, 0.5, 0, 0.5, 0.2},
+        {270, -50, 50, 0, 0.8, 0.5, 0.2},
+        {180, 100, 50, 0.6, 350.0 / 600, 0.3, 200.0 / 600},
+        // Upright, the view at (100, 50) shows x 100 to 400 and y 50 to 250.
+        {0, 100, 50, 0.1, 50.0 / 600, 0.3, 200.0 / 600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rotation);
+        auto img = viewedItem(1000, 600, c.rotation, 1, c.scrollX, c.scrollY);
+        const std::vector<double> got = getViewrect_Callback(img);
+        ASSERT_EQ(got.size(), 6u);
+        EXPECT_NEAR(got[0], c.left, 1e-9);
+        EXPECT_NEAR(got[1], c.top, 1e-9);
+        EXPECT_NEAR(got[2], c.width, 1e-9);
+        EXPECT_NEAR(got[3], c.height, 1e-9);
+    }
+}
+
 TEST_F(ImgCallbacks, ViewRectangleOfTheWholeImageUprightAndTurnedHalfway)
 {
     // The view shows exactly the whole image: 600 x 400 pixels at zoom 0.5.
@@ -113,11 +146,12 @@ TEST_F(ImgCallbacks, SettingTheViewRectangleCarriesItToTheOtherImages)
     auto first = viewedItem(1000, 600, 0, 0.5f, 0, 0);
     auto second = viewedItem(1000, 600, 0, 0.5f, 0, 0);
     layout->mImages = {first, second};
+    // The part from a tenth of the way down: its top row is 60.
     setViewrect_Callback(first, 0.2, 0.1, 0.6, 400.0 / 600);
     EXPECT_DOUBLE_EQ(first->mView->mScrollX, 200);
-    EXPECT_DOUBLE_EQ(first->mView->mScrollY, 600 - 60 - 400);
+    EXPECT_DOUBLE_EQ(first->mView->mScrollY, 60);
     EXPECT_DOUBLE_EQ(second->mView->mScrollX, 200);
-    EXPECT_DOUBLE_EQ(second->mView->mScrollY, 140);
+    EXPECT_DOUBLE_EQ(second->mView->mScrollY, 60);
     layout->mImages.clear();
 }
 

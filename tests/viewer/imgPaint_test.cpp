@@ -320,10 +320,10 @@ TEST_F(ImgPaint, DragScrollsTheSelectedImageOnly)
     EXPECT_DOUBLE_EQ(other->mView->mScrollX, 100);
     EXPECT_DOUBLE_EQ(other->mView->mScrollY, 100);
     drag(img);
-    // 20 pixels to the left and 10 down at zoom 2: 10 and 5 image pixels (the view turns
-    // the vertical offset, given upwards, into its own direction).
+    // 20 pixels to the left and 10 down at zoom 2: the picture follows the pointer, so the
+    // view shows 10 image pixels further right and 5 further up.
     EXPECT_DOUBLE_EQ(img->mView->mScrollX, 110);
-    EXPECT_DOUBLE_EQ(std::abs(img->mView->mScrollY - 100), 5);
+    EXPECT_DOUBLE_EQ(img->mView->mScrollY, 95);
     layout->mImages.clear();
 }
 

@@ -25,12 +25,12 @@ void annotationEventsCallback(std::shared_ptr<qorImg> img, const std::string& ma
 std::string renderPreview_Callback(std::shared_ptr<qorImg> img, const std::string& name, int width, int height,
                                    bool flagA, bool flagB);
 // The visible part of the image, in shares of the displayed (rotated) image with y
-// upwards: left, bottom, width, height, then the zoom relative to actual size and the
+// downwards: left, top, width, height, then the zoom relative to actual size and the
 // rotation. Empty without a view, an image with a size or a zoom.
 std::vector<double> getViewrect_Callback(std::shared_ptr<qorImg> img);
 // Scrolls the view to show the part of the image given as getViewrect_Callback answers
 // it (the zoom is kept) and carries the position to the layout's other images.
-void setViewrect_Callback(std::shared_ptr<qorImg> img, double left, double bottom, double width, double height);
+void setViewrect_Callback(std::shared_ptr<qorImg> img, double left, double top, double width, double height);
 // The GL view's notification hook: notifications need nothing of the item.
 void handleNotifyJavascript(void* owner, int what);
 

@@ -110,45 +110,48 @@ std::vector<double> getViewrect_Callback(std::shared_ptr<qorImg> img)
     double x = r.x, y = r.y;
     const double w = r.width / r.zoom, h = r.height / r.zoom;
     const double fullW = std::trunc(d.width), fullH = std::trunc(d.height);
-    // The scroll position is in the turned image; map it into the displayed frame.
+    // The scroll position is in the image as it is stored; map it into the displayed frame,
+    // which the view turns clockwise: a quarter turn puts the image's top edge down the
+    // right side, three quarters down the left side.
     const double t = (w - h) / 2;
     const double ox = x, oy = y;
     switch (d.rotation) {
     case 90:
-        x = oy - t;
-        y = fullH - h - ox - t;
+        x = fullW - w - oy + t;
+        y = ox + t;
         break;
     case 180:
         x = fullW - w - ox;
         y = fullH - h - oy;
         break;
     case 270:
-        x = fullW - w - oy + t;
-        y = ox + t;
+        x = oy - t;
+        y = fullH - h - ox - t;
         break;
     default: break;
     }
     QORImage* image = img->mView->getImage();
+    // The view counts its rows from the top, as the navigator does.
     return {x / d.width,
-            1 - (y + h) / d.height,
+            y / d.height,
             w / d.width,
             h / d.height,
             static_cast<double>(img->mView->getZoomFactorRelativeToActualSize()),
             static_cast<double>(image->mRotation)};
 }
 
-void setViewrect_Callback(std::shared_ptr<qorImg> img, double left, double bottom, double width, double height)
+void setViewrect_Callback(std::shared_ptr<qorImg> img, double left, double top, double width, double height)
 {
     Displayed d;
     if (!img || !displayedImage(*img, d))
         return;
     const double w = width * d.width, h = height * d.height;
-    const double y = (1 - bottom) * d.height - h, x = left * d.width;
+    const double y = top * d.height, x = left * d.width;
     const double t = (w - h) / 2;
     const double fullW = std::trunc(d.width), fullH = std::trunc(d.height);
     double scrollX = x, scrollY = y;
     switch (d.rotation) {
-    case 270:
+    case 90:
         scrollX = y - t;
         scrollY = fullW - w - x + t;
         break;
@@ -156,7 +159,7 @@ void setViewrect_Callback(std::shared_ptr<qorImg> img, double left, double botto
         scrollX = fullW - w - x;
         scrollY = fullH - h - y;
         break;
-    case 90:
+    case 270:
         scrollX = fullH - h - y - t;
         scrollY = x + t;
         break;

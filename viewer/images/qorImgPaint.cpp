@@ -188,7 +188,7 @@ bool qorImg::mouseEvent(int type, int x, int y, int a, int b)
     if (target->mouseEvent(type, x, y, a, b))
         return false;
     if (type == 2 && mDragging) {
-        target->addScrollOffset(static_cast<float>(x) - mLastMouse.x, mLastMouse.y - static_cast<float>(y));
+        target->addScrollOffset(static_cast<float>(x) - mLastMouse.x, static_cast<float>(y) - mLastMouse.y);
         mLastMouse = {static_cast<float>(x), static_cast<float>(y)};
         return true;
     }
