@@ -34,6 +34,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <tuple>
 
 using namespace lumivane_test;
 namespace fs = std::filesystem;
@@ -428,6 +429,46 @@ TEST_F(PrintingTest, TheReportEscapesProofTextsAndFollowsTheOptions)
     EXPECT_EQ(viewer->mPrinting->mPrintList.size(), 3u);
     EXPECT_TRUE(isQueued("readyPrint(0)"));
     EXPECT_TRUE(layer->findUIGroup("printBar"));
+}
+
+// Notes are kept as the server's notes are read: replies with the note they answer. The
+// annotations report lists every note of the printed images with its replies after it,
+// indented, in the order they were stored.
+TEST_F(PrintingTest, TheAnnotationsReportListsEachNoteWithItsReplies)
+{
+    auto& o = viewer->mPrinting->mPrintOptions;
+    o.mAllPages = true;
+    o.mPrintAnnotations = true;
+    auto first = viewer->mViewerParams->images[0];
+    first->notes.clear();
+    for (const auto& [id, parent, text] :
+         std::vector<std::tuple<int32_t, int32_t, std::string>>{{21, -1, "check the cyan ramp"},
+                                                                {22, 21, "looks right"},
+                                                                {23, -1, "keep the frame black"},
+                                                                {24, 21, "agreed"},
+                                                                {25, 23, "it is 100 K"}})
+        first->addNote(note(id, parent, text));
+    viewer->exportPrintableHTML();
+    const std::string report = readFile(printFolder() / "print.html");
+
+    struct Row {
+        int32_t id;
+        const char* noteCell;
+    };
+    const Row rows[] = {{21, "<td>check the cyan ramp</td>"},
+                        {22, "<td>&nbsp;&nbsp;looks right</td>"},
+                        {24, "<td>&nbsp;&nbsp;agreed</td>"},
+                        {23, "<td>keep the frame black</td>"},
+                        {25, "<td>&nbsp;&nbsp;it is 100 K</td>"}};
+    size_t from = 0;
+    for (const Row& row : rows) {
+        const size_t at = report.find("<tr><td>" + std::to_string(row.id) + "</td>", from);
+        ASSERT_NE(at, std::string::npos) << "no row for note " << row.id << " after the rows before it\n" << report;
+        const size_t end = report.find("</tr>", at);
+        EXPECT_NE(report.substr(at, end - at).find(row.noteCell), std::string::npos)
+            << "note " << row.id << ": " << report.substr(at, end - at);
+        from = end;
+    }
 }
 
 TEST_F(PrintingTest, TheCurrentFileWithoutACurrentImagePrintsNoPage)

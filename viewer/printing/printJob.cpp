@@ -138,15 +138,22 @@ std::string qorViewer::exportPrintableAnnotationsReport()
         return "<div/>";
     std::string s = reportOpening(*this, "Annotations Report", "<th style=\"border:1px solid\" >ID</th>",
                                   {"File Name", "Page", "Reviewer", "Date", "Note"});
+    const auto row = [&s](const qorProofImage& image, const qorProofNote& note) {
+        s += "<tr>" + cell(std::to_string(note.NoteID)) + cell(image.name) + cell(std::to_string(image.pageNumber)) +
+             cell(note.Username) + cell(MiscServices::getDateTimeClean(note.modDate));
+        s += note.ParentNoteID == -1 ? "<td>" : "<td>&nbsp;&nbsp;";
+        s += html(note.getText()) + "</td></tr>";
+    };
+    // An image keeps its replies with the note they answer: each note's row is followed by
+    // its replies', indented, as the notes panel shows the thread.
     for (const auto& image : mPrinting->mPrintList)
         for (const auto& note : image->notes) {
             if (!note)
                 continue;
-            s += "<tr>" + cell(std::to_string(note->NoteID)) + cell(image->name) +
-                 cell(std::to_string(image->pageNumber)) + cell(note->Username) +
-                 cell(MiscServices::getDateTimeClean(note->modDate));
-            s += note->ParentNoteID == -1 ? "<td>" : "<td>&nbsp;&nbsp;";
-            s += html(note->getText()) + "</td></tr>";
+            row(*image, *note);
+            for (const auto& reply : note->replies)
+                if (reply)
+                    row(*image, *reply);
         }
     return s + "</tbody></table></div>";
 }
