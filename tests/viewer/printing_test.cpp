@@ -471,6 +471,52 @@ TEST_F(PrintingTest, TheAnnotationsReportListsEachNoteWithItsReplies)
     }
 }
 
+// Each sheet the browser prints holds something: every forced page break in the report is
+// followed by a page's picture or a report's table before the next break or the end. A
+// break after the last picture would print a blank sheet at the end of the job, or between
+// the pictures and the reports.
+TEST_F(PrintingTest, EveryPrintedSheetHoldsAPageOrAReport)
+{
+    struct Case {
+        int32_t from, to;
+        bool annotations, status;
+        int sheets; // pictures plus reports
+    };
+    const Case cases[] = {{1, 1, false, false, 1},
+                          {1, 3, false, false, 3},
+                          {2, 3, true, false, 3},
+                          {1, 1, true, true, 3},
+                          {1, 3, true, true, 5}};
+    const std::string breakText = "page-break-before: always;";
+    for (const Case& c : cases) {
+        auto& o = viewer->mPrinting->mPrintOptions;
+        o.mAllPages = false;
+        o.mPageFrom = c.from;
+        o.mPageTo = c.to;
+        o.mPrintAnnotations = c.annotations;
+        o.mPrintStatus = c.status;
+        viewer->exportPrintableHTML();
+        const std::string report = readFile(printFolder() / "print.html");
+        const std::string body = report.substr(report.find("<body"));
+        const std::string label = "pages " + std::to_string(c.from) + " to " + std::to_string(c.to) +
+                                  (c.annotations ? ", annotations" : "") + (c.status ? ", status" : "");
+        EXPECT_EQ(viewer->mPrinting->mPrintList.size(), size_t(c.to - c.from + 1)) << label;
+
+        std::vector<std::string> sheets;
+        size_t start = 0;
+        for (size_t at = body.find(breakText); at != std::string::npos; at = body.find(breakText, start)) {
+            sheets.push_back(body.substr(start, at - start));
+            start = at + breakText.size();
+        }
+        sheets.push_back(body.substr(start));
+        EXPECT_EQ(sheets.size(), size_t(c.sheets)) << label << "\n" << body;
+        for (size_t i = 0; i < sheets.size(); ++i)
+            EXPECT_TRUE(sheets[i].find("<img ") != std::string::npos ||
+                        sheets[i].find("<table class=\"report\">") != std::string::npos)
+                << label << ": sheet " << i + 1 << " of " << sheets.size() << " is blank: " << sheets[i];
+    }
+}
+
 TEST_F(PrintingTest, TheCurrentFileWithoutACurrentImagePrintsNoPage)
 {
     viewer->mCurrentProofImage.reset();

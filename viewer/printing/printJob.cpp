@@ -113,6 +113,11 @@ std::string qorViewer::exportPrintableImagePages()
                 image->pageNumber > o.mPageTo)
                 continue;
         }
+        // Each page after the first starts on a sheet of its own. The break goes before a
+        // page, never after the last one: a break with nothing after it prints a blank sheet
+        // (the reports that follow start on their own sheet themselves).
+        if (!mPrinting->mPrintList.empty())
+            s += "<h2 style=\"page-break-before: always;\"></h2>";
         mPrinting->mPrintList.push_back(image);
         s += "<table class=\"reporttitle\"><tr><td>File Name: " + html(image->name) + ", ";
         if (image->parentFileVersion > 0)
@@ -126,8 +131,7 @@ std::string qorViewer::exportPrintableImagePages()
         s += "<div class=\"pagebreakafter\" ><img style=\"border: 1px solid gray\" " +
              printRules::pictureSizeAttribute(image->width, image->height, o.mPaperWidth, o.mPaperHeight,
                                               o.mScaleToFit) +
-             " src=\"" + html(digest) + ".jpg?" + MiscServices::getCurrentDateTime() +
-             "\"/></div><h2 style=\"page-break-before: always;\"></h2>";
+             " src=\"" + html(digest) + ".jpg?" + MiscServices::getCurrentDateTime() + "\"/></div>";
     }
     return s + "</div>";
 }
