@@ -24,6 +24,7 @@
 #include "viewer/printing/printGroups.h"
 #include "viewer/printing/qorPrintingState.h"
 #include "overlayViewerFixture.h"
+#include "proofPanelSupport.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -433,7 +434,8 @@ TEST_F(PrintingTest, TheReportEscapesProofTextsAndFollowsTheOptions)
 
 // Notes are kept as the server's notes are read: replies with the note they answer. The
 // annotations report lists every note of the printed images with its replies after it,
-// indented, in the order they were stored.
+// indented, in the order they were stored; without the right to see other users' notes it
+// shows what the notes panel shows: a thread stops at the first entry of someone else's.
 TEST_F(PrintingTest, TheAnnotationsReportListsEachNoteWithItsReplies)
 {
     auto& o = viewer->mPrinting->mPrintOptions;
@@ -441,33 +443,56 @@ TEST_F(PrintingTest, TheAnnotationsReportListsEachNoteWithItsReplies)
     o.mPrintAnnotations = true;
     auto first = viewer->mViewerParams->images[0];
     first->notes.clear();
-    for (const auto& [id, parent, text] :
-         std::vector<std::tuple<int32_t, int32_t, std::string>>{{21, -1, "check the cyan ramp"},
-                                                                {22, 21, "looks right"},
-                                                                {23, -1, "keep the frame black"},
-                                                                {24, 21, "agreed"},
-                                                                {25, 23, "it is 100 K"}})
-        first->addNote(note(id, parent, text));
-    viewer->exportPrintableHTML();
-    const std::string report = readFile(printFolder() / "print.html");
-
+    struct Stored {
+        int32_t id, parent;
+        const char* author;
+        const char* text;
+    };
+    const Stored stored[] = {{21, -1, "pat", "check the cyan ramp"},
+                             {22, 21, "ann", "looks right"},
+                             {23, -1, "ann", "keep the frame black"},
+                             {24, 21, "pat", "agreed"},
+                             {25, 23, "pat", "it is 100 K"}};
+    for (const Stored& n : stored) {
+        auto entry = note(n.id, n.parent, n.text);
+        entry->Username = n.author;
+        first->addNote(entry);
+    }
     struct Row {
         int32_t id;
         const char* noteCell;
     };
-    const Row rows[] = {{21, "<td>check the cyan ramp</td>"},
-                        {22, "<td>&nbsp;&nbsp;looks right</td>"},
-                        {24, "<td>&nbsp;&nbsp;agreed</td>"},
-                        {23, "<td>keep the frame black</td>"},
-                        {25, "<td>&nbsp;&nbsp;it is 100 K</td>"}};
-    size_t from = 0;
-    for (const Row& row : rows) {
-        const size_t at = report.find("<tr><td>" + std::to_string(row.id) + "</td>", from);
-        ASSERT_NE(at, std::string::npos) << "no row for note " << row.id << " after the rows before it\n" << report;
-        const size_t end = report.find("</tr>", at);
-        EXPECT_NE(report.substr(at, end - at).find(row.noteCell), std::string::npos)
-            << "note " << row.id << ": " << report.substr(at, end - at);
-        from = end;
+    struct Case {
+        bool viewOthers;
+        std::vector<Row> rows;
+    };
+    const Case cases[] = {{true,
+                           {{21, "<td>check the cyan ramp</td>"},
+                            {22, "<td>&nbsp;&nbsp;looks right</td>"},
+                            {24, "<td>&nbsp;&nbsp;agreed</td>"},
+                            {23, "<td>keep the frame black</td>"},
+                            {25, "<td>&nbsp;&nbsp;it is 100 K</td>"}}},
+                          {false, {{21, "<td>check the cyan ramp</td>"}}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.viewOthers ? "with the right to see others' notes" : "without it");
+        viewertest::setRight(*viewer->mViewerParams, "CanViewOtherUserNote", c.viewOthers);
+        viewer->exportPrintableHTML();
+        const std::string report = readFile(printFolder() / "print.html");
+        size_t from = 0;
+        for (const Row& row : c.rows) {
+            const size_t at = report.find("<tr><td>" + std::to_string(row.id) + "</td>", from);
+            ASSERT_NE(at, std::string::npos) << "no row for note " << row.id << " after the rows before it\n" << report;
+            const size_t end = report.find("</tr>", at);
+            EXPECT_NE(report.substr(at, end - at).find(row.noteCell), std::string::npos)
+                << "note " << row.id << ": " << report.substr(at, end - at);
+            from = end;
+        }
+        const size_t body = report.find("<tbody>", report.find("Annotations Report"));
+        const size_t bodyEnd = report.find("</tbody>", body);
+        size_t listed = 0;
+        for (size_t at = report.find("<tr>", body); at < bodyEnd; at = report.find("<tr>", at + 1))
+            ++listed;
+        EXPECT_EQ(listed, c.rows.size()) << report.substr(body, bodyEnd - body);
     }
 }
 

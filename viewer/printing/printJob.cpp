@@ -5,6 +5,7 @@
 #include "foundation/HandyServices.h"
 #include "foundation/MiscServices.h"
 #include "foundation/OSXServices.h"
+#include "server/qorPermissions.h"
 #include "server/qorProofImage.h"
 #include "server/qorViewerParams.h"
 #include "viewer/core/qorViewer.h"
@@ -149,15 +150,24 @@ std::string qorViewer::exportPrintableAnnotationsReport()
         s += html(note.getText()) + "</td></tr>";
     };
     // An image keeps its replies with the note they answer: each note's row is followed by
-    // its replies', indented, as the notes panel shows the thread.
+    // its replies', indented, as the notes panel shows the thread. The report shows no more
+    // than the panel: without the right to see other users' notes a thread stops at the
+    // first entry of someone else's.
+    const qorPermissions* rights = permissions();
+    const bool viewOthers = rights && rights->get(qorPermissions::slotOf("CanViewOtherUserNote"));
     for (const auto& image : mPrinting->mPrintList)
         for (const auto& note : image->notes) {
             if (!note)
                 continue;
-            row(*image, *note);
-            for (const auto& reply : note->replies)
-                if (reply)
-                    row(*image, *reply);
+            std::vector<std::shared_ptr<qorProofNote>> thread{note};
+            thread.insert(thread.end(), note->replies.begin(), note->replies.end());
+            for (const auto& entry : thread) {
+                if (!entry)
+                    continue;
+                if (!viewOthers && !isSignedInUser(entry->Username))
+                    break;
+                row(*image, *entry);
+            }
         }
     return s + "</tbody></table></div>";
 }
