@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <fstream>
 #include <optional>
 
@@ -50,6 +51,25 @@ TEST(PrintRules, TheDialogOffersTwentyPapersAndTheDefaultIsAmongThem)
     for (const Paper& p : papers())
         found = found || std::string(p.data) == qorViewerPrintOptions().mPaper;
     EXPECT_TRUE(found);
+}
+
+// The size a paper's name shows, in centimetres or inches, is the size it prints at: the
+// data's millimetres within half a millimetre.
+TEST(PrintRules, EachPapersShownSizeIsItsSize)
+{
+    for (const Paper& p : papers()) {
+        const std::string text = p.text;
+        double a = 0, b = 0, w = 0, h = 0;
+        char unit[3] = {};
+        const size_t open = text.find('(');
+        ASSERT_NE(open, std::string::npos) << text;
+        ASSERT_EQ(std::sscanf(text.c_str() + open, "(%lf x %lf %2s)", &a, &b, unit), 3) << text;
+        ASSERT_EQ(std::sscanf(p.data, "%lf:%lf", &w, &h), 2) << p.data;
+        const double mm = std::string(unit) == "cm" ? 10.0 : std::string(unit) == "in" ? 25.4 : 0.0;
+        ASSERT_GT(mm, 0) << text;
+        EXPECT_NEAR(a * mm, w, 0.5) << text << " against " << p.data;
+        EXPECT_NEAR(b * mm, h, 0.5) << text << " against " << p.data;
+    }
 }
 
 TEST(PrintRules, PageFieldsStayWithinTheImages)

@@ -25,6 +25,7 @@
 #include "viewer/printing/printGroups.h"
 #include "viewer/printing/qorPrintingState.h"
 #include "overlayViewerFixture.h"
+#include "proofPanelSupport.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -35,6 +36,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <tuple>
 
 using namespace lumivane_test;
 namespace fs = std::filesystem;
@@ -429,6 +431,116 @@ TEST_F(PrintingTest, TheReportEscapesProofTextsAndFollowsTheOptions)
     EXPECT_EQ(viewer->mPrinting->mPrintList.size(), 3u);
     EXPECT_TRUE(isQueued("readyPrint(0)"));
     EXPECT_TRUE(layer->findUIGroup("printBar"));
+}
+
+// Notes are kept as the server's notes are read: replies with the note they answer. The
+// annotations report lists every note of the printed images with its replies after it,
+// indented, in the order they were stored; without the right to see other users' notes it
+// shows what the notes panel shows: a thread stops at the first entry of someone else's.
+TEST_F(PrintingTest, TheAnnotationsReportListsEachNoteWithItsReplies)
+{
+    auto& o = viewer->mPrinting->mPrintOptions;
+    o.mAllPages = true;
+    o.mPrintAnnotations = true;
+    auto first = viewer->mViewerParams->images[0];
+    first->notes.clear();
+    struct Stored {
+        int32_t id, parent;
+        const char* author;
+        const char* text;
+    };
+    const Stored stored[] = {{21, -1, "pat", "check the cyan ramp"},
+                             {22, 21, "ann", "looks right"},
+                             {23, -1, "ann", "keep the frame black"},
+                             {24, 21, "pat", "agreed"},
+                             {25, 23, "pat", "it is 100 K"}};
+    for (const Stored& n : stored) {
+        auto entry = note(n.id, n.parent, n.text);
+        entry->Username = n.author;
+        first->addNote(entry);
+    }
+    struct Row {
+        int32_t id;
+        const char* noteCell;
+    };
+    struct Case {
+        bool viewOthers;
+        std::vector<Row> rows;
+    };
+    const Case cases[] = {{true,
+                           {{21, "<td>check the cyan ramp</td>"},
+                            {22, "<td>&nbsp;&nbsp;looks right</td>"},
+                            {24, "<td>&nbsp;&nbsp;agreed</td>"},
+                            {23, "<td>keep the frame black</td>"},
+                            {25, "<td>&nbsp;&nbsp;it is 100 K</td>"}}},
+                          {false, {{21, "<td>check the cyan ramp</td>"}}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.viewOthers ? "with the right to see others' notes" : "without it");
+        viewertest::setRight(*viewer->mViewerParams, "CanViewOtherUserNote", c.viewOthers);
+        viewer->exportPrintableHTML();
+        const std::string report = readFile(printFolder() / "print.html");
+        size_t from = 0;
+        for (const Row& row : c.rows) {
+            const size_t at = report.find("<tr><td>" + std::to_string(row.id) + "</td>", from);
+            ASSERT_NE(at, std::string::npos) << "no row for note " << row.id << " after the rows before it\n" << report;
+            const size_t end = report.find("</tr>", at);
+            EXPECT_NE(report.substr(at, end - at).find(row.noteCell), std::string::npos)
+                << "note " << row.id << ": " << report.substr(at, end - at);
+            from = end;
+        }
+        const size_t body = report.find("<tbody>", report.find("Annotations Report"));
+        const size_t bodyEnd = report.find("</tbody>", body);
+        size_t listed = 0;
+        for (size_t at = report.find("<tr>", body); at < bodyEnd; at = report.find("<tr>", at + 1))
+            ++listed;
+        EXPECT_EQ(listed, c.rows.size()) << report.substr(body, bodyEnd - body);
+    }
+}
+
+// Each sheet the browser prints holds something: every forced page break in the report is
+// followed by a page's picture or a report's table before the next break or the end. A
+// break after the last picture would print a blank sheet at the end of the job, or between
+// the pictures and the reports.
+TEST_F(PrintingTest, EveryPrintedSheetHoldsAPageOrAReport)
+{
+    struct Case {
+        int32_t from, to;
+        bool annotations, status;
+        int sheets; // pictures plus reports
+    };
+    const Case cases[] = {{1, 1, false, false, 1},
+                          {1, 3, false, false, 3},
+                          {2, 3, true, false, 3},
+                          {1, 1, true, true, 3},
+                          {1, 3, true, true, 5}};
+    const std::string breakText = "page-break-before: always;";
+    for (const Case& c : cases) {
+        auto& o = viewer->mPrinting->mPrintOptions;
+        o.mAllPages = false;
+        o.mPageFrom = c.from;
+        o.mPageTo = c.to;
+        o.mPrintAnnotations = c.annotations;
+        o.mPrintStatus = c.status;
+        viewer->exportPrintableHTML();
+        const std::string report = readFile(printFolder() / "print.html");
+        const std::string body = report.substr(report.find("<body"));
+        const std::string label = "pages " + std::to_string(c.from) + " to " + std::to_string(c.to) +
+                                  (c.annotations ? ", annotations" : "") + (c.status ? ", status" : "");
+        EXPECT_EQ(viewer->mPrinting->mPrintList.size(), size_t(c.to - c.from + 1)) << label;
+
+        std::vector<std::string> sheets;
+        size_t start = 0;
+        for (size_t at = body.find(breakText); at != std::string::npos; at = body.find(breakText, start)) {
+            sheets.push_back(body.substr(start, at - start));
+            start = at + breakText.size();
+        }
+        sheets.push_back(body.substr(start));
+        EXPECT_EQ(sheets.size(), size_t(c.sheets)) << label << "\n" << body;
+        for (size_t i = 0; i < sheets.size(); ++i)
+            EXPECT_TRUE(sheets[i].find("<img ") != std::string::npos ||
+                        sheets[i].find("<table class=\"report\">") != std::string::npos)
+                << label << ": sheet " << i + 1 << " of " << sheets.size() << " is blank: " << sheets[i];
+    }
 }
 
 TEST_F(PrintingTest, TheCurrentFileWithoutACurrentImagePrintsNoPage)

@@ -5,6 +5,7 @@
 #include "foundation/HandyServices.h"
 #include "foundation/MiscServices.h"
 #include "foundation/OSXServices.h"
+#include "server/qorPermissions.h"
 #include "server/qorProofImage.h"
 #include "server/qorViewerParams.h"
 #include "viewer/core/qorViewer.h"
@@ -113,6 +114,11 @@ std::string qorViewer::exportPrintableImagePages()
                 image->pageNumber > o.mPageTo)
                 continue;
         }
+        // Each page after the first starts on a sheet of its own. The break goes before a
+        // page, never after the last one: a break with nothing after it prints a blank sheet
+        // (the reports that follow start on their own sheet themselves).
+        if (!mPrinting->mPrintList.empty())
+            s += "<h2 style=\"page-break-before: always;\"></h2>";
         mPrinting->mPrintList.push_back(image);
         s += "<table class=\"reporttitle\"><tr><td>File Name: " + html(image->name) + ", ";
         if (image->parentFileVersion > 0)
@@ -126,8 +132,7 @@ std::string qorViewer::exportPrintableImagePages()
         s += "<div class=\"pagebreakafter\" ><img style=\"border: 1px solid gray\" " +
              printRules::pictureSizeAttribute(image->width, image->height, o.mPaperWidth, o.mPaperHeight,
                                               o.mScaleToFit) +
-             " src=\"" + html(digest) + ".jpg?" + MiscServices::getCurrentDateTime() +
-             "\"/></div><h2 style=\"page-break-before: always;\"></h2>";
+             " src=\"" + html(digest) + ".jpg?" + MiscServices::getCurrentDateTime() + "\"/></div>";
     }
     return s + "</div>";
 }
@@ -138,15 +143,31 @@ std::string qorViewer::exportPrintableAnnotationsReport()
         return "<div/>";
     std::string s = reportOpening(*this, "Annotations Report", "<th style=\"border:1px solid\" >ID</th>",
                                   {"File Name", "Page", "Reviewer", "Date", "Note"});
+    const auto row = [&s](const qorProofImage& image, const qorProofNote& note) {
+        s += "<tr>" + cell(std::to_string(note.NoteID)) + cell(image.name) + cell(std::to_string(image.pageNumber)) +
+             cell(note.Username) + cell(MiscServices::getDateTimeClean(note.modDate));
+        s += note.ParentNoteID == -1 ? "<td>" : "<td>&nbsp;&nbsp;";
+        s += html(note.getText()) + "</td></tr>";
+    };
+    // An image keeps its replies with the note they answer: each note's row is followed by
+    // its replies', indented, as the notes panel shows the thread. The report shows no more
+    // than the panel: without the right to see other users' notes a thread stops at the
+    // first entry of someone else's.
+    const qorPermissions* rights = permissions();
+    const bool viewOthers = rights && rights->get(qorPermissions::slotOf("CanViewOtherUserNote"));
     for (const auto& image : mPrinting->mPrintList)
         for (const auto& note : image->notes) {
             if (!note)
                 continue;
-            s += "<tr>" + cell(std::to_string(note->NoteID)) + cell(image->name) +
-                 cell(std::to_string(image->pageNumber)) + cell(note->Username) +
-                 cell(MiscServices::getDateTimeClean(note->modDate));
-            s += note->ParentNoteID == -1 ? "<td>" : "<td>&nbsp;&nbsp;";
-            s += html(note->getText()) + "</td></tr>";
+            std::vector<std::shared_ptr<qorProofNote>> thread{note};
+            thread.insert(thread.end(), note->replies.begin(), note->replies.end());
+            for (const auto& entry : thread) {
+                if (!entry)
+                    continue;
+                if (!viewOthers && !isSignedInUser(entry->Username))
+                    break;
+                row(*image, *entry);
+            }
         }
     return s + "</tbody></table></div>";
 }
