@@ -31,6 +31,8 @@ public:
     static const char* slotName(int slot);
     // The slot of an element name, or -1.
     static int slotOf(const std::string& name);
+    // Whether the right of that element name is granted; no rights known (null) grant none.
+    static bool granted(const qorPermissions* rights, const char* name) { return rights && rights->get(slotOf(name)); }
     // The zoom limit in force: maxImageZoom while CanLimitMagnification is granted.
     int32_t zoomLimit() const;
 

@@ -90,8 +90,7 @@ std::string fileNameOf(const std::string& path)
 
 bool hasRight(const qorViewer& viewer, const char* right)
 {
-    const qorPermissions* rights = viewer.permissions();
-    return rights && rights->get(qorPermissions::slotOf(right));
+    return qorPermissions::granted(viewer.permissions(), right);
 }
 
 // The status record's text, under its lock.

@@ -34,11 +34,6 @@ namespace {
 
 constexpr int32_t kPanelWidth = 450;
 
-bool hasRight(const qorPermissions* rights, const char* name)
-{
-    return rights && rights->get(qorPermissions::slotOf(name));
-}
-
 constexpr auto object64 = &qorListPanel::object64;
 
 } // namespace
@@ -194,7 +189,8 @@ void qorViewer::resumeHeldNoteEditing(const std::shared_ptr<qorNotesListPanel>& 
     if (!held.open || !panel || !mCurrentProofImage || held.proofImageID != mCurrentProofImage->proofImageID)
         return drop();
     auto note = mCurrentProofImage->getProofNoteForID(held.noteID);
-    const bool mayEdit = note && (isSignedInUser(note->Username) || hasRight(permissions(), "CanEditOtherUserNote"));
+    const bool mayEdit =
+        note && (isSignedInUser(note->Username) || qorPermissions::granted(permissions(), "CanEditOtherUserNote"));
     if (!mayEdit || mCurrentProofImage->locked || !isCalibrated())
         return drop();
     auto row = panel->getNoteItemForID(held.noteID);
@@ -259,7 +255,7 @@ qorNoteRowRecipe qorViewer::noteRowRecipe(const qorProofNote& note)
     qorNoteRowRecipe recipe;
     recipe.noteId = note.NoteID;
     recipe.reply = note.ParentNoteID != -1;
-    recipe.canDelete = own || hasRight(permissions(), "CanDeleteOtherUserNote");
+    recipe.canDelete = own || qorPermissions::granted(permissions(), "CanDeleteOtherUserNote");
     recipe.effects = note.isFxNote();
     // The text as the user wrote it: the stored form's escapes undone, "<text/>" empty (it
     // travels in Base64, byte for byte).
@@ -298,7 +294,7 @@ void qorViewer::createNotesListPanel()
             markups = master->findAnnotations();
 
     const qorPermissions* rights = permissions();
-    const bool viewOthers = hasRight(rights, "CanViewOtherUserNote");
+    const bool viewOthers = qorPermissions::granted(rights, "CanViewOtherUserNote");
     const std::string filter = mNotes->mUserFilter;
     const auto shown = [&](const std::string& label) { return users.shows(filter, label); };
     std::vector<qorNoteRowRecipe> rows;
@@ -358,13 +354,13 @@ void qorViewer::createNotesListPanel()
     const bool locked = panelLocked();
     const bool autoRefresh = mConfig.autoNotesRefresh;
     std::string header;
-    header += object64("newNoteButton",
-                       qorUIObjectsLayer::makeButtonObjectXML(hasRight(rights, "CanAddFileNote"), "newNote",
-                                                              "toolbar/but_add.png", "toolbar/but_add_down.png",
-                                                              "toolbar/but_add_down.png", "newNote()", "held()",
-                                                              "Create a new Note", false, "10", getY(84), 32, 32, true,
-                                                              false, "", "", 0, 0, 0, "", false, false),
-                       "button");
+    header +=
+        object64("newNoteButton",
+                 qorUIObjectsLayer::makeButtonObjectXML(
+                     qorPermissions::granted(rights, "CanAddFileNote"), "newNote", "toolbar/but_add.png",
+                     "toolbar/but_add_down.png", "toolbar/but_add_down.png", "newNote()", "held()", "Create a new Note",
+                     false, "10", getY(84), 32, 32, true, false, "", "", 0, 0, 0, "", false, false),
+                 "button");
     const bool oldServer = mViewerParams && mViewerParams->serverBuild() < "6D189";
     std::string refresh = qorUIObjectsLayer::makeCheckBoxObjectXML("", "", oldServer ? "dummy" : "toggleNotesRefresh()",
                                                                    "", "100%-48", getY(89), 32, 32, true, 0);

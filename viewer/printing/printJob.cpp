@@ -153,8 +153,7 @@ std::string qorViewer::exportPrintableAnnotationsReport()
     // its replies', indented, as the notes panel shows the thread. The report shows no more
     // than the panel: without the right to see other users' notes a thread stops at the
     // first entry of someone else's.
-    const qorPermissions* rights = permissions();
-    const bool viewOthers = rights && rights->get(qorPermissions::slotOf("CanViewOtherUserNote"));
+    const bool viewOthers = qorPermissions::granted(permissions(), "CanViewOtherUserNote");
     for (const auto& image : mPrinting->mPrintList)
         for (const auto& note : image->notes) {
             if (!note)

@@ -23,11 +23,6 @@ using Args = qorViewerCommand::Args;
 
 int32_t signoffIdOf(const std::string& text) { return std::atoi(text.c_str()); }
 
-bool hasRight(const qorPermissions* rights, const char* name)
-{
-    return rights && rights->get(qorPermissions::slotOf(name));
-}
-
 std::shared_ptr<qorSignoffsHeader> formOf(qorViewer& viewer)
 {
     auto panel = viewer.getSignoffsPanel();
@@ -93,7 +88,7 @@ void qorViewer::doneAddingSignoff()
     if (!header)
         return;
     const qorPermissions* rights = permissions();
-    if (!hasRight(rights, "CanBypassPasswordForSignoff")) {
+    if (!qorPermissions::granted(rights, "CanBypassPasswordForSignoff")) {
         // Compared in constant time; a user without a stored password cannot confirm one.
         const std::string& stored = mViewerParams ? mViewerParams->password : std::string();
         if (stored.empty() || !constantTimeEquals(header->mPassword, stored)) {
@@ -103,7 +98,7 @@ void qorViewer::doneAddingSignoff()
         }
     }
     std::vector<std::shared_ptr<qorProofImage>> targets;
-    if (hasRight(rights, "CanSignoffAllFiles") && mSignoffs->mAllFiles) {
+    if (qorPermissions::granted(rights, "CanSignoffAllFiles") && mSignoffs->mAllFiles) {
         for (int32_t k = 0;; ++k) {
             auto image = proofImages::getProofImageByIndex(mViewerParams.get(), k);
             if (!image)

@@ -31,11 +31,6 @@ namespace {
 constexpr int32_t kPanelWidth = 450;
 constexpr int32_t kHeaderHeight = 126;
 
-bool hasRight(const qorPermissions* rights, const char* name)
-{
-    return rights && rights->get(qorPermissions::slotOf(name));
-}
-
 constexpr auto object64 = &qorListPanel::object64;
 
 // Outside text as an attribute value: what a document cannot hold replaced, then escaped;
@@ -214,7 +209,8 @@ void qorViewer::createSignoffsListPanel()
     if (!form.open)
         form = takeOpenForm(getSignoffsPanel());
     const bool keepForm = form.open && mCurrentProofImage && form.proofImageID == mCurrentProofImage->proofImageID &&
-                          hasRight(permissions(), "CanApproveFiles") && !mCurrentProofImage->locked && isCalibrated();
+                          qorPermissions::granted(permissions(), "CanApproveFiles") && !mCurrentProofImage->locked &&
+                          isCalibrated();
     removeGroup("signoffs");
     addCustomElements(
         ui(), {{"signoffsHeader", &createSignoffsHeaderGroup}, {"signoffsPanel", &createSignoffsListPanelGroup}},
@@ -254,11 +250,11 @@ void qorViewer::createSignoffsListPanel()
     const auto tr = [](const char* text) { return attr(ApplicationServices::translate(text)); };
     std::string header;
     header += object64("newSignoffButton",
-                       qorUIObjectsLayer::makeButtonObjectXML(hasRight(rights, "CanApproveFiles"), "newSignoff",
-                                                              "toolbar/but_add.png", "toolbar/but_add_down.png",
-                                                              "toolbar/but_add_down.png", "newSignoff()", "held()",
-                                                              "Create a new Signoff", false, "10", getY(84), 32, 32,
-                                                              true, false, "", "", 0, 0, 11, "black", false, false),
+                       qorUIObjectsLayer::makeButtonObjectXML(
+                           qorPermissions::granted(rights, "CanApproveFiles"), "newSignoff", "toolbar/but_add.png",
+                           "toolbar/but_add_down.png", "toolbar/but_add_down.png", "newSignoff()", "held()",
+                           "Create a new Signoff", false, "10", getY(84), 32, 32, true, false, "", "", 0, 0, 11,
+                           "black", false, false),
                        "button");
     const std::string label = "notexture='true' x='0' y='0' width='100' height='24' align='right' color='white' "
                               "fontSize='11' text='";
@@ -396,8 +392,8 @@ void qorViewer::signoffsStatusComboSet(const std::string& status)
     } else {
         const qorPermissions* rights = permissions();
         header->mShowComments = true;
-        header->mShowPassword = !hasRight(rights, "CanBypassPasswordForSignoff");
-        header->mShowAllFiles = hasRight(rights, "CanSignoffAllFiles");
+        header->mShowPassword = !qorPermissions::granted(rights, "CanBypassPasswordForSignoff");
+        header->mShowAllFiles = qorPermissions::granted(rights, "CanSignoffAllFiles");
         header->mCommentsRequired = false;
     }
     header->checkEnableDone();
