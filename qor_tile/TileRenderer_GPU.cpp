@@ -1777,10 +1777,10 @@ bool TileRenderer_GPU::drawGLSL(const char* tileID, bool lab, bool offscreen, gl
         if (mEffect == kCMYK) {
             set1i("wantsTotalInkCoverageCheck", mTotalInkCheck ? 1 : 0);
             set1f("maxTotalInkCoverage", mMaxTotalInk);
-            // A tile with spot channels comes here while none of them is shown: the total
-            // ink counts them all the same.
-            set1i("decalChannelCount", input->channels);
-            set1i("decalHeight", input->height);
+            // A tile with spot channels comes here while none of them is shown: its total ink
+            // is that of the process inks. Reading the spots' planes as well would cost every
+            // CMYK tile their reads (the software renderer reads a texture a branch leaves
+            // out), a tenth of the route's time.
         }
         channelsOn(0, v);
         set4fv("channelSelector", v);

@@ -24,18 +24,12 @@ uniform vec4 cmykChannelOpacity;
 uniform int wantsTransferLUT;
 uniform int wantsTotalInkCoverageCheck;
 uniform float maxTotalInkCoverage;
-// Channels of the tile and the height of one plane of four: a tile of spot channels drawn
-// without them shown still counts their ink.
-uniform int decalChannelCount;
-uniform int decalHeight;
 
 // include: conversion.glsl
 
 // include: transfer.glsl
 
 // include: screen.glsl
-
-// include: totalInk.glsl
 
 void main()
 {
@@ -51,7 +45,7 @@ void main()
     vec3 rgb = displayRGB(mix(p, s, r.x) * kXYZScale);
     // Total ink above the limit shows in the warning colour. The limit comes as the views
     // give it, a fraction of one solid ink (3.2 for 320 %), as the inks themselves are held.
-    if (wantsTotalInkCoverageCheck != 0 && totalInk(decalCoord) > maxTotalInkCoverage)
+    if (wantsTotalInkCoverageCheck != 0 && dot(device, vec4(1.0)) > maxTotalInkCoverage)
         rgb = vec3(0.0, 1.0, 0.0);
     gl_FragColor = onScreen(rgb);
 }

@@ -168,7 +168,7 @@ void main()
     vec3 rgb = displayRGB(xyz * kXYZScale);
     // Total ink above the limit shows in the warning colour. The limit comes as the views
     // give it, a fraction of one solid ink (3.2 for 320 %), as the inks themselves are held.
-    if (wantsTotalInkCoverageCheck != 0 && totalInk(decalCoord) > maxTotalInkCoverage)
+    if (wantsTotalInkCoverageCheck != 0 && totalInk(device, decalCoord) > maxTotalInkCoverage)
         rgb = vec3(0.0, 1.0, 0.0);
     vec3 paper = texture2D(paperMap, unitCoord).rgb;
     gl_FragColor = vec4(rgb * paper * whitePointScale.rgb, 1.0);

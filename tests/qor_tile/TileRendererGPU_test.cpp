@@ -1181,7 +1181,9 @@ TEST_F(GPUSpotTest, SpotOnlyTilesMixAsOnTheCPU)
 // The total-ink check marks the pixels whose inks add up to more than the limit, which the
 // image views hand over as a fraction of one solid ink (320 % as 3.2), and only those: bands
 // of CMYK and spot totals, on the CMYK route, on the spot-colour route and on a tile with spot
-// channels drawn with its spots hidden. Every ink of the tile counts, spots as process inks.
+// channels drawn with its spots hidden. On the spot-colour route every ink of the tile counts,
+// spots as process inks; a tile whose spots are all hidden is drawn by the CMYK program, which
+// counts the process inks.
 TEST_F(GPUSpotTest, TheTotalInkCheckMarksThePixelsAboveTheLimitOnly)
 {
     struct Band {
@@ -1200,10 +1202,11 @@ TEST_F(GPUSpotTest, TheTotalInkCheckMarksThePixelsAboveTheLimitOnly)
         int channels;
         uint32_t shown;
         uint32_t effect;
+        bool countsSpots;
     };
-    const Route routes[] = {{"CMYK", 4, 0xFFFFFFFFu, TileRenderer_GPU::kCMYK},
-                            {"spot colour", 6, 0xFFFFFFFFu, TileRenderer_GPU::kSpotColor},
-                            {"spot channels hidden", 6, 0xFu, TileRenderer_GPU::kCMYK}};
+    const Route routes[] = {{"CMYK", 4, 0xFFFFFFFFu, TileRenderer_GPU::kCMYK, false},
+                            {"spot colour", 6, 0xFFFFFFFFu, TileRenderer_GPU::kSpotColor, true},
+                            {"spot channels hidden", 6, 0xFu, TileRenderer_GPU::kCMYK, false}};
     for (const Route& route : routes) {
         SCOPED_TRACE(route.name);
         TileRenderer_GPU& r = *mRenderer;
@@ -1230,7 +1233,7 @@ TEST_F(GPUSpotTest, TheTotalInkCheckMarksThePixelsAboveTheLimitOnly)
             SCOPED_TRACE(testing::Message() << "band " << b);
             const size_t at = (size_t(8) * kWidth + size_t(b) * 16 + 8) * 4; // the band's middle
             const uint8_t* shown = &checked[at];
-            if (route.channels == 4 ? bands[b].aboveAsCMYK : bands[b].aboveWithSpots)
+            if (route.countsSpots ? bands[b].aboveWithSpots : bands[b].aboveAsCMYK)
                 EXPECT_TRUE(shown[0] < 30 && shown[1] > 200 && shown[2] < 30)
                     << int(shown[0]) << " " << int(shown[1]) << " " << int(shown[2]);
             else
