@@ -321,12 +321,22 @@ void applyNoteMarkups(const qorViewerParams* params, int32_t proofImageID, qorNo
     const auto image = getProofImageByID(params, proofImageID);
     if (!image)
         return;
-    for (const auto& note : image->notes) {
-        if (note->markupXML.empty())
-            continue;
-        layer->setCurrentNoteID(std::to_string(note->NoteID));
-        layer->importMarkupsFromXML(note->markupXML);
+    // A reply keeps its own markup under its own id (the one it was drawn with): each thread's
+    // markups are put on the layer, the note's first and then its replies' in order.
+    const auto import = [layer](const qorProofNote& note) {
+        if (note.markupXML.empty())
+            return;
+        layer->setCurrentNoteID(std::to_string(note.NoteID));
+        layer->importMarkupsFromXML(note.markupXML);
         layer->unselectAllMarkups();
+    };
+    for (const auto& note : image->notes) {
+        if (!note)
+            continue;
+        import(*note);
+        for (const auto& reply : note->replies)
+            if (reply)
+                import(*reply);
     }
 }
 

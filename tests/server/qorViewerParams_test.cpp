@@ -309,6 +309,40 @@ TEST(ProofImageAccess, NoteMarkupsAreRebuiltFromTopLevelNotes)
     proofImages::applyNoteMarkups(nullptr, 7, nullptr);
 }
 
+// A reply's markup is the reply's own (drawn under its id, stored with it): it is put on the
+// layer under the reply's id, after its note's and before the next thread's. A reply without
+// a markup adds nothing.
+TEST(ProofImageAccess, NoteMarkupsIncludeEachReplysOwnAfterItsNote)
+{
+    struct NoteCase {
+        int32_t id;
+        int32_t parent;
+        const char* markup;
+    };
+    const NoteCase notes[] = {
+        {1, -1, "<markup><rect/></markup>"}, {3, -1, "<markup><line/></markup>"},
+        {2, 1, "<markup><oval/></markup>"},  {4, 1, ""},
+        {5, 3, "<markup><arrow/></markup>"},
+    };
+    qorViewerParams p;
+    p.images = {imageWithId(7)};
+    for (const auto& c : notes) {
+        auto n = std::make_shared<qorProofNote>();
+        n->NoteID = c.id;
+        n->ParentNoteID = c.parent;
+        n->markupXML = c.markup;
+        p.images[0]->addNote(n);
+    }
+    ASSERT_EQ(p.images[0]->notes.size(), 2u);
+    RecordingLayer layer;
+    proofImages::applyNoteMarkups(&p, 7, &layer);
+    EXPECT_EQ(layer.calls,
+              (std::vector<std::string>{"unselect-current", "destroy", "id 1", "import <markup><rect/></markup>",
+                                        "unselect-all", "id 2", "import <markup><oval/></markup>", "unselect-all",
+                                        "id 3", "import <markup><line/></markup>", "unselect-all", "id 5",
+                                        "import <markup><arrow/></markup>", "unselect-all"}));
+}
+
 } // namespace
 
 // A proof update's fresh description and a refresh of the image's notes do not know a note or

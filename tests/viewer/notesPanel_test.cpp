@@ -81,14 +81,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(liveOverlay(*viewer, master, 800, 600));
         img = currentItem(11, proof);
         layer = markups(img);
+        // Replies carry markups of their own too: they are put on the layer with their notes'.
         applyNoteMarkupsTo(params.get(), img);
-        // Replies may carry markups of their own too.
-        for (auto& top : proof->notes)
-            for (auto& reply : top->replies) {
-                layer->mDrawOwnerID = std::to_string(reply->NoteID);
-                layer->importMarkupsFromXML(reply->markupXML);
-            }
-        layer->unselectAllMarkups();
     }
     void TearDown() override
     {
