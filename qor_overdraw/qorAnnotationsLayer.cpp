@@ -383,6 +383,9 @@ std::shared_ptr<qorLayerItem> qorAnnotationsLayer::createAnnotation(const std::s
     }
     item->mType = type;
     item->mLayer = weak_from_this();
+    // An item joins its markup's editing state at once, not at the next mouse event: an item
+    // made for a markup out of editing (a stored one loaded again) shows no delete icon.
+    item->mEditable = node->mEditingEnabled;
     node->mItems.push_back(item);
     if (master)
         master->setNeedsDisplay();

@@ -101,6 +101,11 @@ bool qorAnnotationsLayer::mousePressed(bool pressed, const qorTransformVector& p
                 item->setMouseClickState();
                 return true;
             }
+            // A release of no press here, of a shape never started, was pressed elsewhere: it
+            // belongs to what took the press (a tool bar button held while the tool was set)
+            // and completes nothing.
+            if (!released && !item->isPressed())
+                return false;
             // The shape ends where the button was let go: on a busy loop the motions
             // before the release come merged, the last of them short of it.
             if (released && item->isPressed())

@@ -401,6 +401,16 @@ TEST(AnnotationsLayer, StoredFormReadAndWritten)
              EXPECT_EQ(fractional->mLines[1].size(), 2u);
              EXPECT_EQ(fractional->mLines[2].size(), 2u);
          }},
+        {"items read back into a markup out of editing show no delete icon before the pointer first moves",
+         R"~(<markup id="1"><shape type="pen"><line x1="0" y1="0" x2="10" y2="10"/></shape><shape type="rect" left="1" top="2" right="30" bottom="40"/></markup>)~",
+         [](StoredForm& f) {
+             for (int i = 0; i < 2; ++i) {
+                 auto item = f.itemAt<qorAnnotationBase>(0, i);
+                 ASSERT_NE(item, nullptr);
+                 ASSERT_NE(item->mDeleteIcon, nullptr);
+                 EXPECT_FALSE(item->mEditable) << item->mType;
+             }
+         }},
         {"a read and re-written markup keeps its other attributes, its text and its creation time",
          R"~(<markup author="ann" id="3" created="2020-01-02T03:04:05Z" modified=""><text>hello &amp; bye</text><shape type="rect" left="1" top="2" right="30" bottom="40"/></markup>)~",
          [](StoredForm& f) {

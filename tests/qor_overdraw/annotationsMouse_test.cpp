@@ -248,6 +248,15 @@ TEST(AnnotationsMouse, EventSequences)
              ASSERT_NE(m.layer->selectedAnnotation(), nullptr);
              EXPECT_EQ(m.layer->selectedAnnotation(), m.layer->getMarkupByID("n1")->mItems[0]);
          }},
+        {"a release whose press went elsewhere, with the measure tool set meanwhile, completes nothing",
+         draw("tempExclusive", "measure"),
+         {{Release, 300, 100, false}},
+         {},
+         {},
+         [](Markups& m) {
+             ASSERT_NE(m.layer->selectedAnnotation(), nullptr) << "the measure stays ready for its press";
+             EXPECT_EQ(m.layer->mToolType, "measure");
+         }},
         {"a measure ends where the button was let go, past the last move that came",
          draw("n1", "measure"),
          {{Press, 100, 100, true}, {Move, 150, 100, true}, {Release, 300, 100, true}},
