@@ -7,6 +7,7 @@
 #include "app/kxShellLinksWiring.h"
 #include "app/kxSingleInstance.h"
 #include "app/qorQuitFlag.h"
+#include "app/runtime/qorHostHooks.h"
 #include "app/simple_app.h"
 #include "app/simple_handler.h"
 #include "foundation/logLineText.h"
@@ -145,6 +146,9 @@ int kxClientMain(int argc, char** argv)
     for (int i = 0; i < 3; ++i)
         CefDoMessageLoopWork();
     kxStopListeningForHandedLinks();
+    // The input windows go while the viewer they report to stands.
+    if (const auto endTextInput = qorRuntimeHooks().endTextInput)
+        endTextInput();
     // A calibrator that no closed viewer took with it (the one made with the splash, or the
     // open viewer's at a quit) goes now, releasing its sensors and monitor plug-ins.
     if (const auto& destroyCalibrator = kxLinks().destroyCalibrator)

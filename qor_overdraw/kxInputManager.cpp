@@ -39,10 +39,18 @@ kxInputManager::~kxInputManager()
     if (mFLTKManager == this) {
         mFLTKManager = nullptr;
         qorRuntimeHooks().manageTextInput = nullptr;
+        qorRuntimeHooks().endTextInput = nullptr;
     }
 }
 
-void kxInputManager::installInHost() { qorRuntimeHooks().manageTextInput = &manageFromHost; }
+void kxInputManager::installInHost()
+{
+    qorRuntimeHooks().manageTextInput = &manageFromHost;
+    qorRuntimeHooks().endTextInput = [] {
+        if (mFLTKManager)
+            mFLTKManager->terminate();
+    };
+}
 
 void kxInputManager::scheduleFLCreation(qorUIInputField* field)
 {

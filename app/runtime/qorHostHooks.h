@@ -37,5 +37,9 @@ struct qorRuntimeHostHooks {
     // ---- installed by the overlay toolkit ----
     // One pass of the text-input manager; true when it created a window or served a request.
     bool (*manageTextInput)() = nullptr;
+    // Closes every open input window, while the windows and the viewer they report to still
+    // stand (at the program's end: closed later, from the exit handlers, a window's closing
+    // would hand its focus to a viewer already torn down).
+    void (*endTextInput)() = nullptr;
 };
 qorRuntimeHostHooks& qorRuntimeHooks();

@@ -13,12 +13,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -283,6 +285,34 @@ TEST(NotesPanelOnScreen, NewNoteOpensItsRowWithTheMarkupStripAndDoneSendsTextAnd
                 ids.find("value=\"" + noteId + "\"") != std::string::npos)
         << ids;
     EXPECT_TRUE(threeNotesShown(session, shot, step())) << "the deleted note's row stayed";
+}
+
+// The program quits (SIGTERM, as at log-out) cleanly while a new note is being written: its
+// input window closes before the viewer is torn down (closed from the exit handlers, the
+// window handed its focus to the torn-down viewer under the pointer, which crashed).
+TEST(NotesPanelOnScreen, TheProgramQuitsCleanlyWhileANoteIsBeingWritten)
+{
+    const CaseClock clock(300s);
+    const auto step = [&] { return std::min<std::chrono::milliseconds>(150s, clock.remaining()); };
+    ProgramSession session("noteWhileQuitting");
+    ScreenPointer pointer;
+    ASSERT_TRUE(openViewer(session, pointer, wideGamutStart("notes"), clock));
+    std::optional<Screenshot> shot;
+    ASSERT_TRUE(threeNotesShown(session, shot, step())) << session.clientErrors();
+    notes::NotesPanel panel(session, pointer, clock, 150s);
+    ASSERT_TRUE(panel.newNote());
+    ASSERT_TRUE(panel.type("Half a"));
+    // The pointer comes to rest on the New Note button, longer than its tooltip waits for
+    // (0.3 s of the program's clock from the first move over it; resting longer on a slow
+    // machine changes nothing): the focus handed on as the input window closes moves over
+    // the button again, which asks for the tooltip (the crash was in looking up its font).
+    // A tooltip shown already would not be asked for again within 10 s: none is waited for.
+    ASSERT_TRUE(shot = session.screenshot());
+    ASSERT_TRUE(pointer.moveTo(viewerWindow(), shot->width - kSidePanelWidth + notes::kNewNoteX, notes::kNewNoteY));
+    std::this_thread::sleep_for(1s);
+    session.client().signal(SIGTERM);
+    const int status = session.client().wait(90s);
+    EXPECT_EQ(status, 0) << session.clientErrors();
 }
 
 // A note's change that the server did not take (its error page, then no answer at all) stays
