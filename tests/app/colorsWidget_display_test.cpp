@@ -130,15 +130,27 @@ protected:
     // the question window once it is open, empty when none came. The menu is opened once the
     // choice has asked the server for the colour's Lab: a query still on its way when the
     // removal goes out can reach the server after it, fail on the colour removed, and the
-    // page's alert about it then holds the program until it is answered.
+    // page's alert about it then holds the program until it is answered. The entry is
+    // clicked once the menu is drawn under it: a right press the program took before it could
+    // draw (a busy machine) is made again, and each press opens the menu anew.
     std::string askToRemove()
     {
         const size_t labsBefore = session.timesAsked("S_APIGetColorLAB");
         if (!pointer.click(window, kRowX, rowY(0)) ||
             !shell_test::waitUntil(
                 [&] { return session.timesAsked("S_APIGetColorLAB") > labsBefore || !session.clientRunning(); },
-                step()) ||
-            !pointer.click(window, kRowX, rowY(0), 3) || !pointer.click(window, kRowX + 60, rowY(0) + 16))
+                step()))
+            return {};
+        PressAgain press(10s);
+        const bool drawn = shell_test::waitUntil(
+            [&] {
+                if (press.take())
+                    pointer.click(window, kRowX, rowY(0), 3);
+                shot = takeWindowScreenshot(window, session.root() / "widget.xwd");
+                return (shot && widgets::menuEntriesShown(*shot, kRowX, rowY(0)) >= 1) || !session.clientRunning();
+            },
+            step());
+        if (!drawn || !session.clientRunning() || !pointer.click(window, kRowX + 60, widgets::menuEntryY(rowY(0), 0)))
             return {};
         return waitForQuestion("Remove Color", step());
     }

@@ -246,10 +246,35 @@ TEST(ProfilesWidgetProgram, UploadsAProfileChosenInTheFileChooserAssignsItAndRem
                session.clientRunning();
     };
     // Its menu holds "Remove From Server", then "Set As Default CMYK" and "Set As Default RGB"
-    // (the view of all companies assigns nothing); entries are 32 pixels high.
+    // (the view of all companies assigns nothing). The entry is clicked once the menu is
+    // drawn with the three: the program may take the right press before it can draw it (a
+    // busy machine), and a press it missed is made again (each press opens the menu anew).
+    // A shorter menu belongs to another selection (the panel built anew chose its first row
+    // as well): the row is chosen alone again, which closes that menu, and pressed again.
     const auto chooseFromMenu = [&](int entry) {
-        const bool chosen = chooseUploaded() && pointer.click(windowNamed(kTitle), 100, rows[2].middle(), 3) &&
-                            pointer.click(windowNamed(kTitle), 160, rows[2].middle() + 16 + 32 * entry);
+        std::optional<PressAgain> press;
+        int pressY = 0;
+        const bool drawn = shell_test::waitUntil(
+            [&] {
+                if (!press) {
+                    if (!chooseUploaded())
+                        return true;
+                    pressY = rows[2].middle();
+                    press.emplace(10s);
+                }
+                if (press->take())
+                    pointer.click(windowNamed(kTitle), 100, pressY, 3);
+                shot = widgets::windowShot(session, kTitle);
+                const int shown = shot ? widgets::menuEntriesShown(*shot, 100, pressY) : 0;
+                if (shown == 3)
+                    return true;
+                if (shown > 0)
+                    press.reset();
+                return !session.clientRunning();
+            },
+            step());
+        const bool chosen = drawn && press && session.clientRunning() &&
+                            pointer.click(windowNamed(kTitle), 160, widgets::menuEntryY(pressY, entry));
         awayFromTheRows();
         return chosen;
     };

@@ -1879,6 +1879,30 @@ inline std::optional<Screenshot> windowShot(ProgramSession& session, const std::
     return window.empty() ? std::nullopt : takeWindowScreenshot(window, session.root() / file);
 }
 
+// A widget's context menu opens with its top left corner at the right press; its entries
+// are 26 pixels high, from one pixel below its top. The middle of the entry's row:
+inline int menuEntryY(int pressY, int entry) { return pressY + 1 + 26 * entry + 13; }
+
+// Whether the menu opened at `pressX` is drawn across the entry's row at `y`: its white (or
+// the hover's light grey) over most of the row, where the widgets' lists show darker greys
+// and the selection's blue; the entry's black label covers the rest.
+inline bool menuEntryShown(const Screenshot& shot, int pressX, int y)
+{
+    const auto light = [](const Rgb& p) {
+        return std::min({p.r, p.g, p.b}) >= 180 && std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) <= 12;
+    };
+    return share(shot, Box{pressX + 10, y - 6, pressX + 130, y + 7}, light) > 0.6;
+}
+
+// How many entries the menu opened at the press shows, one below the other.
+inline int menuEntriesShown(const Screenshot& shot, int pressX, int pressY)
+{
+    int shown = 0;
+    while (shown < 8 && menuEntryShown(shot, pressX, menuEntryY(pressY, shown)))
+        ++shown;
+    return shown;
+}
+
 } // namespace screen_test::widgets
 
 // ---- the effects tests' time limits ----
