@@ -752,25 +752,40 @@ TEST(ImageItemChannels, ExchangeAndCurvesReachTheView)
     item.mView.reset();
 }
 
+// An item of a six-channel image (CMYK, Orange, Green) in a layout, its view drawing through a
+// renderer that records what it is handed, its provider recording the channel names.
+struct SixChannelItem {
+    SixChannelItem()
+    {
+        item.params = proofWith(0, "n/a");
+        item.setProofImageId(2001);
+        source.samples = 6;
+        image = view_test::attachImage(*view, source, renderer);
+        item.mView = view;
+        item.mProvider = &provider;
+        item.mChannelNames = {"Cyan", "Magenta", "Yellow", "Black", "Orange", "Green"};
+    }
+    ItemInLayout in;
+    TestImg& item = *in.item;
+    view_test::FakeProvider source;
+    view_test::RecordingRenderer* renderer = new view_test::RecordingRenderer();
+    std::shared_ptr<view_test::TestView> view = std::make_shared<view_test::TestView>();
+    QORImage* image = nullptr;
+    RecordingProvider provider;
+};
+
 // A moved channel takes what the item holds for it along (shown or hidden, full opacity,
 // effect bit, display colour), and the renderer, which takes the shown channels and the
 // opacities by place, is handed them in the new order: the channel that comes to the place
 // of a hidden or fully opaque one is not drawn hidden or opaque in its stead.
 TEST(ImageItemChannels, AMovedChannelTakesItsShownStateAndOpacityAlong)
 {
-    ItemInLayout in;
-    TestImg& item = *in.item;
-    item.params = proofWith(0, "n/a");
-    item.setProofImageId(2001);
-    view_test::FakeProvider source;
-    source.samples = 6;
-    auto* renderer = new view_test::RecordingRenderer();
-    auto view = std::make_shared<view_test::TestView>();
-    QORImage* image = view_test::attachImage(*view, source, renderer);
-    item.mView = view;
-    RecordingProvider provider;
-    item.mProvider = &provider;
-    item.mChannelNames = {"Cyan", "Magenta", "Yellow", "Black", "Orange", "Green"};
+    SixChannelItem six;
+    TestImg& item = six.item;
+    view_test::FakeProvider& source = six.source;
+    view_test::RecordingRenderer* renderer = six.renderer;
+    std::shared_ptr<view_test::TestView> view = six.view;
+    QORImage* image = six.image;
     item.mChannelColors = {rgbOf(0, 1, 1), rgbOf(1, 0, 1),   rgbOf(1, 1, 0),
                            rgbOf(0, 0, 0), rgbOf(1, 0.5, 0), rgbOf(0, 1, 0)};
     item.mChannelVisible = {true, true, true, true, true, true};
@@ -836,19 +851,12 @@ TEST(ImageItemChannels, AMovedChannelTakesItsShownStateAndOpacityAlong)
 // names each ink with the value it had before.
 TEST(ImageItemChannels, AMovedChannelKeepsItsDataInTheTilesAndTheReadOuts)
 {
-    ItemInLayout in;
-    TestImg& item = *in.item;
-    item.params = proofWith(0, "n/a");
-    item.setProofImageId(2001);
-    view_test::FakeProvider source;
-    source.samples = 6;
-    auto* renderer = new view_test::RecordingRenderer();
-    auto view = std::make_shared<view_test::TestView>();
-    QORImage* image = view_test::attachImage(*view, source, renderer);
-    item.mView = view;
-    RecordingProvider provider;
-    item.mProvider = &provider;
-    item.mChannelNames = {"Cyan", "Magenta", "Yellow", "Black", "Orange", "Green"};
+    SixChannelItem six;
+    TestImg& item = six.item;
+    view_test::FakeProvider& source = six.source;
+    view_test::RecordingRenderer* renderer = six.renderer;
+    std::shared_ptr<view_test::TestView> view = six.view;
+    QORImage* image = six.image;
     item.viewSetChannelNames(item.mChannelNames);
 
     // A sample of the renderer's input tile (8 or 16 bits).
