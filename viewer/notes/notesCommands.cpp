@@ -289,7 +289,12 @@ void qorViewer::newNote(int32_t parentId)
         if (panel->mVerticalScrollBar)
             panel->mVerticalScrollBar->setEnable(true);
     }
-    // The id is awaited a limited time: without it the note could never get its row.
+    // Its row opens at once, for typing: the server's id may be long in coming (a slow or
+    // failing server, or additions queued before it), and what the user types meanwhile is
+    // kept in the note and sent with it, or after it once its id has come.
+    if (panel && getNotesPanel() == panel && !panel->getNoteItemForID(note->NoteID))
+        openNewNoteRow(*note);
+    // The id is awaited a limited time, and the note sent again without it.
     watchPendingIds();
 }
 
@@ -303,7 +308,11 @@ void qorViewer::watchPendingIds()
 
 void qorViewer::replyToNote(const std::string& noteId)
 {
-    if (findNote(noteId))
+    auto row = findNote(noteId);
+    // A reply names its note by the server's id: a note still waiting for its id takes none.
+    if (row && row->mProofNote && mCurrentProofImage && mCurrentProofImage->pendingAdditions().waits(*row->mProofNote))
+        return;
+    if (row)
         newNote(noteIdOf(noteId));
 }
 
@@ -312,6 +321,11 @@ void qorViewer::assignProofNoteID(qorProofNote& note, int32_t id)
     if (note.NoteID == id)
         return;
     stopAnnotationsUpdateWatcher();
+    const std::string was = std::to_string(note.NoteID);
+    // The editing held over a panel built anew follows the note to its id.
+    for (int32_t* held : {&mNotes->mHeldEdit.noteID, &mNotes->mHeldMarkup.noteID})
+        if (*held == note.NoteID)
+            *held = id;
     // The note takes its id whatever the panel shows: it is the server's note from now on.
     note.NoteID = id;
     auto panel = getNotesPanel();
@@ -319,6 +333,39 @@ void qorViewer::assignProofNoteID(qorProofNote& note, int32_t id)
     // build for that image lists it.
     if (!panel || !mCurrentProofImage || mCurrentProofImage->getProofNoteForID(id).get() != &note)
         return;
+    auto row = panel->getNoteItemForID(id);
+    if (!row || row->mProofNote.get() != &note) {
+        openNewNoteRow(note);
+        return;
+    }
+    // The row opened as the note was made keeps what is typed in it; the markup drawn
+    // meanwhile, and a tool still drawing, go on under the note's id.
+    const std::string now = std::to_string(id);
+    if (panel->mEditedNoteID == row->mNoteID)
+        panel->mEditedNoteID = id;
+    row->mNoteID = id;
+    row->mId = "note" + now;
+    if (auto markups = panel->markups())
+        if (auto markup = markups->getMarkupByID(was)) {
+            markup->mID = now;
+            if (markup->mOwnerID == was)
+                markup->mOwnerID = now;
+        }
+    if (row->mEditing) {
+        if (auto markups = panel->markups())
+            markups->setEnableMarkupEditing(now, true);
+        if (const std::string tool = row->armedTool(); !tool.empty())
+            row->armToolOfButton(tool);
+    }
+    setNeedsDisplay();
+}
+
+void qorViewer::openNewNoteRow(qorProofNote& note)
+{
+    auto panel = getNotesPanel();
+    if (!panel || !mCurrentProofImage || mCurrentProofImage->getProofNoteForID(note.NoteID).get() != &note)
+        return;
+    const int32_t id = note.NoteID;
     auto layer = ui();
     if (!layer)
         return;
