@@ -186,7 +186,7 @@ TEST(NotesPanelOnScreen, TheHeadersNotesButtonOpensIt)
 }
 
 // A note made on the screen: New Note in the panel's header sends the new note to the
-// page; once its id has come, its row opens for typing under the note strip with the
+// page and opens its row for typing under the note strip with the
 // markup tools, and nothing more is sent until DONE. A text typed, the strip's rectangle
 // chosen and dragged on the picture, DONE sends the note once, with the text and a
 // rectangle of the dragged size.

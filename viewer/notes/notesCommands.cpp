@@ -1,5 +1,5 @@
 // The notes panel's and the note tool bar's commands: making notes and replies (their rows
-// come with the server's ids, which wait 15 s at most), opening, finishing and deleting
+// open at once and take the server's ids when these come), opening, finishing and deleting
 // (after the user confirms), storing typed texts, recolouring the user's markups, selecting
 // a note from its markup, the users filter, the notes refresh watcher, the quick notices,
 // and the tool bar's six markup tools.
