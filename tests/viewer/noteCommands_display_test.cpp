@@ -1308,12 +1308,19 @@ TEST_F(NoteCommands, WhatIsTypedInANewNoteBeforeItsIdIsSentUnderItsId)
             EXPECT_TRUE(row->mEditing);
             EXPECT_EQ(panel->mEditedNoteID, 7101);
             EXPECT_EQ(row->getTextField()->text(), "typed while unsaved");
-            ASSERT_TRUE(run("doneEditingNote", {"7101"}));
+            // The row's DONE and text name the note as the row was made.
+            const std::string more = "typed while unsaved, then saved";
+            row->getTextField()->mEditField->input()->value(more.c_str());
+            ASSERT_TRUE(run("updateNoteField", {temporary, Base64::encode(more)}));
+            EXPECT_EQ(proof->getProofNoteForID(7101)->getText(), more);
+            ASSERT_TRUE(run("doneEditingNote", {temporary}));
         }
         ASSERT_EQ(link->calls("updateImageNote").size(), 1u);
         const auto record = recordOf(link->calls("updateImageNote").front());
         EXPECT_EQ(record.at("NoteID"), "7101");
-        EXPECT_NE(record.at("markupXML").find("typed while unsaved"), std::string::npos) << record.at("markupXML");
+        EXPECT_NE(record.at("markupXML").find(c.doneBeforeTheId ? "typed while unsaved" : "then saved"),
+                  std::string::npos)
+            << record.at("markupXML");
         proof->deleteNoteForID(7101);
     }
 }

@@ -168,6 +168,18 @@ void showFxSnapshot(qorObjectView& view, const qorProofNote& note, const std::st
 
 qorViewerCommands qorViewer::notesPanelCommands()
 {
+    // A row's command names its note as the row was made: a new note's temporary id is the
+    // server's id once that has come.
+    const auto current = [](qorViewer& viewer, const std::string& noteId) {
+        const auto found = viewer.mNotes->mRenumbered.find(noteIdOf(noteId));
+        return found == viewer.mNotes->mRenumbered.end() ? noteId : std::to_string(found->second);
+    };
+    const auto byNote = [current](std::string name, void (qorViewer::*operation)(const std::string&)) {
+        return qorViewerCommand{std::move(name), 1,
+                                [current, operation](qorViewer& viewer, const Args& args, void*, int64_t) {
+                                    (viewer.*operation)(current(viewer, args[0]));
+                                }};
+    };
     return {
         qorViewerCommand::call("toggleNotesRefresh", &qorViewer::toggleNotesRefresh),
         {"newNote", 0, [](qorViewer& viewer, const Args&, void*, int64_t) { viewer.newNote(-1); }},
@@ -179,12 +191,17 @@ qorViewerCommands qorViewer::notesPanelCommands()
         {"notesUsersCombo.hide", 0,
          [](qorViewer& viewer, const Args&, void*, int64_t) { viewer.notesUsersComboSetShow(false); }},
         {"updateNoteField", 2,
-         [](qorViewer& viewer, const Args& args, void*, int64_t) { viewer.updateNoteField(args[0], args[1]); }},
-        qorViewerCommand::withText("setNoteDirty", &qorViewer::setNoteDirty),
-        {"editNote", 1, [](qorViewer& viewer, const Args& args, void*, int64_t) { viewer.editNote(args[0], false); }},
-        qorViewerCommand::withText("deleteNote", &qorViewer::deleteNote),
-        qorViewerCommand::withText("replyToNote", &qorViewer::replyToNote),
-        qorViewerCommand::withText("doneEditingNote", &qorViewer::doneEditingNote),
+         [current](qorViewer& viewer, const Args& args, void*, int64_t) {
+             viewer.updateNoteField(current(viewer, args[0]), args[1]);
+         }},
+        byNote("setNoteDirty", &qorViewer::setNoteDirty),
+        {"editNote", 1,
+         [current](qorViewer& viewer, const Args& args, void*, int64_t) {
+             viewer.editNote(current(viewer, args[0]), false);
+         }},
+        byNote("deleteNote", &qorViewer::deleteNote),
+        byNote("replyToNote", &qorViewer::replyToNote),
+        byNote("doneEditingNote", &qorViewer::doneEditingNote),
         qorViewerCommand::withText("selectNoteWithIDandCenter", &qorViewer::selectNoteWithIDandCenter),
         // The delete alert's OK.
         qorViewerCommand::withText("deleteNoteConfirmed", &qorViewer::deleteNoteConfirmed),
@@ -326,6 +343,7 @@ void qorViewer::assignProofNoteID(qorProofNote& note, int32_t id)
     for (int32_t* held : {&mNotes->mHeldEdit.noteID, &mNotes->mHeldMarkup.noteID})
         if (*held == note.NoteID)
             *held = id;
+    mNotes->mRenumbered[note.NoteID] = id;
     // The note takes its id whatever the panel shows: it is the server's note from now on.
     note.NoteID = id;
     auto panel = getNotesPanel();
