@@ -434,6 +434,10 @@ void qorProofImage::sendNoteUpdate(int32_t noteID, int32_t objectID, const std::
 
 void qorProofImage::wsUpdateNote(const qorProofNoteBase& item)
 {
+    // A new note without its id yet cannot be updated on the server: what the user wrote goes
+    // with the note, or after it once its id has come.
+    if (item.markupRoot != "signoff" && pendingAdditions().changedWhileWaiting(item, appendNoteCall(item)))
+        return;
     sendNoteUpdate(item.NoteID, item.ObjectID, item.noteType, item.markupXML, item.signoffStatus);
     // The server's notes say whether a note's change arrived; a sign-off's are not in them.
     // Told apart by their roots, not their types: the items come from more than one module.
@@ -499,6 +503,9 @@ void qorProofImage::receivedNewNoteIDFromServer(int32_t id)
     } else if (answered.note && instance) {
         instance->assignProofNoteID(*answered.note, id);
     }
+    // What the user wrote in the note while its id was on its way.
+    if (answered.note && answered.changedSinceSent && answered.note->NoteID == id)
+        wsUpdateNote(*answered.note);
     run("calculateSignoffsAndUpdate(" + std::to_string(proofID) + ");");
     // The one sent is answered: the next one's turn.
     sendWaitingAddition(mediaClockSeconds());
@@ -631,11 +638,39 @@ qorPendingAdditions::Answer qorPendingAdditions::take()
     answer.late = entry.told;
     answer.note = entry.note.lock();
     answer.signoff = entry.signoff.lock();
+    answer.changedSinceSent = entry.changedSinceSent;
     if (answer.late && answer.note)
         ++mSavedLateNotes;
     if (answer.late && answer.signoff)
         ++mSavedLateSignoffs;
     return answer;
+}
+
+bool qorPendingAdditions::changedWhileWaiting(const qorProofNoteBase& note, std::string script)
+{
+    for (Entry& entry : mEntries) {
+        if (entry.forSignoff || entry.note.lock().get() != &note)
+            continue;
+        if (entry.sent)
+            entry.changedSinceSent = true;
+        else
+            entry.script = std::move(script);
+        return true;
+    }
+    // Taken out to be sent again: it goes as it is then.
+    return std::any_of(mToSend.notes.begin(), mToSend.notes.end(),
+                       [&](const std::shared_ptr<qorProofNote>& one) { return one.get() == &note; });
+}
+
+bool qorPendingAdditions::waits(const qorProofNoteBase& item) const
+{
+    const auto same = [&](const auto& one) { return one.get() == &item; };
+    return std::any_of(mEntries.begin(), mEntries.end(),
+                       [&](const Entry& entry) {
+                           return entry.note.lock().get() == &item || entry.signoff.lock().get() == &item;
+                       }) ||
+           std::any_of(mToSend.notes.begin(), mToSend.notes.end(), same) ||
+           std::any_of(mToSend.signoffs.begin(), mToSend.signoffs.end(), same);
 }
 
 qorPendingAdditions::Items qorPendingAdditions::overdue(double now)

@@ -141,8 +141,16 @@ public:
         std::shared_ptr<qorProofSignoff> signoff;
         bool forSignoff = false;
         bool late = false;
+        // The note was changed after it was sent: the change is still to be sent, under its id.
+        bool changedSinceSent = false;
     };
     Answer take();
+    // A change of a note still waiting for its id, which has no id to be sent under yet: one
+    // not sent yet will go as it is now (`script`), one sent is marked to have its change sent
+    // once its id comes. False when the note waits for no id.
+    bool changedWhileWaiting(const qorProofNoteBase& note, std::string script);
+    // Whether that note or sign-off is still waiting for its id.
+    bool waits(const qorProofNoteBase& item) const;
 
     // The additions that have waited kIdTimeoutSeconds by `now`: marked overdue; those the
     // user was not told of yet are returned, to tell the user. They stay waiting.
@@ -178,6 +186,7 @@ private:
         double sentAt = 0;
         bool overdue = false;
         bool told = false;
+        bool changedSinceSent = false;
     };
     void takeOutPastPlaces(double now);
     std::deque<Entry> mEntries;

@@ -188,7 +188,7 @@ TEST(NotesPanelOnScreen, TheHeadersNotesButtonOpensIt)
 }
 
 // A note made on the screen: New Note in the panel's header sends the new note to the
-// page; once its id has come, its row opens for typing under the note strip with the
+// page and opens its row for typing under the note strip with the
 // markup tools, and nothing more is sent until DONE. A text typed, the strip's rectangle
 // chosen and dragged on the picture, DONE sends the note once, with the text and a
 // rectangle of the dragged size.
@@ -369,6 +369,44 @@ TEST(NotesPanelOnScreen, AChangeTheServerDidNotTakeIsKeptAndSentAgainUntilItHasI
     ASSERT_TRUE(lumivane_test::waitUntil(
         [&] { return (pageCalls("updateImageNote") >= 3 && serverHas(kText)) || !session.clientRunning(); }, step()))
         << "never saved\n"
+        << session.server().get("/__test/calls?kind=page") << session.clientErrors();
+    EXPECT_TRUE(session.clientRunning()) << session.clientErrors();
+}
+
+// A new note made while the server does not answer it: its row opens for typing at once, not
+// only once the server's id has come, and what is typed and DONE there is kept and reaches
+// the server's note once the server answers again (with the note, or after it under its id).
+TEST(NotesPanelOnScreen, ANewNoteOpensForTypingBeforeItsIdAndWhatIsTypedReachesTheServer)
+{
+    const CaseClock clock(400s);
+    const auto step = [&] { return std::min<std::chrono::milliseconds>(150s, clock.remaining()); };
+    ProgramSession session("noteUnanswered");
+    ScreenPointer pointer;
+    ASSERT_TRUE(openViewer(session, pointer, wideGamutStart("notes"), clock));
+    std::optional<Screenshot> shot;
+    ASSERT_TRUE(threeNotesShown(session, shot, step())) << session.clientErrors();
+    const auto pageCalls = [&](const std::string& name) { return pageCallsNamed(session, name); };
+    const auto serverHas = [&](const std::string& text) {
+        return session.server().post("/__test/page", R"({"name": "refreshImageNotes", "args": [2001]})").find(text) !=
+               std::string::npos;
+    };
+    // No id comes for the note while the server holds every sending of it.
+    session.server().post("/__test/override", R"({"op": "appendImageNote", "outcome": "silent"})");
+    const std::string kText = "Typed while unsaved";
+    notes::NotesPanel panel(session, pointer, clock, 150s);
+    ASSERT_TRUE(panel.newNote()) << "no row to type into before the note's id";
+    ASSERT_TRUE(panel.type(kText));
+    ASSERT_TRUE(panel.done(notes::kNoteRowX, false));
+    EXPECT_EQ(pageCalls("updateImageNote"), 0u) << "a change sent under the note's temporary id\n"
+                                                << session.server().get("/__test/calls?kind=page");
+    shot = session.screenshot();
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(notesRows(*shot), 4) << "the new note's row went";
+
+    // The server answers again: the note sent again gets its id, and the text reaches it.
+    session.server().post("/__test/override", R"({"op": "appendImageNote", "outcome": "clear"})");
+    ASSERT_TRUE(lumivane_test::waitUntil([&] { return serverHas(kText) || !session.clientRunning(); }, step()))
+        << "the typed text never reached the server\n"
         << session.server().get("/__test/calls?kind=page") << session.clientErrors();
     EXPECT_TRUE(session.clientRunning()) << session.clientErrors();
 }

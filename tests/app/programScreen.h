@@ -1513,8 +1513,9 @@ public:
     // (window pixels), until the screen there changes.
     ::testing::AssertionResult drawRectangle(int fromX, int fromY, int width, int height);
     // DONE of the edited row (its row's left edge in the panel): one more updateImageNote
-    // reaches the page.
-    ::testing::AssertionResult done(int rowX);
+    // reaches the page, unless `sends` is false (a note still waiting for its server id
+    // sends its change once the id has come); the row leaves its editing.
+    ::testing::AssertionResult done(int rowX, bool sends = true);
 
     const NoteStrip& strip() const { return mStrip; }
     const std::optional<Screenshot>& lastShot() const { return mShot; }

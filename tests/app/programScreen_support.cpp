@@ -1811,7 +1811,7 @@ size_t NotesPanel::pageCalls(const std::string& name) { return recordedCalls(mSe
     return drawn ? ::testing::AssertionSuccess() : failure("no rectangle drawn by the drag");
 }
 
-::testing::AssertionResult NotesPanel::done(int rowX)
+::testing::AssertionResult NotesPanel::done(int rowX, bool sends)
 {
     const std::optional<int> y = findOnScreen(
         mSession, mShot, [&](const Screenshot& s) { return doneButtonY(s, mStrip, rowX); }, limit());
@@ -1820,9 +1820,9 @@ size_t NotesPanel::pageCalls(const std::string& name) { return recordedCalls(mSe
     const size_t before = pageCalls("updateImageNote");
     if (!mPointer.click(viewerWindow(), mShot->width - kSidePanelWidth + rowX + 36, *y))
         return failure("no viewer window for DONE");
-    if (!shell_test::waitUntil([&] { return pageCalls("updateImageNote") > before || !mSession.clientRunning(); },
-                               limit()) ||
-        pageCalls("updateImageNote") <= before)
+    if (sends && (!shell_test::waitUntil(
+                      [&] { return pageCalls("updateImageNote") > before || !mSession.clientRunning(); }, limit()) ||
+                  pageCalls("updateImageNote") <= before))
         return failure("DONE sent nothing\n" + mSession.server().get("/__test/calls?kind=page"));
     // DONE taken: the row leaves its editing and the button goes. A click on the panel before
     // that lands on a row the program is still laying out again, and is lost.

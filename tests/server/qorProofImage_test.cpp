@@ -653,6 +653,87 @@ TEST_F(ImageFixture, AFailedSendingLeavesTheNextAdditionsIdToItsOwn)
     }
 }
 
+namespace {
+
+// A record's attribute, from a page call's decoded argument.
+std::string attributeOf(const std::string& record, const std::string& name)
+{
+    const std::string key = name + "='";
+    const size_t at = record.find(key);
+    if (at == std::string::npos)
+        return {};
+    const size_t from = at + key.size();
+    return record.substr(from, record.find('\'', from) - from);
+}
+
+} // namespace
+
+// What the user writes in a new note before its id has come has no id to be sent under: an
+// update naming the note's temporary id changes nothing on the server (or another note that
+// has that id), and the text is lost. It goes with the note when the note is sent after it
+// was written, else after the note, under the id the server gave it.
+TEST_F(ImageFixture, TextWrittenInANewNoteBeforeItsIdReachesTheServer)
+{
+    const double timeout = qorPendingAdditions::kIdTimeoutSeconds, late = qorPendingAdditions::kLateIdSeconds;
+    enum class Turn { SentAlready, QueuedBehindAnother, GivenUpAndSentAgain };
+    struct Case {
+        const char* what;
+        Turn turn;
+    } cases[] = {
+        {"written while its sending waits for the id", Turn::SentAlready},
+        {"written while it waits behind another addition", Turn::QueuedBehindAnother},
+        {"written before its sending is given up and made again", Turn::GivenUpAndSentAgain},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto page = std::make_shared<RecordingProofLink>();
+        qorProofImage one(page);
+        one.proofID = 101;
+        one.proofImageID = 2001;
+        // The server's notes: each appended record answered is stored under its next id, and an
+        // update changes the stored note it names.
+        std::map<int32_t, std::string> stored;
+        int32_t nextId = 7001;
+        size_t seen = 0;
+        const auto answerAppends = [&](bool answer) {
+            for (; seen < page->scripts.size(); ++seen) {
+                const std::string call = page->scripts[seen];
+                const std::string record = decodedArgument(call);
+                if (call.rfind("updateImageNote(", 0) == 0) {
+                    const int32_t id = std::atoi(attributeOf(record, "NoteID").c_str());
+                    EXPECT_TRUE(stored.count(id)) << "an update names a note the server does not have: " << record;
+                    if (stored.count(id))
+                        stored[id] = Base64::decode(attributeOf(record, "markupXML"));
+                } else if (call.rfind("appendImageNote(", 0) == 0 && answer) {
+                    stored[nextId] = Base64::decode(attributeOf(record, "markupXML"));
+                    one.receivedNewNoteIDFromServer(nextId++);
+                }
+            }
+        };
+        auto before = note(10000);
+        if (c.turn == Turn::QueuedBehindAnother)
+            one.addNewNote(before);
+        auto made = note(10001);
+        made->ObjectID = one.proofImageID;
+        one.addNewNote(made);
+        made->setText("Typed while unsaved");
+        one.wsUpdateNote(*made);
+        if (c.turn == Turn::GivenUpAndSentAgain) {
+            answerAppends(false);
+            const double later = mediaClockSeconds() + timeout + late + 1;
+            one.pendingAdditions().overdue(later);
+            for (const auto& waiting : one.pendingAdditions().dueForSending(later).notes)
+                one.sendNoteAgain(waiting, later);
+        }
+        answerAppends(true);
+        ASSERT_NE(made->NoteID, 10001) << "no id came";
+        ASSERT_TRUE(stored.count(made->NoteID));
+        EXPECT_NE(stored[made->NoteID].find("Typed while unsaved"), std::string::npos)
+            << "the server's note lacks the text: " << stored[made->NoteID];
+        EXPECT_TRUE(one.pendingAdditions().empty());
+    }
+}
+
 // An addition that waits too long is overdue but kept: its place stays a while, so that its
 // late id is still its own and not handed to the next addition; once that while has passed
 // without an id it is taken out to be sent again, and the next addition keeps its own id.

@@ -349,7 +349,8 @@ TEST_F(NoteCommands, ANotesWayFromNewNoteThroughDoneToDeletion)
     ASSERT_NE(panel, nullptr);
     const size_t rowsBefore = panel->noteItems().size();
 
-    // "newNote": sent at once, but no row until the server numbers it.
+    // "newNote": sent at once, and its row, first, selected, in editing, empty and open for
+    // typing at once: the server's id may be long in coming.
     ASSERT_TRUE(run("newNote"));
     ASSERT_EQ(link->calls("appendImageNote").size(), 1u);
     const std::string sent = link->calls("appendImageNote").front();
@@ -359,12 +360,18 @@ TEST_F(NoteCommands, ANotesWayFromNewNoteThroughDoneToDeletion)
     EXPECT_EQ(record["ObjectID"], "11");
     EXPECT_EQ(record["noteType"], "pageNote");
     EXPECT_EQ(record.count("markupXML"), 1u);
-    EXPECT_EQ(panel->noteItems().size(), rowsBefore);
-
-    // The id: the row "note<id>", first, selected, in editing, empty and open for typing.
-    proof->receivedNewNoteIDFromServer(7001);
-    auto row = panel->getNoteItemForID(7001);
+    EXPECT_EQ(panel->noteItems().size(), rowsBefore + 1);
+    auto row = panel->getEditedNote();
     ASSERT_NE(row, nullptr);
+    EXPECT_EQ(rowIds(panel).front(), row->mNoteID);
+    EXPECT_TRUE(row->mSelected);
+    EXPECT_TRUE(row->mEditing);
+    EXPECT_EQ(row->getTextField()->text(), "");
+
+    // The id: the same row takes it, "note<id>", still first, selected and in editing.
+    proof->receivedNewNoteIDFromServer(7001);
+    EXPECT_EQ(panel->getNoteItemForID(7001), row);
+    EXPECT_EQ(panel->noteItems().size(), rowsBefore + 1);
     EXPECT_EQ(row->mId, "note7001");
     EXPECT_EQ(rowIds(panel).front(), 7001);
     EXPECT_TRUE(row->mSelected);
@@ -1260,6 +1267,62 @@ TEST_F(NoteCommands, ServerIdsFollowTheProofWideSendOrder)
     const size_t rows = panel->noteItems().size();
     viewer->assignProofNoteID(*same, temporary);
     EXPECT_EQ(panel->noteItems().size(), rows);
+}
+
+// The server's id for a new note may be long in coming (a slow or failing server, additions
+// queued before it). What the user types in the row opened meanwhile is kept: DONE before the
+// id sends nothing under the temporary id (the server has no such note) and sends the text
+// once the id has come; an id that comes while the user types leaves the row open with its
+// text. A reply waits for its note's id: it would name a note the server does not have.
+TEST_F(NoteCommands, WhatIsTypedInANewNoteBeforeItsIdIsSentUnderItsId)
+{
+    struct Case {
+        const char* what;
+        bool doneBeforeTheId;
+    } cases[] = {
+        {"DONE before the id", true},
+        {"the id while the user types, DONE after", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto panel = build();
+        ASSERT_NE(panel, nullptr);
+        const size_t rowsBefore = panel->noteItems().size();
+        link->scripts.clear();
+        ASSERT_TRUE(run("newNote"));
+        auto row = panel->getEditedNote();
+        ASSERT_NE(row, nullptr) << "no row to type into before the id";
+        const std::string temporary = std::to_string(row->mNoteID);
+        type(row, "typed while unsaved");
+        ASSERT_TRUE(run("replyToNote", {temporary}));
+        EXPECT_EQ(link->calls("appendImageNote").size(), 1u) << "a reply to a note the server has no id for";
+        if (c.doneBeforeTheId) {
+            ASSERT_TRUE(run("doneEditingNote", {temporary}));
+            EXPECT_FALSE(row->mEditing);
+        }
+        EXPECT_TRUE(link->calls("updateImageNote").empty()) << "sent under the temporary id";
+        proof->receivedNewNoteIDFromServer(7101);
+        EXPECT_EQ(panel->getNoteItemForID(7101), row);
+        EXPECT_EQ(panel->noteItems().size(), rowsBefore + 1);
+        if (!c.doneBeforeTheId) {
+            EXPECT_TRUE(row->mEditing);
+            EXPECT_EQ(panel->mEditedNoteID, 7101);
+            EXPECT_EQ(row->getTextField()->text(), "typed while unsaved");
+            // The row's DONE and text name the note as the row was made.
+            const std::string more = "typed while unsaved, then saved";
+            row->getTextField()->mEditField->input()->value(more.c_str());
+            ASSERT_TRUE(run("updateNoteField", {temporary, Base64::encode(more)}));
+            EXPECT_EQ(proof->getProofNoteForID(7101)->getText(), more);
+            ASSERT_TRUE(run("doneEditingNote", {temporary}));
+        }
+        ASSERT_EQ(link->calls("updateImageNote").size(), 1u);
+        const auto record = recordOf(link->calls("updateImageNote").front());
+        EXPECT_EQ(record.at("NoteID"), "7101");
+        EXPECT_NE(record.at("markupXML").find(c.doneBeforeTheId ? "typed while unsaved" : "then saved"),
+                  std::string::npos)
+            << record.at("markupXML");
+        proof->deleteNoteForID(7101);
+    }
 }
 
 // A note the server gives no id stays on screen: the user is told it is not saved yet, it is

@@ -633,8 +633,12 @@ public:
     void selectNoteWithIDandCenter(const std::string& noteId);
     // The users filter's choice, its value in Base64.
     void notesUsersComboChanged(const std::string& base64Value);
-    // The server's id for a new note: renumbered, and its row made, selected and opened.
+    // The server's id for a new note: renumbered; the row opened as it was made takes the id
+    // with what was typed or drawn in it, or, without one, its row is made, selected and opened.
     void assignProofNoteID(qorProofNote& note, int32_t id) override;
+    // A new note's row in the open panel listing its image, made, selected and opened for
+    // typing.
+    void openNewNoteRow(qorProofNote& note);
     // Gives up the notes whose server ids have not come by `now` (media clock seconds).
     void checkPendingNoteIds(double now);
     // Starts the watch over the additions (notes and sign-offs) waiting for their ids.

@@ -1,5 +1,5 @@
 // The notes panel's and the note tool bar's commands: making notes and replies (their rows
-// come with the server's ids, which wait 15 s at most), opening, finishing and deleting
+// open at once and take the server's ids when these come), opening, finishing and deleting
 // (after the user confirms), storing typed texts, recolouring the user's markups, selecting
 // a note from its markup, the users filter, the notes refresh watcher, the quick notices,
 // and the tool bar's six markup tools.
@@ -168,6 +168,18 @@ void showFxSnapshot(qorObjectView& view, const qorProofNote& note, const std::st
 
 qorViewerCommands qorViewer::notesPanelCommands()
 {
+    // A row's command names its note as the row was made: a new note's temporary id is the
+    // server's id once that has come.
+    const auto current = [](qorViewer& viewer, const std::string& noteId) {
+        const auto found = viewer.mNotes->mRenumbered.find(noteIdOf(noteId));
+        return found == viewer.mNotes->mRenumbered.end() ? noteId : std::to_string(found->second);
+    };
+    const auto byNote = [current](std::string name, void (qorViewer::*operation)(const std::string&)) {
+        return qorViewerCommand{std::move(name), 1,
+                                [current, operation](qorViewer& viewer, const Args& args, void*, int64_t) {
+                                    (viewer.*operation)(current(viewer, args[0]));
+                                }};
+    };
     return {
         qorViewerCommand::call("toggleNotesRefresh", &qorViewer::toggleNotesRefresh),
         {"newNote", 0, [](qorViewer& viewer, const Args&, void*, int64_t) { viewer.newNote(-1); }},
@@ -179,12 +191,17 @@ qorViewerCommands qorViewer::notesPanelCommands()
         {"notesUsersCombo.hide", 0,
          [](qorViewer& viewer, const Args&, void*, int64_t) { viewer.notesUsersComboSetShow(false); }},
         {"updateNoteField", 2,
-         [](qorViewer& viewer, const Args& args, void*, int64_t) { viewer.updateNoteField(args[0], args[1]); }},
-        qorViewerCommand::withText("setNoteDirty", &qorViewer::setNoteDirty),
-        {"editNote", 1, [](qorViewer& viewer, const Args& args, void*, int64_t) { viewer.editNote(args[0], false); }},
-        qorViewerCommand::withText("deleteNote", &qorViewer::deleteNote),
-        qorViewerCommand::withText("replyToNote", &qorViewer::replyToNote),
-        qorViewerCommand::withText("doneEditingNote", &qorViewer::doneEditingNote),
+         [current](qorViewer& viewer, const Args& args, void*, int64_t) {
+             viewer.updateNoteField(current(viewer, args[0]), args[1]);
+         }},
+        byNote("setNoteDirty", &qorViewer::setNoteDirty),
+        {"editNote", 1,
+         [current](qorViewer& viewer, const Args& args, void*, int64_t) {
+             viewer.editNote(current(viewer, args[0]), false);
+         }},
+        byNote("deleteNote", &qorViewer::deleteNote),
+        byNote("replyToNote", &qorViewer::replyToNote),
+        byNote("doneEditingNote", &qorViewer::doneEditingNote),
         qorViewerCommand::withText("selectNoteWithIDandCenter", &qorViewer::selectNoteWithIDandCenter),
         // The delete alert's OK.
         qorViewerCommand::withText("deleteNoteConfirmed", &qorViewer::deleteNoteConfirmed),
@@ -289,7 +306,12 @@ void qorViewer::newNote(int32_t parentId)
         if (panel->mVerticalScrollBar)
             panel->mVerticalScrollBar->setEnable(true);
     }
-    // The id is awaited a limited time: without it the note could never get its row.
+    // Its row opens at once, for typing: the server's id may be long in coming (a slow or
+    // failing server, or additions queued before it), and what the user types meanwhile is
+    // kept in the note and sent with it, or after it once its id has come.
+    if (panel && getNotesPanel() == panel && !panel->getNoteItemForID(note->NoteID))
+        openNewNoteRow(*note);
+    // The id is awaited a limited time, and the note sent again without it.
     watchPendingIds();
 }
 
@@ -303,7 +325,11 @@ void qorViewer::watchPendingIds()
 
 void qorViewer::replyToNote(const std::string& noteId)
 {
-    if (findNote(noteId))
+    auto row = findNote(noteId);
+    // A reply names its note by the server's id: a note still waiting for its id takes none.
+    if (row && row->mProofNote && mCurrentProofImage && mCurrentProofImage->pendingAdditions().waits(*row->mProofNote))
+        return;
+    if (row)
         newNote(noteIdOf(noteId));
 }
 
@@ -312,6 +338,12 @@ void qorViewer::assignProofNoteID(qorProofNote& note, int32_t id)
     if (note.NoteID == id)
         return;
     stopAnnotationsUpdateWatcher();
+    const std::string was = std::to_string(note.NoteID);
+    // The editing held over a panel built anew follows the note to its id.
+    for (int32_t* held : {&mNotes->mHeldEdit.noteID, &mNotes->mHeldMarkup.noteID})
+        if (*held == note.NoteID)
+            *held = id;
+    mNotes->mRenumbered[note.NoteID] = id;
     // The note takes its id whatever the panel shows: it is the server's note from now on.
     note.NoteID = id;
     auto panel = getNotesPanel();
@@ -319,6 +351,39 @@ void qorViewer::assignProofNoteID(qorProofNote& note, int32_t id)
     // build for that image lists it.
     if (!panel || !mCurrentProofImage || mCurrentProofImage->getProofNoteForID(id).get() != &note)
         return;
+    auto row = panel->getNoteItemForID(id);
+    if (!row || row->mProofNote.get() != &note) {
+        openNewNoteRow(note);
+        return;
+    }
+    // The row opened as the note was made keeps what is typed in it; the markup drawn
+    // meanwhile, and a tool still drawing, go on under the note's id.
+    const std::string now = std::to_string(id);
+    if (panel->mEditedNoteID == row->mNoteID)
+        panel->mEditedNoteID = id;
+    row->mNoteID = id;
+    row->mId = "note" + now;
+    if (auto markups = panel->markups())
+        if (auto markup = markups->getMarkupByID(was)) {
+            markup->mID = now;
+            if (markup->mOwnerID == was)
+                markup->mOwnerID = now;
+        }
+    if (row->mEditing) {
+        if (auto markups = panel->markups())
+            markups->setEnableMarkupEditing(now, true);
+        if (const std::string tool = row->armedTool(); !tool.empty())
+            row->armToolOfButton(tool);
+    }
+    setNeedsDisplay();
+}
+
+void qorViewer::openNewNoteRow(qorProofNote& note)
+{
+    auto panel = getNotesPanel();
+    if (!panel || !mCurrentProofImage || mCurrentProofImage->getProofNoteForID(note.NoteID).get() != &note)
+        return;
+    const int32_t id = note.NoteID;
     auto layer = ui();
     if (!layer)
         return;

@@ -8,6 +8,7 @@
 #include "app/runtime/qorTimer.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -68,6 +69,9 @@ struct qorNotesState {
     qorNotesHeldEdit mHeldEdit;
     qorNotesHeldMarkup mHeldMarkup;
     qorNotesHeldScroll mHeldScroll;
+    // New notes' temporary ids and the server's ids they took: a row opened before its note's
+    // id came still names the temporary one in its commands (DONE, Reply, its text).
+    std::map<int32_t, int32_t> mRenumbered;
 
     // The timers go first when the state goes: declared last.
     // The notes refresh watcher: asks the page for the current image's notes.
