@@ -287,6 +287,13 @@ TEST(NotesPanelOnScreen, NewNoteOpensItsRowWithTheMarkupStripAndDoneSendsTextAnd
     EXPECT_TRUE(threeNotesShown(session, shot, step())) << "the deleted note's row stayed";
 }
 
+// Whether the server's notes of the sample image hold the text: its answer to a notes refresh.
+bool serverNotesHold(ProgramSession& session, const std::string& text)
+{
+    return session.server().post("/__test/page", R"({"name": "refreshImageNotes", "args": [2001]})").find(text) !=
+           std::string::npos;
+}
+
 // The program quits (SIGTERM, as at log-out) cleanly while a new note is being written: its
 // input window closes before the viewer is torn down (closed from the exit handlers, the
 // window handed its focus to the torn-down viewer under the pointer, which crashed).
@@ -328,11 +335,7 @@ TEST(NotesPanelOnScreen, AChangeTheServerDidNotTakeIsKeptAndSentAgainUntilItHasI
     std::optional<Screenshot> shot;
     ASSERT_TRUE(threeNotesShown(session, shot, step())) << session.clientErrors();
     const auto pageCalls = [&](const std::string& name) { return pageCallsNamed(session, name); };
-    // What the server holds: its answer to a notes refresh of the image.
-    const auto serverHas = [&](const std::string& text) {
-        return session.server().post("/__test/page", R"({"name": "refreshImageNotes", "args": [2001]})").find(text) !=
-               std::string::npos;
-    };
+    const auto serverHas = [&](const std::string& text) { return serverNotesHold(session, text); };
     std::optional<Box> image;
     ASSERT_TRUE(pictureShown(session, shot, image, step())) << "no picture\n" << session.clientErrors();
     const std::string kText = "Stays until saved";
@@ -386,10 +389,7 @@ TEST(NotesPanelOnScreen, ANewNoteOpensForTypingBeforeItsIdAndWhatIsTypedReachesT
     std::optional<Screenshot> shot;
     ASSERT_TRUE(threeNotesShown(session, shot, step())) << session.clientErrors();
     const auto pageCalls = [&](const std::string& name) { return pageCallsNamed(session, name); };
-    const auto serverHas = [&](const std::string& text) {
-        return session.server().post("/__test/page", R"({"name": "refreshImageNotes", "args": [2001]})").find(text) !=
-               std::string::npos;
-    };
+    const auto serverHas = [&](const std::string& text) { return serverNotesHold(session, text); };
     // No id comes for the note while the server holds every sending of it.
     session.server().post("/__test/override", R"({"op": "appendImageNote", "outcome": "silent"})");
     const std::string kText = "Typed while unsaved";
