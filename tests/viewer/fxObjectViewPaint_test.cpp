@@ -401,12 +401,10 @@ TEST_F(FxPaintGL, TheEnvironmentsKeptPictureGivesTheFrameDrawingItGives)
     };
     // The frame with the environment drawn: no picture kept, the first frame to ask for one.
     const auto drawn = [&] {
-        view->deleteEnvironmentPictures();
+        view->deleteEnvironmentPicture();
         return draw();
     };
-    const auto picture = [&]() -> const qorObjectView::EnvironmentPicture& {
-        return view->mEnvironmentPictures[view->mDragDrawing ? 1 : 0];
-    };
+    const auto picture = [&]() -> const qorObjectView::EnvironmentPicture& { return view->mEnvironmentPicture; };
     const auto turnObject = [&](float degrees) {
         const float angle = degrees * 3.14159265f / 180.0f;
         view->getObjectRotation() = Imath::Quatf(std::cos(angle / 2), std::sin(angle / 2), 0, 0);
@@ -430,11 +428,11 @@ TEST_F(FxPaintGL, TheEnvironmentsKeptPictureGivesTheFrameDrawingItGives)
              for (int frame = 0; frame < 4 && view->mEnvironmentName != "Studio"; ++frame)
                  draw();
          }},
-        {"the environment filtered without its anisotropy",
+        {"the environment filtered from its largest map alone",
          [&] {
              glActiveTexture(GL_TEXTURE0);
              view->mEnvironmentMap->bind();
-             glTexParameterf(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAX_ANISOTROPY_EXT, 1.0f);
+             glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
              glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
          }},
         {"the cell moved and narrowed",
@@ -462,6 +460,93 @@ TEST_F(FxPaintGL, TheEnvironmentsKeptPictureGivesTheFrameDrawingItGives)
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(view->mEnvironmentName, "Studio") << log;
     EXPECT_EQ(log.find("OpenGL error"), std::string::npos) << log;
+}
+
+// The environment is the cube map seen from its centre, drawn with the map's filtering but
+// without its anisotropy (the label's mirror reflection keeps it): the software renderer's
+// anisotropic lookups across a face's edge land on texels far away, which drew each edge of
+// the cube as a dotted line of pixels brighter or darker than all four of their neighbours.
+// Checked at poses that show the cube's edges beside and above the label: the background
+// (where the frame's depth is the far plane's, away from the label's outline) is the same
+// whatever anisotropy the map has, and shows no such pixel.
+TEST_F(FxPaintGL, TheEnvironmentShowsTheCubesEdgesWithoutDots)
+{
+    std::shared_ptr<qorObjectView> view;
+    ASSERT_NO_FATAL_FAILURE(openSixChannelLabel(view));
+    testing::internal::CaptureStderr();
+    paint(*view, 2);
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_NE(view->mEnvironmentMap, nullptr) << log;
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    if (!extensions || !std::strstr(extensions, "GL_EXT_texture_filter_anisotropic"))
+        GTEST_SKIP() << "the driver filters no map anisotropically";
+    const auto setAnisotropy = [&](float value) {
+        glActiveTexture(GL_TEXTURE0);
+        view->mEnvironmentMap->bind();
+        glTexParameterf(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAX_ANISOTROPY_EXT, value);
+        glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+        view->deleteEnvironmentPicture();
+    };
+    // Whether each pixel and its four neighbours show the background, rows from the bottom.
+    const auto background = [] {
+        std::vector<float> depth(size_t(kWidth) * kHeight);
+        glReadPixels(0, 0, kWidth, kHeight, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+        std::vector<uint8_t> far(depth.size(), 0);
+        for (int y = 1; y + 1 < kHeight; ++y)
+            for (int x = 1; x + 1 < kWidth; ++x) {
+                const size_t i = size_t(y) * kWidth + size_t(x);
+                far[i] = depth[i] >= 1.0f && depth[i - 1] >= 1.0f && depth[i + 1] >= 1.0f &&
+                         depth[i - kWidth] >= 1.0f && depth[i + kWidth] >= 1.0f;
+            }
+        return far;
+    };
+    const auto behind = [](const std::vector<Rgba8>& pixels, const std::vector<uint8_t>& far) {
+        std::vector<Rgba8> kept = pixels; // top-down, as read
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                if (!far[size_t(kHeight - 1 - y) * kWidth + size_t(x)])
+                    kept[size_t(y) * kWidth + size_t(x)] = Rgba8{};
+        return kept;
+    };
+    // Background pixels brighter, or darker, than each of their four neighbours by more than
+    // 20 levels a channel on average.
+    const auto dots = [](const std::vector<Rgba8>& pixels, const std::vector<uint8_t>& far) {
+        const auto level = [&](int x, int y) {
+            const Rgba8& p = pixels[size_t(y) * kWidth + size_t(x)];
+            return int(p.r) + int(p.g) + int(p.b);
+        };
+        size_t n = 0;
+        for (int y = 1; y + 1 < kHeight; ++y)
+            for (int x = 1; x + 1 < kWidth; ++x) {
+                if (!far[size_t(kHeight - 1 - y) * kWidth + size_t(x)])
+                    continue;
+                const int here = level(x, y);
+                const int around[4] = {level(x - 1, y), level(x + 1, y), level(x, y - 1), level(x, y + 1)};
+                const bool brighter =
+                    std::all_of(std::begin(around), std::end(around), [&](int other) { return here > other + 60; });
+                const bool darker =
+                    std::all_of(std::begin(around), std::end(around), [&](int other) { return here < other - 60; });
+                n += brighter || darker ? 1 : 0;
+            }
+        return n;
+    };
+    const struct Pose {
+        float yaw, pitch;
+    } poses[] = {{30, 0}, {30, 25}, {135, 20}, {225, -20}, {300, 30}};
+    for (const Pose& pose : poses) {
+        SCOPED_TRACE(testing::Message() << "yaw " << pose.yaw << ", pitch " << pose.pitch);
+        const float yaw = pose.yaw * 3.14159265f / 180.0f, pitch = pose.pitch * 3.14159265f / 180.0f;
+        view->mCameraInteractor->trackball.r = Imath::Quatf(std::cos(pitch / 2), std::sin(pitch / 2), 0, 0) *
+                                               Imath::Quatf(std::cos(yaw / 2), 0, std::sin(yaw / 2), 0);
+        setAnisotropy(16.0f);
+        const std::vector<Rgba8> filtered = paint(*view, 1);
+        const std::vector<uint8_t> far = background();
+        setAnisotropy(1.0f);
+        const std::vector<Rgba8> plain = paint(*view, 1);
+        EXPECT_GT(std::count(far.begin(), far.end(), 1), kWidth * kHeight / 10) << "too little background shown";
+        EXPECT_EQ(changedPixels(behind(filtered, far), behind(plain, far)), 0u);
+        EXPECT_EQ(dots(filtered, far), 0u);
+    }
 }
 
 // A view drawn into a cell of a larger window (a single image beside the thumbnail strip
@@ -1790,13 +1875,15 @@ TEST_F(FxPaintGL, ADragSamplesNoneOfTheLabelsMapsAnisotropically)
     };
     // The relief's filtering shows at rest on llvmpipe but not on softpipe, whose frame at
     // this pose is the same with it and without: there its row cannot tell a drag sampled
-    // anisotropically from one that was not, and says so.
+    // anisotropically from one that was not, and says so. The environment's shows only in
+    // the label's mirror reflection (the background is drawn without it), which this pose
+    // may not show.
     const struct Case {
         const char* map;
         glh::tex_object* texture;
         bool showsOnEveryDriver;
     } cases[] = {
-        {"the environment", view->mEnvironmentMap, true},
+        {"the environment", view->mEnvironmentMap, false},
         {"the diffuse light", view->mDiffuseMap, true},
         {"the glossy reflection", view->mReflectionMap ? view->mReflectionMap : view->mSpecularMap, true},
         {"the first spot mask", view->mDecalMasks[0], true},

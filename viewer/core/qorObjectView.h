@@ -273,6 +273,11 @@ public:
     // ---- drawing passes
     void drawObject(int channel);
     void drawObjectChannelFx(int channel);
+    // The environment around the camera: the cube map seen from its centre. A pixel's footprint
+    // on the map there is as wide as it is tall, so the map's anisotropy (kept for the label's
+    // mirror reflection) would add nothing, and the software renderer's anisotropic lookups
+    // across a face's edge land on texels far away, which drew each edge of the cube as a
+    // dotted line: it is sampled without it, at rest and dragged alike.
     void drawEnvironment();
     // The environment drawn behind what this frame has drawn so far, in the cell's viewport
     // kept in mBehindViewport: at the far plane, where nothing was drawn.
@@ -284,9 +289,7 @@ public:
     // The environment's picture over the cell, kept in a texture while what it shows stays the
     // same: the camera, the cell and its viewport, the environment map and its filtering. A
     // drag that turns the object, a frame at rest after it and a change of a material then
-    // copy it in place of shading it again (the background's filtering is a fifth of a frame
-    // on a software renderer). One picture for the maps' full filtering, one for a drag's.
-    // A picture is made the second frame in a row that asks for it: a turning camera asks
+    // copy it in place of shading it again. A picture is made the second frame in a row that asks for it: a turning camera asks
     // for a new one every frame, and its frames draw the environment behind the object as
     // before, where the object leaves it visible.
     struct EnvironmentPicture {
@@ -295,13 +298,13 @@ public:
         int width = 0, height = 0;
         bool made = false;
     };
-    EnvironmentPicture mEnvironmentPictures[2];
+    EnvironmentPicture mEnvironmentPicture;
     // Counts the environments set up: a new one can take the old one's texture name.
     uint32_t mEnvironmentGeneration = 0;
     // Copies the environment's picture over the cell (the scissor box) into the frame buffer,
     // made first when it is due; false when the frame must draw the environment itself.
     bool copyEnvironmentPicture();
-    void deleteEnvironmentPictures();
+    void deleteEnvironmentPicture();
     void setDynamicProgramParams();
     void setBumpScale(float value);
     void setBumpDefinition(float value);
@@ -386,7 +389,8 @@ public:
     // Whether the last frame was drawn for the drag.
     bool mDrawnForDrag = false;
     // The sampler objects (GL names) of the diffuse, reflection and environment maps and of
-    // a pass's spot mask and its relief; made at the first drag.
+    // a pass's spot mask and its relief; made at the first frame (the background takes the
+    // environment map's).
     uint32_t mDragSamplers[5] = {0, 0, 0, 0, 0};
     // The software renderer compiles the passes' programs again for the drag's sampling, which
     // held a first drag's first frames back by a second: the first frame that draws the
@@ -397,8 +401,9 @@ public:
     void warmUpDragDrawing(int x, int y);
     // Binds the drag's samplers over the maps a pass has bound, or unbinds them.
     void bindDragSamplers(bool on, glh::tex_object* mask = nullptr, glh::tex_object* bump = nullptr);
-    // Binds the drag's sampler `slot`, set as `map` samples, on `unit`.
-    void bindDragSampler(int slot, uint32_t unit, glh::tex_object* map);
+    // Binds the sampler `slot` of mDragSamplers, set as `map` samples but without its
+    // anisotropy, on `unit`.
+    void bindSamplerWithoutAnisotropy(int slot, uint32_t unit, glh::tex_object* map);
 
     float mFoil = 0;
     int mReflectionSize[2] = {0, 0};

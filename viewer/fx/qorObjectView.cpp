@@ -106,7 +106,7 @@ qorObjectView::~qorObjectView()
     delete mPaperSpecialImage;
     if (std::any_of(std::begin(mDragSamplers), std::end(mDragSamplers), [](uint32_t name) { return name != 0; }))
         glDeleteSamplers(GLsizei(std::size(mDragSamplers)), mDragSamplers);
-    deleteEnvironmentPictures();
+    deleteEnvironmentPicture();
     deleteInteractors();
     mBackView.reset();
 }

@@ -373,7 +373,7 @@ bool qorObjectView::bindPass(int effect, int maskLayer, int channel, glh::GPU_pr
     return true;
 }
 
-void qorObjectView::bindDragSampler(int slot, GLenum unit, glh::tex_object* map)
+void qorObjectView::bindSamplerWithoutAnisotropy(int slot, GLenum unit, glh::tex_object* map)
 {
     if (!mDragSamplers[0])
         glGenSamplers(GLsizei(std::size(mDragSamplers)), mDragSamplers);
@@ -410,7 +410,7 @@ void qorObjectView::bindDragSamplers(bool on, glh::tex_object* mask, glh::tex_ob
         glh::tex_object* const maps[5] = {mDiffuseMap, mReflectionMap ? mReflectionMap : mSpecularMap, mEnvironmentMap,
                                           mask, bump};
         for (int i = 0; i < 5; ++i)
-            bindDragSampler(i, kUnits[i], maps[i]);
+            bindSamplerWithoutAnisotropy(i, kUnits[i], maps[i]);
         glActiveTexture(GL_TEXTURE0);
     } else if (mDragSamplers[0]) {
         for (GLenum unit : kUnits)
@@ -721,8 +721,7 @@ void qorObjectView::drawEnvironment()
     glActiveTexture(GL_TEXTURE0);
     mEnvironmentMap->bind();
     mEnvironmentMap->enable();
-    if (mDragDrawing)
-        bindDragSampler(2, GL_TEXTURE0, mEnvironmentMap);
+    bindSamplerWithoutAnisotropy(2, GL_TEXTURE0, mEnvironmentMap);
 
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
@@ -754,8 +753,7 @@ void qorObjectView::drawEnvironment()
     glDisable(GL_TEXTURE_GEN_T);
     glDisable(GL_TEXTURE_GEN_R);
     mEnvironmentMap->disable();
-    if (mDragDrawing)
-        glBindSampler(0, 0);
+    glBindSampler(0, 0);
     glDisable(GL_CULL_FACE);
 }
 
@@ -800,7 +798,8 @@ bool qorObjectView::copyEnvironmentPicture()
         return false;
 
     // What the picture shows depends on: the cell and the viewport, the camera, which
-    // environment, and how its map is filtered (read off the texture, as a pass samples it).
+    // environment, and how its map is filtered (read off the texture, as the background samples
+    // it: without the anisotropy).
     std::vector<float> key(viewport, viewport + 4);
     key.insert(key.end(), box, box + 4);
     float camera[16];
@@ -819,15 +818,14 @@ bool qorObjectView::copyEnvironmentPicture()
         glGetTexParameteriv(GL_TEXTURE_CUBE_MAP, name, &value);
         key.push_back(float(value));
     }
-    for (GLenum name : {GLenum(GL_TEXTURE_MIN_LOD), GLenum(GL_TEXTURE_MAX_LOD), GLenum(GL_TEXTURE_LOD_BIAS),
-                        GLenum(GL_TEXTURE_MAX_ANISOTROPY_EXT)}) {
+    for (GLenum name : {GLenum(GL_TEXTURE_MIN_LOD), GLenum(GL_TEXTURE_MAX_LOD), GLenum(GL_TEXTURE_LOD_BIAS)}) {
         GLfloat value = 0;
         glGetTexParameterfv(GL_TEXTURE_CUBE_MAP, name, &value);
         key.push_back(value);
     }
     checkGL("reading the environment's filtering");
 
-    EnvironmentPicture& picture = mEnvironmentPictures[mDragDrawing ? 1 : 0];
+    EnvironmentPicture& picture = mEnvironmentPicture;
     const bool kept = picture.made && picture.key == key && glIsTexture(picture.texture);
     if (!kept && picture.lastAsked != key) {
         picture.lastAsked = std::move(key);
@@ -894,13 +892,11 @@ bool qorObjectView::copyEnvironmentPicture()
     return picture.made;
 }
 
-void qorObjectView::deleteEnvironmentPictures()
+void qorObjectView::deleteEnvironmentPicture()
 {
-    for (EnvironmentPicture& picture : mEnvironmentPictures) {
-        if (picture.texture)
-            glDeleteTextures(1, &picture.texture);
-        picture = EnvironmentPicture{};
-    }
+    if (mEnvironmentPicture.texture)
+        glDeleteTextures(1, &mEnvironmentPicture.texture);
+    mEnvironmentPicture = EnvironmentPicture{};
 }
 
 // ---- set-up phases
