@@ -757,11 +757,18 @@ TEST_F(ImageFixture, TextWrittenInANewNoteBeforeItsIdReachesTheServer)
 // a deletion naming it deletes nothing there (or another note with that id), and the note
 // comes back with the server's notes. One sent is deleted once its id has come, under that
 // id; one not sent yet, or taken out to be sent again, is never sent. Its place in the queue
-// is kept while its id may come, so the next addition still gets its own.
+// is kept while its id may come, so the next addition still gets its own. A reply waiting for
+// its id goes the same way when its note is deleted.
 TEST_F(ImageFixture, ANewNoteDeletedBeforeItsIdIsGoneFromTheServer)
 {
     const double timeout = qorPendingAdditions::kIdTimeoutSeconds, late = qorPendingAdditions::kLateIdSeconds;
-    enum class Turn { SentAlready, QueuedBehindAnother, GivenUpBeforeSentAgain, SentAndItsIdNeverComes };
+    enum class Turn {
+        SentAlready,
+        QueuedBehindAnother,
+        GivenUpBeforeSentAgain,
+        SentAndItsIdNeverComes,
+        AReplyWhoseNoteIsDeleted
+    };
     struct Case {
         const char* what;
         Turn turn;
@@ -770,6 +777,7 @@ TEST_F(ImageFixture, ANewNoteDeletedBeforeItsIdIsGoneFromTheServer)
         {"deleted while it waits behind another addition", Turn::QueuedBehindAnother},
         {"deleted once its sending was given up, before it is sent again", Turn::GivenUpBeforeSentAgain},
         {"deleted while sent, its id never coming", Turn::SentAndItsIdNeverComes},
+        {"a reply sent, its note (which has its id) deleted", Turn::AReplyWhoseNoteIsDeleted},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -782,8 +790,13 @@ TEST_F(ImageFixture, ANewNoteDeletedBeforeItsIdIsGoneFromTheServer)
         auto before = note(10000);
         if (c.turn == Turn::QueuedBehindAnother)
             one.addNewNote(before);
+        const bool reply = c.turn == Turn::AReplyWhoseNoteIsDeleted;
+        if (reply) {
+            one.addNote(note(5));
+            server.markups[5] = "";
+        }
         // Kept here as well as by the image: the queue does not hang on who else holds it.
-        auto made = note(10001);
+        auto made = note(10001, reply ? 5 : -1);
         made->ObjectID = one.proofImageID;
         one.addNewNote(made);
         made->setText("Deleted before its id");
@@ -793,7 +806,7 @@ TEST_F(ImageFixture, ANewNoteDeletedBeforeItsIdIsGoneFromTheServer)
             one.pendingAdditions().overdue(later);
             one.sendWaitingAddition(later);
         }
-        one.deleteNoteForID(10001);
+        one.deleteNoteForID(reply ? 5 : 10001);
         EXPECT_EQ(one.getProofNoteForID(10001), nullptr);
         server.take(c.turn != Turn::SentAndItsIdNeverComes);
         if (c.turn == Turn::GivenUpBeforeSentAgain || c.turn == Turn::SentAndItsIdNeverComes) {
