@@ -459,11 +459,25 @@ bool qorProofImage::wsResendNoteUpdate(const qorPendingUpdates::Update& update)
 
 void qorProofImage::wsDeleteNoteAndReplies(const qorProofNote& note)
 {
-    std::string xml = "<root><id value='" + std::to_string(note.NoteID) + "'/>";
+    // One still waiting for its id has only a temporary one here, which the server knows no
+    // note by (or another note): it goes from the queue, or is deleted once its id has come.
+    std::vector<int32_t> ids;
+    if (!pendingAdditions().deletedWhileWaiting(note))
+        ids.push_back(note.NoteID);
     for (const auto& reply : note.replies)
-        xml += "<id value='" + std::to_string(reply->NoteID) + "'/>";
+        if (!pendingAdditions().deletedWhileWaiting(*reply))
+            ids.push_back(reply->NoteID);
+    if (!ids.empty())
+        run(deleteNotesCall(ids));
+}
+
+std::string qorProofImage::deleteNotesCall(const std::vector<int32_t>& ids) const
+{
+    std::string xml = "<root>";
+    for (const int32_t id : ids)
+        xml += "<id value='" + std::to_string(id) + "'/>";
     xml += "</root>";
-    run("deleteImageNotes(" + std::to_string(proofID) + ",'" + Base64::encode(xml) + "');");
+    return "deleteImageNotes(" + std::to_string(proofID) + ",'" + Base64::encode(xml) + "');";
 }
 
 void qorProofImage::deleteNoteForID(int32_t id)
@@ -503,9 +517,12 @@ void qorProofImage::receivedNewNoteIDFromServer(int32_t id)
     } else if (answered.note && instance) {
         instance->assignProofNoteID(*answered.note, id);
     }
-    // What the user wrote in the note while its id was on its way.
+    // What the user wrote in the note while its id was on its way; a note deleted meanwhile
+    // is deleted under its id.
     if (answered.note && answered.changedSinceSent && answered.note->NoteID == id)
         wsUpdateNote(*answered.note);
+    if (answered.deleted)
+        run(deleteNotesCall({id}));
     run("calculateSignoffsAndUpdate(" + std::to_string(proofID) + ");");
     // The one sent is answered: the next one's turn.
     sendWaitingAddition(mediaClockSeconds());
@@ -639,6 +656,7 @@ qorPendingAdditions::Answer qorPendingAdditions::take()
     answer.note = entry.note.lock();
     answer.signoff = entry.signoff.lock();
     answer.changedSinceSent = entry.changedSinceSent;
+    answer.deleted = entry.deleted;
     if (answer.late && answer.note)
         ++mSavedLateNotes;
     if (answer.late && answer.signoff)
@@ -660,6 +678,30 @@ bool qorPendingAdditions::changedWhileWaiting(const qorProofNoteBase& note, std:
     // Taken out to be sent again: it goes as it is then.
     return std::any_of(mToSend.notes.begin(), mToSend.notes.end(),
                        [&](const std::shared_ptr<qorProofNote>& one) { return one.get() == &note; });
+}
+
+bool qorPendingAdditions::deletedWhileWaiting(const qorProofNoteBase& note)
+{
+    for (auto it = mEntries.begin(); it != mEntries.end(); ++it) {
+        if (it->forSignoff || it->note.lock().get() != &note)
+            continue;
+        if (!it->sent) {
+            mEntries.erase(it);
+            return true;
+        }
+        // Its place stays: the id that comes is this note's, not the next addition's.
+        it->note.reset();
+        it->deleted = true;
+        it->changedSinceSent = false;
+        return true;
+    }
+    auto& toSend = mToSend.notes;
+    const auto it = std::find_if(toSend.begin(), toSend.end(),
+                                 [&](const std::shared_ptr<qorProofNote>& one) { return one.get() == &note; });
+    if (it == toSend.end())
+        return false;
+    toSend.erase(it);
+    return true;
 }
 
 bool qorPendingAdditions::waits(const qorProofNoteBase& item) const
@@ -752,7 +794,8 @@ std::vector<std::shared_ptr<qorProofSignoff>> qorPendingAdditions::waitingSignof
 bool qorPendingAdditions::waitingNotes() const
 {
     return !mToSend.notes.empty() || std::any_of(mEntries.begin(), mEntries.end(), [](const Entry& entry) {
-        return !entry.forSignoff && !entry.note.expired();
+        // A note deleted while it waits still holds its place until its id comes.
+        return !entry.forSignoff && (entry.deleted || !entry.note.expired());
     });
 }
 

@@ -143,12 +143,19 @@ public:
         bool late = false;
         // The note was changed after it was sent: the change is still to be sent, under its id.
         bool changedSinceSent = false;
+        // The note was deleted after it was sent: the server has it under the id, which the
+        // deletion is still to name.
+        bool deleted = false;
     };
     Answer take();
     // A change of a note still waiting for its id, which has no id to be sent under yet: one
     // not sent yet will go as it is now (`script`), one sent is marked to have its change sent
     // once its id comes. False when the note waits for no id.
     bool changedWhileWaiting(const qorProofNoteBase& note, std::string script);
+    // A note deleted while it waits for its id, which the server does not know it by yet: one
+    // not sent yet (or taken out to be sent again) is never sent; one sent waits on for its
+    // id, to be deleted under it (Answer::deleted). False when the note waits for no id.
+    bool deletedWhileWaiting(const qorProofNoteBase& note);
     // Whether that note or sign-off is still waiting for its id.
     bool waits(const qorProofNoteBase& item) const;
 
@@ -187,6 +194,7 @@ private:
         bool overdue = false;
         bool told = false;
         bool changedSinceSent = false;
+        bool deleted = false;
     };
     void takeOutPastPlaces(double now);
     std::deque<Entry> mEntries;
@@ -263,6 +271,8 @@ public:
     void wsUpdateNote(const qorProofNoteBase& item);
     // Sends a kept change again, as it was; false when the image no longer has the note.
     bool wsResendNoteUpdate(const qorPendingUpdates::Update& update);
+    // Deletes the note and its replies on the server; those still waiting for their ids are
+    // deleted once these come, or never sent.
     void wsDeleteNoteAndReplies(const qorProofNote& note);
     void deleteNoteForID(int32_t id);
     void deleteSignoffForID(int32_t id);
@@ -327,6 +337,7 @@ public:
 private:
     void run(const std::string& script);
     std::string appendNoteCall(const qorProofNoteBase& item) const;
+    std::string deleteNotesCall(const std::vector<int32_t>& ids) const;
     std::shared_ptr<qorPendingAdditions> mOwnAdditions;
     std::shared_ptr<qorPendingUpdates> mOwnUpdates;
     void sendNoteUpdate(int32_t noteID, int32_t objectID, const std::string& noteType, const std::string& markupXML,

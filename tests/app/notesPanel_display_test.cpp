@@ -57,6 +57,50 @@ bool threeNotesShown(ProgramSession& session, std::optional<Screenshot>& shot, s
         limit);
 }
 
+// The first row's waste bin (grey on the white row, below its picture) pressed, until the
+// question before deleting shows (`shot` then holds it). The question is 320 x 140 in the
+// window's middle, its buttons' dark bar along its bottom, OK the right one. A press that
+// comes while the panel lays its rows out again (a user's picture arriving rebuilds them) is
+// lost, as a hand's would be; while no question shows, the bin is found anew and pressed
+// again now and then. The program keeps one question open however often it is asked; the
+// answer, once seen, is kept (the wait asks once more at its end).
+::testing::AssertionResult askToDeleteFirstRow(ProgramSession& session, ScreenPointer& pointer,
+                                               std::optional<Screenshot>& shot, std::chrono::milliseconds limit)
+{
+    const std::string window = viewerWindow();
+    std::optional<std::pair<int, int>> bin;
+    if (!lumivane_test::waitUntil(
+            [&] {
+                shot = session.screenshot();
+                bin = shot ? notes::firstRowBin(*shot) : std::nullopt;
+                return bin.has_value() || !session.clientRunning();
+            },
+            limit) ||
+        !bin)
+        return ::testing::AssertionFailure() << "no delete button on the note's row\n" << session.clientErrors();
+    if (!pointer.click(window, bin->first, bin->second))
+        return ::testing::AssertionFailure() << "no viewer window for the delete button";
+    bool asked = false;
+    auto pressed = std::chrono::steady_clock::now();
+    if (!lumivane_test::waitUntil(
+            [&] {
+                if (asked)
+                    return true;
+                shot = session.screenshot();
+                asked = shot && kDeleteNoteQuestion.shown(*shot);
+                if (!asked && shot && std::chrono::steady_clock::now() - pressed > std::chrono::seconds(10))
+                    if (const auto again = notes::firstRowBin(*shot)) {
+                        pointer.click(window, again->first, again->second);
+                        pressed = std::chrono::steady_clock::now();
+                    }
+                return asked || !session.clientRunning();
+            },
+            limit) ||
+        !asked)
+        return ::testing::AssertionFailure() << "no question before deleting\n" << session.clientErrors();
+    return ::testing::AssertionSuccess();
+}
+
 // The program started on the sample link with the notes panel locked open, so that it
 // shows without the pointer near it, and the test server answering after serverConfig.
 ::testing::AssertionResult startWithNotesLocked(ProgramSession& session, const CaseClock& clock,
@@ -237,42 +281,8 @@ TEST(NotesPanelOnScreen, NewNoteOpensItsRowWithTheMarkupStripAndDoneSendsTextAnd
     EXPECT_NEAR(rect->bottom - rect->top, kDragHeight * scale, 3) << markup;
     const std::string argsKey = "\"args\": [101, \"";
 
-    // Deleted: the row's waste bin (grey on the white row, below its picture), asked to be sure.
-    std::optional<std::pair<int, int>> bin;
-    ASSERT_TRUE(lumivane_test::waitUntil(
-        [&] {
-            shot = session.screenshot();
-            bin = shot ? notes::firstRowBin(*shot) : std::nullopt;
-            return bin.has_value() || !session.clientRunning();
-        },
-        step()))
-        << "no delete button on the note's row\n"
-        << session.clientErrors();
-    ASSERT_TRUE(pointer.click(window, bin->first, bin->second));
-    // The question (320 x 140 in the window's middle, its buttons' dark bar along its
-    // bottom, OK the right one): nothing is deleted before it is answered. A press that
-    // comes while the panel lays its rows out again (a user's picture arriving rebuilds
-    // them) is lost, as a hand's would be; while no question shows, the bin is found anew
-    // and pressed again now and then. The program keeps one question open however often
-    // it is asked; the answer, once seen, is kept (the wait asks once more at its end).
-    bool asked = false;
-    auto pressed = std::chrono::steady_clock::now();
-    ASSERT_TRUE(lumivane_test::waitUntil(
-        [&] {
-            if (asked)
-                return true;
-            shot = session.screenshot();
-            asked = shot && kDeleteNoteQuestion.shown(*shot);
-            if (!asked && shot && std::chrono::steady_clock::now() - pressed > std::chrono::seconds(10))
-                if (const auto again = notes::firstRowBin(*shot)) {
-                    pointer.click(window, again->first, again->second);
-                    pressed = std::chrono::steady_clock::now();
-                }
-            return asked || !session.clientRunning();
-        },
-        step()))
-        << "no question before deleting\n"
-        << session.clientErrors();
+    // Deleted: the row's waste bin, asked to be sure.
+    ASSERT_TRUE(askToDeleteFirstRow(session, pointer, shot, step()));
     EXPECT_EQ(pageCalls("deleteImageNotes"), 0u) << "deleted before the question was answered";
     ASSERT_TRUE(pointer.click(window, kDeleteNoteQuestion.okX(*shot), kDeleteNoteQuestion.okY(*shot)));
     ASSERT_TRUE(lumivane_test::waitUntil([&] { return pageCalls("deleteImageNotes") >= 1; }, step()))
@@ -408,6 +418,66 @@ TEST(NotesPanelOnScreen, ANewNoteOpensForTypingBeforeItsIdAndWhatIsTypedReachesT
     ASSERT_TRUE(lumivane_test::waitUntil([&] { return serverHas(kText) || !session.clientRunning(); }, step()))
         << "the typed text never reached the server\n"
         << session.server().get("/__test/calls?kind=page") << session.clientErrors();
+    EXPECT_TRUE(session.clientRunning()) << session.clientErrors();
+}
+
+// The ids of the server's notes of the sample image: its answer to a notes refresh.
+std::vector<std::string> serverNoteIds(ProgramSession& session)
+{
+    const std::string answer =
+        session.server().post("/__test/page", R"({"name": "refreshImageNotes", "args": [2001]})");
+    std::vector<std::string> ids;
+    // Not ParentNoteID: the id attribute follows a blank.
+    const std::string key = " NoteID=\\\"";
+    for (size_t at = answer.find(key); at != std::string::npos; at = answer.find(key, at + 1)) {
+        const size_t from = at + key.size();
+        ids.push_back(answer.substr(from, answer.find('\\', from) - from));
+    }
+    return ids;
+}
+
+// A new note deleted while the server is slow to answer it (the note stored, its id on its
+// way): its row goes at once, and once the id has come the note is deleted on the server
+// under it, not under the temporary id it had here (which names no note there): the
+// server's notes are as before it was made.
+TEST(NotesPanelOnScreen, ANewNoteDeletedBeforeItsIdIsGoneFromTheServer)
+{
+    const CaseClock clock(400s);
+    const auto step = [&] { return std::min<std::chrono::milliseconds>(150s, clock.remaining()); };
+    ProgramSession session("noteDeletedUnanswered");
+    ScreenPointer pointer;
+    ASSERT_TRUE(openViewer(session, pointer, wideGamutStart("notes"), clock));
+    std::optional<Screenshot> shot;
+    ASSERT_TRUE(threeNotesShown(session, shot, step())) << session.clientErrors();
+    const auto pageCalls = [&](const std::string& name) { return pageCallsNamed(session, name); };
+    const std::vector<std::string> before = serverNoteIds(session);
+    ASSERT_EQ(before.size(), 3u) << session.server().post("/__test/page",
+                                                          R"({"name": "refreshImageNotes", "args": [2001]})");
+    // The server stores the note and holds its id back.
+    session.server().post("/__test/override", R"({"op": "appendImageNote", "outcome": "late"})");
+    notes::NotesPanel panel(session, pointer, clock, 150s);
+    ASSERT_TRUE(panel.newNote()) << "no row for the new note before its id";
+    ASSERT_TRUE(panel.type("Deleted before its id"));
+    const std::vector<std::string> held = serverNoteIds(session);
+    ASSERT_EQ(held.size(), 4u) << "the server did not store the new note";
+    const std::string serverId = held.back();
+    ASSERT_TRUE(askToDeleteFirstRow(session, pointer, shot, step()));
+    ASSERT_TRUE(pointer.click(viewerWindow(), kDeleteNoteQuestion.okX(*shot), kDeleteNoteQuestion.okY(*shot)));
+    EXPECT_TRUE(threeNotesShown(session, shot, step())) << "the deleted note's row stayed";
+
+    // The id comes (while it is still known as this note's: within the half minute an addition
+    // keeps its place): the deletion reaches the server under it.
+    session.server().post("/__test/override", R"({"op": "appendImageNote", "outcome": "clear"})");
+    ASSERT_TRUE(lumivane_test::waitUntil([&] { return pageCalls("deleteImageNotes") >= 1 || !session.clientRunning(); },
+                                         step()))
+        << "nothing deleted once the id came\n"
+        << session.server().get("/__test/calls?kind=page") << session.clientErrors();
+    const auto deletes = recordedCalls(session, "page", "deleteImageNotes");
+    ASSERT_EQ(deletes.size(), 1u);
+    EXPECT_EQ(notes::recordOf(deletes[0]), "<root><id value='" + serverId + "'/></root>")
+        << "not deleted under the server's id " << serverId;
+    EXPECT_EQ(serverNoteIds(session), before) << "the deleted note stays on the server";
+    EXPECT_TRUE(threeNotesShown(session, shot, step())) << "the deleted note came back";
     EXPECT_TRUE(session.clientRunning()) << session.clientErrors();
 }
 

@@ -14,6 +14,7 @@ import ssl
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 import urllib.error
@@ -376,6 +377,27 @@ class ProofServerTest(unittest.TestCase):
         self.assertEqual([c["name"] for c in self.calls("ws")], [op, op])
         self.post("/__test/reset", {})
         self.assertEqual(self.post("/__test/ws", {"op": op})["outcome"], "success")
+
+    def test_a_late_page_answer_is_stored_at_once_and_answered_once_cleared(self):
+        # A slow server: the note is stored and its call recorded while its id is held back;
+        # clearing the override lets the answer go.
+        record = "<note ParentNoteID='-1' ObjectID='2001' noteType='pageNote' markupXML='' signoffStatus=''/>"
+        self.post("/__test/override", {"op": "appendImageNote", "outcome": "late"})
+        answers = []
+        sender = threading.Thread(target=lambda: answers.append(
+            self.page_answer("appendImageNote", 101, base64.b64encode(record.encode()).decode())))
+        sender.start()
+        deadline = time.time() + 10
+        while time.time() < deadline and not self.calls("page"):
+            time.sleep(0.05)
+        self.assertEqual([c["name"] for c in self.calls("page")], ["appendImageNote"])
+        ids = [n.get("NoteID") for n in ET.fromstring(self.page_answer("refreshImageNotes", 2001)[1]["calls"][0][1])
+               .iter("note")]
+        self.assertEqual(len(ids), 4)
+        self.assertEqual(answers, [])
+        self.post("/__test/override", {"op": "appendImageNote", "outcome": "clear"})
+        sender.join(10)
+        self.assertEqual(answers, [(200, {"calls": [["viewer_newNoteAddedCallback", int(ids[-1])]]})])
 
     def test_proof_description_follows_the_documented_shape(self):
         a = self.post("/__test/ws", {"op": "S_APIGetCompleteProofXMLString",

@@ -103,11 +103,17 @@ class ProofServerApp:
         self.reset()
 
     def reset(self):
-        # Calls held by a "silent" override are let go (unanswered) by a reset.
+        # Calls held by a "silent" override are let go (unanswered) by a reset, and the
+        # answers held by a "late" one are given.
         if getattr(self, "silence", None) is not None:
             self.silence.set()
         self.silence = threading.Event()
         with self.config_lock:
+            for released in getattr(self, "late", {}).values():
+                released.set()
+            # The page functions whose answers a "late" override holds, each with the event
+            # that lets them go (its override cleared).
+            self.late = {}
             # launch: what the session pages do on load: "openProof" (ask the client to
             # open the proof), "startViewer" (start the desktop viewer at once) or "none".
             # quit_on_close: the page answers closeProof with quitBrowserAppIfSession().
@@ -480,9 +486,23 @@ class Handler(http.server.BaseHTTPRequestHandler):
             body = self.read_json()
             name, args = str(body.get("name", "")), body.get("args") or []
             override = app.take_override(name, page_function=True)
+            late = override is not None and override.get("outcome") == "late"
             # Recorded once the state holds what the call stores (as the operations above).
-            if override is not None:
+            if override is not None and not late:
                 app.recorder.add_call("page", name, args)
+            if late:
+                # "late": carried out at once (what it stores is stored, and recorded), and
+                # answered only once the override is cleared (or a reset, at most
+                # SILENT_LIMIT seconds), as a slow server's answer. The page's next calls
+                # wait behind it.
+                with app.config_lock:
+                    released = app.late.setdefault(name, threading.Event())
+                    launch = app.config.get("launch", "openProof")
+                calls = app.state.page_call(name, args, self.base_url(), launch)
+                app.recorder.add_call("page", name, args)
+                released.wait(SILENT_LIMIT)
+                self.send_json({"calls": calls})
+                return
             if override is not None and override.get("outcome") == "silent":
                 # Recorded, and the page never answers: no callback runs.
                 self.send_json({"calls": [], "silent": True})
@@ -532,6 +552,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             with app.config_lock:
                 if body.get("outcome") == "clear":
                     app.overrides.pop(str(body.get("op")), None)
+                    released = app.late.pop(str(body.get("op")), None)
+                    if released is not None:
+                        released.set()
                 else:
                     app.overrides[str(body.get("op"))] = {
                         k: body.get(k) for k in ("outcome", "res", "text", "times")}

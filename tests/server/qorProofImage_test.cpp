@@ -666,6 +666,42 @@ std::string attributeOf(const std::string& record, const std::string& name)
     return record.substr(from, record.find('\'', from) - from);
 }
 
+// The server's notes, kept from the page calls of one image's proof: an appended record,
+// when the server answers, is stored under its next id (given to the image); an update
+// changes the stored note it names, a deletion takes out those it names. A call naming a
+// note the server does not have fails the test: the server would change nothing, or the
+// note of someone else that has that id.
+struct StoredNotes {
+    RecordingProofLink& page;
+    qorProofImage& image;
+    std::map<int32_t, std::string> markups{};
+    int32_t nextId = 7001;
+    size_t seen = 0;
+
+    // Takes the page calls made since the last time; appends are answered when `answer`.
+    void take(bool answer)
+    {
+        for (; seen < page.scripts.size(); ++seen) {
+            const std::string call = page.scripts[seen];
+            const std::string record = decodedArgument(call);
+            if (call.rfind("updateImageNote(", 0) == 0) {
+                const int32_t id = std::atoi(attributeOf(record, "NoteID").c_str());
+                EXPECT_TRUE(markups.count(id)) << "an update names a note the server does not have: " << record;
+                if (markups.count(id))
+                    markups[id] = Base64::decode(attributeOf(record, "markupXML"));
+            } else if (call.rfind("deleteImageNotes(", 0) == 0) {
+                for (size_t at = record.find("value='"); at != std::string::npos; at = record.find("value='", at + 1)) {
+                    const int32_t id = std::atoi(record.c_str() + at + 7);
+                    EXPECT_EQ(markups.erase(id), 1u) << "a deletion names a note the server does not have: " << record;
+                }
+            } else if (call.rfind("appendImageNote(", 0) == 0 && answer) {
+                markups[nextId] = Base64::decode(attributeOf(record, "markupXML"));
+                image.receivedNewNoteIDFromServer(nextId++);
+            }
+        }
+    }
+};
+
 } // namespace
 
 // What the user writes in a new note before its id has come has no id to be sent under: an
@@ -690,26 +726,9 @@ TEST_F(ImageFixture, TextWrittenInANewNoteBeforeItsIdReachesTheServer)
         qorProofImage one(page);
         one.proofID = 101;
         one.proofImageID = 2001;
-        // The server's notes: each appended record answered is stored under its next id, and an
-        // update changes the stored note it names.
-        std::map<int32_t, std::string> stored;
-        int32_t nextId = 7001;
-        size_t seen = 0;
-        const auto answerAppends = [&](bool answer) {
-            for (; seen < page->scripts.size(); ++seen) {
-                const std::string call = page->scripts[seen];
-                const std::string record = decodedArgument(call);
-                if (call.rfind("updateImageNote(", 0) == 0) {
-                    const int32_t id = std::atoi(attributeOf(record, "NoteID").c_str());
-                    EXPECT_TRUE(stored.count(id)) << "an update names a note the server does not have: " << record;
-                    if (stored.count(id))
-                        stored[id] = Base64::decode(attributeOf(record, "markupXML"));
-                } else if (call.rfind("appendImageNote(", 0) == 0 && answer) {
-                    stored[nextId] = Base64::decode(attributeOf(record, "markupXML"));
-                    one.receivedNewNoteIDFromServer(nextId++);
-                }
-            }
-        };
+        StoredNotes server{*page, one};
+        std::map<int32_t, std::string>& stored = server.markups;
+        const auto answerAppends = [&](bool answer) { server.take(answer); };
         auto before = note(10000);
         if (c.turn == Turn::QueuedBehindAnother)
             one.addNewNote(before);
@@ -730,6 +749,85 @@ TEST_F(ImageFixture, TextWrittenInANewNoteBeforeItsIdReachesTheServer)
         ASSERT_TRUE(stored.count(made->NoteID));
         EXPECT_NE(stored[made->NoteID].find("Typed while unsaved"), std::string::npos)
             << "the server's note lacks the text: " << stored[made->NoteID];
+        EXPECT_TRUE(one.pendingAdditions().empty());
+    }
+}
+
+// A new note deleted before its id has come is not known to the server by the id it has here:
+// a deletion naming it deletes nothing there (or another note with that id), and the note
+// comes back with the server's notes. One sent is deleted once its id has come, under that
+// id; one not sent yet, or taken out to be sent again, is never sent. Its place in the queue
+// is kept while its id may come, so the next addition still gets its own. A reply waiting for
+// its id goes the same way when its note is deleted.
+TEST_F(ImageFixture, ANewNoteDeletedBeforeItsIdIsGoneFromTheServer)
+{
+    const double timeout = qorPendingAdditions::kIdTimeoutSeconds, late = qorPendingAdditions::kLateIdSeconds;
+    enum class Turn {
+        SentAlready,
+        QueuedBehindAnother,
+        GivenUpBeforeSentAgain,
+        SentAndItsIdNeverComes,
+        AReplyWhoseNoteIsDeleted
+    };
+    struct Case {
+        const char* what;
+        Turn turn;
+    } cases[] = {
+        {"deleted while its sending waits for the id", Turn::SentAlready},
+        {"deleted while it waits behind another addition", Turn::QueuedBehindAnother},
+        {"deleted once its sending was given up, before it is sent again", Turn::GivenUpBeforeSentAgain},
+        {"deleted while sent, its id never coming", Turn::SentAndItsIdNeverComes},
+        {"a reply sent, its note (which has its id) deleted", Turn::AReplyWhoseNoteIsDeleted},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto page = std::make_shared<RecordingProofLink>();
+        qorProofImage one(page);
+        one.proofID = 101;
+        one.proofImageID = 2001;
+        StoredNotes server{*page, one};
+        const double later = mediaClockSeconds() + timeout + late + 1;
+        auto before = note(10000);
+        if (c.turn == Turn::QueuedBehindAnother)
+            one.addNewNote(before);
+        const bool reply = c.turn == Turn::AReplyWhoseNoteIsDeleted;
+        if (reply) {
+            one.addNote(note(5));
+            server.markups[5] = "";
+        }
+        // Kept here as well as by the image: the queue does not hang on who else holds it.
+        auto made = note(10001, reply ? 5 : -1);
+        made->ObjectID = one.proofImageID;
+        one.addNewNote(made);
+        made->setText("Deleted before its id");
+        one.wsUpdateNote(*made);
+        if (c.turn == Turn::GivenUpBeforeSentAgain) {
+            server.take(false);
+            one.pendingAdditions().overdue(later);
+            one.sendWaitingAddition(later);
+        }
+        one.deleteNoteForID(reply ? 5 : 10001);
+        EXPECT_EQ(one.getProofNoteForID(10001), nullptr);
+        server.take(c.turn != Turn::SentAndItsIdNeverComes);
+        if (c.turn == Turn::GivenUpBeforeSentAgain || c.turn == Turn::SentAndItsIdNeverComes) {
+            one.pendingAdditions().overdue(later);
+            for (const auto& waiting : one.pendingAdditions().dueForSending(later).notes)
+                one.sendNoteAgain(waiting, later);
+            one.sendWaitingAddition(later);
+            server.take(true);
+        }
+        for (const auto& [id, markup] : server.markups) {
+            EXPECT_EQ(markup.find("Deleted before its id"), std::string::npos) << "the server still has it as " << id;
+        }
+        if (c.turn == Turn::QueuedBehindAnother) {
+            EXPECT_EQ(before->NoteID, 7001) << "the addition before it lost its id";
+        }
+        // The next note gets its own id, and is the server's only note beside the one before.
+        auto next = note(10002);
+        one.addNewNote(next);
+        server.take(true);
+        EXPECT_TRUE(server.markups.count(next->NoteID)) << next->NoteID;
+        EXPECT_EQ(server.markups.size(), c.turn == Turn::QueuedBehindAnother ? 2u : 1u);
         EXPECT_TRUE(one.pendingAdditions().empty());
     }
 }

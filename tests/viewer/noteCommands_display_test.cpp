@@ -1325,6 +1325,55 @@ TEST_F(NoteCommands, WhatIsTypedInANewNoteBeforeItsIdIsSentUnderItsId)
     }
 }
 
+// A new note deleted before its id has come: its row goes at once, and nothing is deleted under
+// its temporary id (the server has no such note, or another one under it); once the id comes,
+// the note is deleted under that. The question asked before the id and answered after names
+// the note as it was asked for. The next note is sent and gets its own id.
+TEST_F(NoteCommands, ANewNoteDeletedBeforeItsIdIsDeletedUnderItsId)
+{
+    struct Case {
+        const char* what;
+        bool confirmedBeforeTheId;
+    } cases[] = {
+        {"asked and confirmed before the id", true},
+        {"asked before the id, confirmed after it", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto panel = build();
+        ASSERT_NE(panel, nullptr);
+        const size_t rowsBefore = panel->noteItems().size();
+        link->scripts.clear();
+        ASSERT_TRUE(run("newNote"));
+        auto row = panel->getEditedNote();
+        ASSERT_NE(row, nullptr);
+        const std::string temporary = std::to_string(row->mNoteID);
+        type(row, "deleted before its id");
+        ASSERT_TRUE(run("deleteNote", {temporary}));
+        ASSERT_NE(viewer->findGroup("deleteNoteAlert"), nullptr);
+        if (c.confirmedBeforeTheId) {
+            ASSERT_TRUE(run("deleteNoteConfirmed", {temporary}));
+            EXPECT_EQ(panel->noteItems().size(), rowsBefore) << "the deleted note's row stayed";
+        }
+        EXPECT_TRUE(link->calls("deleteImageNotes").empty()) << "deleted under the temporary id";
+        proof->receivedNewNoteIDFromServer(7201);
+        if (!c.confirmedBeforeTheId)
+            ASSERT_TRUE(run("deleteNoteConfirmed", {temporary}));
+        EXPECT_EQ(panel->getNoteItemForID(7201), nullptr);
+        EXPECT_EQ(proof->getProofNoteForID(7201), nullptr);
+        EXPECT_EQ(panel->noteItems().size(), rowsBefore);
+        ASSERT_EQ(link->calls("deleteImageNotes").size(), 1u);
+        EXPECT_EQ(deletedIds(link->calls("deleteImageNotes").front()), std::vector<std::string>{"7201"});
+
+        ASSERT_TRUE(run("newNote"));
+        EXPECT_EQ(link->calls("appendImageNote").size(), 2u) << "the next note waits behind the deleted one";
+        proof->receivedNewNoteIDFromServer(7202);
+        EXPECT_NE(panel->getNoteItemForID(7202), nullptr);
+        EXPECT_EQ(link->calls("deleteImageNotes").size(), 1u);
+        proof->deleteNoteForID(7202);
+    }
+}
+
 // A note the server gives no id stays on screen: the user is told it is not saved yet, it is
 // sent again once its late id can no longer come, and the user is told when it is saved; the
 // next note keeps its own id.

@@ -203,8 +203,8 @@ qorViewerCommands qorViewer::notesPanelCommands()
         byNote("replyToNote", &qorViewer::replyToNote),
         byNote("doneEditingNote", &qorViewer::doneEditingNote),
         qorViewerCommand::withText("selectNoteWithIDandCenter", &qorViewer::selectNoteWithIDandCenter),
-        // The delete alert's OK.
-        qorViewerCommand::withText("deleteNoteConfirmed", &qorViewer::deleteNoteConfirmed),
+        // The delete alert's OK, which names the note as it was asked for.
+        byNote("deleteNoteConfirmed", &qorViewer::deleteNoteConfirmed),
     };
 }
 
