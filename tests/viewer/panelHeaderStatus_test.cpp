@@ -6,6 +6,7 @@
 #include "viewerImagesFixture.h"
 
 #include "app/qorViewerInstance.h"
+#include "app/qorViewerRun.h"
 #include "foundation/Base64.h"
 #include "qor_overdraw/generators/pngWriter.h"
 #include "qor_overdraw/qorLayerMaster.h"
@@ -344,6 +345,31 @@ TEST_F(PanelHeader, ShowProjectsListKeepsTheFilterAndOpensTheProofList)
     EXPECT_TRUE(run("thumbImagesSignoffFilterChanged", {"Rejected"}));
     EXPECT_EQ(mViewer->mConfig.signoffStatusFilter, "Rejected");
     EXPECT_TRUE(gScripts.empty());
+}
+
+// Entries picked in the dropdown reach the filter through the overlay's action, as the
+// program's main loop hands it on; "Show All" carries the empty value ("…Changed()") and
+// takes a filter in force away again.
+TEST_F(PanelHeader, EachPickedFilterEntryIsTheFilterShowAllIncluded)
+{
+    ASSERT_NO_FATAL_FAILURE(viewertest::enableOverlay(*mViewer, &uiObjectAction4Viewer_Callback));
+    mViewer->mViewerParams->serverPrefs.signoffModel = "6.2";
+    ASSERT_NE(openHeader(), nullptr);
+    auto combo = filterCombo();
+    ASSERT_NE(combo, nullptr);
+    auto master = mViewer->layerMaster();
+    const struct {
+        int entry;
+        const char* filter;
+    } picks[] = {{3, "Approved"}, {0, ""}, {4, "Rejected"}, {2, "In Review"}, {0, ""}};
+    for (const auto& p : picks) {
+        SCOPED_TRACE(p.entry);
+        combo->selectItem(p.entry, true);
+        for (int pass = 0; pass < 3 && !master->queuedActions().empty(); ++pass)
+            master->performDelayedActionsMainThread();
+        EXPECT_EQ(mViewer->mConfig.signoffStatusFilter, p.filter);
+        EXPECT_EQ(combo->getSelectedIndex(), p.entry);
+    }
 }
 
 TEST_F(PanelHeader, TheSearchTextArrivesInBase64)

@@ -570,6 +570,42 @@ TEST_F(Signoffs, LockedOrUncalibratedKeepsTheFormClosed)
     }
 }
 
+// A role without the right to approve: "+" still takes the press, and says why no form
+// opens; the command alone opens none either.
+TEST_F(Signoffs, WithoutTheRightToApproveThePlusSaysSoAndOpensNoForm)
+{
+    setRight("CanApproveFiles", false);
+    auto panel = build();
+    ASSERT_NE(panel, nullptr);
+    panel->onPaintOpenGLContext();
+    auto button = panel->header()->findUIObject("newSignoffButton");
+    ASSERT_NE(button, nullptr);
+    const qorRect r = button->getRect(false);
+    const int x = int((r.left + r.right) / 2), y = int((r.top + r.bottom) / 2);
+    master->clearDelayedActions();
+    master->manageMouseEvent(0, x, y);
+    master->manageMouseEvent(1, x, y);
+    const auto queued = master->queuedActions();
+    EXPECT_NE(std::find(queued.begin(), queued.end(), "~setNeedsDisplay~newSignoff()"), queued.end())
+        << "the press did not reach \"+\": " << ::testing::PrintToString(queued);
+
+    viewer->mQuickNotifications.clear();
+    ASSERT_TRUE(run("newSignoff"));
+    EXPECT_EQ(notices(), std::vector<std::string>{"Not Allowed to Sign Off"});
+    EXPECT_FALSE(panel->header()->mEditing);
+    EXPECT_FALSE(panel->header()->formShown());
+    EXPECT_TRUE(link->calls("appendImageNote").empty());
+
+    // With the right the same press opens the form and says nothing.
+    setRight("CanApproveFiles", true);
+    panel = build();
+    ASSERT_NE(panel, nullptr);
+    viewer->mQuickNotifications.clear();
+    ASSERT_TRUE(run("newSignoff"));
+    EXPECT_TRUE(notices().empty());
+    EXPECT_TRUE(panel->header()->mEditing);
+}
+
 // A proof update builds the panel anew over a fresh record of the same image (the form held as
 // the update starts, the tool bar and panels taken away, the open panel selected again), as
 // does a change of the users filter (the panel built over the old one): a form the user opened stays open with the status,

@@ -332,7 +332,8 @@ const Row kRows[] = {
     {"copyPasteImageName", "panelHeader", 0},
     {"clearImageSearchField", "panelHeader", 0},
     {"thumbImagesSearchFilterChanged", "panelHeader", 1},
-    {"thumbImagesSignoffFilterChanged", "panelHeader", 1},
+    // "Show All" sends the empty value: no argument.
+    {"thumbImagesSignoffFilterChanged", "panelHeader", 0},
 };
 
 // "name(1,2,...)" with `count` arguments.
@@ -545,7 +546,7 @@ TEST_F(ViewerChecks, ACommandWithoutItsArgumentWritesMissingArgumentsAndChangesN
     viewer->openEmailDialog();
     const std::string recipients = viewer->emailOptions().recipients = "ann";
     for (const char* action : {"togglePanel()", "showPannelFrame4()", "thumbImagesSearchFilterChanged()",
-                               "thumbImagesSignoffFilterChanged()", "emailToChanged()", "resetColorSpace()"}) {
+                               "emailToChanged()", "resetColorSpace()"}) {
         SCOPED_TRACE(action);
         EXPECT_NE(dispatch(action).find("missing arguments\n"), std::string::npos);
     }

@@ -238,7 +238,12 @@ qorViewerCommands qorViewer::panelHeaderCommands()
         C::call("copyPasteImageName", &qorViewer::copyPasteImageName),
         C::call("clearImageSearchField", &qorViewer::clearImageSearchField),
         C::withText("thumbImagesSearchFilterChanged", &qorViewer::thumbImagesSearchFilterChanged),
-        C::withText("thumbImagesSignoffFilterChanged", &qorViewer::thumbImagesSignoffFilterChanged),
+        // The dropdown sends the chosen entry's value between the parentheses; "Show All"
+        // has the empty value, which arrives as no argument at all and is the empty filter.
+        {"thumbImagesSignoffFilterChanged", 0,
+         [](qorViewer& viewer, const C::Args& args, void*, int64_t) {
+             viewer.thumbImagesSignoffFilterChanged(args.empty() ? std::string() : args.front());
+         }},
     };
 }
 

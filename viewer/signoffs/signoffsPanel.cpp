@@ -246,15 +246,15 @@ void qorViewer::createSignoffsListPanel()
         return;
 
     // ---- the header ----
-    const qorPermissions* rights = permissions();
     const auto tr = [](const char* text) { return attr(ApplicationServices::translate(text)); };
     std::string header;
+    // Enabled whatever the rights: a user who may not sign off is told so when pressing it
+    // (newSignoff), where a disabled "+" drawn in its pressed colour did nothing.
     header += object64("newSignoffButton",
                        qorUIObjectsLayer::makeButtonObjectXML(
-                           qorPermissions::granted(rights, "CanApproveFiles"), "newSignoff", "toolbar/but_add.png",
-                           "toolbar/but_add_down.png", "toolbar/but_add_down.png", "newSignoff()", "held()",
-                           "Create a new Signoff", false, "10", getY(84), 32, 32, true, false, "", "", 0, 0, 11,
-                           "black", false, false),
+                           true, "newSignoff", "toolbar/but_add.png", "toolbar/but_add_down.png",
+                           "toolbar/but_add_down.png", "newSignoff()", "held()", "Create a new Signoff", false, "10",
+                           getY(84), 32, 32, true, false, "", "", 0, 0, 11, "black", false, false),
                        "button");
     const std::string label = "notexture='true' x='0' y='0' width='100' height='24' align='right' color='white' "
                               "fontSize='11' text='";
