@@ -103,6 +103,15 @@ protected:
     }
     // One action as the main loop runs it, through the action text's parsing.
     void act(const std::string& action) { uiObjectAction4Viewer_Callback(viewer, action, nullptr, 0); }
+    // What the overlay's objects queued (a list's change action), run in the same way.
+    void actQueued()
+    {
+        auto master = viewer->layerMaster();
+        const auto queued = master->queuedActions();
+        master->clearDelayedActions();
+        for (const std::string& action : queued)
+            act(action);
+    }
     std::shared_ptr<qorFXPanel> openPanel()
     {
         viewer->togglePanel("fx", true);
@@ -549,6 +558,52 @@ TEST_F(FxUi, WhatThePanelSetsBetweenTwoViewsReachesTheNextOne)
     EXPECT_FLOAT_EQ(fresh->mSpotAlpha, 1.0f);
     EXPECT_EQ(fresh->mSelectedChannel, -1);
     img->mObjectView = view;
+}
+
+// The metallic target list opens over the two spot sliders below it: its rows are drawn over
+// them and take the presses there, so that a row over a slider is chosen and the slider
+// stays as it was.
+TEST_F(FxUi, TheOpenMetallicTargetListIsOverTheSpotSliders)
+{
+    withOverlay();
+    auto master = viewer->layerMaster();
+    auto panel = openPanel();
+    ASSERT_TRUE(panel);
+    panel->channelSelected(4);
+    panel->onAlignObjects();
+    auto combo = in<qorUIObjectComboBox>(panel, "effectsCombo");
+    ASSERT_TRUE(combo);
+    const auto click = [&](std::pair<double, double> at) {
+        viewertest::pressPanel(*panel, master, at.first, at.second, true);
+        viewertest::pressPanel(*panel, master, at.first, at.second, false);
+        actQueued();
+    };
+    for (const char* slider : {"fxSpotGlossSlider", "fxSpotOpacitySlider"}) {
+        SCOPED_TRACE(slider);
+        auto below = in(panel, slider);
+        ASSERT_TRUE(below);
+        below->setPropertyValue("value", "0.5");
+        view->mSpotGloss = 0.5f, view->mSpotAlpha = 0.5f;
+        view->mEffectTarget = "none chosen";
+        combo->setOpen();
+        ASSERT_TRUE(combo->isOpen());
+        // The open list's row whose middle lies on the slider's line.
+        const qorRect track = below->getRect(false);
+        const double y = (track.top + track.bottom) / 2;
+        std::string chosen;
+        for (int i = 0; i < combo->shownItemCount(); ++i) {
+            const qorRect row = combo->getItem(i)->getRect(false);
+            if (row.top <= y && y < row.bottom)
+                chosen = combo->getItem(i)->getData();
+        }
+        ASSERT_FALSE(chosen.empty()) << "no row of the open list over the slider";
+        click({(track.left + track.right) / 2, y});
+        EXPECT_EQ(view->mEffectTarget, chosen);
+        EXPECT_FALSE(combo->isOpen());
+        EXPECT_FLOAT_EQ(valueOf(panel, slider), 0.5f);
+        EXPECT_FLOAT_EQ(view->mSpotGloss, 0.5f);
+        EXPECT_FLOAT_EQ(view->mSpotAlpha, 0.5f);
+    }
 }
 
 // Switching the side panel between "fx" and "infos" starts the view from its defaults.

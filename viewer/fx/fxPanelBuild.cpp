@@ -134,7 +134,6 @@ void qorViewer::buildChannelFxControlsString(const std::string& group, int32_t t
     std::string combo, comboLabel;
     makeComboString("effectsCombo", group, top, y, tr("Metallic Effect:"), "effectsLabel", "effectsCombo.changedTo",
                     false, false, false, combo, comboLabel, true, &shown, &targets);
-    objects += object64("effectsCombo", "comboBox", combo);
     labels += comboLabel;
     y += 26;
     objects += object64("fxSpotGlossSlider", "scroller",
@@ -147,6 +146,9 @@ void qorViewer::buildChannelFxControlsString(const std::string& group, int32_t t
                                             "Drag To Change the Spots Opacity", true));
     labels += label("spotOpacityLabel", y, "Spot Opacity:");
     y += 26;
+    // The list after the sliders: its open rows, over them, are drawn last and take the presses
+    // first (a group draws its objects in order and offers a press from the last one back).
+    objects += object64("effectsCombo", "comboBox", combo);
 }
 
 void qorViewer::createFXPanel()
