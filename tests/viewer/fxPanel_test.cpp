@@ -10,6 +10,7 @@
 #include "app/qorViewerRun.h"
 #include "foundation/Base64.h"
 #include "qor_overdraw/qorLayerMaster.h"
+#include "qor_overdraw/qorUIImage.h"
 #include "qor_overdraw/qorUIObjectComboBox.h"
 #include "qor_overdraw/qorUIObjectControls.h"
 #include "qor_overdraw/qorUIObjectListItem.h"
@@ -558,6 +559,48 @@ TEST_F(FxUi, WhatThePanelSetsBetweenTwoViewsReachesTheNextOne)
     EXPECT_FLOAT_EQ(fresh->mSpotAlpha, 1.0f);
     EXPECT_EQ(fresh->mSelectedChannel, -1);
     img->mObjectView = view;
+}
+
+// The effects panel built again while the 3-D view stays (after the channels panel, or FX
+// mode left and entered again) says what the view shows: the metallic target chosen, the
+// metallic controls usable for the channel still chosen, and that channel's row switch on, so
+// that its next press frees the channel rather than seeming to choose it. The view keeps the
+// target it had.
+TEST_F(FxUi, ThePanelBuiltAgainKeepsTheMetallicChoice)
+{
+    withOverlay();
+    ASSERT_TRUE(openPanel());
+    act("toggleSelectChannelMetallic(4)");
+    ASSERT_TRUE(viewer->fxPanelCheck("effectsCombo.changedTo", {"Ink Only"}));
+    ASSERT_EQ(view->mSelectedChannel, 4);
+    const auto rowSwitchOn = [](const std::shared_ptr<qorPanel>& panel, int32_t index) {
+        auto row = panel ? panel->getChannelItemByIndex(index) : nullptr;
+        auto toggle = row ? row->findImage("fx") : nullptr;
+        return toggle && toggle->mIsDown;
+    };
+    for (const char* between : {"channels", "infos"}) {
+        SCOPED_TRACE(std::string("back from ") + between);
+        if (std::string(between) == "channels")
+            EXPECT_TRUE(rowSwitchOn(openChannels(), 4)) << "the channels panel's row";
+        else
+            viewer->togglePanel(between, true);
+        auto panel = openPanel();
+        ASSERT_TRUE(panel);
+        EXPECT_EQ(view->mEffectTarget, "Ink Only");
+        auto targets = in<qorUIObjectComboBox>(panel, "effectsCombo");
+        ASSERT_TRUE(targets && targets->getItem(targets->getSelectedIndex()));
+        EXPECT_EQ(targets->getItem(targets->getSelectedIndex())->getText(), "Ink Only") << "what the box shows";
+        EXPECT_EQ(targets->getLabel(true), "Ink Only");
+        EXPECT_EQ(panel->mSelectedChannel, 4);
+        for (const char* id : {"effectsCombo", "fxSpotGlossSlider", "fxSpotOpacitySlider"})
+            EXPECT_TRUE(in(panel, id)->isEnabled()) << id;
+        EXPECT_TRUE(rowSwitchOn(panel, 4));
+        EXPECT_FALSE(rowSwitchOn(panel, 5));
+    }
+    // Its next press frees the channel.
+    act("toggleSelectChannelMetallic(4)");
+    EXPECT_EQ(view->mSelectedChannel, -1);
+    EXPECT_FALSE(in(viewer->getFXPanel(), "fxSpotOpacitySlider")->isEnabled());
 }
 
 // The metallic target list opens over the two spot sliders below it: its rows are drawn over
