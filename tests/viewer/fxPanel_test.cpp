@@ -778,6 +778,17 @@ TEST_F(FxUi, EnvironmentsOfDatabaseAndCacheWithAwkwardNames)
     act("viewEnvironmentCombo.changedTo(" + item->getData() + ")");
     EXPECT_EQ(view->mEnvironmentToShow, awkward);
     EXPECT_EQ(view->mPending[2], 1);
+    // "[Import Environment...]" chosen changes nothing, and the box goes back to naming the
+    // environment the view draws.
+    view->mPending[2] = 0;
+    combo->selectItem(combo->shownItemCount() - 1, true);
+    actQueued();
+    EXPECT_EQ(view->mEnvironmentToShow, awkward);
+    EXPECT_EQ(view->mPending[2], 0);
+    combo = in<qorUIObjectComboBox>(viewer->getFXPanel(), "viewEnvironmentCombo");
+    ASSERT_TRUE(combo);
+    ASSERT_TRUE(combo->getItem(combo->getSelectedIndex()));
+    EXPECT_EQ(combo->getItem(combo->getSelectedIndex())->getText(), awkward);
 
     // Existence: database or cache, one folder name only.
     EXPECT_TRUE(viewer->checkEnvironmentExists("Office"));
