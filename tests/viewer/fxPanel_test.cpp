@@ -10,6 +10,7 @@
 #include "app/qorViewerRun.h"
 #include "foundation/Base64.h"
 #include "qor_overdraw/qorLayerMaster.h"
+#include "qor_overdraw/qorUIImage.h"
 #include "qor_overdraw/qorUIObjectComboBox.h"
 #include "qor_overdraw/qorUIObjectControls.h"
 #include "qor_overdraw/qorUIObjectListItem.h"
@@ -103,6 +104,15 @@ protected:
     }
     // One action as the main loop runs it, through the action text's parsing.
     void act(const std::string& action) { uiObjectAction4Viewer_Callback(viewer, action, nullptr, 0); }
+    // What the overlay's objects queued (a list's change action), run in the same way.
+    void actQueued()
+    {
+        auto master = viewer->layerMaster();
+        const auto queued = master->queuedActions();
+        master->clearDelayedActions();
+        for (const std::string& action : queued)
+            act(action);
+    }
     std::shared_ptr<qorFXPanel> openPanel()
     {
         viewer->togglePanel("fx", true);
@@ -551,6 +561,94 @@ TEST_F(FxUi, WhatThePanelSetsBetweenTwoViewsReachesTheNextOne)
     img->mObjectView = view;
 }
 
+// The effects panel built again while the 3-D view stays (after the channels panel, or FX
+// mode left and entered again) says what the view shows: the metallic target chosen, the
+// metallic controls usable for the channel still chosen, and that channel's row switch on, so
+// that its next press frees the channel rather than seeming to choose it. The view keeps the
+// target it had.
+TEST_F(FxUi, ThePanelBuiltAgainKeepsTheMetallicChoice)
+{
+    withOverlay();
+    ASSERT_TRUE(openPanel());
+    act("toggleSelectChannelMetallic(4)");
+    ASSERT_TRUE(viewer->fxPanelCheck("effectsCombo.changedTo", {"Ink Only"}));
+    ASSERT_EQ(view->mSelectedChannel, 4);
+    const auto rowSwitchOn = [](const std::shared_ptr<qorPanel>& panel, int32_t index) {
+        auto row = panel ? panel->getChannelItemByIndex(index) : nullptr;
+        auto toggle = row ? row->findImage("fx") : nullptr;
+        return toggle && toggle->mIsDown;
+    };
+    for (const char* between : {"channels", "infos"}) {
+        SCOPED_TRACE(std::string("back from ") + between);
+        if (std::string(between) == "channels")
+            EXPECT_TRUE(rowSwitchOn(openChannels(), 4)) << "the channels panel's row";
+        else
+            viewer->togglePanel(between, true);
+        auto panel = openPanel();
+        ASSERT_TRUE(panel);
+        EXPECT_EQ(view->mEffectTarget, "Ink Only");
+        auto targets = in<qorUIObjectComboBox>(panel, "effectsCombo");
+        ASSERT_TRUE(targets && targets->getItem(targets->getSelectedIndex()));
+        EXPECT_EQ(targets->getItem(targets->getSelectedIndex())->getText(), "Ink Only") << "what the box shows";
+        EXPECT_EQ(targets->getLabel(true), "Ink Only");
+        EXPECT_EQ(panel->mSelectedChannel, 4);
+        for (const char* id : {"effectsCombo", "fxSpotGlossSlider", "fxSpotOpacitySlider"})
+            EXPECT_TRUE(in(panel, id)->isEnabled()) << id;
+        EXPECT_TRUE(rowSwitchOn(panel, 4));
+        EXPECT_FALSE(rowSwitchOn(panel, 5));
+    }
+    // Its next press frees the channel.
+    act("toggleSelectChannelMetallic(4)");
+    EXPECT_EQ(view->mSelectedChannel, -1);
+    EXPECT_FALSE(in(viewer->getFXPanel(), "fxSpotOpacitySlider")->isEnabled());
+}
+
+// The metallic target list opens over the two spot sliders below it: its rows are drawn over
+// them and take the presses there, so that a row over a slider is chosen and the slider
+// stays as it was.
+TEST_F(FxUi, TheOpenMetallicTargetListIsOverTheSpotSliders)
+{
+    withOverlay();
+    auto master = viewer->layerMaster();
+    auto panel = openPanel();
+    ASSERT_TRUE(panel);
+    panel->channelSelected(4);
+    panel->onAlignObjects();
+    auto combo = in<qorUIObjectComboBox>(panel, "effectsCombo");
+    ASSERT_TRUE(combo);
+    const auto click = [&](std::pair<double, double> at) {
+        viewertest::pressPanel(*panel, master, at.first, at.second, true);
+        viewertest::pressPanel(*panel, master, at.first, at.second, false);
+        actQueued();
+    };
+    for (const char* slider : {"fxSpotGlossSlider", "fxSpotOpacitySlider"}) {
+        SCOPED_TRACE(slider);
+        auto below = in(panel, slider);
+        ASSERT_TRUE(below);
+        below->setPropertyValue("value", "0.5");
+        view->mSpotGloss = 0.5f, view->mSpotAlpha = 0.5f;
+        view->mEffectTarget = "none chosen";
+        combo->setOpen();
+        ASSERT_TRUE(combo->isOpen());
+        // The open list's row whose middle lies on the slider's line.
+        const qorRect track = below->getRect(false);
+        const double y = (track.top + track.bottom) / 2;
+        std::string chosen;
+        for (int i = 0; i < combo->shownItemCount(); ++i) {
+            const qorRect row = combo->getItem(i)->getRect(false);
+            if (row.top <= y && y < row.bottom)
+                chosen = combo->getItem(i)->getData();
+        }
+        ASSERT_FALSE(chosen.empty()) << "no row of the open list over the slider";
+        click({(track.left + track.right) / 2, y});
+        EXPECT_EQ(view->mEffectTarget, chosen);
+        EXPECT_FALSE(combo->isOpen());
+        EXPECT_FLOAT_EQ(valueOf(panel, slider), 0.5f);
+        EXPECT_FLOAT_EQ(view->mSpotGloss, 0.5f);
+        EXPECT_FLOAT_EQ(view->mSpotAlpha, 0.5f);
+    }
+}
+
 // Switching the side panel between "fx" and "infos" starts the view from its defaults.
 TEST_F(FxUi, SwitchingEffectsWithThePanelSetsTheViewsDefaults)
 {
@@ -680,6 +778,17 @@ TEST_F(FxUi, EnvironmentsOfDatabaseAndCacheWithAwkwardNames)
     act("viewEnvironmentCombo.changedTo(" + item->getData() + ")");
     EXPECT_EQ(view->mEnvironmentToShow, awkward);
     EXPECT_EQ(view->mPending[2], 1);
+    // "[Import Environment...]" chosen changes nothing, and the box goes back to naming the
+    // environment the view draws.
+    view->mPending[2] = 0;
+    combo->selectItem(combo->shownItemCount() - 1, true);
+    actQueued();
+    EXPECT_EQ(view->mEnvironmentToShow, awkward);
+    EXPECT_EQ(view->mPending[2], 0);
+    combo = in<qorUIObjectComboBox>(viewer->getFXPanel(), "viewEnvironmentCombo");
+    ASSERT_TRUE(combo);
+    ASSERT_TRUE(combo->getItem(combo->getSelectedIndex()));
+    EXPECT_EQ(combo->getItem(combo->getSelectedIndex())->getText(), awkward);
 
     // Existence: database or cache, one folder name only.
     EXPECT_TRUE(viewer->checkEnvironmentExists("Office"));

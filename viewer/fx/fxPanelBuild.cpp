@@ -134,7 +134,6 @@ void qorViewer::buildChannelFxControlsString(const std::string& group, int32_t t
     std::string combo, comboLabel;
     makeComboString("effectsCombo", group, top, y, tr("Metallic Effect:"), "effectsLabel", "effectsCombo.changedTo",
                     false, false, false, combo, comboLabel, true, &shown, &targets);
-    objects += object64("effectsCombo", "comboBox", combo);
     labels += comboLabel;
     y += 26;
     objects += object64("fxSpotGlossSlider", "scroller",
@@ -147,6 +146,9 @@ void qorViewer::buildChannelFxControlsString(const std::string& group, int32_t t
                                             "Drag To Change the Spots Opacity", true));
     labels += label("spotOpacityLabel", y, "Spot Opacity:");
     y += 26;
+    // The list after the sliders: its open rows, over them, are drawn last and take the presses
+    // first (a group draws its objects in order and offers a press from the last one back).
+    objects += object64("effectsCombo", "comboBox", combo);
 }
 
 void qorViewer::createFXPanel()
@@ -231,12 +233,24 @@ void qorViewer::createFXPanel()
         if (!edit && source)
             combo->setSelectionTextOnDisabled(source->name);
     }
+    // The metallic target and channel stay what the view shows (without a view, what the item
+    // keeps for its next one): the panel is built again after another side panel, or when FX
+    // mode comes back, over the same view.
+    auto img = selectedImg();
+    auto view = currentObjectView();
+    std::string target = view ? view->mEffectTarget : img ? img->mFxData.mEffectTarget : std::string();
+    if (target.empty())
+        target = "Substrate Only";
+    const int32_t metallicChannel = view ? view->mSelectedChannel : img ? img->mFxData.mSelectedChannel : -1;
     if (auto combo = comboIn(panel, "effectsCombo")) {
-        combo->setLabel(tr("Substrate Only"));
+        // The box shows its chosen row's text once drawn: the row is chosen, not only the label.
+        if (const int row = combo->getItemIndexByData(target); row >= 0)
+            combo->selectItem(row, false);
+        combo->setLabel(tr(target));
         combo->setEnable(true);
     }
-    if (auto img = selectedImg())
-        img->setFxEffectTarget("Substrate Only");
+    if (img)
+        img->setFxEffectTarget(target);
     if (auto combo = comboIn(panel, "viewEnvironmentCombo")) {
         combo->setLabel("Office");
         combo->setEnable(true);
@@ -250,8 +264,9 @@ void qorViewer::createFXPanel()
     enableFXPanelDone(false);
     adjustOverlappingGroups();
     updateProfileCombos();
-    panel->setEnableEditing(false);
-    if (selectedImg())
+    // The metallic controls are usable while a channel is chosen for metallic editing.
+    panel->channelSelected(metallicChannel);
+    if (img)
         downloadDefaultSubstratesManifest();
 }
 

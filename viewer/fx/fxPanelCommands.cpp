@@ -96,11 +96,15 @@ qorViewerCommands qorViewer::fxPanelCommands()
                        view.setCameraInteractor();
                }),
         onView("viewEnvironmentCombo.changedTo", 1,
-               [](qorViewer&, qorObjectView& view, const C::Args& args) {
+               [](qorViewer& viewer, qorObjectView& view, const C::Args& args) {
                    const std::string path = Base64::decode(args[0]);
                    const size_t slash = path.rfind('/');
-                   if (slash == std::string::npos || slash + 1 == path.size())
+                   if (slash == std::string::npos || slash + 1 == path.size()) {
+                       // No environment behind the entry ("[Import Environment...]"): the
+                       // view keeps its own, and the list names it again.
+                       viewer.parseEnvironments();
                        return;
+                   }
                    view.mEnvironmentToShow = path.substr(slash + 1);
                    view.mPending[2] = 1; // set-up phase 1 loads it on the next frame
                }),

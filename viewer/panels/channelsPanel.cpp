@@ -151,7 +151,9 @@ std::string qorViewer::buildChannelItemsString(bool /*unused*/, int32_t startY)
         };
         row.color = "rgb(" + component("R") + "," + component("G") + "," + component("B") + ")";
         row.fxPresent = mFxMode && !isProcessName(low) && low != "red" && low != "green" && low != "blue";
-        row.fxDown = low == "metallic";
+        // On for the channel chosen for metallic editing, which the proof image keeps (its next
+        // press frees it).
+        row.fxDown = low == "metallic" || mCurrentProofImage->isChannelFx(name);
         row.noUp = i > 0 && names[k - 1] == "Black";
         row.noDown = k + 1 == names.size();
         row.opacityPresent = !img->isRGB();
