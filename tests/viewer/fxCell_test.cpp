@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -56,14 +57,32 @@ TEST_F(FxCell, TheCellPaintsTheEffectsViewAndTheCanvasRefitsIt)
         EXPECT_EQ(view->paints.size(), c.paints) << c.fxMode << c.showFx;
     }
 
-    // Resizing the canvas in effects mode rebuilds the object for the new shape.
+    // Resizing the canvas in effects mode rebuilds the object for the new shape, placed for
+    // the cell it is drawn in (a cell wider than 5:4 lowers it), not for the canvas, which
+    // also holds the strip and the panels: an object placed for a wide canvas sank under the
+    // tool bar.
+    const auto placedFor = [](double width, double height) { return -std::max(0.0, width / height - 1.25); };
     for (const bool fx : {false, true}) {
         viewer->mFxMode = fx;
         std::fill(std::begin(view->mPending), std::end(view->mPending), 0);
+        view->mObjectInteractor->dolly.dolly.y = 0;
         viewer->mViewRect = {0, 0, 900, 1600};
         viewer->resizeFxObjectGL();
         EXPECT_EQ(view->mPending[3], fx ? 1 : 0) << fx;
-        EXPECT_NEAR(view->mObjectInteractor->dolly.dolly.y, fx ? -(1600.0f / 900.0f - 1.25f) : 0.0f, 1e-6) << fx;
+        EXPECT_NEAR(view->mObjectInteractor->dolly.dolly.y, fx ? placedFor(400, 300) : 0.0, 1e-6) << fx;
+    }
+    // The layout resizing the cell refits the object to it, and the cell back at its first
+    // size places the object where it was.
+    const struct Cell {
+        qorRect rect;
+        double width, height;
+    } cells[] = {{{0, 0, 300, 900}, 900, 300}, {{0, 0, 500, 400}, 400, 500}, {{0, 0, 300, 400}, 400, 300}};
+    for (const Cell& cell : cells) {
+        std::fill(std::begin(view->mPending), std::end(view->mPending), 0);
+        img->resize(cell.rect);
+        EXPECT_EQ(view->mPending[3], 1) << cell.width << " x " << cell.height;
+        EXPECT_NEAR(view->mObjectInteractor->dolly.dolly.y, placedFor(cell.width, cell.height), 1e-6)
+            << cell.width << " x " << cell.height;
     }
     viewer->mFxMode = false;
     img->mObjectView.reset();

@@ -240,14 +240,16 @@ void qorImagesLayout::resizeGL()
 // The effects view comes with the 3-D material preview.
 void qorImagesLayout::resizeFxObjectGL()
 {
-    // The 3-D view refits its object to the canvas in effects mode.
+    // The 3-D view refits its object in effects mode, to the cell it draws in: the canvas
+    // also holds the thumbnail strip and the side panels, and an object placed for the
+    // canvas's shape sank under the tool bar in a large window (the view's set-up places it
+    // for the cell, and its cell refits it when the layout resizes it).
     auto viewerNow = dynamic_cast<qorViewer*>(this);
     auto selected = selectedImg();
     if (!viewerNow || !viewerNow->mFxMode || !selected || !selected->mObjectView)
         return;
-    const int width = static_cast<int>(mViewRect.right - mViewRect.left);
-    const int height = static_cast<int>(mViewRect.bottom - mViewRect.top);
-    selected->mObjectView->resizeGL(width, height);
+    qorObjectView& view = *selected->mObjectView;
+    view.resizeGL(static_cast<int>(view.mViewWidth), static_cast<int>(view.mViewHeight));
 }
 
 // The desktop view and the overdraw are set up with the layout window.

@@ -623,10 +623,14 @@ bool qorObjectView::mouseEvent(int type, int x, int y, int a, int b)
 
 void qorObjectView::setViewRectSize(int width, int height)
 {
+    const bool resized = width != int(mViewWidth) || height != int(mViewHeight);
     mViewWidth = width;
     mViewHeight = height;
     if (mBackView)
         mBackView->setViewRectSize(width, height);
+    // A cell of another shape refits the object, as its set-up placed it for the cell.
+    if (resized && mObjectInteractor && width > 0 && height > 0)
+        resizeGL(width, height);
 }
 
 bool qorObjectView::setProfileAndSimulationProfile(const std::string& sourcePath, const char*, int)
