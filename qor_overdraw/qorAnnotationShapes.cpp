@@ -600,6 +600,17 @@ void qorAnnotationMeasure::adjustTooltipPosition()
     qorVector2 view = viewOfDisplayed({x, y}, mMaster);
     view.x += p.x < q.x ? 2 : -2;
     view.y += p.y < q.y ? 2 : -2;
+    // The whole read-out stays inside the view: beside an end near the view's right or
+    // bottom edge, where the docked panels and the tool bar begin, or near its left or top
+    // edge, it would be drawn partly or wholly out of sight.
+    if (auto master = mMaster.lock()) {
+        tooltip.initTextBox();
+        const qorRect box = tooltip.scaledTextBox();
+        const qorRect& v = master->mViewRect;
+        const double w = box.right - box.left, h = box.bottom - box.top;
+        view.x = static_cast<float>(std::max(v.left, std::min(double(view.x), v.right - w)));
+        view.y = static_cast<float>(std::max(v.top, std::min(double(view.y), v.bottom - h)));
+    }
     qorTransformVector place(view, false, false, mMaster);
     place.view2Image();
     tooltip.setPos(place, false);

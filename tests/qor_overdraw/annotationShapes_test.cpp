@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -359,6 +360,46 @@ TEST(AnnotationMeasure, TheUnitSettingRefreshesTheReadOutEveryTime)
     m.master->setGlobalProperty("measurementsUnit", "Inches");
     EXPECT_NE(measure->mTooltips[0]->text().find("text='         2'"), std::string::npos)
         << measure->mTooltips[0]->text();
+}
+
+// The read-out box stands beside a short measure's end, away from the start, and stays
+// whole inside the view (800 x 600 here) when that end lies near one of the view's edges.
+TEST(AnnotationMeasure, TheReadOutStaysInsideTheView)
+{
+    struct Case {
+        const char* name;
+        float x0, y0, x1, y1;
+        bool besideTheEnd; // where the box has room: just right of and below the end
+    };
+    const Case cases[] = {
+        {"in the middle", 300, 300, 400, 330, true},
+        {"ending near the right edge", 600, 300, 780, 320, false},
+        {"ending near the bottom edge", 300, 570, 350, 595, false},
+        {"ending near the right and bottom edges", 650, 560, 790, 590, false},
+        {"drawn leftwards to the left edge", 100, 300, 5, 320, false},
+        {"drawn upwards to the top edge", 300, 30, 320, 5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Markups m;
+        zoom1(m);
+        auto measure = shape<qorAnnotationMeasure>(m, "measure", c.x0, c.y0, c.x1, c.y1);
+        measure->setMeasureStringToTooltip();
+        ASSERT_EQ(measure->mTooltips.size(), 1u);
+        // The box takes its size from the text, as the paint of the read-out does first.
+        measure->mTooltips[0]->initTextBox();
+        const std::optional<qorRect> box = measure->mTooltips[0]->viewBox();
+        ASSERT_TRUE(box);
+        ASSERT_GT(box->right - box->left, 100);
+        EXPECT_GE(box->left, 0);
+        EXPECT_GE(box->top, 0);
+        EXPECT_LE(box->right, 800);
+        EXPECT_LE(box->bottom, 600);
+        if (c.besideTheEnd) {
+            EXPECT_FLOAT_EQ(box->left, c.x1 + 2);
+            EXPECT_FLOAT_EQ(box->top, c.y1 + 2);
+        }
+    }
 }
 
 TEST(AnnotationMeasure, LinesSnapAndShiftSwitchesTheSelectedMeasure)

@@ -4,6 +4,7 @@
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIGroup.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
+#include "qor_tile/liveLABs.h"
 #include "app/qorViewerInstance.h"
 #include "foundation/Base64.h"
 #include "support/glTestSupport.h"
@@ -66,6 +67,14 @@ void movedFirst(std::shared_ptr<qorUIGroup> group, std::shared_ptr<qorImg> img, 
 void movedSecond(std::shared_ptr<qorUIGroup> group, std::shared_ptr<qorImg> img, int x, int y)
 {
     gMoved.push_back({group.get(), img.get(), x, y, 2});
+}
+
+// A panel's read-out of the screen under the pointer, asked for as the panels ask.
+liveLABs gReadOut;
+void readUnderPointer(std::shared_ptr<qorUIGroup>, std::shared_ptr<qorImg> img, int x, int y)
+{
+    if (auto layout = img ? img->getParentLayout() : nullptr)
+        layout->restartReadOut(gReadOut, x, y, 0, "layoutInputReadOut");
 }
 
 class LayoutInput : public ::testing::Test {
@@ -280,6 +289,56 @@ TEST_F(LayoutInput, MouseMovedCallbackInsideTheSelectedImageWhileItsGroupLives)
     layout->mouseEvent(2, 250, 100, 0, 0);
     layout->mouseEvent(0, 250, 100, 0, 0);
     EXPECT_TRUE(gMoved.empty()) << "the group is gone";
+}
+
+// Images in a column, each with an overlay of its own whose cell is its part of the canvas,
+// as in the window: a move over either image asks the screen to be read under the pointer,
+// whichever cell the walk over the images looked at last (here the upper one, as when a
+// second image is opened above the first).
+TEST_F(LayoutInput, AReadOutUnderThePointerInEitherOfTwoStackedImages)
+{
+    constexpr double kCanvasHeight = 480;
+    const qorRect cells[] = {{240, 0, 480, 640}, {0, 0, 240, 640}};
+    std::vector<std::shared_ptr<qorLayerMaster>> overlays;
+    for (size_t i = 0; i < 2; ++i) {
+        auto img = std::make_shared<ReactingImg>(layout);
+        img->mSrc = "proof/" + std::to_string(i);
+        img->mPosition.mListIndex = static_cast<int32_t>(i);
+        img->mPosition.setCoords(static_cast<int32_t>(1 - i), 0);
+        img->mRect = cells[i];
+        auto view = std::make_shared<SizedView>(640, 240, 1000, 500);
+        img->mView = view;
+        auto overlay = std::make_shared<qorLayerMaster>(instance, view);
+        overlay->createUIObjectsLayer(1);
+        overlay->mContainerRect = cells[i];
+        img->mLayerMaster = overlay;
+        overlays.push_back(overlay);
+        layout->mImages.push_back(img);
+        images.push_back(img);
+    }
+    auto group = std::make_shared<qorUIGroup>();
+    layout->setImgMouseMovedCallback(group, &readUnderPointer);
+    struct Case {
+        size_t selected;
+        int x, y;
+    } cases[] = {{1, 100, 20}, {1, 320, 200}, {0, 100, 260}, {0, 500, 470}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "image " << c.selected << " at " << c.x << "," << c.y);
+        layout->mSelectedImg = images[c.selected];
+        gReadOut.clear();
+        layout->mouseEvent(2, c.x, c.y, 0, 0);
+        ASSERT_EQ(gReadOut.mPoints.size(), 1u);
+        // The block read (three pixels from the point, in GL window rows counted from the
+        // bottom) holds the pixel under the pointer.
+        const qorVector2 p = gReadOut.mPoints[0];
+        const double row = kCanvasHeight - 1 - c.y;
+        EXPECT_LE(p.x, c.x);
+        EXPECT_GT(p.x + 3, c.x);
+        EXPECT_LE(p.y, row);
+        EXPECT_GT(p.y + 3, row);
+    }
+    for (auto& overlay : overlays)
+        overlay->term();
 }
 
 // Keys reach the selected image's view and no other; without a selected view they go

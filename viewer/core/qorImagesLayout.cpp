@@ -532,7 +532,10 @@ void qorImagesLayout::disableOverdraw()
 
 void qorImagesLayout::restartReadOut(liveLABs& readOut, int x, int y, int32_t display, const char* lockName)
 {
-    const qorRect& vp = viewport().mViewport;
+    // The rows are counted from the bottom of the images' area, the viewport the frame is
+    // painted in. The viewport record is no guide here: during a pointer event it holds the
+    // cell of whichever image the walk over the images looked at last.
+    const qorRect vp = imagesArea();
     const qorRect& dock = mDockedOffset;
     {
         qorMutexLocker hold(readOut.mMutex, false, lockName);

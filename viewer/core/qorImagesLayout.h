@@ -125,7 +125,7 @@ public:
     // the viewer; `owner` names who let go in the master's log.
     static void dropViewerCallbacks(qorLayerMaster& master, const char* owner);
     // Starts the read-out over at the layout's point (x, y) on that display: the point goes
-    // in bottom-up, from the viewport's top and the docked offset's bottom.
+    // in bottom-up, from the images area's top and the docked offset's bottom.
     void restartReadOut(liveLABs& readOut, int x, int y, int32_t display, const char* lockName);
     std::shared_ptr<qorLayerMaster> layerMaster() const { return mLayerMaster; }
     // Compare modes: image b as a's second source, a's mode and special colours.
