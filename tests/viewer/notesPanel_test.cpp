@@ -513,6 +513,43 @@ TEST_F(NotesPanel, TheHeadersControlsStayInPlaceAndTakeThePressInTheFrameAfterAL
     }
 }
 
+// A role that may not add notes is told so when pressing the header's "+", which stays
+// pressable (drawn disabled it showed its pressed picture and did nothing); no note is made
+// and nothing is sent. (With the right the same press opens a note for writing, which needs
+// a display: NotesPanelOnScreen and NoteCommands take that path.)
+TEST_F(NotesPanel, WithoutTheRightToAddNotesThePlusSaysSoAndMakesNoNote)
+{
+    setRight("CanAddFileNote", false);
+    auto panel = build();
+    ASSERT_NE(panel, nullptr);
+    panel->onPaintOpenGLContext();
+    auto plus = panel->mHeader ? panel->mHeader->findUIObject("newNoteButton") : nullptr;
+    ASSERT_NE(plus, nullptr);
+    const qorRect r = plus->getRect(false);
+    const int x = int((r.left + r.right) / 2), y = int((r.top + r.bottom) / 2);
+    master->clearDelayedActions();
+    master->manageMouseEvent(0, x, y);
+    master->manageMouseEvent(1, x, y);
+    const auto queued = master->queuedActions();
+    EXPECT_NE(std::find_if(queued.begin(), queued.end(),
+                           [](const std::string& a) { return a.find("newNote()") != std::string::npos; }),
+              queued.end())
+        << "the press did not reach \"+\": " << ::testing::PrintToString(queued);
+    master->clearDelayedActions();
+    viewer->mQuickNotifications.clear();
+    link->scripts.clear();
+    const size_t notes = proof->notes.size();
+    // The image locked as well: a command that went on to make the note stops at the lock's
+    // notice, before the input window it would open here, where no display is.
+    proof->locked = true;
+    ASSERT_TRUE(viewer->notesPanelCheck("newNote", {}));
+    proof->locked = false;
+    EXPECT_EQ(viewertest::notices(*viewer), std::vector<std::string>{"Not Allowed to Add Notes"});
+    EXPECT_EQ(proof->notes.size(), notes) << "a note made without the right";
+    EXPECT_EQ(panel->getEditedNote(), nullptr);
+    EXPECT_TRUE(link->scripts.empty()) << ::testing::PrintToString(link->scripts);
+}
+
 // ---- selection ----
 
 TEST_F(NotesPanel, SelectingAReplySelectsItsThreadAndCentresTheImage)

@@ -528,6 +528,9 @@ public:
     void enableInfoPanelDone(bool enabled);
     // Shows the quick notification "Image Locked".
     void notifyImageLocked();
+    // A quick notification of the viewer's notices (locked, not calibrated, a right missing)
+    // by the pointer.
+    void notifyAtPointer(const char* text);
     // Whether effects are available to the user: right 53 and the effects database folder.
     bool FXenabled4User() const;
     // ---- print processes of the info panel (printing/qorViewerPrintProcess.cpp) ----

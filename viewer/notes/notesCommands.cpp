@@ -182,7 +182,15 @@ qorViewerCommands qorViewer::notesPanelCommands()
     };
     return {
         qorViewerCommand::call("toggleNotesRefresh", &qorViewer::toggleNotesRefresh),
-        {"newNote", 0, [](qorViewer& viewer, const Args&, void*, int64_t) { viewer.newNote(-1); }},
+        {"newNote", 0,
+         [](qorViewer& viewer, const Args&, void*, int64_t) {
+             // The panel's "+": a role that may not add notes is told so by the pointer.
+             if (!qorPermissions::granted(viewer.permissions(), "CanAddFileNote")) {
+                 viewer.notifyAtPointer("Not Allowed to Add Notes");
+                 return;
+             }
+             viewer.newNote(-1);
+         }},
         {"noteColorPicked", 3,
          [](qorViewer& viewer, const Args& args, void*, int64_t) {
              viewer.noteColorPicked("rgb(" + args[0] + "," + args[1] + "," + args[2] + ")", true);
@@ -240,13 +248,15 @@ qorViewerCommands qorViewer::notebarCommands()
 
 // ---- notices ----
 
-void qorViewer::notifyNotCalibrated()
+void qorViewer::notifyAtPointer(const char* text)
 {
     const double x = mLastMousePosition.x, y = mLastMousePosition.y;
-    addQuickNotification({y - 4, x, y + 20, x + 180}, "Not Calibrated", 14, {0.2f, 0.2f, 0.2f, 1}, {0, 1, 1, 1},
+    addQuickNotification({y - 4, x, y + 20, x + 180}, text, 14, {0.2f, 0.2f, 0.2f, 1}, {0, 1, 1, 1},
                          {0.2f, 0.2f, 0.2f, 1}, 250, 2, 0);
     setNeedsDisplay();
 }
+
+void qorViewer::notifyNotCalibrated() { notifyAtPointer("Not Calibrated"); }
 
 bool qorViewer::refusesAnnotationChange(bool imageLocked)
 {

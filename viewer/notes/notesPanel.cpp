@@ -354,13 +354,14 @@ void qorViewer::createNotesListPanel()
     const bool locked = panelLocked();
     const bool autoRefresh = mConfig.autoNotesRefresh;
     std::string header;
-    header +=
-        object64("newNoteButton",
-                 qorUIObjectsLayer::makeButtonObjectXML(
-                     qorPermissions::granted(rights, "CanAddFileNote"), "newNote", "toolbar/but_add.png",
-                     "toolbar/but_add_down.png", "toolbar/but_add_down.png", "newNote()", "held()", "Create a new Note",
-                     false, "10", getY(84), 32, 32, true, false, "", "", 0, 0, 0, "", false, false),
-                 "button");
+    header += object64("newNoteButton",
+                       // Enabled whatever the rights: a user who may not add notes is told so when
+                       // pressing it, where a disabled "+" drawn in its pressed colour did nothing.
+                       qorUIObjectsLayer::makeButtonObjectXML(
+                           true, "newNote", "toolbar/but_add.png", "toolbar/but_add_down.png",
+                           "toolbar/but_add_down.png", "newNote()", "held()", "Create a new Note", false, "10",
+                           getY(84), 32, 32, true, false, "", "", 0, 0, 0, "", false, false),
+                       "button");
     const bool oldServer = mViewerParams && mViewerParams->serverBuild() < "6D189";
     std::string refresh = qorUIObjectsLayer::makeCheckBoxObjectXML("", "", oldServer ? "dummy" : "toggleNotesRefresh()",
                                                                    "", "100%-48", getY(89), 32, 32, true, 0);

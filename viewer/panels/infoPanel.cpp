@@ -334,13 +334,7 @@ void qorViewer::enableInfoPanelDone(bool enabled)
 
 // ---- neighbours' services ----
 
-void qorViewer::notifyImageLocked()
-{
-    const double x = mLastMousePosition.x, y = mLastMousePosition.y;
-    addQuickNotification({y - 4, x, y + 20, x + 180}, "Image Locked", 14, {0.2f, 0.2f, 0.2f, 1}, {0, 1, 1, 1},
-                         {0.2f, 0.2f, 0.2f, 1}, 250, 2, 0);
-    setNeedsDisplay();
-}
+void qorViewer::notifyImageLocked() { notifyAtPointer("Image Locked"); }
 
 bool qorViewer::FXenabled4User() const
 {

@@ -40,16 +40,6 @@ void closeForm(qorViewer& viewer, qorSignoffsListPanel& panel, qorSignoffsHeader
     viewer.setNeedsDisplay();
 }
 
-// Said by the pointer where "+" is pressed by a user whose role may not sign off: the
-// button stays pressable so that the user learns why no form opens.
-void notifyNoRightToSignOff(qorViewer& viewer)
-{
-    const double x = viewer.mLastMousePosition.x, y = viewer.mLastMousePosition.y;
-    viewer.addQuickNotification({y - 4, x, y + 20, x + 180}, "Not Allowed to Sign Off", 14, {0.2f, 0.2f, 0.2f, 1},
-                                {0, 1, 1, 1}, {0.2f, 0.2f, 0.2f, 1}, 250, 2, 0);
-    viewer.setNeedsDisplay();
-}
-
 } // namespace
 
 qorViewerCommands qorViewer::signoffsPanelCommands()
@@ -81,8 +71,10 @@ qorViewerCommands qorViewer::signoffsPanelCommands()
 
 void qorViewer::newSignoff()
 {
+    // Said by the pointer where "+" is pressed by a user whose role may not sign off: the
+    // button stays pressable so that the user learns why no form opens.
     if (!qorPermissions::granted(permissions(), "CanApproveFiles")) {
-        notifyNoRightToSignOff(*this);
+        notifyAtPointer("Not Allowed to Sign Off");
         return;
     }
     if (refusesAnnotationChange(mCurrentProofImage && mCurrentProofImage->locked))
