@@ -71,16 +71,14 @@ TEST_F(FxCell, TheCellPaintsTheEffectsViewAndTheCanvasRefitsIt)
         EXPECT_EQ(view->mPending[3], fx ? 1 : 0) << fx;
         EXPECT_NEAR(view->mObjectInteractor->dolly.dolly.y, fx ? placedFor(400, 300) : 0.0, 1e-6) << fx;
     }
-    // The layout resizing the cell refits the object to it, and the cell back at its first
-    // size places the object where it was.
+    // The layout resizing the cell places the object for it again, and the cell back at its
+    // first size places the object where it was.
     const struct Cell {
         qorRect rect;
         double width, height;
     } cells[] = {{{0, 0, 300, 900}, 900, 300}, {{0, 0, 500, 400}, 400, 500}, {{0, 0, 300, 400}, 400, 300}};
     for (const Cell& cell : cells) {
-        std::fill(std::begin(view->mPending), std::end(view->mPending), 0);
         img->resize(cell.rect);
-        EXPECT_EQ(view->mPending[3], 1) << cell.width << " x " << cell.height;
         EXPECT_NEAR(view->mObjectInteractor->dolly.dolly.y, placedFor(cell.width, cell.height), 1e-6)
             << cell.width << " x " << cell.height;
     }

@@ -164,6 +164,9 @@ public:
     void initializeGlutObjects();
     using KXDesktopView::resizeGL;
     void resizeGL(int width, int height);
+    // Where the object stands in a view of that size: lower in one wider than 5 : 4 (the
+    // object interactor's dolly y).
+    static float placementFor(double width, double height);
     void setObjectGroups(const std::vector<bool>&) { updateGL(); }
     void setNeedsDisplay() override;
     void setNeedsDisplayOS() override {}

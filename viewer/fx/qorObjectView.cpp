@@ -623,14 +623,16 @@ bool qorObjectView::mouseEvent(int type, int x, int y, int a, int b)
 
 void qorObjectView::setViewRectSize(int width, int height)
 {
-    const bool resized = width != int(mViewWidth) || height != int(mViewHeight);
+    const float before = placementFor(mViewWidth, mViewHeight), after = placementFor(width, height);
     mViewWidth = width;
     mViewHeight = height;
     if (mBackView)
         mBackView->setViewRectSize(width, height);
-    // A cell of another shape refits the object, as its set-up placed it for the cell.
-    if (resized && mObjectInteractor && width > 0 && height > 0)
-        resizeGL(width, height);
+    // A cell the layout gives another shape places the object again, as the set-up placed it
+    // for the cell; a cell that keeps its placement leaves it where it is (the user's moves
+    // included).
+    if (mObjectInteractor && width > 0 && height > 0 && after != before)
+        mObjectInteractor->dolly.dolly.y = after;
 }
 
 bool qorObjectView::setProfileAndSimulationProfile(const std::string& sourcePath, const char*, int)

@@ -905,7 +905,7 @@ void qorObjectView::initializeGlutObjects()
 {
     makeInteractors();
     if (mViewHeight > 0)
-        mObjectInteractor->dolly.dolly.y = -std::max(0.0f, float(mViewWidth / mViewHeight) - 1.25f);
+        mObjectInteractor->dolly.dolly.y = placementFor(mViewWidth, mViewHeight);
 }
 
 bool qorObjectView::initializePhase(int phase)
@@ -1213,9 +1213,14 @@ void qorObjectView::paintGL()
     glPopMatrix();
 }
 
+float qorObjectView::placementFor(double width, double height)
+{
+    return height > 0 ? -std::max(0.0f, float(width / height) - 1.25f) : 0.0f;
+}
+
 void qorObjectView::resizeGL(int width, int height)
 {
-    const float value = height > 0 ? -std::max(0.0f, float(width) / float(height) - 1.25f) : 0.0f;
+    const float value = placementFor(width, height);
     forChain([value](qorObjectView& v) {
         v.mPending[3] = 1;
         v.mObjectInteractor->dolly.dolly.y = value;
