@@ -307,13 +307,17 @@ bool QORImageViewGL::setZoomFactor(float z)
     double ex, ey;
     visibleExtent(z, ex, ey);
 
-    auto keepCentre = [&](double scroll, double before, double after, float margin) {
+    // The image point at the view's centre stays there. Where the picture was narrower or
+    // lower than the view it was drawn centred, whatever the scroll: that point is the
+    // picture's middle on that side.
+    auto keepCentre = [&](double scroll, double before, double after, float margin, double size) {
+        const double centre = size > 0 && size < before ? size / 2 : scroll + before / 2;
         const double kept =
-            double(margin) / z0 - double(margin) / z + std::trunc(double(float(scroll + before / 2)) - after / 2 + 0.5);
+            double(margin) / z0 - double(margin) / z + std::trunc(double(float(centre)) - after / 2 + 0.5);
         return std::max(kept, 0.0);
     };
-    const double sx = keepCentre(mScrollX, e0x, ex, mZoomMargins[0]);
-    const double sy = keepCentre(mScrollY, e0y, ey, mZoomMargins[1]);
+    const double sx = keepCentre(mScrollX, e0x, ex, mZoomMargins[0], double(mImage->mWidth));
+    const double sy = keepCentre(mScrollY, e0y, ey, mZoomMargins[1], double(mImage->mHeight));
     setScrollPosition(sx, sy);
     mMinOffset[0] = mMinOffset[1] = 0;
     setNeedsDisplay();

@@ -179,6 +179,37 @@ TEST_F(ImageView, ZoomingKeepsTheImagePointAtTheViewCentre)
     }
 }
 
+// A picture narrower or lower than the view is drawn centred in it, whatever its scroll: the
+// view's centre shows the picture's centre on that side, and a zoom keeps it there. Counted
+// from the scroll and the view's extent, the centre fell past the picture's middle, and a
+// zoom typed on a fitted picture showed its lower right part.
+TEST_F(ImageView, AZoomFromAPictureSmallerThanTheViewKeepsItsCentre)
+{
+    struct Case {
+        const char* what;
+        int iw, ih, vw, vh;
+        float from, to;
+        double wantX, wantY;
+    };
+    const Case cases[] = {
+        // Fitted by its width (1.25): its centre (300, 200); 2.5 shows 300 x 240 of it.
+        {"fitted, lower than the view", 600, 400, 750, 600, 1.25f, 2.5f, 150, 80},
+        // Smaller both ways at 1: its centre (150, 100); 4 shows 200 x 200 of it.
+        {"smaller both ways", 300, 200, 800, 800, 1, 4, 50, 0},
+        // Larger than the view at the start: the scroll's centre (as before).
+        {"larger than the view", 2000, 1000, 800, 800, 1, 2, 200, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestView v;
+        FakeProvider p;
+        showPicture(v, p, c.iw, c.ih, c.vw, c.vh, c.from);
+        v.setZoomFactor(c.to);
+        EXPECT_DOUBLE_EQ(v.mScrollX, c.wantX);
+        EXPECT_DOUBLE_EQ(v.mScrollY, c.wantY);
+    }
+}
+
 TEST_F(ImageView, ScrollingIsClampedToTheImageAndSmallImagesAreCentred)
 {
     struct Case {
