@@ -57,6 +57,18 @@ bool threeNotesShown(ProgramSession& session, std::optional<Screenshot>& shot, s
         limit);
 }
 
+// The viewer opened on the notes panel, until the panel shows the sample's three notes
+// (`shot` then holds them).
+::testing::AssertionResult notesOpened(ProgramSession& session, ScreenPointer& pointer, const CaseClock& clock,
+                                       std::optional<Screenshot>& shot)
+{
+    if (auto opened = openViewer(session, pointer, wideGamutStart("notes"), clock); !opened)
+        return opened;
+    if (!threeNotesShown(session, shot, std::min<std::chrono::milliseconds>(150s, clock.remaining())))
+        return ::testing::AssertionFailure() << "the three notes not shown\n" << session.clientErrors();
+    return ::testing::AssertionSuccess();
+}
+
 // The first row's waste bin (grey on the white row, below its picture) pressed, until the
 // question before deleting shows (`shot` then holds it). The question is 320 x 140 in the
 // window's middle, its buttons' dark bar along its bottom, OK the right one. A press that
@@ -242,9 +254,8 @@ TEST(NotesPanelOnScreen, NewNoteOpensItsRowWithTheMarkupStripAndDoneSendsTextAnd
     const auto step = [&] { return std::min<std::chrono::milliseconds>(150s, clock.remaining()); };
     ProgramSession session("noteMade");
     ScreenPointer pointer;
-    ASSERT_TRUE(openViewer(session, pointer, wideGamutStart("notes"), clock));
     std::optional<Screenshot> shot;
-    ASSERT_TRUE(threeNotesShown(session, shot, step())) << session.clientErrors();
+    ASSERT_TRUE(notesOpened(session, pointer, clock, shot));
     const auto pageCalls = [&](const std::string& name) { return pageCallsNamed(session, name); };
     // The picture is set up before the note is made: the markup drawn below goes on it.
     const SampleLayout sample = sampleLayout();
@@ -297,11 +308,16 @@ TEST(NotesPanelOnScreen, NewNoteOpensItsRowWithTheMarkupStripAndDoneSendsTextAnd
     EXPECT_TRUE(threeNotesShown(session, shot, step())) << "the deleted note's row stayed";
 }
 
-// Whether the server's notes of the sample image hold the text: its answer to a notes refresh.
+// The server's notes of the sample image: its answer to a notes refresh.
+std::string serverNotes(ProgramSession& session)
+{
+    return session.server().post("/__test/page", R"({"name": "refreshImageNotes", "args": [2001]})");
+}
+
+// Whether the server's notes of the sample image hold the text.
 bool serverNotesHold(ProgramSession& session, const std::string& text)
 {
-    return session.server().post("/__test/page", R"({"name": "refreshImageNotes", "args": [2001]})").find(text) !=
-           std::string::npos;
+    return serverNotes(session).find(text) != std::string::npos;
 }
 
 // The program quits (SIGTERM, as at log-out) cleanly while a new note is being written: its
@@ -310,12 +326,10 @@ bool serverNotesHold(ProgramSession& session, const std::string& text)
 TEST(NotesPanelOnScreen, TheProgramQuitsCleanlyWhileANoteIsBeingWritten)
 {
     const CaseClock clock(300s);
-    const auto step = [&] { return std::min<std::chrono::milliseconds>(150s, clock.remaining()); };
     ProgramSession session("noteWhileQuitting");
     ScreenPointer pointer;
-    ASSERT_TRUE(openViewer(session, pointer, wideGamutStart("notes"), clock));
     std::optional<Screenshot> shot;
-    ASSERT_TRUE(threeNotesShown(session, shot, step())) << session.clientErrors();
+    ASSERT_TRUE(notesOpened(session, pointer, clock, shot));
     notes::NotesPanel panel(session, pointer, clock, 150s);
     ASSERT_TRUE(panel.newNote());
     ASSERT_TRUE(panel.type("Half a"));
@@ -341,9 +355,8 @@ TEST(NotesPanelOnScreen, AChangeTheServerDidNotTakeIsKeptAndSentAgainUntilItHasI
     const auto step = [&] { return std::min<std::chrono::milliseconds>(150s, clock.remaining()); };
     ProgramSession session("noteKept");
     ScreenPointer pointer;
-    ASSERT_TRUE(openViewer(session, pointer, wideGamutStart("notes"), clock));
     std::optional<Screenshot> shot;
-    ASSERT_TRUE(threeNotesShown(session, shot, step())) << session.clientErrors();
+    ASSERT_TRUE(notesOpened(session, pointer, clock, shot));
     const auto pageCalls = [&](const std::string& name) { return pageCallsNamed(session, name); };
     const auto serverHas = [&](const std::string& text) { return serverNotesHold(session, text); };
     std::optional<Box> image;
@@ -395,9 +408,8 @@ TEST(NotesPanelOnScreen, ANewNoteOpensForTypingBeforeItsIdAndWhatIsTypedReachesT
     const auto step = [&] { return std::min<std::chrono::milliseconds>(150s, clock.remaining()); };
     ProgramSession session("noteUnanswered");
     ScreenPointer pointer;
-    ASSERT_TRUE(openViewer(session, pointer, wideGamutStart("notes"), clock));
     std::optional<Screenshot> shot;
-    ASSERT_TRUE(threeNotesShown(session, shot, step())) << session.clientErrors();
+    ASSERT_TRUE(notesOpened(session, pointer, clock, shot));
     const auto pageCalls = [&](const std::string& name) { return pageCallsNamed(session, name); };
     const auto serverHas = [&](const std::string& text) { return serverNotesHold(session, text); };
     // No id comes for the note while the server holds every sending of it.
@@ -424,8 +436,7 @@ TEST(NotesPanelOnScreen, ANewNoteOpensForTypingBeforeItsIdAndWhatIsTypedReachesT
 // The ids of the server's notes of the sample image: its answer to a notes refresh.
 std::vector<std::string> serverNoteIds(ProgramSession& session)
 {
-    const std::string answer =
-        session.server().post("/__test/page", R"({"name": "refreshImageNotes", "args": [2001]})");
+    const std::string answer = serverNotes(session);
     std::vector<std::string> ids;
     // Not ParentNoteID: the id attribute follows a blank.
     const std::string key = " NoteID=\\\"";
@@ -446,13 +457,11 @@ TEST(NotesPanelOnScreen, ANewNoteDeletedBeforeItsIdIsGoneFromTheServer)
     const auto step = [&] { return std::min<std::chrono::milliseconds>(150s, clock.remaining()); };
     ProgramSession session("noteDeletedUnanswered");
     ScreenPointer pointer;
-    ASSERT_TRUE(openViewer(session, pointer, wideGamutStart("notes"), clock));
     std::optional<Screenshot> shot;
-    ASSERT_TRUE(threeNotesShown(session, shot, step())) << session.clientErrors();
+    ASSERT_TRUE(notesOpened(session, pointer, clock, shot));
     const auto pageCalls = [&](const std::string& name) { return pageCallsNamed(session, name); };
     const std::vector<std::string> before = serverNoteIds(session);
-    ASSERT_EQ(before.size(), 3u) << session.server().post("/__test/page",
-                                                          R"({"name": "refreshImageNotes", "args": [2001]})");
+    ASSERT_EQ(before.size(), 3u) << serverNotes(session);
     // The server stores the note and holds its id back.
     session.server().post("/__test/override", R"({"op": "appendImageNote", "outcome": "late"})");
     notes::NotesPanel panel(session, pointer, clock, 150s);
