@@ -1216,6 +1216,7 @@ bool TileRenderer_GPU::setEffect(uint32_t effectNumber)
     case kCache: made = std::make_unique<cacheEffect>(); break;
     case kRGB: made = std::make_unique<rgbEffect>(); break;
     case kCMYK: made = std::make_unique<cmykEffect>(); break;
+    case kCMYKHiddenSpots: made = std::make_unique<cmykEffect>(true); break;
     case kSpotColor: made = std::make_unique<spotColorEffect>(); break;
     case kOneChannel: made = std::make_unique<onechannelEffect>(); break;
     case kCompare: made = std::make_unique<compareEffect>(); break;
@@ -1391,6 +1392,10 @@ bool TileRenderer_GPU::drawTileWithID(const char* tileID, bool lab, uint32_t dis
             return false;
         input = it->second.get();
         const uint32_t visible = mAvailableChannels & mViewChannels;
+        // A tile with spot channels drawn by the CMYK program (its spots all hidden) counts
+        // their ink for the total-ink check as the spot-colour program does; other tiles
+        // keep the plain program, which reads one plane.
+        const uint32_t cmyk = input->channels > 4 && mTotalInkCheck && mUseGLSL ? kCMYKHiddenSpots : kCMYK;
         if (mSingleChannelShown)
             effectNumber = kOneChannel;
         else if (mProfileKind == 2 || mProfileKind == 3)
@@ -1398,9 +1403,9 @@ bool TileRenderer_GPU::drawTileWithID(const char* tileID, bool lab, uint32_t dis
         else if (mProfileKind == 4)
             effectNumber = kCMYK;
         else if (mProfileKind == 5)
-            effectNumber = visible < 16 || input->channels == 4 ? kCMYK : kSpotColor;
+            effectNumber = visible < 16 || input->channels == 4 ? cmyk : kSpotColor;
         else if (mProfileKind == 6)
-            effectNumber = mViewChannels != 0 ? kSpotColor : kCMYK;
+            effectNumber = mViewChannels != 0 ? kSpotColor : cmyk;
         else
             return false;
     }
@@ -1768,23 +1773,28 @@ bool TileRenderer_GPU::drawGLSL(const char* tileID, bool lab, bool offscreen, gl
         break;
     case kRGB:
     case kCMYK:
+    case kCMYKHiddenSpots: {
         if (!input || !xyz || !xyz->valid) {
             ok = false;
             break;
         }
+        const bool cmyk = mEffect != kRGB;
         ok = paper(3);
         set1i("wantsGamutCheck", mGamutCheck ? 1 : 0);
-        if (mEffect == kCMYK) {
+        if (cmyk) {
             set1i("wantsTotalInkCoverageCheck", mTotalInkCheck ? 1 : 0);
             set1f("maxTotalInkCoverage", mMaxTotalInk);
-            // A tile with spot channels comes here while none of them is shown: its total ink
-            // is that of the process inks. Reading the spots' planes as well would cost every
-            // CMYK tile their reads (the software renderer reads a texture a branch leaves
-            // out), a tenth of the route's time.
+        }
+        if (mEffect == kCMYKHiddenSpots) {
+            // The spots' planes lie under the process plane, one tile height each. Only this
+            // variant reads them: on the plain program they would cost every CMYK tile the
+            // reads (the software renderer reads a texture a branch leaves out).
+            set1i("decalChannelCount", input->channels);
+            set1i("decalHeight", input->height);
         }
         channelsOn(0, v);
         set4fv("channelSelector", v);
-        if (mEffect == kCMYK) {
+        if (cmyk) {
             opacities(0, v);
             set4fv("cmykChannelOpacity", v);
         }
@@ -1797,7 +1807,7 @@ bool TileRenderer_GPU::drawGLSL(const char* tileID, bool lab, bool offscreen, gl
         // the view's filtering of tiles.
         effect.setTexture(0, *xyzCell, true);
         set1i("XYZLUT", 0);
-        if (mEffect == kCMYK && xyzDefault) {
+        if (cmyk && xyzDefault) {
             effect.setTexture(7, *xyzDefault, linear);
             set1i("XYZLUTDefault", 7);
         }
@@ -1811,6 +1821,7 @@ bool TileRenderer_GPU::drawGLSL(const char* tileID, bool lab, bool offscreen, gl
         displayTable();
         matrix();
         break;
+    }
     case kSpotColor: {
         const bool missing[5] = {!input, !xyz, !spectral, !mSpotTexture[0], !mSpectralWeightsTexture};
         if (std::any_of(missing, missing + 5, [](bool m) { return m; })) {

@@ -82,7 +82,10 @@ public:
         kSpotColor = 4,
         kOneChannel = 5,
         kNColor = 6,
-        kCompare = 7
+        kCompare = 7,
+        // The CMYK program for a tile with spot channels, all hidden, under the total-ink
+        // check: it counts the spots' ink too (8 is the 3-D preview's program).
+        kCMYKHiddenSpots = 9
     };
 
     explicit TileRenderer_GPU(bool useGLSL);

@@ -131,6 +131,10 @@ bool shaderEffectGLSL::addShaders(const std::string& vertexFile, const std::stri
         std::fprintf(stderr, "FAILED reading Shader: %s\n", fragmentFile.c_str());
         return false;
     }
+    if (!mFragmentDefines.empty()) {
+        const size_t lineEnd = fragmentSource.rfind("#version", 0) == 0 ? fragmentSource.find('\n') : std::string::npos;
+        fragmentSource.insert(lineEnd == std::string::npos ? 0 : lineEnd + 1, mFragmentDefines);
+    }
     const GLuint vertex = glCreateShader(GL_VERTEX_SHADER);
     if (vertex == 0) {
         std::fprintf(stderr, "Error creating shader type %d\n", GL_VERTEX_SHADER);
@@ -247,32 +251,42 @@ bool rgbEffect::getDefaultLocations()
     return true;
 }
 
+cmykEffect::cmykEffect(bool countsSpotPlanes) : mCountsSpotPlanes(countsSpotPlanes)
+{
+    if (countsSpotPlanes)
+        mFragmentDefines = "#define COUNTS_SPOT_PLANES\n";
+}
+
 bool cmykEffect::init() { return initWithFiles("cmyk2024_2.0.vp", "cmyk2024_fragment_2.0.glsl"); }
 
 bool cmykEffect::getDefaultLocations()
 {
     shaderEffectGLSL::getDefaultLocations();
-    lookUpUniforms({UNIFORM(gDecalScale),
-                    UNIFORM(gDecalOffset),
-                    UNIFORM(gModRect),
-                    UNIFORM(decalMap),
-                    UNIFORM(modMap),
-                    UNIFORM(paperMap),
-                    UNIFORM(XYZLUT),
-                    UNIFORM(XYZLUTDefault),
-                    UNIFORM(RGB2RGBLUT),
-                    UNIFORM(CMYK2CMYKLUT),
-                    UNIFORM(XYZtoRGBmatrix),
-                    UNIFORM(channelSelector),
-                    UNIFORM(cmykChannelOpacity),
-                    UNIFORM(bitSpice),
-                    UNIFORM(XYZLutCellSize),
-                    UNIFORM(wantsTransferLUT),
-                    UNIFORM(wantsGamutCheck),
-                    UNIFORM(wantsTotalInkCoverageCheck),
-                    UNIFORM(maxTotalInkCoverage),
-                    UNIFORM(whitePointScale)},
-                   true);
+    std::vector<uniformField> fields = {UNIFORM(gDecalScale),
+                                        UNIFORM(gDecalOffset),
+                                        UNIFORM(gModRect),
+                                        UNIFORM(decalMap),
+                                        UNIFORM(modMap),
+                                        UNIFORM(paperMap),
+                                        UNIFORM(XYZLUT),
+                                        UNIFORM(XYZLUTDefault),
+                                        UNIFORM(RGB2RGBLUT),
+                                        UNIFORM(CMYK2CMYKLUT),
+                                        UNIFORM(XYZtoRGBmatrix),
+                                        UNIFORM(channelSelector),
+                                        UNIFORM(cmykChannelOpacity),
+                                        UNIFORM(bitSpice),
+                                        UNIFORM(XYZLutCellSize),
+                                        UNIFORM(wantsTransferLUT),
+                                        UNIFORM(wantsGamutCheck),
+                                        UNIFORM(wantsTotalInkCoverageCheck),
+                                        UNIFORM(maxTotalInkCoverage),
+                                        UNIFORM(whitePointScale)};
+    if (mCountsSpotPlanes) {
+        fields.push_back(UNIFORM(decalChannelCount));
+        fields.push_back(UNIFORM(decalHeight));
+    }
+    lookUpUniforms(std::move(fields), true);
     return true;
 }
 

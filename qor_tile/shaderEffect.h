@@ -96,6 +96,9 @@ protected:
     // logged ("Invalid param").
     void lookUpUniforms(std::vector<uniformField> uniforms, bool report);
 
+    // Lines put into the fragment source after its "#version" line: the "#define"s that
+    // pick a variant of one program file.
+    std::string mFragmentDefines;
     unsigned mProgram = 0;
     std::vector<unsigned> mShaders;
     int32_t mPositionLocation = -1;
@@ -129,16 +132,23 @@ public:
             XYZLutCellSize = -1, wantsTransferLUT = -1, wantsGamutCheck = -1, whitePointScale = -1;
 };
 
+// The CMYK program; `countsSpotPlanes` builds its variant for a tile with spot channels drawn
+// while they are all hidden, whose total-ink check adds the spots' planes to the process inks.
 class cmykEffect : public shaderEffectGLSL {
 public:
+    explicit cmykEffect(bool countsSpotPlanes = false);
     ~cmykEffect() override = default;
     bool init() override;
-    int id() override { return 3; }
+    int id() override { return mCountsSpotPlanes ? 9 : 3; }
     bool getDefaultLocations() override;
     int32_t gDecalScale = -1, gDecalOffset = -1, gModRect = -1, decalMap = -1, modMap = -1, paperMap = -1, XYZLUT = -1,
             XYZLUTDefault = -1, RGB2RGBLUT = -1, CMYK2CMYKLUT = -1, XYZtoRGBmatrix = -1, channelSelector = -1,
             cmykChannelOpacity = -1, bitSpice = -1, XYZLutCellSize = -1, wantsTransferLUT = -1, wantsGamutCheck = -1,
-            wantsTotalInkCoverageCheck = -1, maxTotalInkCoverage = -1, whitePointScale = -1;
+            wantsTotalInkCoverageCheck = -1, maxTotalInkCoverage = -1, whitePointScale = -1, decalChannelCount = -1,
+            decalHeight = -1;
+
+private:
+    bool mCountsSpotPlanes;
 };
 
 class spotColorEffect : public shaderEffectGLSL {

@@ -24,12 +24,25 @@ uniform vec4 cmykChannelOpacity;
 uniform int wantsTransferLUT;
 uniform int wantsTotalInkCoverageCheck;
 uniform float maxTotalInkCoverage;
+#ifdef COUNTS_SPOT_PLANES
+// The variant for a tile with spot channels drawn while they are all hidden: its total ink
+// counts the spots' planes as the spot-colour program does. Four-channel tiles have the
+// plain program and never pay for those reads.
+uniform int decalChannelCount;
+uniform int decalHeight;
+#endif
 
 // include: conversion.glsl
 
 // include: transfer.glsl
 
 // include: screen.glsl
+
+#ifdef COUNTS_SPOT_PLANES
+// include: totalInk.glsl
+#else
+float totalInk(vec4 firstPlane, vec2 coord) { return dot(firstPlane, vec4(1.0)); }
+#endif
 
 void main()
 {
@@ -45,7 +58,7 @@ void main()
     vec3 rgb = displayRGB(mix(p, s, r.x) * kXYZScale);
     // Total ink above the limit shows in the warning colour. The limit comes as the views
     // give it, a fraction of one solid ink (3.2 for 320 %), as the inks themselves are held.
-    if (wantsTotalInkCoverageCheck != 0 && dot(device, vec4(1.0)) > maxTotalInkCoverage)
+    if (wantsTotalInkCoverageCheck != 0 && totalInk(device, decalCoord) > maxTotalInkCoverage)
         rgb = vec3(0.0, 1.0, 0.0);
     gl_FragColor = onScreen(rgb);
 }

@@ -1180,10 +1180,10 @@ TEST_F(GPUSpotTest, SpotOnlyTilesMixAsOnTheCPU)
 
 // The total-ink check marks the pixels whose inks add up to more than the limit, which the
 // image views hand over as a fraction of one solid ink (320 % as 3.2), and only those: bands
-// of CMYK and spot totals, on the CMYK route, on the spot-colour route and on a tile with spot
-// channels drawn with its spots hidden. On the spot-colour route every ink of the tile counts,
-// spots as process inks; a tile whose spots are all hidden is drawn by the CMYK program, which
-// counts the process inks.
+// of CMYK and spot totals, on the CMYK route, on the spot-colour route with every spot shown or
+// one hidden, and on a tile with spot channels drawn with all its spots hidden. Every ink of the
+// tile counts, spots as process inks, shown or hidden: hiding the last spot, which hands the
+// tile to the CMYK program, leaves the marks as they were.
 TEST_F(GPUSpotTest, TheTotalInkCheckMarksThePixelsAboveTheLimitOnly)
 {
     struct Band {
@@ -1206,7 +1206,8 @@ TEST_F(GPUSpotTest, TheTotalInkCheckMarksThePixelsAboveTheLimitOnly)
     };
     const Route routes[] = {{"CMYK", 4, 0xFFFFFFFFu, TileRenderer_GPU::kCMYK, false},
                             {"spot colour", 6, 0xFFFFFFFFu, TileRenderer_GPU::kSpotColor, true},
-                            {"spot channels hidden", 6, 0xFu, TileRenderer_GPU::kCMYK, false}};
+                            {"second spot hidden", 6, 0x1Fu, TileRenderer_GPU::kSpotColor, true},
+                            {"spot channels hidden", 6, 0xFu, TileRenderer_GPU::kCMYKHiddenSpots, true}};
     for (const Route& route : routes) {
         SCOPED_TRACE(route.name);
         TileRenderer_GPU& r = *mRenderer;

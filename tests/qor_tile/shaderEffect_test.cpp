@@ -46,6 +46,8 @@ const std::vector<EffectRow>& effects()
         {"onechannel", 5, "onechannel2024_2.0.vp", "onechannel2024_fragment_2.0.glsl", true, maker<onechannelEffect>()},
         {"compare", 7, "compare2024_2.0.vp", "compare2024_fragment_2.0.glsl", false, maker<compareEffect>()},
         {"fx", 8, "fx2024.0.vp", "fx2024_fragment.glsl", true, maker<fxEffect>()},
+        {"cmyk counting hidden spots", 9, "cmyk2024_2.0.vp", "cmyk2024_fragment_2.0.glsl", true,
+         [] { return std::make_unique<cmykEffect>(true); }},
     };
     return rows;
 }

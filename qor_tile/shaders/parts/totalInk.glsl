@@ -1,4 +1,5 @@
-// Part of the spot-colour program; expanded into it when it is copied.
+// Part of the spot-colour program and of the CMYK one's variant for tiles with spot
+// channels; expanded into them when they are copied.
 // The total ink of a pixel: every channel of the tile added up as the file holds it (before
 // the transfer curves, shown or hidden), the process plane and the planes of spot channels
 // stacked under it alike. The lanes past a tile's last channel hold 0. Tiles drawn here
