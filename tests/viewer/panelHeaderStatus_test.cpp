@@ -10,6 +10,7 @@
 #include "foundation/Base64.h"
 #include "qor_overdraw/generators/pngWriter.h"
 #include "qor_overdraw/qorLayerMaster.h"
+#include "qor_overdraw/qorUIInputField.h"
 #include "qor_overdraw/qorUIGroup.h"
 #include "qor_overdraw/qorUIImage.h"
 #include "qor_overdraw/qorUIObjectComboBox.h"
@@ -361,7 +362,7 @@ TEST_F(PanelHeader, EachPickedFilterEntryIsTheFilterShowAllIncluded)
     const struct {
         int entry;
         const char* filter;
-    } picks[] = {{3, "Approved"}, {0, ""}, {4, "Rejected"}, {2, "In Review"}, {0, ""}};
+    } picks[] = {{3, "Approved"}, {0, ""}, {4, "Rejected"}, {1, "Not Yet Reviewed"}, {2, "In Review"}, {0, ""}};
     for (const auto& p : picks) {
         SCOPED_TRACE(p.entry);
         combo->selectItem(p.entry, true);
@@ -381,10 +382,29 @@ TEST_F(PanelHeader, TheSearchTextArrivesInBase64)
         EXPECT_TRUE(run("thumbImagesSearchFilterChanged", {Base64::encode(text)}));
         EXPECT_EQ(mViewer->mConfig.imageSearchText, text);
     }
-    // Without its argument the command does nothing.
-    mViewer->mConfig.imageSearchText = "kept";
+    // Without an argument (what an emptied field sends) the search is empty.
+    mViewer->mConfig.imageSearchText = "previous";
     EXPECT_TRUE(run("thumbImagesSearchFilterChanged", {}));
-    EXPECT_EQ(mViewer->mConfig.imageSearchText, "kept");
+    EXPECT_EQ(mViewer->mConfig.imageSearchText, "");
+}
+
+// Each edit of the search field reaches the search through the overlay's action, as the
+// program's main loop hands it on; erasing the text sends "…Changed()" and takes the
+// search away, where the last letter left had stayed the search under an empty field.
+TEST_F(PanelHeader, EachEditOfTheSearchFieldIsTheSearchTheEmptiedFieldIncluded)
+{
+    ASSERT_NO_FATAL_FAILURE(viewertest::enableOverlay(*mViewer, &uiObjectAction4Viewer_Callback));
+    ASSERT_NE(openHeader(), nullptr);
+    auto field = searchField();
+    ASSERT_NE(field, nullptr);
+    auto master = mViewer->layerMaster();
+    for (const char* text : {"rgb", "r", "", "Grüße", ""}) {
+        SCOPED_TRACE(text);
+        master->addDelayedAction(qorUIInputField::insertText(field->mEditCallback, text));
+        for (int pass = 0; pass < 3 && !master->queuedActions().empty(); ++pass)
+            master->performDelayedActionsMainThread();
+        EXPECT_EQ(mViewer->mConfig.imageSearchText, text);
+    }
 }
 
 TEST_F(PanelHeader, ClearAndPasteWriteTheSearchField)

@@ -331,8 +331,8 @@ const Row kRows[] = {
     {"showPannelFrame4", "panelHeader", 1},
     {"copyPasteImageName", "panelHeader", 0},
     {"clearImageSearchField", "panelHeader", 0},
-    {"thumbImagesSearchFilterChanged", "panelHeader", 1},
-    // "Show All" sends the empty value: no argument.
+    // An emptied search field and "Show All" send the empty value: no argument.
+    {"thumbImagesSearchFilterChanged", "panelHeader", 0},
     {"thumbImagesSignoffFilterChanged", "panelHeader", 0},
 };
 
@@ -545,8 +545,7 @@ TEST_F(ViewerChecks, ACommandWithoutItsArgumentWritesMissingArgumentsAndChangesN
     viewer->togglePanel("infos", true);
     viewer->openEmailDialog();
     const std::string recipients = viewer->emailOptions().recipients = "ann";
-    for (const char* action : {"togglePanel()", "showPannelFrame4()", "thumbImagesSearchFilterChanged()",
-                               "emailToChanged()", "resetColorSpace()"}) {
+    for (const char* action : {"togglePanel()", "showPannelFrame4()", "emailToChanged()", "resetColorSpace()"}) {
         SCOPED_TRACE(action);
         EXPECT_NE(dispatch(action).find("missing arguments\n"), std::string::npos);
     }

@@ -22,6 +22,13 @@ qorViewerCommand qorViewerCommand::withText(std::string name, void (qorViewer::*
             [operation](qorViewer& viewer, const Args& args, void*, int64_t) { (viewer.*operation)(args.front()); }};
 }
 
+qorViewerCommand qorViewerCommand::withTextOrEmpty(std::string name, void (qorViewer::*operation)(const std::string&))
+{
+    return {std::move(name), 0, [operation](qorViewer& viewer, const Args& args, void*, int64_t) {
+                (viewer.*operation)(args.empty() ? std::string() : args.front());
+            }};
+}
+
 qorViewerCommand qorViewerCommand::simple(std::string name, size_t arguments, void (*work)(qorViewer&, const Args&))
 {
     return {std::move(name), arguments,

@@ -30,6 +30,9 @@ struct qorViewerCommand {
     static qorViewerCommand call(std::string name, void (qorViewer::*operation)());
     // A command that reads one text argument and hands it to an operation of the viewer.
     static qorViewerCommand withText(std::string name, void (qorViewer::*operation)(const std::string&));
+    // The same for a text that may be empty: "name()", what a field or an entry sends when
+    // its value is empty, hands the operation the empty text.
+    static qorViewerCommand withTextOrEmpty(std::string name, void (qorViewer::*operation)(const std::string&));
     // A command whose work needs only the viewer and the arguments.
     static qorViewerCommand simple(std::string name, size_t arguments, void (*work)(qorViewer&, const Args&));
 };

@@ -237,13 +237,11 @@ qorViewerCommands qorViewer::panelHeaderCommands()
         C::withText("showPannelFrame4", &qorViewer::showPannelFrame4),
         C::call("copyPasteImageName", &qorViewer::copyPasteImageName),
         C::call("clearImageSearchField", &qorViewer::clearImageSearchField),
-        C::withText("thumbImagesSearchFilterChanged", &qorViewer::thumbImagesSearchFilterChanged),
-        // The dropdown sends the chosen entry's value between the parentheses; "Show All"
-        // has the empty value, which arrives as no argument at all and is the empty filter.
-        {"thumbImagesSignoffFilterChanged", 0,
-         [](qorViewer& viewer, const C::Args& args, void*, int64_t) {
-             viewer.thumbImagesSignoffFilterChanged(args.empty() ? std::string() : args.front());
-         }},
+        // The search field sends its text and the dropdown the chosen entry's value between
+        // the parentheses. An emptied field and "Show All" send nothing there: no argument,
+        // the empty search and the empty filter.
+        C::withTextOrEmpty("thumbImagesSearchFilterChanged", &qorViewer::thumbImagesSearchFilterChanged),
+        C::withTextOrEmpty("thumbImagesSignoffFilterChanged", &qorViewer::thumbImagesSignoffFilterChanged),
     };
 }
 
