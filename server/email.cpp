@@ -110,15 +110,14 @@ void qorEmailDialogController::openEmailDialog()
 
 bool qorEmailDialogController::emailCheck(const std::string& command, const std::vector<std::string>& arguments)
 {
-    if (command == "emailToChanged" || command == "emailSubjectChanged") {
-        if (arguments.empty()) {
-            viewer.missingArguments(command);
-            return false;
-        }
-        if (command == "emailToChanged")
-            emailToChanged(arguments[0]);
-        else
-            emailSubjectChanged(arguments[0]);
+    // A field emptied by the user sends its action with no argument: the empty text, which
+    // is stored as any other (kept, the recipients the user erased would still be sent to).
+    if (command == "emailToChanged") {
+        emailToChanged(arguments.empty() ? std::string() : arguments[0]);
+        return true;
+    }
+    if (command == "emailSubjectChanged") {
+        emailSubjectChanged(arguments.empty() ? std::string() : arguments[0]);
         return true;
     }
     if (command == "emailContentChanged") {

@@ -183,7 +183,9 @@ TEST_F(EmailSend, CancelSendsNothingAndSendReachesTheServer)
     EXPECT_NE(c.find(R"("securityTicket": ")" + Env::server->info("ticket") + "\""), std::string::npos) << c;
 }
 
-TEST_F(EmailSend, AFieldActionWithoutItsTextIsRefused)
+// A field the user empties sends its action with nothing between the parentheses: the
+// recipients and subject sent are then empty, where the ones erased were still sent.
+TEST_F(EmailSend, AnEmptiedFieldSendsNoneOfItsFormerText)
 {
     act("openEmailDialog()");
     ASSERT_TRUE(viewer->findGroup("eMailDialog"));
@@ -191,15 +193,14 @@ TEST_F(EmailSend, AFieldActionWithoutItsTextIsRefused)
         SCOPED_TRACE(action);
         ::testing::internal::CaptureStderr();
         act(action);
-        EXPECT_NE(::testing::internal::GetCapturedStderr().find("missing arguments\n"), std::string::npos);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr().find("missing arguments\n"), std::string::npos);
     }
-    // Sent as it stood: the recipients and subject the dialog opened with.
     click("emailEmailButton");
     ASSERT_TRUE(pumpUntil([] { return !emailCalls().empty(); }, 60s)) << Env::server->get("/__test/calls");
-    EXPECT_NE(emailCalls()[0].find(R"("recipients": ["ann", "bob"])"), std::string::npos) << emailCalls()[0];
-    EXPECT_NE(emailCalls()[0].find(R"("subject": "Information about Lumivane Project :Spring Catalogue")"),
-              std::string::npos)
-        << emailCalls()[0];
+    const std::string c = emailCalls()[0];
+    EXPECT_EQ(c.find("ann"), std::string::npos) << c;
+    EXPECT_EQ(c.find("bob"), std::string::npos) << c;
+    EXPECT_NE(c.find(R"("subject": "")"), std::string::npos) << c;
 }
 
 // The message typed into its field and never committed there (a multi-line field commits

@@ -177,11 +177,14 @@ TEST_F(EmailFixture, ActionDispatch)
     EXPECT_EQ(viewer.fields, (std::vector<std::string>{"eMailDialog/emailLabelsBox/toInput=zoe;kim",
                                                        "eMailDialog/emailLabelsBox/subjectInput=Hello",
                                                        "eMailDialog/emailLabelsBox/contentInput=Body\ntext"}));
-    EXPECT_FALSE(dialog.emailCheck("emailToChanged", {}));
-    EXPECT_FALSE(dialog.emailCheck("emailSubjectChanged", {}));
-    EXPECT_EQ(viewer.missing, (std::vector<std::string>{"emailToChanged", "emailSubjectChanged"}));
-    EXPECT_EQ(dialog.options.recipients, "zoe;kim");
+    // An emptied field sends its action without an argument: each text is emptied, so
+    // that recipients the user erased are not sent to.
+    EXPECT_TRUE(dialog.emailCheck("emailToChanged", {}));
+    EXPECT_TRUE(dialog.emailCheck("emailSubjectChanged", {}));
     EXPECT_TRUE(dialog.emailCheck("emailContentChanged", {}));
+    EXPECT_TRUE(viewer.missing.empty());
+    EXPECT_EQ(dialog.options.recipients, "");
+    EXPECT_EQ(dialog.options.subject, "");
     EXPECT_EQ(dialog.options.content, "");
     EXPECT_FALSE(dialog.emailCheck("emailSomethingElse", {}));
     EXPECT_TRUE(dialog.emailCheck("cancelEmail", {}));

@@ -179,9 +179,9 @@ TEST_F(EmailDialogTest, TheFieldsFollowTheirActions)
          false},
         {"emailContentChanged(" + Base64::encode("Line one\nLine two") + ")", "contentInput", "Line one\nLine two",
          false},
-        // Without an argument: the recipients and subject stay, the content empties.
-        {"emailToChanged()", "toInput", "ann;cid", true},
-        {"emailSubjectChanged()", "subjectInput", "Proof <2> \"final\"", true},
+        // Without an argument, as an emptied field sends it: the field and its text empty.
+        {"emailToChanged()", "toInput", "", false},
+        {"emailSubjectChanged()", "subjectInput", "", false},
         {"emailContentChanged()", "contentInput", "", false},
     };
     for (const Case& c : cases) {
@@ -194,8 +194,8 @@ TEST_F(EmailDialogTest, TheFieldsFollowTheirActions)
         EXPECT_EQ(field(c.fieldId), c.shown);
     }
     const qorViewerEmailOptions& options = viewer->emailOptions();
-    EXPECT_EQ(options.recipients, "ann;cid");
-    EXPECT_EQ(options.subject, "Proof <2> \"final\"");
+    EXPECT_EQ(options.recipients, "");
+    EXPECT_EQ(options.subject, "");
     EXPECT_EQ(options.content, "");
 }
 

@@ -344,6 +344,9 @@ TEST_F(PrintingTest, PageFieldsAreEditableOnlyForSeveralImagesAndStayInRange)
     EXPECT_FALSE(title->mEditable);
     EXPECT_TRUE(viewer->printCheck("printTitleChanged", {Base64::encode("Run <1> & \"2\"")}));
     EXPECT_EQ(title->text(), "Run <1> & \"2\"");
+    // An emptied title field sends no argument: the title is empty, not the last one kept.
+    EXPECT_TRUE(viewer->printCheck("printTitleChanged", {}));
+    EXPECT_EQ(title->text(), "");
 
     // One image: never editable.
     setImages(1);
@@ -384,7 +387,7 @@ TEST_F(PrintingTest, TheCommandsRefuseShortArgumentListsAndLeaveOthersAlone)
     EXPECT_FALSE(viewer->printCheck("checkDownloadForPrintCompleted", {"7", "1", "1", "5"}));
     ASSERT_EQ(viewertest::gPageScripts.size(), 1u);
     EXPECT_EQ(viewertest::gPageScripts[0], "checkDownload4PrintCompleted(7,1,1,5)");
-    EXPECT_FALSE(viewer->printCheck("printTitleChanged", {}));
+    EXPECT_FALSE(viewer->printCheck("printFromPageChanged", {}));
     EXPECT_FALSE(viewer->printCheck("unknownPrintThing", {"x"}));
 }
 

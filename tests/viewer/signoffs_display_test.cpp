@@ -5,6 +5,7 @@
 // path from its field to the check without passing through any action or log.
 #include "proofPanelSupport.h"
 
+#include "app/qorViewerRun.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/Base64.h"
 #include "foundation/mediaClock.h"
@@ -957,7 +958,7 @@ TEST_F(Signoffs, FormCommandsHideEndStoreAndRefuseMissingArguments)
     EXPECT_EQ(comments->text(), "second & <last>");
     // A command that needs its argument and has none is not handled.
     for (const char* command : {"voidSignoff", "setSignoffDirty", "deleteSignoff", "signoffsUsersCombo.changedTo",
-                                "signoffsStatusCombo.changedTo", "commitSignoffComments", "signoffCommentsChanged"}) {
+                                "signoffsStatusCombo.changedTo"}) {
         SCOPED_TRACE(command);
         testing::internal::CaptureStderr();
         EXPECT_FALSE(run(command));
@@ -965,6 +966,33 @@ TEST_F(Signoffs, FormCommandsHideEndStoreAndRefuseMissingArguments)
     }
     EXPECT_EQ(header->mComments, "second & <last>");
     EXPECT_FALSE(run("noSuchSignoffCommand"));
+}
+
+// The comments field sends its whole text with each edit, and an emptied field sends its
+// action with nothing between the parentheses: the comments are then empty, where the last
+// text left in the field had stayed and was signed off with.
+TEST_F(Signoffs, AnEmptiedCommentsFieldLeavesTheCommentsEmpty)
+{
+    ASSERT_NO_FATAL_FAILURE(viewertest::enableOverlay(*viewer, &uiObjectAction4Viewer_Callback));
+    auto panel = build();
+    ASSERT_NE(panel, nullptr);
+    auto header = panel->header();
+    ASSERT_NO_FATAL_FAILURE(fill("Approved", "first"));
+    auto field = header->rowField("newSignoffCommentsBox", "commentsText");
+    ASSERT_NE(field, nullptr);
+    ASSERT_FALSE(field->mEditCallback.empty());
+    for (const std::string& callback : {field->mChangedCallback, field->mEditCallback}) {
+        SCOPED_TRACE(callback);
+        if (callback.empty())
+            continue;
+        for (const char* typed : {"ab", "a", "", "again", ""}) {
+            SCOPED_TRACE(typed);
+            master->addDelayedAction(qorUIInputField::insertText(callback, typed));
+            for (int pass = 0; pass < 3 && !master->queuedActions().empty(); ++pass)
+                master->performDelayedActionsMainThread();
+            EXPECT_EQ(header->mComments, typed);
+        }
+    }
 }
 
 // ---- the password's secrecy ----

@@ -109,13 +109,13 @@ const Row kRows[] = {
     {"readyPrint", "print", 1},
     {"openPrintFile", "print", 0},
     {"exportPrintableHTML", "print", 0},
-    {"printTitleChanged", "print", 1},
+    {"printTitleChanged", "print", 0},
     {"printFromPageChanged", "print", 1},
     {"printToPageChanged", "print", 1},
     {"setEnablePagesRange", "print", 1},
     {"setEnablePrintTitle", "print", 1},
-    {"emailToChanged", "email", 1},
-    {"emailSubjectChanged", "email", 1},
+    {"emailToChanged", "email", 0},
+    {"emailSubjectChanged", "email", 0},
     {"emailContentChanged", "email", 0},
     {"cancelEmail", "email", 0},
     {"email", "email", 0},
@@ -213,10 +213,10 @@ const Row kRows[] = {
     {"deleteSignoff", "signoffsPanel", 1},
     {"signoffsStatusCombo.changedTo", "signoffsPanel", 1},
     {"signoffsStatusCombo.clicked", "signoffsPanel", 0},
-    {"commitSignoffComments", "signoffsPanel", 1},
-    {"commitSignoffPassword", "signoffsPanel", 1},
-    {"signoffPasswordChanged", "signoffsPanel", 1},
-    {"signoffCommentsChanged", "signoffsPanel", 1},
+    {"commitSignoffComments", "signoffsPanel", 0},
+    {"commitSignoffPassword", "signoffsPanel", 0},
+    {"signoffPasswordChanged", "signoffsPanel", 0},
+    {"signoffCommentsChanged", "signoffsPanel", 0},
     {"toggleSignoffAllFiles", "signoffsPanel", 0},
     {"panelsLock", "infoPanel", 0},
     {"sourceProfilesCombo.changedTo", "infoPanel", 1},
@@ -545,7 +545,7 @@ TEST_F(ViewerChecks, ACommandWithoutItsArgumentWritesMissingArgumentsAndChangesN
     viewer->togglePanel("infos", true);
     viewer->openEmailDialog();
     const std::string recipients = viewer->emailOptions().recipients = "ann";
-    for (const char* action : {"togglePanel()", "showPannelFrame4()", "emailToChanged()", "resetColorSpace()"}) {
+    for (const char* action : {"togglePanel()", "showPannelFrame4()", "resetColorSpace()"}) {
         SCOPED_TRACE(action);
         EXPECT_NE(dispatch(action).find("missing arguments\n"), std::string::npos);
     }
@@ -583,7 +583,8 @@ TEST_F(ViewerChecks, EachSubsystemsDispatcherRunsItsOwnRowsAlone)
         // The navigation and the e-mail dialog answer false for a command they refused, the
         // others true.
         {"navigation, short", [&] { return viewer->navigationCheck("changeURL", {}); }, false, none},
-        {"e-mail, short", [&] { return viewer->emailCheck("emailToChanged", {}); }, false, none},
+        // An emptied field's action comes without its text, which is then empty.
+        {"e-mail, emptied", [&] { return viewer->emailCheck("emailToChanged", {}); }, true, {"emailToChanged"}},
         {"context menu, short", [&] { return viewer->contextMenuCheck("toggleGLTilesCaching", {}); }, true, none},
         {"e-mail", [&] { return viewer->emailCheck("cancelEmail", {}); }, true, {"cancelEmail"}},
         {"extra", [&] { return viewer->extraCheck("openDesktopConfig", {}); }, true, {"openDesktopConfig"}},

@@ -146,10 +146,10 @@ qorViewerCommands qorViewer::emailCommands()
 {
     using C = qorViewerCommand;
     return {
-        C::withText("emailToChanged", &qorViewer::emailToChanged),
-        C::withText("emailSubjectChanged", &qorViewer::emailSubjectChanged),
-        C::simple("emailContentChanged", 0,
-                  [](qorViewer& v, const C::Args& a) { v.emailContentChanged(a.empty() ? std::string() : a[0]); }),
+        // An emptied field sends no argument: the empty text.
+        C::withTextOrEmpty("emailToChanged", &qorViewer::emailToChanged),
+        C::withTextOrEmpty("emailSubjectChanged", &qorViewer::emailSubjectChanged),
+        C::withTextOrEmpty("emailContentChanged", &qorViewer::emailContentChanged),
         C::call("cancelEmail", &qorViewer::cancelEmail),
         C::call("email", &qorViewer::email),
     };

@@ -46,7 +46,8 @@ qorViewerCommands qorViewer::printCommands()
                   }),
         C::call("openPrintFile", &qorViewer::openPrintFile),
         C::call("exportPrintableHTML", &qorViewer::exportPrintableHTML),
-        C::withText("printTitleChanged", &qorViewer::printTitleChanged),
+        // An emptied title field sends no argument: the empty title.
+        C::withTextOrEmpty("printTitleChanged", &qorViewer::printTitleChanged),
         C::withText("printFromPageChanged", &qorViewer::printFromPageChanged),
         C::withText("printToPageChanged", &qorViewer::printToPageChanged),
         C::simple("setEnablePagesRange", 1,

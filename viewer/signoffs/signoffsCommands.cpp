@@ -56,10 +56,12 @@ qorViewerCommands qorViewer::signoffsPanelCommands()
         qorViewerCommand::withText("deleteSignoff", &qorViewer::deleteSignoff),
         qorViewerCommand::withText("signoffsStatusCombo.changedTo", &qorViewer::signoffsStatusComboSet),
         qorViewerCommand::call("signoffsStatusCombo.clicked", &qorViewer::signoffsStatusComboClicked),
-        qorViewerCommand::withText("commitSignoffComments", &qorViewer::commitSignoffComments),
-        qorViewerCommand::withText("commitSignoffPassword", &qorViewer::commitSignoffPassword),
-        qorViewerCommand::withText("signoffPasswordChanged", &qorViewer::signoffPasswordChanged),
-        qorViewerCommand::withText("signoffCommentsChanged", &qorViewer::signoffCommentsChanged),
+        // The form's fields send their text with each edit; an emptied field sends no
+        // argument, which is the empty text (kept, erased comments were still signed off).
+        qorViewerCommand::withTextOrEmpty("commitSignoffComments", &qorViewer::commitSignoffComments),
+        qorViewerCommand::withTextOrEmpty("commitSignoffPassword", &qorViewer::commitSignoffPassword),
+        qorViewerCommand::withTextOrEmpty("signoffPasswordChanged", &qorViewer::signoffPasswordChanged),
+        qorViewerCommand::withTextOrEmpty("signoffCommentsChanged", &qorViewer::signoffCommentsChanged),
         {"toggleSignoffAllFiles", 0,
          [](qorViewer& viewer, const Args&, void*, int64_t) {
              viewer.mSignoffs->mAllFiles = !viewer.mSignoffs->mAllFiles;
