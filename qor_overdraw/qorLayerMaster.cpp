@@ -452,10 +452,27 @@ void QOROverdrawRenderCallback(const std::shared_ptr<qorViewerObject>& viewerObj
     master->setViewTransform(x, y, width, height, offsetX, offsetY, originX, originY, zoom, resolution, rotation);
     glDisable(GL_LIGHTING);
     glDisable(GL_COLOR_MATERIAL);
-    // A paint into a texture (print, export) draws the markups' numbers too.
-    master->mRenderingInTexture = texturePass;
+    // While a view renders into a file, each tile is drawn into a frame buffer of its own
+    // size: the overlay paints in the tile's rectangle. The viewport the layers share holds
+    // whatever was painted last (a cell on screen, or nothing once a UI layer of no size has
+    // painted), and the markups of every tile after the first were left out of the file.
+    const qorRect& print = qorLayerWidget::sRendering4PrintViewport;
+    const bool intoFile = print.right > print.left && print.bottom > print.top;
+    qorViewport& port = master->viewport();
+    const qorViewport shared = port;
+    if (intoFile) {
+        port.mViewport = port.mContainer = master->mViewRect;
+        port.mBackingScale = 1;
+        port.mHold = false;
+    }
+    // A paint into a texture (print, export) draws the markups' numbers too; not a tile of a
+    // file: their boxes and text are painted from the window's projection, not the tile's,
+    // and would come out mirrored and misplaced, over the markups after them.
+    master->mRenderingInTexture = texturePass && !intoFile;
     if (watermark)
         master->renderWatermark();
     master->containerPaint();
     master->mRenderingInTexture = false;
+    if (intoFile)
+        port = shared;
 }

@@ -305,6 +305,93 @@ TEST_P(PrintChain, TheToolBarsPrintRendersEveryPageAndOpensTheReport)
     }
 }
 
+// With "Show Markups" the printed page shows every note's markups, as the view shows them:
+// each note (replies among them) puts one rectangle of its own colour on the sample's
+// ramps, in the first of its 256-pixel tiles, across the first and the second, and across
+// the second and the third; each colour must be found along its rectangle's left and right
+// edges in the picture.
+TEST_P(PrintChain, AShowMarkupsPrintShowsTheMarkupsOfEveryNote)
+{
+    struct Shape {
+        int32_t note, parent;
+        int left, top, right, bottom;
+        const char* colour;
+        std::array<int, 3> rgb;
+    };
+    const Shape shapes[] = {
+        {6001, -1, 20, 15, 120, 60, "rgb(100%,0%,0%)", {255, 0, 0}},
+        {6002, 6001, 20, 95, 120, 140, "rgb(0%,100%,0%)", {0, 255, 0}},
+        {6003, -1, 20, 175, 120, 215, "rgb(0%,0%,100%)", {0, 0, 255}},
+        {6004, -1, 430, 15, 560, 60, "rgb(100%,50%,0%)", {255, 128, 0}},
+        {6005, 6003, 200, 175, 320, 215, "rgb(100%,0%,100%)", {255, 0, 255}},
+    };
+    auto first = viewer->mViewerParams->images.front();
+    first->notes.clear();
+    for (const Shape& shape : shapes) {
+        auto note = std::make_shared<qorProofNote>();
+        note->NoteID = shape.note;
+        note->ParentNoteID = shape.parent;
+        note->ObjectID = first->proofImageID;
+        note->Username = "pat";
+        note->markupXML = "<markup><text>note " + std::to_string(shape.note) + "</text><shape type=\"rect\" left=\"" +
+                          std::to_string(shape.left) + "\" top=\"" + std::to_string(shape.top) + "\" right=\"" +
+                          std::to_string(shape.right) + "\" bottom=\"" + std::to_string(shape.bottom) + "\" color=\"" +
+                          shape.colour + "\"/></markup>";
+        first->addNote(note);
+    }
+    auto& options = viewer->mPrinting->mPrintOptions;
+    options.mAllPages = false;
+    options.mPageFrom = options.mPageTo = 1;
+    options.mShowMarkups = true;
+    options.mPaper = "210:297";
+    options.mFasterPrinting = false;
+    master->addDelayedAction("openPrintDialog()");
+    master->performDelayedActionsMainThread();
+    ASSERT_TRUE(viewer->findGroup("printDialog"));
+    master->addDelayedAction("printJob()");
+    ASSERT_TRUE(lumivane_test::waitUntil(
+        [&] {
+            if (!opened().empty())
+                return true;
+            master->performDelayedActionsMainThread();
+            viewer->makeCurrentContextGL();
+            return !opened().empty();
+        },
+        std::chrono::seconds(120)));
+
+    const fs::path picture =
+        fs::path(qorViewer::printFolder()) / (MiscServices::getMD5DigestFor(first->imageLocation, false) + ".jpg");
+    std::unique_ptr<QORImageProvider> jpeg(QORImageProvider::newBestProviderForFile(picture.string()));
+    ASSERT_TRUE(jpeg && jpeg->initWithContentsOfFile(picture.string(), 0, 0)) << picture;
+    ASSERT_EQ(jpeg->imageWidth(), 600);
+    Bitmap pixels;
+    pixels.setData(jpeg->imageWidth(), jpeg->imageHeight(), jpeg->spp(), 8, nullptr, true);
+    ASSERT_TRUE(jpeg->readDataForImageInto(pixels, 0, uint32_t(jpeg->imageHeight())));
+    ASSERT_EQ(pixels.samplesPerPixel, 3);
+    const auto near = [&](int x, int y, const std::array<int, 3>& rgb) {
+        const uint8_t* p = &pixels.data[size_t(y) * size_t(pixels.rowBytes) + size_t(x) * 3];
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(int(p[c]) - rgb[size_t(c)]) > 90)
+                return false;
+        return true;
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE("note " + std::to_string(shape.note));
+        // The rectangle's left and right edges, a few pixels either side, down its middle half.
+        int found = 0, rows = 0;
+        for (int y = shape.top + (shape.bottom - shape.top) / 4; y < shape.bottom - (shape.bottom - shape.top) / 4;
+             ++y, ++rows) {
+            bool left = false, right = false;
+            for (int d = -4; d <= 4; ++d) {
+                left = left || near(shape.left + d, y, shape.rgb);
+                right = right || near(shape.right + d, y, shape.rgb);
+            }
+            found += left && right;
+        }
+        EXPECT_GE(found, rows * 3 / 4) << found << " of " << rows << " rows show both edges";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Renderers, PrintChain, ::testing::ValuesIn(kRendererCases),
                          [](const ::testing::TestParamInfo<RendererCase>& info) { return info.param.name; });
 

@@ -42,6 +42,26 @@ TEST(PrintRules, ThePaperTextGivesWidthAndHeightAndLandscapeSwapsThem)
     }
 }
 
+// A paper that did not read as a size asks for no sheet: the browser's own is better than
+// one of no width or no height.
+TEST(PrintRules, OnlyAPaperReadAsASizeAsksForASheet)
+{
+    struct Case {
+        float width, height;
+        const char* rule;
+    } cases[] = {
+        {216, 279, "@page { size: 216mm 279mm; margin: 15mm 25mm; }"},
+        {1682, 1189, "@page { size: 1682mm 1189mm; margin: 15mm 25mm; }"},
+        {8.5f, 11, "@page { size: 8.5mm 11mm; margin: 15mm 25mm; }"},
+        {0, 297, ""},
+        {210, 0, ""},
+        {0, 0, ""},
+        {-210, 297, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pageRule(c.width, c.height), c.rule) << c.width << " x " << c.height;
+}
+
 TEST(PrintRules, TheDialogOffersTwentyPapersAndTheDefaultIsAmongThem)
 {
     ASSERT_EQ(papers().size(), 20u);

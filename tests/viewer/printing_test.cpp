@@ -380,6 +380,42 @@ TEST_F(PrintingTest, OptionsAreTakenOnlyWhenPrintingStarts)
     EXPECT_TRUE(isQueued("exportPrintableHTML()"));
 }
 
+// The report asks the browser for the paper and orientation chosen in the dialog, with the
+// margins that leave the area its pictures were sized for (the paper less 50 mm across): a
+// browser left to its own paper and margins printed A3 landscape on its default sheet, and
+// pushed a picture as wide as its narrow margins allow onto a sheet of its own.
+TEST_F(PrintingTest, TheReportPrintsOnThePaperAndOrientationChosen)
+{
+    struct Case {
+        const char* paper;
+        int orientation; // 0 portrait, 1 landscape
+        const char* rule;
+    } cases[] = {
+        {"216:279", 0, "@page { size: 216mm 279mm; margin: 15mm 25mm; }"},
+        {"297:420", 1, "@page { size: 420mm 297mm; margin: 15mm 25mm; }"},
+        {"210:297", 0, "@page { size: 210mm 297mm; margin: 15mm 25mm; }"},
+        {"148:210", 1, "@page { size: 210mm 148mm; margin: 15mm 25mm; }"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.paper) + (c.orientation ? " landscape" : " portrait"));
+        viewer->openPrintDialog();
+        auto combo = object<qorUIObjectComboBox>("printPapersCombo");
+        auto orientation = object<qorUIObjectRadioControl>("paperOrientation");
+        ASSERT_TRUE(combo && orientation);
+        combo->selectItemByData(c.paper, false);
+        orientation->setSelected(c.orientation);
+        EXPECT_FALSE(viewer->printCheck("printJob", {}));
+        viewer->exportPrintableHTML();
+        const std::string report = readFile(printFolder() / "print.html");
+        const size_t style = report.find("<style type=\"text/css\">"), styleEnd = report.find("</style>");
+        ASSERT_NE(style, std::string::npos);
+        const std::string sheet = report.substr(style, styleEnd - style);
+        EXPECT_NE(sheet.find(c.rule), std::string::npos) << sheet;
+        EXPECT_EQ(sheet.find("@page"), sheet.rfind("@page")) << "one paper only: " << sheet;
+        viewer->removeGroup("printDialog");
+    }
+}
+
 TEST_F(PrintingTest, TheCommandsRefuseShortArgumentListsAndLeaveOthersAlone)
 {
     EXPECT_FALSE(viewer->printCheck("checkDownloadForPrintCompleted", {"1", "2", "3"}));

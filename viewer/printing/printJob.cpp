@@ -204,6 +204,8 @@ void qorViewer::exportPrintableHTML()
         annotations = exportPrintableAnnotationsReport();
         approvals = exportPrintableApprovalsReport();
     }
+    // The browser prints on the paper and in the orientation chosen, not on its own.
+    const std::string page = printRules::pageRule(o.mPaperWidth, o.mPaperHeight);
     mPrinting->mPrintableHTML =
         std::string("<html><title>Print Report</title><head>") +
         "<meta http-equiv=\"Content-Type\" content=\"text/html;charset=UTF-8\"/>"
@@ -211,7 +213,7 @@ void qorViewer::exportPrintableHTML()
         "<meta http-equiv=\"pragma\" content=\"no-cache\"/>"
         "<meta http-equiv=\"expires\" content=\"Sat, 4 Jul 1970 11:12:01 GMT\"/>"
         "<style type=\"text/css\">" +
-        kStyle +
+        kStyle + (page.empty() ? "" : " " + page) +
         "</style><script language=\"javascript\">{function printPage() {window.print();}}</script>"
         "</head><body onload=\"printPage()\">" +
         header + pages + annotations + approvals + "</body></html>";

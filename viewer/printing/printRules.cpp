@@ -100,6 +100,16 @@ std::string pictureSizeAttribute(int32_t imageWidth, int32_t imageHeight, float 
     return "height=\"" + std::to_string(reportUnits(scaled ? areaHeight : height)) + "\"";
 }
 
+std::string pageRule(float paperWidth, float paperHeight)
+{
+    if (!(paperWidth > 0) || !(paperHeight > 0) || !std::isfinite(paperWidth) || !std::isfinite(paperHeight))
+        return {};
+    char rule[128];
+    std::snprintf(rule, sizeof rule, "@page { size: %gmm %gmm; margin: 15mm 25mm; }", double(paperWidth),
+                  double(paperHeight));
+    return rule;
+}
+
 int32_t pagePixelBound(float paperWidthMillimetres, bool faster)
 {
     const double dpi = faster ? 100.0 : 300.0;

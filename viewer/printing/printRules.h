@@ -30,6 +30,12 @@ int32_t clampPage(int32_t page, int32_t imageCount);
 std::string pictureSizeAttribute(int32_t imageWidth, int32_t imageHeight, float paperWidth, float paperHeight,
                                  bool scaleToFit);
 
+// The style rule that prints the report on the paper chosen, in its orientation: the sheet's
+// size (width first) and margins that leave the area the pictures are sized for (the paper
+// less 50 mm across; the headings take the rest of the 65 mm down). Empty for a paper that
+// did not read as a size: the browser's own paper is used.
+std::string pageRule(float paperWidth, float paperHeight);
+
 // The pixel bound of a rendered page: the paper width at 100 (faster) or 300 pixels per
 // inch, divided by 1.5.
 int32_t pagePixelBound(float paperWidthMillimetres, bool faster);
