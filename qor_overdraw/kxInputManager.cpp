@@ -13,7 +13,7 @@
 #include <algorithm>
 
 kxInputManager* kxInputManager::mFLTKManager = nullptr;
-kxInputManager gFLTKManager;
+kxInputManager& gFLTKManager = *new kxInputManager;
 
 myFl_Window* gWINDOWLab = nullptr;
 myFl_Window* gWINDOWFlexo = nullptr;

@@ -62,7 +62,12 @@ private:
     logz mLog{"", "FLTKManager-->"};
 };
 
-extern kxInputManager gFLTKManager;
+// The process-wide manager. It is never destroyed: an exit() from inside a field's window
+// work (FLTK ends the process when it cannot reach the display) would otherwise run its
+// destructor, which takes that field's lock again on the same thread and never returns.
+// At a normal quit the main loop ends text input before main returns; windows still open
+// at an exit go with the process's X connection.
+extern kxInputManager& gFLTKManager;
 
 // A plain FLTK window of an editor of another part of the program, refreshed by the
 // first passes of the manager in which it is shown.

@@ -346,6 +346,33 @@ TEST(NotesPanelOnScreen, TheProgramQuitsCleanlyWhileANoteIsBeingWritten)
     EXPECT_EQ(status, 0) << session.clientErrors();
 }
 
+// A note's text typed and left with a press on the picture instead of DONE: the press ends the
+// row's editing, which keeps the text, and the text reaches the server. The row ended before
+// its input handed the typed text over, as unchanged: the text showed in the row and was
+// never sent.
+TEST(NotesPanelOnScreen, ATextLeftWithAPressOnThePictureReachesTheServer)
+{
+    const CaseClock clock(400s);
+    const auto step = [&] { return std::min<std::chrono::milliseconds>(150s, clock.remaining()); };
+    ProgramSession session("noteLeft");
+    ScreenPointer pointer;
+    std::optional<Screenshot> shot;
+    ASSERT_TRUE(notesOpened(session, pointer, clock, shot));
+    std::optional<Box> image;
+    ASSERT_TRUE(pictureShown(session, shot, image, step())) << "no picture\n" << session.clientErrors();
+    ASSERT_TRUE(image.has_value());
+    const std::string kText = "Left without DONE";
+    notes::NotesPanel panel(session, pointer, clock, 150s);
+    ASSERT_TRUE(panel.newNote());
+    ASSERT_TRUE(panel.type(kText));
+    ASSERT_TRUE(pointer.click(viewerWindow(), image->left + image->width() / 2, image->top + image->height() / 2));
+    EXPECT_TRUE(
+        lumivane_test::waitUntil([&] { return serverNotesHold(session, kText) || !session.clientRunning(); }, step()))
+        << "the typed text never reached the server\n"
+        << session.server().get("/__test/calls?kind=page") << session.clientErrors();
+    EXPECT_TRUE(session.clientRunning()) << session.clientErrors();
+}
+
 // A note's change that the server did not take (its error page, then no answer at all) stays
 // on the screen, is sent again while the server does not show it, the user told with the red
 // notice that it is not saved yet, and reaches the server once the server answers.

@@ -2,13 +2,19 @@
 // requests, and the editor window wrapper's refresh countdown.
 #include <gtest/gtest.h>
 
+#include "app/qorViewerInstance.h"
+#include "foundation/myXmlDoc.h"
 #include "qor_overdraw/kxInputManager.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIInputField.h"
+#include "qor_overdraw/qor_uitext.h"
+#include "support/testSupport.h"
 #include "windowTestSupport.h"
 
 #include <FL/Fl_Window.H>
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -177,6 +183,44 @@ TEST(InputManager, AnEditorWindowIsRefreshedByItsFirstFourShownPasses)
     EXPECT_EQ(shown.updateCountdown(), 0);
     shown.hide();
     EXPECT_FALSE(shown.window()->shown());
+}
+
+// Set in the program this test starts again: that run is the one that opens the field.
+constexpr const char* kExitingRun = "LUMIVANE_INPUT_EXIT_RUN";
+
+// A text element of a viewer opens its edit field. Without a display, FLTK ends the
+// process from inside the field's window creation, while the field holds its own lock.
+[[noreturn]] void openAFieldWithoutADisplay()
+{
+    // The program's own X server stands, but this run is not to find it.
+    unsetenv("DISPLAY");
+    auto instance = qorViewerInstance::createInstance("inputExitTest");
+    auto master = std::make_shared<qorLayerMaster>(instance, nullptr);
+    master->setPlainActionCallback([](const std::string&, void*) {}, nullptr);
+    auto text = std::make_shared<qorUITextField>(master, nullptr);
+    text->mParentRectOverride = {0, 0, 1080, 1920};
+    myXmlDoc doc("<textField editable='true' x='100' y='60' width='200' height='24' editCallback='edit(?*)'/>");
+    text->updateProperties(xmlDocGetRootElement(doc.mDoc));
+    const qorRect& r = text->mBox.mAbsolute;
+    text->mousePressed(true, {float(r.left + 5), float(r.top + 5)});
+    std::fputs("the field was opened without a display\n", stderr);
+    std::_Exit(0);
+}
+
+TEST(InputManagerAtExit, AnExitFromInsideAFieldsWindowWorkEndsTheProcess)
+{
+    if (std::getenv(kExitingRun))
+        openAFieldWithoutADisplay();
+    // A fresh process of this program, which has never reached a display: FLTK then ends it
+    // with exit() while the field's window is being made, and the exit must not wait for
+    // the field's lock.
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe");
+    const lumivane_test::ProcessResult run = lumivane_test::runProcess(
+        {"/usr/bin/env", std::string(kExitingRun) + "=1", self, "--gtest_filter=InputManagerAtExit.*"},
+        lumivane_test::kWaitLimit);
+    EXPECT_FALSE(run.timedOut) << "the process hung in its exit";
+    EXPECT_EQ(run.exitStatus, 1) << run.err;
+    EXPECT_NE(run.err.find("Can't open display"), std::string::npos) << run.err;
 }
 
 } // namespace

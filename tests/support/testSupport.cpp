@@ -221,7 +221,7 @@ HttpAnswer httpRequest(const std::string& url, const std::string& method, const 
     return answer;
 }
 
-ProcessResult runProcess(const std::vector<std::string>& argv)
+ProcessResult runProcess(const std::vector<std::string>& argv, std::chrono::milliseconds limit)
 {
     ProcessResult result;
     int outPipe[2], errPipe[2];
@@ -250,12 +250,27 @@ ProcessResult runProcess(const std::vector<std::string>& argv)
     std::string* sinks[2] = {&result.out, &result.err};
     int open = 2;
     char buf[65536];
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     while (open > 0) {
-        if (poll(fds, 2, -1) < 0) {
+        int wait = -1;
+        if (limit > std::chrono::milliseconds::zero()) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left <= std::chrono::milliseconds::zero()) {
+                // Its output stays open while it runs: the program is ended here.
+                result.timedOut = true;
+                kill(pid, SIGKILL);
+                break;
+            }
+            wait = int(left.count());
+        }
+        const int ready = poll(fds, 2, wait);
+        if (ready < 0) {
             if (errno == EINTR)
                 continue;
             break;
         }
+        if (ready == 0)
+            continue;
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
                 continue;
@@ -269,6 +284,9 @@ ProcessResult runProcess(const std::vector<std::string>& argv)
             }
         }
     }
+    for (pollfd& fd : fds)
+        if (fd.fd >= 0)
+            close(fd.fd);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -140,14 +140,17 @@ private:
                                           std::function<void(const TempDir&)> afterSetUp = {});
 
 struct ProcessResult {
-    int exitStatus = -1; // exit code, or -1 when the process did not exit normally
-    std::string out;     // everything written to standard output
-    std::string err;     // everything written to standard error
+    int exitStatus = -1;   // exit code, or -1 when the process did not exit normally
+    std::string out;       // everything written to standard output
+    std::string err;       // everything written to standard error
+    bool timedOut = false; // it had not ended within the limit and was killed
 };
 
 // Runs a program with exactly these arguments (argv[0] is the program path), no shell,
-// and collects its output.
-ProcessResult runProcess(const std::vector<std::string>& argv);
+// and collects its output. With a limit, a program still running when it has passed is
+// killed: a hang is reported instead of hanging the test.
+ProcessResult runProcess(const std::vector<std::string>& argv,
+                         std::chrono::milliseconds limit = std::chrono::milliseconds::zero());
 
 // One plain HTTP request to a server on this machine ("http://127.0.0.1:PORT/path"), in
 // this process: the answer's status and body; status 0 when no answer came within `limit`

@@ -211,10 +211,22 @@ void qorNoteItem::disableEdit()
     mEditing = false;
     cancelEditText();
     auto field = getTextField();
+    // A multi-line input hands its text over only as its own edit ends, a pass of the main
+    // loop after the press that ends the row's (a press on the picture, on another control):
+    // what is typed there and not handed over yet is the note's change, taken here, or the
+    // row would end as unchanged and the words would never reach the server.
+    bool typedTaken = false, textStored = false;
+    if (field && field->mEditing)
+        if (const std::string typed = field->editedText(); typed != field->text()) {
+            setText(typed, true);
+            typedTaken = true;
+        }
     if (mChanged) {
         v->stopAnnotationsUpdateWatcher();
-        if (mProofNote && mProofNote->NoteID > 0 && field)
+        if (mProofNote && mProofNote->NoteID > 0 && field) {
             v->updateNoteField(std::to_string(mProofNote->NoteID), Base64::encode(field->text()));
+            textStored = true;
+        }
         std::fprintf(stderr, "SAVING NOTE\n");
         v->endDrawAnnotation(mProofNote.get());
         v->saveAnnotationShapes(mProofNote.get());
@@ -226,8 +238,11 @@ void qorNoteItem::disableEdit()
             }
         mChanged = false;
     }
+    // The text taken and stored is not handed over a second time: it would mark the ended row
+    // changed, and the next clearing of the selections would send the note again. A note
+    // without its server id yet gets the text as the input hands it over.
     if (field)
-        field->endEditing(false);
+        field->endEditing(typedTaken && textStored);
     destroyNoteBar();
     setTextFieldsColor(mSelected ? kNoteSelectedColor : mSelectedReply ? kNoteSelectedReplyColor : kNoteWhite);
     if (owner) {
