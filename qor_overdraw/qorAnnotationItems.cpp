@@ -12,7 +12,6 @@
 #include <GL/glext.h>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 
 using Ndc = qorAnnotationNdc;
@@ -185,11 +184,7 @@ std::optional<std::string> qorAnnotationDensito::readOut(bool forTooltip)
     const qorVector2 centre{std::floor(mPosition.mUnrotated.x) + 0.5f, std::floor(mPosition.mUnrotated.y) + 0.5f};
     qorTransformVector point(centre, true, false, mMaster);
     point.image2View();
-    const auto pixel = [](float v) {
-        return std::isfinite(v) ? static_cast<int>(std::clamp(double(std::floor(v)), double(INT_MIN), double(INT_MAX)))
-                                : 0;
-    };
-    return layer->pixelData(pixel(point.mPoint.x), pixel(point.mPoint.y), forTooltip);
+    return layer->pixelData(pixelIndex(point.mPoint.x), pixelIndex(point.mPoint.y), forTooltip);
 }
 
 void qorAnnotationDensito::setPixelDataStringToTooltip()

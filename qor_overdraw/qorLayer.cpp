@@ -147,6 +147,21 @@ void qorTransformVector::view2Image()
     inverseRotate();
 }
 
+int32_t pixelIndex(float coordinate)
+{
+    if (!std::isfinite(coordinate))
+        return 0;
+    return static_cast<int32_t>(std::clamp(std::floor(double(coordinate)), double(INT32_MIN), double(INT32_MAX)));
+}
+
+qorImagePixel storedPixelAt(int x, int y, std::weak_ptr<qorLayerMaster> master)
+{
+    qorTransformVector point(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f, false, false,
+                             std::move(master));
+    point.view2Image();
+    return {pixelIndex(point.mUnrotated.x), pixelIndex(point.mUnrotated.y)};
+}
+
 void qorTransformVector::project(const qorRect& rect)
 {
     const double w = rect.right - rect.left;

@@ -44,6 +44,19 @@ public:
     std::weak_ptr<qorLayerMaster> mMaster;
 };
 
+// The pixel that holds a coordinate: its floor, held inside the integers (0 for a coordinate
+// that is not a number).
+int32_t pixelIndex(float coordinate);
+
+// The stored (unrotated) image pixel drawn at the window pixel (x, y) by the master's last
+// paint. The window pixel's middle is taken into the image: its corner lies on an edge of
+// the image pixel it shows, and a turned picture puts that edge on the neighbour's side.
+struct qorImagePixel {
+    int32_t x = 0, y = 0;
+    bool operator==(const qorImagePixel&) const = default;
+};
+qorImagePixel storedPixelAt(int x, int y, std::weak_ptr<qorLayerMaster> master);
+
 // One overlay layer of a layer master; the UI-objects and annotations layers derive from it.
 class qorLayer : public std::enable_shared_from_this<qorLayer> {
 public:

@@ -238,6 +238,60 @@ TEST_F(ImgCallbacks, MarkupEventsQueueViewerActionsThroughTheMarkupLayer)
     master->term();
 }
 
+// The read-out under the pointer names the stored pixel the view draws at the pointer's
+// window pixel, at every quarter turn: each stored pixel, taken to the window as the picture
+// is drawn (its corners through the view's last transform), covers window pixels that all
+// map back to it, also at the pixel's edges where a neighbour of another colour begins.
+TEST_F(ImgCallbacks, ThePointersWindowPixelNamesTheStoredPixelDrawnThereAtEveryRotation)
+{
+    struct Case {
+        float rotation, zoom;
+        double scrollX, scrollY;
+    };
+    const Case cases[] = {{0, 1, 20, 30},  {90, 1, 20, 30},  {180, 1, 20, 30}, {270, 1, 20, 30}, {90, 2, 130, 70},
+                          {180, 2, 7, 11}, {270, 2, 60, 90}, {180, 3, 40, 21}, {0, 2, 13, 17}};
+    constexpr int kViewWidth = 300, kViewHeight = 200;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "rotation " << c.rotation << " zoom " << c.zoom);
+        auto img = viewedItem(600, 400, c.rotation, c.zoom, c.scrollX, c.scrollY);
+        img->mView->setRotation(c.rotation);
+        auto master = std::make_shared<qorLayerMaster>(instance, img->mView);
+        // The transform the view's paint hands its overlay.
+        const QORImageViewGL::OverlayTransform t = img->mView->overlayTransform();
+        master->setViewTransform(0, 0, kViewWidth, kViewHeight, t.offsetX, t.offsetY, t.originX, t.originY, t.zoom, 72,
+                                 t.rotation);
+        int checked = 0;
+        for (int32_t px = 0; px < 600; px += 23)
+            for (int32_t py = 0; py < 400; py += 19) {
+                // The window box the stored pixel is drawn in.
+                double left = 1e9, top = 1e9, right = -1e9, bottom = -1e9;
+                for (const auto& [cx, cy] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 1}}) {
+                    qorTransformVector corner(float(px + cx), float(py + cy), true, false, master);
+                    corner.image2View();
+                    left = std::min(left, double(corner.mPoint.x));
+                    right = std::max(right, double(corner.mPoint.x));
+                    top = std::min(top, double(corner.mPoint.y));
+                    bottom = std::max(bottom, double(corner.mPoint.y));
+                }
+                const int x0 = int(std::lround(left)), x1 = int(std::lround(right));
+                const int y0 = int(std::lround(top)), y1 = int(std::lround(bottom));
+                ASSERT_NEAR(left, x0, 1e-3) << "the picture's pixels fall between the window's";
+                ASSERT_NEAR(top, y0, 1e-3) << "the picture's pixels fall between the window's";
+                if (x0 < 0 || y0 < 0 || x1 > kViewWidth || y1 > kViewHeight)
+                    continue;
+                for (int x = x0; x < x1; ++x)
+                    for (int y = y0; y < y1; ++y) {
+                        ++checked;
+                        const qorImagePixel got = storedPixelAt(x, y, master);
+                        ASSERT_EQ(got, (qorImagePixel{px, py})) << "window pixel " << x << "," << y << " read " << got.x
+                                                                << "," << got.y << " for " << px << "," << py;
+                    }
+            }
+        EXPECT_GT(checked, 0) << "no stored pixel of the grid is in view";
+        master->term();
+    }
+}
+
 TEST_F(ImgCallbacks, HooksOfAGoneOwnerAnswerEmpty)
 {
     auto img = viewedItem(1000, 600, 0, 0.5f, 0, 0);

@@ -18,7 +18,9 @@
 #include "viewer/notes/qorNotesState.h"
 #include "viewer/toolbar/qorToolbarState.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
@@ -406,6 +408,50 @@ TEST_F(ToolBar, ZoomNeverFallsBelowTheSlidersFloor)
     EXPECT_NEAR(viewer->sliderZoom(), 0.1f, 1e-6);
     viewer->zoomSlider();
     EXPECT_EQ(fieldText("zoomSlider"), "10");
+}
+
+// Every magnification up to the user's maximum can be typed in full, and a longer number
+// ends at the maximum: the field's input keeps at most its character count and brings a
+// value over its largest number down to it at each key, as the input window does.
+TEST_F(ToolBar, TheMagnificationFieldTakesEveryZoomUpToTheUsersMaximum)
+{
+    const auto typeInto = [](const qorUITextField& field, const std::string& keys) {
+        std::string text;
+        for (const char key : keys) {
+            if (static_cast<int>(text.size()) >= field.mMaximumCount)
+                continue;
+            text += key;
+            const int value = std::atoi(text.c_str());
+            if (value > field.mNumberMax || value < field.mNumberMin)
+                text = std::to_string(std::clamp(value, field.mNumberMin, field.mNumberMax));
+        }
+        return text;
+    };
+    struct Case {
+        int32_t limit; // 0: no magnification limit right (550)
+        const char* typed;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {0, "550", "550"},      {0, "1600", "550"},   {0, "600", "550"},
+        {1600, "1600", "1600"}, {1600, "999", "999"}, {1600, "16000", "1600"},
+        {1600, "2000", "1600"}, {200, "250", "200"},  {12800, "12800", "12800"},
+    };
+    auto img = viewertest::readyImageItem(viewer, 100);
+    viewer->mSelectedImg = img;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "limit " << c.limit << " typed " << c.typed);
+        auto& p = viewer->mViewerParams->permissions;
+        p.slots[qorPermissions::kLimitMagnification] = c.limit != 0;
+        p.maxImageZoom = c.limit ? c.limit : 550;
+        viewer->createToolBar();
+        auto slider = object("zoomSlider");
+        ASSERT_TRUE(slider && !slider->textFields().empty());
+        const std::string text = typeInto(*slider->textFields().front(), c.typed);
+        viewer->magnificationFieldEdited("zoomSlider", Base64::encode(text));
+        EXPECT_EQ(fieldText("zoomSlider"), c.shown) << "the field kept " << text;
+    }
+    img->term();
 }
 
 TEST_F(ToolBar, TheMagnificationFollowsTheSelectedFittedPictureWhenItsCellChangesSize)

@@ -1018,6 +1018,8 @@ public:
     float calcImageZoom(float position) const;
     // The user's maximum zoom in percent.
     int32_t maxZoomPercent() const;
+    // The tool bar's magnification field takes the magnifications up to that maximum.
+    void limitMagnificationField();
     void updateZoomSlider();
     void zoomSlider();
     // The zoom the slider's position asks for, and the one a typed percentage (Base64)

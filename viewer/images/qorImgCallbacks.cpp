@@ -61,11 +61,9 @@ std::string getPixelDataString_Callback(std::shared_ptr<QORImageViewGL> view, in
         master = std::dynamic_pointer_cast<qorLayerMaster>(instance->QORGetOverdrawObject(nullptr));
     if (!master)
         return {};
-    // A view point, turned into the stored (unrotated) image pixel under it.
-    qorTransformVector point(static_cast<float>(x), static_cast<float>(y), false, false, master);
-    point.view2Image();
-    return view->getPixelDataString(static_cast<int>(point.mUnrotated.x), static_cast<int>(point.mUnrotated.y),
-                                    forTooltip);
+    // The stored (unrotated) image pixel drawn at the view point.
+    const qorImagePixel pixel = storedPixelAt(x, y, master);
+    return view->getPixelDataString(pixel.x, pixel.y, forTooltip);
 }
 
 void writeToClipboard_Callback(std::shared_ptr<QORImageViewGL> view, const std::string& text)

@@ -255,6 +255,7 @@ void qorViewer::createToolBar()
     setObjectProperty("tic", "selected", mToolbar->mTICWarning ? "true" : "false");
     setObjectProperty("gamut", "selected", mGamutWarning ? "true" : "false");
     offerLifeSize(mToolbar->mLifeSizeOffered);
+    limitMagnificationField();
     updateZoomSlider();
     if (booth)
         setButtonBoothBright(2);

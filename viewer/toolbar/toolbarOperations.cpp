@@ -171,6 +171,22 @@ void qorViewer::updateZoomSlider()
     setMagnificationField(*this, zoom);
 }
 
+void qorViewer::limitMagnificationField()
+{
+    auto bar = findGroup("toolbar");
+    auto slider = bar ? bar->findUIObjectRect("zoomSlider") : nullptr;
+    if (!slider || slider->textFields().empty())
+        return;
+    // The field takes every magnification up to the user's maximum, and one digit more: a
+    // longer number is brought down to the maximum as it is typed, instead of losing its last
+    // digits (1600 typed into a field of three digits read 160).
+    const int32_t limit = maxZoomPercent();
+    auto field = slider->textFields().front();
+    field->mNumberMin = 0;
+    field->mNumberMax = limit;
+    field->mMaximumCount = static_cast<int>(std::to_string(std::max(limit, 0)).size()) + 1;
+}
+
 float qorViewer::sliderZoom() const
 {
     const float position = static_cast<float>(std::atof(getObjectProperty("zoomSlider", "value").c_str()));
