@@ -915,9 +915,9 @@ bool colorsListWidget::dispatchAction(const std::string& command, const std::vec
         getAsyncColorLABValueReturn(Base64::decode(quoteLess(first)));
         return true;
     }
+    // A search field erased to nothing sends its action without an argument: an empty
+    // search, which shows every row again.
     if (command == "colorSearch" || command == "profileSearch") {
-        if (args.empty())
-            return true;
         const bool colours = command == "colorSearch";
         if (auto field = findObjectAs<qorUIObjectRect>(command))
             if (auto text = field->findTextField(command))

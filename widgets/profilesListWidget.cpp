@@ -521,9 +521,8 @@ bool profilesListWidget::dispatchAction(const std::string& command, const std::v
         changedCompanySelection(mCompanyId);
         return true;
     }
+    // Erased to nothing, the search field sends no argument: an empty search, every row.
     if (command == "profileSearch") {
-        if (args.empty())
-            return true;
         if (auto g = group()) {
             if (auto field = std::dynamic_pointer_cast<qorUIObjectRect>(g->findUIObject("profileSearch")))
                 if (auto text = field->getTextField(0))

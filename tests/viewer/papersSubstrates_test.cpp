@@ -167,12 +167,28 @@ TEST(PapersAndSubstrates, PaperLibrariesPapersAndLookups)
         EXPECT_EQ(paperColorOrgFromName(defs, l.name), l.colour) << l.name;
         EXPECT_EQ(paperLibraryFromName(defs, l.name), l.library) << l.name;
     }
+    // A paper of one name in two libraries: the one under the heading of the row chosen; a
+    // heading that holds no such paper gives the first.
+    const struct {
+        const char *heading, *colour, *library;
+    } headed[] = {{"[House]", "16711422", "House"},
+                  {"[Shared & 'Co']", "16777215", "Shared & 'Co'"},
+                  {"[Classic]", "16777215", "Shared & 'Co'"}};
+    for (const auto& h : headed) {
+        EXPECT_EQ(paperColorOrgFromName(defs, "White", h.heading), h.colour) << h.heading;
+        EXPECT_EQ(paperLibraryFromName(defs, "White", h.heading), h.library) << h.heading;
+    }
 
     // The combo: headings as branches, papers under their heading, the last "White"
     // selected, names intact in the rows' entries and the Base64 data.
     const listComboFill fill = papersComboFill(defs, "White");
     EXPECT_EQ(fill.selected, 7);
     EXPECT_EQ(papersComboFill(defs, "Nowhere").selected, 0);
+    // With the colour of the image's paper, the "White" of that colour; of no such colour,
+    // the last "White" still.
+    EXPECT_EQ(papersComboFill(defs, "White", "16777215").selected, 2);
+    EXPECT_EQ(papersComboFill(defs, "White", "16711422").selected, 7);
+    EXPECT_EQ(papersComboFill(defs, "White", "5").selected, 7);
     const qorListRecords& rows = fill.rows;
     ASSERT_EQ(rows.size(), defs.size());
     EXPECT_EQ(rows[0].parent, -1);
@@ -380,6 +396,42 @@ TEST_F(PapersPanel, APaperIsAskedForThenCommitted)
     // A second answer nobody waits for changes nothing.
     act("getAsyncColorLABValueReturn('" + Base64::encode("10|10|10") + "')");
     EXPECT_EQ(link->fields().size(), 2u);
+}
+
+TEST_F(PapersPanel, APaperNamedInTwoLibrariesIsTheOneOfTheRowChosen)
+{
+    // "White" is both in the shared library and in the company's "House", each its own
+    // colour: the one the user picked is asked for and committed.
+    const struct {
+        const char* heading;
+        const char* request;
+        const char* data;
+    } cases[] = {
+        {"[Shared & 'Co']", "libraryPath:'12/Shared & \\'Co\\'',colorName:'White'", "16777215_96|0|-1"},
+        {"[House]", "libraryPath:'12/House',colorName:'White'", "16711422_96|0|-1"},
+    };
+    openWithPapers();
+    img->mSetupState = qorImg::kSetupReady;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.heading);
+        auto combo = papers();
+        int32_t row = -1;
+        for (int32_t i = 0; auto item = combo->getItem(i); ++i)
+            if (!item->mBranch && item->mParentBranch == c.heading && item->getData() == Base64::encode("White"))
+                row = i;
+        ASSERT_GE(row, 0);
+        combo->selectItem(row, false);
+        page->scripts.clear();
+        act("papersCombo.changedTo(" + Base64::encode("White") + ")");
+        ASSERT_EQ(labRequests().size(), 1u);
+        EXPECT_NE(labRequests()[0].find(c.request), std::string::npos) << labRequests()[0];
+        act("getAsyncColorLABValueReturn('" + Base64::encode("96|0|-1") + "')");
+        EXPECT_EQ(proof->paperColorData, c.data);
+        // Shown again for the image, the combo selects the row chosen.
+        combo->selectItem(0, false);
+        viewer->getInfoPanel()->selectImagePaper();
+        EXPECT_EQ(selectedIndex(), row);
+    }
 }
 
 TEST_F(PapersPanel, AnAnswerWithoutTheColourLeavesTheImagesPaper)

@@ -11,6 +11,7 @@
 #include "qor_overdraw/qorUIImage.h"
 #include "qor_overdraw/qorUIObjectComboBox.h"
 #include "qor_overdraw/qorUIObjectListView.h"
+#include "qor_overdraw/qorUIInputField.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "qor_overdraw/qor_uiobjects.h"
 #include "qor_overdraw/qor_uitext.h"
@@ -482,6 +483,16 @@ TEST_F(SpotLibraries, ListFilledSearchedAndKeptOnAnUnreadableFile)
     EXPECT_EQ(box->findTextField("search")->text(), "RE");
     viewer->pantoneSearch("");
     EXPECT_EQ(shown().size(), 3u);
+    // The same through the actions the field sends as the user types and then erases the
+    // text: the last one, of an empty field, carries no argument.
+    const auto typed = [&](const std::string& text) {
+        viewer->addDelayedAction(qorUIInputField::insertText("pantoneSearch(?*)", text));
+        runQueue();
+        return shown();
+    };
+    EXPECT_EQ(typed("RE"), (std::vector<std::string>{"Warm Red", "Reflex Blue"}));
+    EXPECT_EQ(typed("").size(), 3u) << "an erased search shows every colour again";
+    EXPECT_EQ(box->findTextField("search")->text(), "");
 
     // A file that does not parse leaves list, label and choice as they were.
     viewer->channelsPanelSetPantonesList("Broken");

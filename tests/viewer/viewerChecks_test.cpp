@@ -277,7 +277,7 @@ const Row kRows[] = {
     {"checkRefreshChannelsPanel", "channelsPanel", 0},
     {"pantoneLibsCombo.changedTo", "channelsPanel", 1},
     {"channelsPanelSetPantonesList", "channelsPanel", 1},
-    {"pantoneSearch", "channelsPanel", 1},
+    {"pantoneSearch", "channelsPanel", 0},
     {"resizePantoneCombo", "channelsPanel", 1},
     {"createPantoneLibObjects", "channelsPanel", 0},
     {"validateFloatingColor", "channelsPanel", 5},

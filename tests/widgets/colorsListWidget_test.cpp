@@ -11,6 +11,7 @@
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIElements.h"
 #include "qor_overdraw/qorUIGroup.h"
+#include "qor_overdraw/qorUIInputField.h"
 #include "qor_overdraw/qorUIObjectComboBox.h"
 #include "qor_overdraw/qorUIObjectControls.h"
 #include "qor_overdraw/qorUIObjectListItem.h"
@@ -263,6 +264,22 @@ TEST_F(ColourLibraryWidget, SwatchesReadOnlyLibrariesAndActionRows)
     const qorRect r = mWidget->findObjectAs<qorUIObjectListView>("colorLibrariesList")->getRect(false);
     mWidget->createContextMenu(int32_t(r.left + 5), int32_t(r.top + 5));
     EXPECT_FALSE(menuOpen());
+}
+
+TEST_F(ColourLibraryWidget, ASearchErasedToNothingShowsEveryRowAgain)
+{
+    load({}, {{"Mine__colorLib", colours()}});
+    selectLibrary("Mine__colorLib");
+    auto list = mWidget->findObjectAs<qorUIObjectListView>("colorLibrariesList");
+    ASSERT_NE(list, nullptr);
+    // The actions the search field sends as the user types a name and erases it again: the
+    // last, of the empty field, carries no argument and must not leave the list filtered by
+    // the first letter.
+    for (const char* text : {"W", "Wh", "W", ""}) {
+        SCOPED_TRACE(std::string("search '") + text + "'");
+        act(qorUIInputField::insertText("colorSearch(?*)", text));
+        EXPECT_EQ(list->mFilter, text);
+    }
 }
 
 TEST_F(ColourLibraryWidget, TheNewLibraryEntryAndTheCompaniesChoice)

@@ -7,6 +7,7 @@
 #include "foundation/OSXServices.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIGroup.h"
+#include "qor_overdraw/qorUIInputField.h"
 #include "qor_overdraw/qorUIImage.h"
 #include "qor_overdraw/qorUIObjectComboBox.h"
 #include "qor_overdraw/qorUIObjectControls.h"
@@ -531,6 +532,8 @@ TEST_F(ProfilesWidget, TheSearchFiltersTheRowsAndTheToggleReloadsTheAdministrato
     session(5, true, true);
     ASSERT_NO_FATAL_FAILURE(build({profile(1, "Sheetfed Coated", {5}), profile(2, "Newsprint", {5})}, 5, false));
 
+    list()->buildFilteredList();
+    const int everyRow = list()->shownItemCount();
     act("profileSearch(" + Base64::encode("coated") + ")");
     auto field = std::dynamic_pointer_cast<qorUIObjectRect>(mWidget->group()->findUIObject("profileSearch"));
     ASSERT_NE(field, nullptr);
@@ -541,6 +544,11 @@ TEST_F(ProfilesWidget, TheSearchFiltersTheRowsAndTheToggleReloadsTheAdministrato
     for (int i = 0; i < list()->shownItemCount(); ++i)
         shown.push_back(list()->getItem(i)->getText());
     EXPECT_EQ(shown, std::vector<std::string>{"Sheetfed Coated"});
+    // Erased to nothing, the field's action comes without an argument: every row again.
+    act(qorUIInputField::insertText("profileSearch(?*)", ""));
+    list()->buildFilteredList();
+    EXPECT_EQ(list()->shownItemCount(), everyRow);
+    EXPECT_EQ(field->getTextField(0)->text(), "");
 
     auto toggle = std::dynamic_pointer_cast<qorUIObjectButton>(mWidget->group()->findUIObject("serverAdminModeToggle"));
     ASSERT_NE(toggle, nullptr);

@@ -48,6 +48,15 @@ std::string currentPaperName(const std::shared_ptr<qorProofImage>& image)
     return image && !image->paperColorName.empty() ? image->paperColorName : std::string("None");
 }
 
+// The colour the image's paper data begins with ("<colour>_L|a|b"); "" without one.
+std::string currentPaperColorOrg(const std::shared_ptr<qorProofImage>& image)
+{
+    if (!image)
+        return {};
+    const size_t bar = image->paperColorData.find('_');
+    return bar == std::string::npos ? std::string() : image->paperColorData.substr(0, bar);
+}
+
 // Fills the combo from a description or its entries and selects, quietly, the entry at
 // the index.
 void fillCombo(const std::shared_ptr<qorUIObjectComboBox>& combo, listComboFill fill, const std::string& shown)
@@ -154,7 +163,7 @@ void qorInfoPanel::enumeratePapers(const std::string& library)
     }
     const std::shared_ptr<qorProofImage> image = v->mCurrentProofImage;
     const std::string current = currentPaperName(image);
-    listComboFill fill = papersComboFill(paperDefs, current);
+    listComboFill fill = papersComboFill(paperDefs, current, currentPaperColorOrg(image));
     if (auto combo = comboOf(std::static_pointer_cast<qorUIGroup>(shared_from_this()), "papersCombo"); combo && image) {
         fillCombo(combo, std::move(fill), current);
         combo->collapseAllBranchesExceptSelectedOne();
@@ -162,14 +171,23 @@ void qorInfoPanel::enumeratePapers(const std::string& library)
     setNeedsDisplay();
 }
 
-std::string qorInfoPanel::getPaperColorOrgFromName(const std::string& name) const
+std::string qorInfoPanel::getPaperColorOrgFromName(const std::string& name, const std::string& heading) const
 {
-    return paperColorOrgFromName(paperDefs, name);
+    return paperColorOrgFromName(paperDefs, name, heading);
 }
 
-std::string qorInfoPanel::getPaperLibraryFromName(const std::string& name) const
+std::string qorInfoPanel::getPaperLibraryFromName(const std::string& name, const std::string& heading) const
 {
-    return paperLibraryFromName(paperDefs, name);
+    return paperLibraryFromName(paperDefs, name, heading);
+}
+
+std::string qorInfoPanel::chosenPaperHeading(const std::string& name)
+{
+    auto combo = comboOf(std::static_pointer_cast<qorUIGroup>(shared_from_this()), "papersCombo");
+    auto row = combo ? combo->getSelectedItem() : nullptr;
+    if (!row || !row->mHasParentBranch || Base64::decode(row->getData()) != name)
+        return {};
+    return row->mParentBranch;
 }
 
 void qorInfoPanel::selectImagePaper()
@@ -184,7 +202,8 @@ void qorInfoPanel::selectImagePaper()
         if (combo->getItemIndexByData(data) >= 0)
             combo->selectItemByData(data, false);
     } else {
-        combo->selectItem(papersComboFill(paperDefs, current).selected, false);
+        combo->selectItem(papersComboFill(paperDefs, current, currentPaperColorOrg(v->mCurrentProofImage)).selected,
+                          false);
     }
     if (!combo->isEnabled())
         combo->setSelectionTextOnDisabled(current);
@@ -201,8 +220,11 @@ void qorViewer::papersComboChanged(const std::string& base64Name)
         return;
     auto panel = getInfoPanel();
     mPanels->mAsyncLabName = name;
-    mPanels->mAsyncLabText = panel ? panel->getPaperColorOrgFromName(name) : std::string();
-    const std::string library = panel ? panel->getPaperLibraryFromName(name) : std::string();
+    // The paper of the row chosen: another library can hold a paper of the same name, whose
+    // colour and Lab would otherwise be taken.
+    const std::string heading = panel ? panel->chosenPaperHeading(name) : std::string();
+    mPanels->mAsyncLabText = panel ? panel->getPaperColorOrgFromName(name, heading) : std::string();
+    const std::string library = panel ? panel->getPaperLibraryFromName(name, heading) : std::string();
     const std::string company = mViewerParams ? mViewerParams->companyId : std::string();
     mPanels->mPaperLabPending = true;
     mPanels->mPaperLabSentMs = nowMs();

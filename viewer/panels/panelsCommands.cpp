@@ -172,7 +172,12 @@ qorViewerCommands qorViewer::channelsPanelCommands()
                   [](qorViewer& viewer, const C::Args& args) {
                       viewer.channelsPanelSetPantonesList(Base64::decode(trimmed(args[0])));
                   }),
-        C::withText("pantoneSearch", &qorViewer::pantoneSearch),
+        // The search field sends its text on every change; erased to nothing, its action
+        // carries no argument, which is an empty search showing every colour again.
+        C::simple("pantoneSearch", 0,
+                  [](qorViewer& viewer, const C::Args& args) {
+                      viewer.pantoneSearch(args.empty() ? std::string() : args[0]);
+                  }),
         indexed("resizePantoneCombo", &qorViewer::resizePantoneCombo),
         C::simple("createPantoneLibObjects", 0,
                   [](qorViewer& viewer, const C::Args&) {

@@ -161,7 +161,8 @@ size_t appendPaperLibrary(std::vector<paperDef>& defs, const std::string& path, 
     return added;
 }
 
-listComboFill papersComboFill(const std::vector<paperDef>& defs, const std::string& current)
+listComboFill papersComboFill(const std::vector<paperDef>& defs, const std::string& current,
+                              const std::string& currentColorOrg)
 {
     listComboFill fill;
     fill.rowShape.pitch = 22;
@@ -173,34 +174,60 @@ listComboFill papersComboFill(const std::vector<paperDef>& defs, const std::stri
     for (const auto& def : defs) {
         if (def.isLibrary) {
             branch = static_cast<int32_t>(fill.rows.size());
-            fill.rows.add("[" + colorsListWidget::libraryName4UI(def.name) + "]", Base64::encode(def.data), {}, "cyan")
-                .branch = true;
+            fill.rows.add(paperLibraryHeading(def.name), Base64::encode(def.data), {}, "cyan").branch = true;
             continue;
         }
         fill.rows.add("    " + def.name, Base64::encode(def.data)).parent = branch;
     }
     fill.selected = lastNamed(defs, current);
+    if (!currentColorOrg.empty())
+        for (size_t i = 0; i < defs.size(); ++i)
+            if (!defs[i].isLibrary && defs[i].name == current && defs[i].colorOrg == currentColorOrg)
+                fill.selected = static_cast<int32_t>(i);
     return fill;
 }
 
-std::string paperColorOrgFromName(const std::vector<paperDef>& defs, const std::string& name)
+std::string paperLibraryHeading(const std::string& library)
 {
-    for (const auto& def : defs)
-        if (!def.isLibrary && def.name == name)
-            return def.colorOrg;
-    return {};
+    return "[" + colorsListWidget::libraryName4UI(library) + "]";
 }
 
-std::string paperLibraryFromName(const std::vector<paperDef>& defs, const std::string& name)
+namespace {
+
+// The entry of the paper of that name under the heading, else the first of that name;
+// its library beside it. Null when no paper has that name.
+std::pair<const paperDef*, std::string> paperNamed(const std::vector<paperDef>& defs, const std::string& name,
+                                                   const std::string& heading)
 {
+    std::pair<const paperDef*, std::string> first{nullptr, {}};
     std::string library;
     for (const auto& def : defs) {
-        if (def.isLibrary)
+        if (def.isLibrary) {
             library = def.name;
-        else if (def.name == name)
-            return library;
+            continue;
+        }
+        if (def.name != name)
+            continue;
+        if (!heading.empty() && !library.empty() && paperLibraryHeading(library) == heading)
+            return {&def, library};
+        if (!first.first)
+            first = {&def, library};
     }
-    return {};
+    return first;
+}
+
+} // namespace
+
+std::string paperColorOrgFromName(const std::vector<paperDef>& defs, const std::string& name,
+                                  const std::string& heading)
+{
+    const auto found = paperNamed(defs, name, heading);
+    return found.first ? found.first->colorOrg : std::string();
+}
+
+std::string paperLibraryFromName(const std::vector<paperDef>& defs, const std::string& name, const std::string& heading)
+{
+    return paperNamed(defs, name, heading).second;
 }
 
 // ---- the Lab answer ----

@@ -66,13 +66,23 @@ size_t appendPaperLibrary(std::vector<paperDef>& defs, const std::string& path, 
 // The papers combo as row records (a library holds up to a hundred thousand papers: a
 // description or an entry of each would be written and read again, and kept meanwhile):
 // headings as branches, papers under the heading last written ("None" under none); the
-// last entry named `current` is selected, 0 when none is.
-listComboFill papersComboFill(const std::vector<paperDef>& defs, const std::string& current);
+// last entry named `current` is selected, 0 when none is. With `currentColorOrg` (the
+// colour the image's paper data begins with) the last entry of that name and colour is
+// preferred: of two papers of one name in two libraries, the one chosen.
+listComboFill papersComboFill(const std::vector<paperDef>& defs, const std::string& current,
+                              const std::string& currentColorOrg = {});
 
-// The colour of the first paper of that name; "" when none.
-std::string paperColorOrgFromName(const std::vector<paperDef>& defs, const std::string& name);
-// The library of the first paper of that name; "" when none or when it has no heading.
-std::string paperLibraryFromName(const std::vector<paperDef>& defs, const std::string& name);
+// The heading a library has in the papers combo: "[" + its name as shown + "]".
+std::string paperLibraryHeading(const std::string& library);
+
+// The colour of the paper of that name under the library whose combo heading is `heading`
+// (the row the user chose: two libraries can each hold a paper of one name), else of the
+// first paper of that name; "" when none.
+std::string paperColorOrgFromName(const std::vector<paperDef>& defs, const std::string& name,
+                                  const std::string& heading = {});
+// The library of that paper, chosen the same way; "" when none or when it has no heading.
+std::string paperLibraryFromName(const std::vector<paperDef>& defs, const std::string& name,
+                                 const std::string& heading = {});
 
 // The server's Lab answer as the action carries it (Base64, possibly in single quotes)
 // read into L*, a* and b*: three "|"-separated numbers first. Nothing for fewer pieces,

@@ -40,8 +40,13 @@ public:
     void fetchPaperLibrary(size_t index);
     // Reads one library's papers, then fetches the next one or fills the papers combo.
     void enumeratePapers(const std::string& library);
-    std::string getPaperColorOrgFromName(const std::string& name) const;
-    std::string getPaperLibraryFromName(const std::string& name) const;
+    // The paper's colour and library; `heading` is the combo heading of the row chosen,
+    // which tells apart papers of one name in two libraries (papersSubstrates.h).
+    std::string getPaperColorOrgFromName(const std::string& name, const std::string& heading = {}) const;
+    std::string getPaperLibraryFromName(const std::string& name, const std::string& heading = {}) const;
+    // The heading above the papers combo's chosen row when that row is the paper of that
+    // name; "" otherwise.
+    std::string chosenPaperHeading(const std::string& name);
     // Selects, without telling anyone, the entry of the current proof image's paper.
     void selectImagePaper();
 };
