@@ -174,10 +174,7 @@ qorViewerCommands qorViewer::channelsPanelCommands()
                   }),
         // The search field sends its text on every change; erased to nothing, its action
         // carries no argument, which is an empty search showing every colour again.
-        C::simple("pantoneSearch", 0,
-                  [](qorViewer& viewer, const C::Args& args) {
-                      viewer.pantoneSearch(args.empty() ? std::string() : args[0]);
-                  }),
+        C::withTextOrEmpty("pantoneSearch", &qorViewer::pantoneSearch),
         indexed("resizePantoneCombo", &qorViewer::resizePantoneCombo),
         C::simple("createPantoneLibObjects", 0,
                   [](qorViewer& viewer, const C::Args&) {
