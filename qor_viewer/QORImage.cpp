@@ -53,6 +53,30 @@ bool fileHolds(const std::string& path, const uint8_t* bytes, uint64_t length)
     return same;
 }
 
+// Repeats a tile's last picture column and row over the part of the tile past the level's
+// right and bottom edges (`width` x `height` is the picture part). Filtered drawing then
+// mixes the picture's last pixels with themselves at those edges, as the clamped texture
+// edge does at the left and top, and not with what fills the rest of the tile (paper, as a
+// rule), which drew the last column and row paler than the first.
+void extendPastPictureEdges(Bitmap& tile, int32_t width, int32_t height)
+{
+    width = std::min(width, tile.width);
+    height = std::min(height, tile.height);
+    const size_t pixelBytes = size_t(std::max(tile.bytesPerPixel, 0));
+    if (!tile.data || width <= 0 || height <= 0 || pixelBytes == 0 || (width == tile.width && height == tile.height))
+        return;
+    const size_t rowBytes = size_t(tile.rowBytes);
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t* row = tile.data + size_t(y) * rowBytes;
+        const uint8_t* last = row + size_t(width - 1) * pixelBytes;
+        for (int32_t x = width; x < tile.width; ++x)
+            std::memcpy(row + size_t(x) * pixelBytes, last, pixelBytes);
+    }
+    const uint8_t* lastRow = tile.data + size_t(height - 1) * rowBytes;
+    for (int32_t y = height; y < tile.height; ++y)
+        std::memcpy(tile.data + size_t(y) * rowBytes, lastRow, size_t(tile.width) * pixelBytes);
+}
+
 // The decimal integer right after the first "=" that follows the first occurrence of `key`;
 // blanks before the number are skipped. Leaves `value` alone when any part is missing.
 void readLimit(const std::string& text, const char* key, int32_t& value)
@@ -580,7 +604,7 @@ bool QORImage::drawViewRectAt(int32_t viewX, int32_t viewY, int32_t sourceX, int
     const int32_t th = mProvider->tileHeight();
     if (tw <= 0 || th <= 0)
         return false;
-    const float z = std::ceil(float(tw) * zoom) / float(tw);
+    const float z = zoom;
     const float f = sourceInFullResolution ? 1.0f / s : s;
     const int32_t x0 = int32_t(float(sourceX) * f);
     const int32_t y0 = int32_t(float(sourceY) * f);
@@ -603,8 +627,6 @@ bool QORImage::drawViewRectAt(int32_t viewX, int32_t viewY, int32_t sourceX, int
     glRotatef(mRotation, 0, 0, 1);
     glTranslatef(mCenterX, mCenterY, 0);
 
-    mRenderer->mTileScreenSize[0] = float(tw) * z;
-    mRenderer->mTileScreenSize[1] = float(th) * z;
     mRenderer->mViewSize[0] = float(viewWidth);
     mRenderer->mViewSize[1] = float(viewHeight);
     mViewWidth = float(viewWidth);
@@ -617,8 +639,28 @@ bool QORImage::drawViewRectAt(int32_t viewX, int32_t viewY, int32_t sourceX, int
     viewX = std::max(viewX, 0);
     viewY = std::max(viewY, 0);
     const bool renderNow = mRenderer->mDisplayMode != 0;
+    // Tile edges lie on the whole pixels where the zoom puts them: the tiles meet without a
+    // seam, and the picture keeps the zoom's size, ending where the view's clip and scroll
+    // limits end it (tiles scaled to a whole number of pixels each would make it up to a
+    // pixel per tile larger, and the clip would cut its last columns and rows). A tile reaching
+    // past the picture's right or bottom edge is stretched so that its picture part ends on
+    // the edge's pixel. The tolerance takes a product a hair under a whole number as that
+    // number, as the view's clip does.
+    const auto edge = [z](int32_t at, int32_t origin, int32_t view) {
+        return std::floor(double(at - origin) * double(z) + 1e-3) + double(view);
+    };
     while (rowBottom > y0 - spanY) {
-        const float rowScreenY = std::floor(float(rowBottom - offsetY) * z) + float(viewY);
+        // Rows count from the level's bottom: the tile's top edge is a whole tile above
+        // rowBottom, its picture part ends at the level's bottom (0) when it reaches below.
+        const double rowTopY = edge(rowBottom + th, offsetY, viewY);
+        const double rowHeight =
+            rowBottom < 0 ? (rowTopY - edge(0, offsetY, viewY)) * double(th) / double(std::max(th + rowBottom, 1))
+                          : rowTopY - edge(rowBottom, offsetY, viewY);
+        const float rowScreenY = float(rowTopY - rowHeight);
+        // The renderers round a tile's top edge (origin + size) up to a whole pixel: below a
+        // fractional origin the size stops a hair short of that edge, so that float rounding
+        // cannot lift it a pixel.
+        const float rowScreenHeight = float(rowTopY) - rowScreenY - (rowBottom < 0 ? 1e-3f : 0.0f);
         for (int32_t col = colStart; col < colEnd; col += tw) {
             // A tile outside the level (to the left, above, right or below) is never asked for.
             if (col < 0 || rowTop < 0 || col >= W || rowTop >= H)
@@ -626,7 +668,10 @@ bool QORImage::drawViewRectAt(int32_t viewX, int32_t viewY, int32_t sourceX, int
             const auto* failedBefore = mProvider->getFailedTiles();
             const size_t failedCount = failedBefore ? failedBefore->size() : 0;
             const std::string id = generateRenderedTileBitmap(col, rowTop, mProvider, renderNow, false);
-            const float tileScreenX = std::floor(float(col - offsetX) * z) + float(viewX);
+            const double left = edge(col, offsetX, viewX);
+            const double tileWidth = col + tw > W ? (edge(W, offsetX, viewX) - left) * double(tw) / double(W - col)
+                                                  : edge(col + tw, offsetX, viewX) - left;
+            const float tileScreenX = float(left);
             if (id.empty()) {
                 // A tile that could not be read was listed last; one that counts as failed
                 // shows the missing picture instead of a hole.
@@ -634,7 +679,7 @@ bool QORImage::drawViewRectAt(int32_t viewX, int32_t viewY, int32_t sourceX, int
                 if (drawTiles && mIsTileFailed && failed && failed->size() > failedCount &&
                     mIsTileFailed(failed->back())) {
                     glEnable(GL_SCISSOR_TEST);
-                    drawFailedTile(tileScreenX, rowScreenY, float(tw) * z, float(th) * z, float(viewWidth),
+                    drawFailedTile(tileScreenX, rowScreenY, float(tileWidth), rowScreenHeight, float(viewWidth),
                                    float(viewHeight));
                     glDisable(GL_SCISSOR_TEST);
                 }
@@ -642,6 +687,8 @@ bool QORImage::drawViewRectAt(int32_t viewX, int32_t viewY, int32_t sourceX, int
             }
             mRenderer->mTileScreenOrigin[0] = tileScreenX;
             mRenderer->mTileScreenOrigin[1] = rowScreenY;
+            mRenderer->mTileScreenSize[0] = float(tileWidth);
+            mRenderer->mTileScreenSize[1] = rowScreenHeight;
             glEnable(GL_SCISSOR_TEST);
             if (drawTiles)
                 drawTileWithID(id);
@@ -723,6 +770,7 @@ std::string QORImage::generateRenderedTileBitmap(int32_t x, int32_t y, QORImageP
                 return {};
             } else {
                 checkReorderBitmapChannels(*tile);
+                extendPastPictureEdges(*tile, provider->imageWidth() - x, provider->imageHeight() - y);
             }
             mRenderer->setBitmapForTileWithID(*tile, id.c_str());
         }

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -592,15 +593,27 @@ bool QORImageViewGL::paintGLsubWithOverlayOf(int x, int y, QORImageViewGL& overl
     const int oy = std::max(int(std::trunc((vh - wholePixels(mImage->rotatedHeight() * z)) * 0.5)), int(mMinOffset[1]));
     int left = std::max(ox, 0);
     int right = int(vw) - std::max(ox, 0);
-    const int bottom = std::max(oy, 0), top = int(vh) - std::max(oy, 0);
-    // A picture centred across the view is drawn from its offset and covers its whole pixels
-    // from there: the clip starts and ends with them. Centring alone rounds the clip one
-    // column wider than the picture where the margin is odd, and the edge tiles' texels
-    // beyond the picture would show in that column; or one column narrower at the left
-    // where the drawn width is not whole, cutting the picture's first column.
+    int bottom = std::max(oy, 0), top = int(vh) - std::max(oy, 0);
+    // A picture centred across the view (or up it) is drawn from its offset and covers its
+    // whole pixels from there: the clip starts and ends with them. Centring alone rounds the
+    // clip one column or row wider than the picture where the margin is odd, and the edge
+    // tiles' texels beyond the picture would show there; or one narrower at the left or
+    // bottom where the drawn size is not whole, cutting the picture's first column or its
+    // last row.
     if (!mImage->isRotated() && ox > 0) {
         left = std::max(mOffsetX, 0);
         right = std::min(right, mOffsetX + int(wholePixels(mImage->mWidth * z)));
+    }
+    if (!mImage->isRotated() && oy > 0) {
+        bottom = std::max(mOffsetY, 0);
+        top = std::min(top, mOffsetY + int(wholePixels(mImage->mHeight * z)));
+    }
+    // A half turn mirrors the drawing about the view's centre, and the clip with it: where
+    // the margins differ by a pixel an unmirrored clip would cut the turned picture's top
+    // row and right column.
+    if (!mImage->isRotated() && std::lround(mImage->mRotation) % 360 != 0) {
+        std::tie(left, right) = std::pair(int(vw) - right, int(vw) - left);
+        std::tie(bottom, top) = std::pair(int(vh) - top, int(vh) - bottom);
     }
     glScissor(x + left, y + bottom, std::max(right - left, 0), std::max(top - bottom, 0));
 

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -417,6 +418,145 @@ TEST_F(ImageViewWindow, TheOverlayTurnsWithThePicture)
             SCOPED_TRACE(kPatches[i].name);
             for (int c = 0; c < 3; ++c)
                 EXPECT_NEAR(turned[i][size_t(c)], upright[i][size_t(c)], 6);
+        }
+    }
+}
+
+// The sample has a black frame two pixels wide at every level. Whatever the zoom, upright or
+// turned half way, the whole picture is drawn: centred in the view, its four sides show that
+// frame and the view's background lies around it; scrolled to its end, the view's column and
+// row at the picture's last ones do. The zooms are ones whose tiles take a fraction of a pixel
+// more than a whole number (a 256-pixel tile at 0.6408 spans 164.05 pixels), levels 0 and 1,
+// and those typed as 50, 100 and 550 % at 96 dots per inch beside the docked panel. The
+// margins' parity varies with them.
+TEST_F(ImageViewWindow, ThePicturesLastColumnAndRowAreDrawnAtEveryZoom)
+{
+    const auto run = lumivane_test::writeSampleProofs(mRoot.str());
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const std::string folder = (mRoot.path() / "root/ProofImages/101/sample_cmyk.tiles").string();
+    const fs::path resources = linkedResources();
+    ASSERT_NO_FATAL_FAILURE(showWideDisplayProfile());
+    const std::vector<uint8_t> display = displayProfileBytes();
+
+    const struct {
+        int width, height;
+        float zoom;
+        bool scrolledToEnd; // else the picture is smaller than the view, centred
+        float degrees = 0;
+    } cases[] = {
+        {750, 601, 0.6408f, false},       {760, 560, 0.6408f, false},        {750, 601, 0.3204f, false},
+        {750, 601, 0.323136f, false},     {750, 601, 0.643136f, false},      {751, 600, 0.643136f, false},
+        {750, 601, 1.0f, false},          {750, 601, 3.523136f, true},       {760, 560, 2.0f, true},
+        {750, 601, 1.6017f, true},        {750, 601, 0.643136f, false, 180}, {751, 600, 0.3204f, false, 180},
+        {750, 601, 3.523136f, true, 180},
+    };
+    const std::array<uint8_t, 3> background{32, 128, 224};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "zoom " << c.zoom << " in " << c.width << " x " << c.height
+                                        << (c.scrolledToEnd ? ", scrolled to the end" : ", centred") << ", turned "
+                                        << c.degrees);
+        std::unique_ptr<QORImageProvider> provider(QORImageProvider::newBestProviderForFile(folder));
+        ASSERT_NE(provider, nullptr);
+        ASSERT_TRUE(provider->initWithContentsOfFile(folder, 2048, 2048)) << provider->reasonForInitFailure();
+        std::vector<uint8_t> pixels(size_t(c.width) * size_t(c.height) * 4);
+        std::string sourceProfile;
+        int offsetX = 0, offsetY = 0;
+        {
+            auto view = std::make_shared<WindowView>(c.width, c.height);
+            ASSERT_TRUE(waitMapped(view->window->glView()));
+            view->mWindowHandle = int64_t(reinterpret_cast<intptr_t>(view->window->getHandle()));
+            view->mResourcesPath = resources.string();
+            view->mDefaultIntent = TileRenderer::kRelativeColorimetric;
+            view->initializeGL();
+            ASSERT_NE(view->getGLContext(), nullptr);
+            ASSERT_TRUE(view->setupWithImageProvider(provider.get(), false));
+            sourceProfile = lumivane_test::readFile(view->getImage()->embeddedProfilePath());
+            view->setViewRectSize(c.width, c.height);
+            view->resizeGLContext(0, 0, c.width, c.height);
+            view->setRotation(c.degrees);
+            ASSERT_TRUE(view->setZoomFactor(c.zoom));
+            // Past the picture's end: the paint keeps the scroll inside it.
+            view->setScrollPosition(c.scrolledToEnd ? 1e6 : 0, c.scrolledToEnd ? 1e6 : 0);
+            ASSERT_TRUE(view->setBackground("#2080E0"));
+            ASSERT_TRUE(view->paintUntilComplete(c.width, c.height));
+            offsetX = view->mOffsetX;
+            offsetY = view->mOffsetY;
+            glReadBuffer(GL_BACK);
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            glReadPixels(0, 0, c.width, c.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+            view->swapBuffersGL();
+            view->getImage()->renderer()->cleanupPools();
+        }
+        TileRenderer::XYZ_BitmapPool.cleanUp();
+        TileRenderer::CMYK2Spectral_BitmapPool.cleanUp();
+        TileRenderer::SpotColorPool.cleanUp();
+
+        // The frame's colour: its black ink through the proof's profile into the display's.
+        cmsHPROFILE source = cmsOpenProfileFromMem(sourceProfile.data(), cmsUInt32Number(sourceProfile.size()));
+        cmsHPROFILE screen = cmsOpenProfileFromMem(display.data(), cmsUInt32Number(display.size()));
+        ASSERT_TRUE(source && screen);
+        cmsHTRANSFORM toScreen =
+            cmsCreateTransform(source, TYPE_CMYK_8, screen, TYPE_RGB_8, INTENT_RELATIVE_COLORIMETRIC, 0);
+        const uint8_t black[4] = {0, 0, 0, 255};
+        uint8_t frame[3];
+        cmsDoTransform(toScreen, black, frame, 1);
+        const lumivane_test::LabOracle toLab(screen, TYPE_RGB_8);
+        cmsDeleteTransform(toScreen);
+        cmsCloseProfile(screen);
+        cmsCloseProfile(source);
+
+        // Screen points with y down from the view's top.
+        const auto at = [&](int x, int y) {
+            const uint8_t* p = &pixels[(size_t(c.height - 1 - y) * size_t(c.width) + size_t(x)) * 4];
+            return std::array<uint8_t, 3>{p[0], p[1], p[2]};
+        };
+        // The picture's extent on the view: [left, right) x [top, bottom). A half turn
+        // mirrors it about the view's centre.
+        const auto whole = [](double size) { return int(std::floor(size + 1e-3)); };
+        const bool halfTurn = c.degrees == 180;
+        int left = 0, right = c.width, top = 0, bottom = c.height;
+        if (!c.scrolledToEnd) {
+            ASSERT_GT(offsetX, 0);
+            ASSERT_GT(offsetY, 0);
+            left = offsetX;
+            right = offsetX + whole(600 * double(c.zoom));
+            bottom = c.height - offsetY;
+            top = bottom - whole(400 * double(c.zoom));
+            if (halfTurn) {
+                std::tie(left, right) = std::pair(c.width - right, c.width - left);
+                std::tie(top, bottom) = std::pair(c.height - bottom, c.height - top);
+            }
+        }
+        // The worst difference from the frame's colour along a column or a row, away from
+        // the picture's corners.
+        const auto worstAlongColumn = [&](int x) {
+            double worst = 0;
+            for (int y = top + (bottom - top) / 4; y < bottom - (bottom - top) / 4; ++y)
+                worst = std::max(worst, toLab.deltaE2000(frame, at(x, y).data()));
+            return worst;
+        };
+        const auto worstAlongRow = [&](int y) {
+            double worst = 0;
+            for (int x = left + (right - left) / 4; x < right - (right - left) / 4; ++x)
+                worst = std::max(worst, toLab.deltaE2000(frame, at(x, y).data()));
+            return worst;
+        };
+        if (c.scrolledToEnd) {
+            // The picture's last column and row: at the view's right and bottom, or turned
+            // half way at its left and top.
+            EXPECT_LE(worstAlongColumn(halfTurn ? 0 : right - 1), 3.0) << "the picture's last column shows its frame";
+            EXPECT_LE(worstAlongRow(halfTurn ? 0 : bottom - 1), 3.0) << "the picture's last row shows its frame";
+        } else {
+            EXPECT_LE(worstAlongColumn(left), 3.0) << "the picture's left column shows its frame";
+            EXPECT_LE(worstAlongColumn(right - 1), 3.0) << "the picture's right column shows its frame";
+            EXPECT_LE(worstAlongRow(top), 3.0) << "the picture's top row shows its frame";
+            EXPECT_LE(worstAlongRow(bottom - 1), 3.0) << "the picture's bottom row shows its frame";
+            int outside = 0;
+            for (int y = 0; y < c.height; ++y)
+                outside += (at(left - 1, y) == background ? 0 : 1) + (at(right, y) == background ? 0 : 1);
+            for (int x = 0; x < c.width; ++x)
+                outside += (at(x, top - 1) == background ? 0 : 1) + (at(x, bottom) == background ? 0 : 1);
+            EXPECT_EQ(outside, 0) << "the columns and rows next to the picture are the background";
         }
     }
 }
