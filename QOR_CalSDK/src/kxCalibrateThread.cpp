@@ -132,12 +132,12 @@ void kxCalibrateThread::endMeasuring()
     mCalibrator->endSetupWithRun();
 }
 
-void kxCalibrateThread::endWithError(const char* logFormat, int code)
+void kxCalibrateThread::endWithError(const char* logFormat, int code, const std::string& reason)
 {
     endMeasuring();
     mLog.printf("errored, lets abort!\n");
     liveMeasurement& live = sharedLiveMeasurement();
-    live.setError("error");
+    live.setError(reason.empty() ? "error" : reason);
     live.setInfo("error");
     mLog.printf(logFormat, code);
     mCalibrator->destroyMeasurementTask();
@@ -184,7 +184,13 @@ void kxCalibrateThread::doMeasurementTask_MultiProcess(const std::vector<int32_t
         return;
     }
     mLog.printf("done measuring\n");
-    mCalibrator->finishMeasurements(1);
+    if (mCalibrator->finishMeasurements(1)) {
+        // The processes after the first measure what it left (a calibration's profile):
+        // without it they would validate and report on whatever profile the display had
+        // before, and write their results into it. The run ends here with the reason.
+        endWithError("calling destroyMeasurementTask() after finishMeasurements err=%d\n", 2, mCalibrator->errorText());
+        return;
+    }
 
     for (size_t i = 1; i < stack.size(); ++i) {
         mCalibrator->mProcessParameters.setProcessType(stack[i]);

@@ -55,8 +55,9 @@ public:
 
 private:
     void endMeasuring();
-    // Error teardown: live error and info "error", then the calibrator ends the task.
-    void endWithError(const char* logFormat, int code);
+    // Error teardown: live error and info "error" (or `reason`, the words the user is
+    // shown, when there is one), then the calibrator ends the task.
+    void endWithError(const char* logFormat, int code, const std::string& reason = {});
     void endCancelled(const char* logFormat, int code);
 
     std::atomic<bool> mCleanedUp{false};

@@ -408,6 +408,14 @@ TEST_F(VirtualCalibration, FailedCancelledAndSingleProcessRunsEndAndTearDown)
         {"a cancel while waiting for Continue", Mode::reads, false, {1, true, Press::cancelAtContinue}, "cancelled"},
         {"a validation of the existing profile", Mode::reads, false, {2, false, Press::continueButton}, "completed"},
         {"a measurement of the primaries only", Mode::reads, false, {6, false, Press::continueButton}, "completed"},
+        // No profile can be made of readings that never change: the run ends there and says
+        // so, rather than validating whatever profile the display had and reporting on it.
+        {"a sensor lying on the desk, not on the display",
+         Mode::dark,
+         false,
+         {1, true, Press::continueButton},
+         "The profile could not be built from\nthe measurements. Place the sensor\non the display and calibrate "
+         "again."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -421,6 +429,7 @@ TEST_F(VirtualCalibration, FailedCancelledAndSingleProcessRunsEndAndTearDown)
             sSensor->install();
         }
         choose(c.plan);
+        const std::string profileBefore = lumivane_test::readFile(calibrated().profilePath);
         const RunOutcome outcome = run(c.plan);
         UUPluginInstrument_Virtual_Measurements.clear();
         sSensor->install();
@@ -428,6 +437,9 @@ TEST_F(VirtualCalibration, FailedCancelledAndSingleProcessRunsEndAndTearDown)
         EXPECT_TRUE(outcome.continued) << outcome;
         EXPECT_EQ(outcome.liveError, c.liveError) << outcome;
         EXPECT_TRUE(outcome.threadEnded) << outcome;
+        if (c.sensor == Mode::dark)
+            EXPECT_TRUE(lumivane_test::readFile(calibrated().profilePath) == profileBefore)
+                << "a calibration that made no profile changed the display's profile";
         if (c.plan.processType == qorProcessParameters::kMeasurePrimaries) {
             const std::vector<qorVector4> primaries = qorSDK->getMeasuredPrimaries();
             ASSERT_EQ(primaries.size(), 4u);
