@@ -388,7 +388,8 @@ TEST_F(VirtualCalibration, TheRunLeavesItsResultsReportsAndLogs)
 }
 
 // Runs that cannot finish end as the user and the watcher expect, tear down, and leave the
-// calibrator ready for the next run; the runs of one process type finish on their own.
+// calibrator ready for the next run and the display's look-up tables as they found them;
+// the runs of one process type finish on their own.
 TEST_F(VirtualCalibration, FailedCancelledAndSingleProcessRunsEndAndTearDown)
 {
     // The validation below validates the display's own calibrated profile.
@@ -430,7 +431,18 @@ TEST_F(VirtualCalibration, FailedCancelledAndSingleProcessRunsEndAndTearDown)
         }
         choose(c.plan);
         const std::string profileBefore = lumivane_test::readFile(calibrated().profilePath);
+        x11screens::GammaRamp rampBefore, rampAfter;
+        ASSERT_EQ(x11screens::getOutputGamma(sOutput, rampBefore), x11screens::kGammaOk);
         const RunOutcome outcome = run(c.plan);
+        ASSERT_EQ(x11screens::getOutputGamma(sOutput, rampAfter), x11screens::kGammaOk);
+        // A run that did not complete leaves the display as it found it, not with the
+        // look-up tables it was trying out.
+        if (outcome.liveError != "completed")
+            EXPECT_TRUE(rampAfter.red == rampBefore.red && rampAfter.green == rampBefore.green &&
+                        rampAfter.blue == rampBefore.blue)
+                << "the output's ramp changed: white " << rampBefore.red.back() << "," << rampBefore.green.back() << ","
+                << rampBefore.blue.back() << " before, " << rampAfter.red.back() << "," << rampAfter.green.back() << ","
+                << rampAfter.blue.back() << " after";
         UUPluginInstrument_Virtual_Measurements.clear();
         sSensor->install();
         EXPECT_TRUE(outcome.setupSucceeded) << outcome;
