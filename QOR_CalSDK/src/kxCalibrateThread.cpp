@@ -4,6 +4,7 @@
 #include "QOR_CalSDK/src/calibratorPatchWindow.h"
 #include "QOR_CalSDK/src/kxCalibrator.h"
 #include "QOR_CalSDK/src/qor_calSDK.h"
+#include "QOR_CalSDK/src/qor_display.h"
 #include "QOR_Instruments/mtMeasure.h"
 #include "foundation/ApplicationServices.h"
 
@@ -132,12 +133,41 @@ void kxCalibrateThread::endMeasuring()
     mCalibrator->endSetupWithRun();
 }
 
-void kxCalibrateThread::endWithError(const char* logFormat, int code)
+void kxCalibrateThread::keepDisplayRamp()
 {
+    mRampOutput = 0;
+    qorDisplay* display = mCalibrator->getCurrentDisplay();
+    if (!display)
+        return;
+    const uint32_t output = display->displayID();
+    if (x11screens::getOutputGamma(output, mRamp) == x11screens::kGammaOk)
+        mRampOutput = output;
+    else
+        mLog.printf("the display's look-up tables could not be read: they are not restored if the run fails\n");
+}
+
+void kxCalibrateThread::restoreDisplayRamp()
+{
+    if (mRampOutput == 0)
+        return;
+    const size_t n = mRamp.red.size();
+    std::vector<float> channel[3];
+    const std::vector<uint16_t>* kept[3] = {&mRamp.red, &mRamp.green, &mRamp.blue};
+    for (int c = 0; c < 3; ++c)
+        for (uint16_t value : *kept[c])
+            channel[c].push_back(float(value) / 65535.0f);
+    const int err = x11screens::setOutputGamma(mRampOutput, channel[0].data(), channel[1].data(), channel[2].data(), n);
+    mLog.printf("the display's look-up tables put back as the run found them (err=%d)\n", err);
+    mRampOutput = 0;
+}
+
+void kxCalibrateThread::endWithError(const char* logFormat, int code, const std::string& reason)
+{
+    restoreDisplayRamp();
     endMeasuring();
     mLog.printf("errored, lets abort!\n");
     liveMeasurement& live = sharedLiveMeasurement();
-    live.setError("error");
+    live.setError(reason.empty() ? "error" : reason);
     live.setInfo("error");
     mLog.printf(logFormat, code);
     mCalibrator->destroyMeasurementTask();
@@ -145,6 +175,8 @@ void kxCalibrateThread::endWithError(const char* logFormat, int code)
 
 void kxCalibrateThread::endCancelled(const char* logFormat, int code)
 {
+    if (!mCalibrator->mDontReloadProfileIfCancel)
+        restoreDisplayRamp();
     endMeasuring();
     mLog.printf(logFormat, code);
     sharedLiveMeasurement().setError("cancelled");
@@ -154,6 +186,7 @@ void kxCalibrateThread::endCancelled(const char* logFormat, int code)
 void kxCalibrateThread::doMeasurementTask_MultiProcess(const std::vector<int32_t>& stack,
                                                        const std::string& description)
 {
+    mRampOutput = 0;
     if (stack.empty()) {
         // Nothing this run can measure (certification, an unknown type): end it as an
         // error with the usual teardown, so that no watcher waits and a new run can start.
@@ -164,6 +197,7 @@ void kxCalibrateThread::doMeasurementTask_MultiProcess(const std::vector<int32_t
     }
     mLog.printf("we're starting a new measurement process (%s)\n", description.c_str());
     mCalibrator->mProcessParameters.setProcessType(stack.front());
+    keepDisplayRamp();
 
     int16_t r = doMeasurementsReadyPatch(true, true);
     if (r == 3) {
@@ -184,9 +218,17 @@ void kxCalibrateThread::doMeasurementTask_MultiProcess(const std::vector<int32_t
         return;
     }
     mLog.printf("done measuring\n");
-    mCalibrator->finishMeasurements(1);
+    if (mCalibrator->finishMeasurements(1)) {
+        // The processes after the first measure what it left (a calibration's profile):
+        // without it they would validate and report on whatever profile the display had
+        // before, and write their results into it. The run ends here with the reason.
+        endWithError("calling destroyMeasurementTask() after finishMeasurements err=%d\n", 2, mCalibrator->errorText());
+        return;
+    }
 
     for (size_t i = 1; i < stack.size(); ++i) {
+        // What a finished process left on the display (a calibration's profile) stays.
+        keepDisplayRamp();
         mCalibrator->mProcessParameters.setProcessType(stack[i]);
         doMeasurementsReadyPatch(false, false);
         const int16_t a = doMesurementsMeasureLoop(0);

@@ -2,10 +2,12 @@
 // processes (calibrate, measure primaries, validate), waits for the user's Continue,
 // drives the calibrator's measurement step until each process is finished, finishes each
 // process and tears the run down. The run's outcome is the live measurement's error
-// text: "completed", "error" or "cancelled".
+// text: "completed", "cancelled", "error" or the words of the failure's reason. A run that
+// does not complete puts the display's look-up tables back as it found them.
 #pragma once
 
 #include "foundation/kxThreadedTask.h"
+#include "platform/x11screens/x11Gamma.h"
 
 #include <atomic>
 #include <cstdint>
@@ -55,10 +57,18 @@ public:
 
 private:
     void endMeasuring();
-    // Error teardown: live error and info "error", then the calibrator ends the task.
-    void endWithError(const char* logFormat, int code);
+    // Error teardown: live error and info "error" (or `reason`, the words the user is
+    // shown, when there is one), then the calibrator ends the task.
+    void endWithError(const char* logFormat, int code, const std::string& reason = {});
     void endCancelled(const char* logFormat, int code);
+    // The look-up tables of the run's display as a process found them, put back when the
+    // run ends without completing: the tables a process was trying out (a white point being
+    // adjusted, a linear ramp to measure through) would otherwise stay on the display.
+    void keepDisplayRamp();
+    void restoreDisplayRamp();
 
     std::atomic<bool> mCleanedUp{false};
+    uint32_t mRampOutput = 0; // 0: no ramp kept
+    x11screens::GammaRamp mRamp;
     std::atomic<std::thread::id> mWorker{};
 };

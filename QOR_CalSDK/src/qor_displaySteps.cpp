@@ -465,7 +465,12 @@ int16_t qorDisplay::finishCalibration(int16_t outcome)
     collect("error=%d\n", int(built));
     if (built != 0) {
         // Nothing to assign or report: the run must not end as if the profile existed.
+        // Readings that cannot make a profile are nearly always those of a sensor that was
+        // not on the display: a measurement error (10) in the user's words.
         collect("The profile could not be built\n");
+        if (calibrator)
+            calibrator->recordError(10, "The profile could not be built from\nthe measurements. "
+                                        "Place the sensor\non the display and calibrate again.");
         flush();
         return kStepError;
     }

@@ -94,7 +94,9 @@ using colorpatch_test::pumpUntil;
 // server, and one that never shows it is counted.
 class PatchSensor {
 public:
-    enum class Mode { reads, fails, busy };
+    // dark: a sensor that does not face the patches (left lying on the desk): every reading
+    // is the same faint colour, whatever the screen shows.
+    enum class Mode { reads, fails, busy, dark };
 
     PatchSensor(SimulatedDisplay& display, int x, int y) : mDisplay(display), mX(x), mY(y) {}
     ~PatchSensor()
@@ -174,6 +176,11 @@ private:
             mBusy = false;
             return false;
         }
+        if (mode == Mode::dark) {
+            xyz = XYZCol{0.0276f, 0.0304f, 0.0556f};
+            ++mReadings;
+            return true;
+        }
         std::lock_guard<std::mutex> hold(mScreenMutex);
         uint32_t value = pixel();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
@@ -237,10 +244,8 @@ inline bool waitingForContinue()
     return thread && thread->isPaused() && widget && widget->findObject("continueButton");
 }
 
-inline bool runEnded(const std::string& error)
-{
-    return error == "completed" || error == "error" || error == "cancelled";
-}
+// A run's end: "completed", "cancelled", "error" or the message of its failure.
+inline bool runEnded(const std::string& error) { return !error.empty(); }
 
 // The rig, made once per program and shared by its cases.
 struct VirtualRig {

@@ -388,7 +388,8 @@ TEST_F(VirtualCalibration, TheRunLeavesItsResultsReportsAndLogs)
 }
 
 // Runs that cannot finish end as the user and the watcher expect, tear down, and leave the
-// calibrator ready for the next run; the runs of one process type finish on their own.
+// calibrator ready for the next run and the display's look-up tables as they found them;
+// the runs of one process type finish on their own.
 TEST_F(VirtualCalibration, FailedCancelledAndSingleProcessRunsEndAndTearDown)
 {
     // The validation below validates the display's own calibrated profile.
@@ -408,6 +409,14 @@ TEST_F(VirtualCalibration, FailedCancelledAndSingleProcessRunsEndAndTearDown)
         {"a cancel while waiting for Continue", Mode::reads, false, {1, true, Press::cancelAtContinue}, "cancelled"},
         {"a validation of the existing profile", Mode::reads, false, {2, false, Press::continueButton}, "completed"},
         {"a measurement of the primaries only", Mode::reads, false, {6, false, Press::continueButton}, "completed"},
+        // No profile can be made of readings that never change: the run ends there and says
+        // so, rather than validating whatever profile the display had and reporting on it.
+        {"a sensor lying on the desk, not on the display",
+         Mode::dark,
+         false,
+         {1, true, Press::continueButton},
+         "The profile could not be built from\nthe measurements. Place the sensor\non the display and calibrate "
+         "again."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -421,13 +430,28 @@ TEST_F(VirtualCalibration, FailedCancelledAndSingleProcessRunsEndAndTearDown)
             sSensor->install();
         }
         choose(c.plan);
+        const std::string profileBefore = lumivane_test::readFile(calibrated().profilePath);
+        x11screens::GammaRamp rampBefore, rampAfter;
+        ASSERT_EQ(x11screens::getOutputGamma(sOutput, rampBefore), x11screens::kGammaOk);
         const RunOutcome outcome = run(c.plan);
+        ASSERT_EQ(x11screens::getOutputGamma(sOutput, rampAfter), x11screens::kGammaOk);
+        // A run that did not complete leaves the display as it found it, not with the
+        // look-up tables it was trying out.
+        if (outcome.liveError != "completed")
+            EXPECT_TRUE(rampAfter.red == rampBefore.red && rampAfter.green == rampBefore.green &&
+                        rampAfter.blue == rampBefore.blue)
+                << "the output's ramp changed: white " << rampBefore.red.back() << "," << rampBefore.green.back() << ","
+                << rampBefore.blue.back() << " before, " << rampAfter.red.back() << "," << rampAfter.green.back() << ","
+                << rampAfter.blue.back() << " after";
         UUPluginInstrument_Virtual_Measurements.clear();
         sSensor->install();
         EXPECT_TRUE(outcome.setupSucceeded) << outcome;
         EXPECT_TRUE(outcome.continued) << outcome;
         EXPECT_EQ(outcome.liveError, c.liveError) << outcome;
         EXPECT_TRUE(outcome.threadEnded) << outcome;
+        if (c.sensor == Mode::dark)
+            EXPECT_TRUE(lumivane_test::readFile(calibrated().profilePath) == profileBefore)
+                << "a calibration that made no profile changed the display's profile";
         if (c.plan.processType == qorProcessParameters::kMeasurePrimaries) {
             const std::vector<qorVector4> primaries = qorSDK->getMeasuredPrimaries();
             ASSERT_EQ(primaries.size(), 4u);
