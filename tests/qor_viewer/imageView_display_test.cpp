@@ -41,6 +41,20 @@ using lumivane_test::TempDir;
 
 namespace {
 
+bool waitMapped(Fl_Window* window)
+{
+    for (int i = 0; i < 400; ++i) {
+        if (window->shown() && fl_xid(window)) {
+            XWindowAttributes attributes;
+            XSync(fl_display, False);
+            if (XGetWindowAttributes(fl_display, fl_xid(window), &attributes) && attributes.map_state == IsViewable)
+                return true;
+        }
+        Fl::wait(0.05);
+    }
+    return false;
+}
+
 // A desktop view in its own GL window, as the desktop views make it.
 class WindowView : public QORImageViewGL {
 public:
@@ -57,6 +71,21 @@ public:
     qorOSWindow* osWindow() override { return window.get(); }
     uint32_t displayID() override { return DisplayServices::getMainDisplayID(); }
     void setNeedsDisplay() override { ++repaints; }
+    // Shows the window and sets the view up on the provider's image, as a desktop view does.
+    ::testing::AssertionResult open(const fs::path& resources, QORImageProvider& provider)
+    {
+        if (!waitMapped(window->glView()))
+            return ::testing::AssertionFailure() << "the view's window was not mapped";
+        mWindowHandle = int64_t(reinterpret_cast<intptr_t>(window->getHandle()));
+        mResourcesPath = resources.string();
+        mDefaultIntent = TileRenderer::kRelativeColorimetric;
+        initializeGL();
+        if (!getGLContext())
+            return ::testing::AssertionFailure() << "the view has no GL context";
+        if (!setupWithImageProvider(&provider, false))
+            return ::testing::AssertionFailure() << "the view could not be set up on the image";
+        return ::testing::AssertionSuccess();
+    }
     // Frames of width x height, at most 200, until every tile is converted and drawn; tiles
     // convert a few per frame.
     ::testing::AssertionResult paintUntilComplete(int width, int height)
@@ -77,20 +106,6 @@ public:
     std::unique_ptr<qorOSWindowX11> window;
     int repaints = 0;
 };
-
-bool waitMapped(Fl_Window* window)
-{
-    for (int i = 0; i < 400; ++i) {
-        if (window->shown() && fl_xid(window)) {
-            XWindowAttributes attributes;
-            XSync(fl_display, False);
-            if (XGetWindowAttributes(fl_display, fl_xid(window), &attributes) && attributes.map_state == IsViewable)
-                return true;
-        }
-        Fl::wait(0.05);
-    }
-    return false;
-}
 
 // A display that is not sRGB: wide primaries, gamma 2.2, D65.
 std::vector<uint8_t> displayProfileBytes()
@@ -191,13 +206,7 @@ TEST_F(ImageViewWindow, TheSamplePatchesShowAsLittleCMSConvertsThem)
     int offsetX = 0, offsetY = 0;
     {
         auto view = std::make_shared<WindowView>(kWidth, kHeight);
-        ASSERT_TRUE(waitMapped(view->window->glView()));
-        view->mWindowHandle = int64_t(reinterpret_cast<intptr_t>(view->window->getHandle()));
-        view->mResourcesPath = linkedResources().string();
-        view->mDefaultIntent = TileRenderer::kRelativeColorimetric;
-        view->initializeGL();
-        ASSERT_NE(view->getGLContext(), nullptr);
-        ASSERT_TRUE(view->setupWithImageProvider(provider.get(), false));
+        ASSERT_TRUE(view->open(linkedResources(), *provider));
         ASSERT_NE(view->getImage()->renderer(), nullptr);
         EXPECT_FALSE(view->getImage()->renderer()->isGPU());
         EXPECT_EQ(view->mChannelNames, (std::vector<std::string>{"Cyan", "Magenta", "Yellow", "Black"}));
@@ -298,13 +307,7 @@ TEST_F(ImageViewWindow, ACentredPictureEndsAtItsLastColumn)
         int offsetX = 0, imageWidth = 0;
         {
             auto view = std::make_shared<WindowView>(size.width, size.height);
-            ASSERT_TRUE(waitMapped(view->window->glView()));
-            view->mWindowHandle = int64_t(reinterpret_cast<intptr_t>(view->window->getHandle()));
-            view->mResourcesPath = resources.string();
-            view->mDefaultIntent = TileRenderer::kRelativeColorimetric;
-            view->initializeGL();
-            ASSERT_NE(view->getGLContext(), nullptr);
-            ASSERT_TRUE(view->setupWithImageProvider(provider.get(), false));
+            ASSERT_TRUE(view->open(resources, *provider));
             view->setViewRectSize(size.width, size.height);
             view->resizeGLContext(0, 0, size.width, size.height);
             ASSERT_TRUE(view->setZoomFactor(-1));
@@ -367,13 +370,7 @@ TEST_F(ImageViewWindow, TheOverlayTurnsWithThePicture)
         std::vector<std::pair<int, int>> places;
         {
             auto view = std::make_shared<WindowView>(kWidth, kHeight);
-            ASSERT_TRUE(waitMapped(view->window->glView()));
-            view->mWindowHandle = int64_t(reinterpret_cast<intptr_t>(view->window->getHandle()));
-            view->mResourcesPath = resources.string();
-            view->mDefaultIntent = TileRenderer::kRelativeColorimetric;
-            view->initializeGL();
-            ASSERT_NE(view->getGLContext(), nullptr);
-            ASSERT_TRUE(view->setupWithImageProvider(provider.get(), false));
+            ASSERT_TRUE(view->open(resources, *provider));
             view->setViewRectSize(kWidth, kHeight);
             view->resizeGLContext(0, 0, kWidth, kHeight);
             view->setRotation(degrees);
@@ -463,13 +460,7 @@ TEST_F(ImageViewWindow, ThePicturesLastColumnAndRowAreDrawnAtEveryZoom)
         int offsetX = 0, offsetY = 0;
         {
             auto view = std::make_shared<WindowView>(c.width, c.height);
-            ASSERT_TRUE(waitMapped(view->window->glView()));
-            view->mWindowHandle = int64_t(reinterpret_cast<intptr_t>(view->window->getHandle()));
-            view->mResourcesPath = resources.string();
-            view->mDefaultIntent = TileRenderer::kRelativeColorimetric;
-            view->initializeGL();
-            ASSERT_NE(view->getGLContext(), nullptr);
-            ASSERT_TRUE(view->setupWithImageProvider(provider.get(), false));
+            ASSERT_TRUE(view->open(resources, *provider));
             sourceProfile = lumivane_test::readFile(view->getImage()->embeddedProfilePath());
             view->setViewRectSize(c.width, c.height);
             view->resizeGLContext(0, 0, c.width, c.height);
