@@ -536,6 +536,66 @@ TEST_F(PrintingTest, TheAnnotationsReportListsEachNoteWithItsReplies)
     }
 }
 
+// The reports are of the pages chosen in the dialog, whether their pictures are printed or
+// not: with Images unticked the annotations and approvals tables still hold the notes and
+// sign-offs of those pages (and of no others), and no picture is written or waited for.
+TEST_F(PrintingTest, TheReportsHoldTheChosenPagesWithOrWithoutTheirPictures)
+{
+    auto& images = viewer->mViewerParams->images;
+    for (size_t i = 0; i < images.size(); ++i) {
+        const int32_t page = int32_t(i) + 1;
+        images[i]->notes = {note(30 + page, -1, "note on page " + std::to_string(page))};
+        auto signoff = std::make_shared<qorProofSignoff>();
+        signoff->signoffStatus = "Approved";
+        signoff->setComments("signed page " + std::to_string(page));
+        images[i]->signoffs = {signoff};
+    }
+    struct Case {
+        bool pictures, allPages;
+        int32_t from, to;
+        std::vector<int32_t> pages; // the pages whose notes and sign-offs are reported
+    };
+    const Case cases[] = {{false, true, 1, 1, {1, 2, 3}},
+                          {false, false, 2, 3, {2, 3}},
+                          {false, false, 1, 1, {1}},
+                          {true, false, 2, 3, {2, 3}}};
+    for (const Case& c : cases) {
+        const std::string label =
+            std::string(c.pictures ? "with" : "without") + " pictures, " +
+            (c.allPages ? "all pages" : "pages " + std::to_string(c.from) + " to " + std::to_string(c.to));
+        SCOPED_TRACE(label);
+        master->clearDelayedActions();
+        auto& o = viewer->mPrinting->mPrintOptions;
+        o.mPrintImages = c.pictures;
+        o.mPrintAnnotations = true;
+        o.mPrintStatus = true;
+        o.mAllPages = c.allPages;
+        o.mPageFrom = c.from;
+        o.mPageTo = c.to;
+        viewer->exportPrintableHTML();
+        const std::string report = readFile(printFolder() / "print.html");
+        const size_t notesAt = report.find("Annotations Report");
+        const size_t approvalsAt = report.find("Approvals Report");
+        ASSERT_NE(notesAt, std::string::npos) << report;
+        ASSERT_NE(approvalsAt, std::string::npos) << report;
+        const std::string notes = report.substr(notesAt, approvalsAt - notesAt);
+        const std::string approvals = report.substr(approvalsAt);
+        for (int32_t page = 1; page <= int32_t(images.size()); ++page) {
+            const bool chosen = std::find(c.pages.begin(), c.pages.end(), page) != c.pages.end();
+            const std::string p = std::to_string(page);
+            EXPECT_EQ(notes.find("<td>note on page " + p + "</td>") != std::string::npos, chosen)
+                << "note of page " << p << "\n"
+                << notes;
+            EXPECT_EQ(approvals.find("<td>signed page " + p + "</td>") != std::string::npos, chosen)
+                << "sign-off of page " << p << "\n"
+                << approvals;
+        }
+        EXPECT_EQ(report.find("<img ") != std::string::npos, c.pictures);
+        EXPECT_EQ(isQueued("readyPrint(0)"), c.pictures);
+        EXPECT_EQ(isQueued("openPrintFile()"), !c.pictures);
+    }
+}
+
 // Each sheet the browser prints holds something: every forced page break in the report is
 // followed by a page's picture or a report's table before the next break or the end. A
 // break after the last picture would print a blank sheet at the end of the job, or between

@@ -101,7 +101,7 @@ std::string qorViewer::exportPrintableImagePages()
     mPrinting->mPrintList.clear();
     std::string s = "<div>";
     const qorViewerPrintOptions& o = mPrinting->mPrintOptions;
-    if (!o.mPrintImages || !mViewerParams)
+    if (!mViewerParams)
         return s + "</div>";
     const std::string printedBy = html(userName(*this));
     for (const auto& image : mViewerParams->images) {
@@ -114,12 +114,17 @@ std::string qorViewer::exportPrintableImagePages()
                 image->pageNumber > o.mPageTo)
                 continue;
         }
+        // The pages chosen are listed with or without their pictures: the annotations and
+        // approvals reports are the notes and sign-offs of these pages.
+        const bool first = mPrinting->mPrintList.empty();
+        mPrinting->mPrintList.push_back(image);
+        if (!o.mPrintImages)
+            continue;
         // Each page after the first starts on a sheet of its own. The break goes before a
         // page, never after the last one: a break with nothing after it prints a blank sheet
         // (the reports that follow start on their own sheet themselves).
-        if (!mPrinting->mPrintList.empty())
+        if (!first)
             s += "<h2 style=\"page-break-before: always;\"></h2>";
-        mPrinting->mPrintList.push_back(image);
         s += "<table class=\"reporttitle\"><tr><td>File Name: " + html(image->name) + ", ";
         if (image->parentFileVersion > 0)
             s += "Revision: " + std::to_string(image->parentFileVersion) + ", ";
