@@ -579,7 +579,7 @@ int32_t QORImage::rotatedHeight() const { return isRotated() ? mWidth : mHeight;
 
 // --- Drawing ---
 
-bool QORImage::drawViewRectAt(int32_t viewX, int32_t viewY, int32_t sourceX, int32_t sourceY, int32_t viewWidth,
+bool QORImage::drawViewRectAt(int32_t viewX, int32_t viewY, double sourceX, double sourceY, int32_t viewWidth,
                               int32_t viewHeight, float zoom, bool sourceInFullResolution, bool offsetBySource,
                               bool drawTiles)
 {
@@ -605,9 +605,12 @@ bool QORImage::drawViewRectAt(int32_t viewX, int32_t viewY, int32_t sourceX, int
     if (tw <= 0 || th <= 0)
         return false;
     const float z = zoom;
-    const float f = sourceInFullResolution ? 1.0f / s : s;
-    const int32_t x0 = int32_t(float(sourceX) * f);
-    const int32_t y0 = int32_t(float(sourceY) * f);
+    const double f = sourceInFullResolution ? 1.0 / double(s) : double(s);
+    // The source position in level pixels: its whole part picks the tiles, and the tiles are
+    // placed from the exact position, where the scroll limits and the overlay put it.
+    const double sourceLevelX = sourceX * f, sourceLevelY = sourceY * f;
+    const int32_t x0 = int32_t(std::clamp(std::floor(sourceLevelX), double(INT32_MIN), double(INT32_MAX)));
+    const int32_t y0 = int32_t(std::clamp(std::floor(sourceLevelY), double(INT32_MIN), double(INT32_MAX)));
     const int32_t H = mProvider->imageHeight();
     const int32_t W = mProvider->imageWidth();
     const int32_t spanY = int32_t(2.0f * float(th) + float(viewHeight) / z);
@@ -634,8 +637,8 @@ bool QORImage::drawViewRectAt(int32_t viewX, int32_t viewY, int32_t sourceX, int
     mProvider->clearFailedTiles();
     mPendingTileIDs.clear();
 
-    const int32_t offsetX = offsetBySource ? x0 : 0;
-    const int32_t offsetY = offsetBySource ? y0 : 0;
+    const double offsetX = offsetBySource ? sourceLevelX : 0;
+    const double offsetY = offsetBySource ? sourceLevelY : 0;
     viewX = std::max(viewX, 0);
     viewY = std::max(viewY, 0);
     const bool renderNow = mRenderer->mDisplayMode != 0;
@@ -646,8 +649,8 @@ bool QORImage::drawViewRectAt(int32_t viewX, int32_t viewY, int32_t sourceX, int
     // past the picture's right or bottom edge is stretched so that its picture part ends on
     // the edge's pixel. The tolerance takes a product a hair under a whole number as that
     // number, as the view's clip does.
-    const auto edge = [z](int32_t at, int32_t origin, int32_t view) {
-        return std::floor(double(at - origin) * double(z) + 1e-3) + double(view);
+    const auto edge = [z](int32_t at, double origin, int32_t view) {
+        return std::floor((double(at) - origin) * double(z) + 1e-3) + double(view);
     };
     while (rowBottom > y0 - spanY) {
         // Rows count from the level's bottom: the tile's top edge is a whole tile above

@@ -86,7 +86,7 @@ public:
     int32_t rotatedHeight() const;
 
     // --- Drawing ---
-    virtual bool drawViewRectAt(int32_t viewX, int32_t viewY, int32_t sourceX, int32_t sourceY, int32_t viewWidth,
+    virtual bool drawViewRectAt(int32_t viewX, int32_t viewY, double sourceX, double sourceY, int32_t viewWidth,
                                 int32_t viewHeight, float zoom, bool sourceInFullResolution, bool offsetBySource,
                                 bool drawTiles);
     virtual std::string generateRenderedTileBitmap(int32_t x, int32_t y, QORImageProvider* provider, bool renderNow,

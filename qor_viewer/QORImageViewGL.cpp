@@ -630,9 +630,10 @@ bool QORImageViewGL::paintGLsubWithOverlayOf(int x, int y, QORImageViewGL& overl
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     const double fy = bottomScrollY();
-    // The tiled image counts its source rows from the image bottom, as GL does.
-    mImage->drawViewRectAt(mOffsetX, mOffsetY, int32_t(mScrollX), int32_t(fy), int32_t(vw), int32_t(vh), float(z), true,
-                           true, mOverlayVisible);
+    // The tiled image counts its source rows from the image bottom, as GL does. It is drawn
+    // from the exact scroll position, as the overlay maps it.
+    mImage->drawViewRectAt(mOffsetX, mOffsetY, mScrollX, fy, int32_t(vw), int32_t(vh), float(z), true, true,
+                           mOverlayVisible);
     glPopAttrib();
 
     if (overlayView.mOverlayVisible) {

@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -549,5 +551,131 @@ TEST_F(ImageViewWindow, ThePicturesLastColumnAndRowAreDrawnAtEveryZoom)
                 outside += (at(x, top - 1) == background ? 0 : 1) + (at(x, bottom) == background ? 0 : 1);
             EXPECT_EQ(outside, 0) << "the columns and rows next to the picture are the background";
         }
+    }
+}
+
+// The overlay (the read-out under the pointer, the markups, the measure) maps a window pixel
+// to the stored pixel whose area holds the window pixel's middle. The picture must show that
+// pixel there: at high zooms, scrolled by fractions of a pixel (as dragging and zooming about
+// a point leave the scroll) and turned, the window pixels about the top left corner of the
+// sample's magenta patch show magenta exactly where the overlay maps them into the patch,
+// and the paper around it elsewhere. Only window pixels whose middle lies within one window
+// pixel of the patch's edges, where the drawing rounds its tile edges to whole pixels, and
+// those a stored pixel from the corner, where filtering mixes four stored pixels, are left
+// out; a scroll cut to whole image pixels puts the drawn edges several pixels off.
+TEST_F(ImageViewWindow, ThePictureIsDrawnWhereTheOverlayMapsItAtEveryScroll)
+{
+    const auto run = lumivane_test::writeSampleProofs(mRoot.str());
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const std::string folder = (mRoot.path() / "root/ProofImages/101/sample_cmyk.tiles").string();
+    const fs::path resources = linkedResources();
+    ASSERT_NO_FATAL_FAILURE(showWideDisplayProfile());
+    constexpr int kWidth = 750, kHeight = 601;
+    // The magenta patch's top left corner, in stored pixels: paper lies left of it and above.
+    constexpr double kCornerX = 94, kCornerY = 310;
+
+    const struct {
+        float zoom, degrees;
+        double scrollX, scrollY; // a scroll past the picture's end is held at that end
+    } cases[] = {
+        {4.68f, 0, 14.6, 1e6},      {4.68f, 0, 14.37, 246.7},  {4.68f, 90, 14.6, 246.55}, {4.68f, 180, 14.45, 246.62},
+        {4.68f, 270, 14.71, 246.4}, {4.68f, 180, 14.6, 1e6},   {2.3f, 0, 0.5, 200.5},     {2.3f, 90, 0.65, 200.7},
+        {7.5f, 0, 44.55, 270.6},    {7.5f, 270, 44.6, 270.45},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "zoom " << c.zoom << ", turned " << c.degrees << ", scrolled to "
+                                        << c.scrollX << ", " << c.scrollY);
+        std::unique_ptr<QORImageProvider> provider(QORImageProvider::newBestProviderForFile(folder));
+        ASSERT_NE(provider, nullptr);
+        ASSERT_TRUE(provider->initWithContentsOfFile(folder, 2048, 2048)) << provider->reasonForInitFailure();
+        std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4);
+        QORImageViewGL::OverlayTransform t;
+        double scrollX = 0, scrollY = 0;
+        {
+            auto view = std::make_shared<WindowView>(kWidth, kHeight);
+            ASSERT_TRUE(waitMapped(view->window->glView()));
+            view->mWindowHandle = int64_t(reinterpret_cast<intptr_t>(view->window->getHandle()));
+            view->mResourcesPath = resources.string();
+            view->mDefaultIntent = TileRenderer::kRelativeColorimetric;
+            view->initializeGL();
+            ASSERT_NE(view->getGLContext(), nullptr);
+            ASSERT_TRUE(view->setupWithImageProvider(provider.get(), false));
+            view->setViewRectSize(kWidth, kHeight);
+            view->resizeGLContext(0, 0, kWidth, kHeight);
+            view->setRotation(c.degrees);
+            ASSERT_TRUE(view->setZoomFactor(c.zoom));
+            view->setScrollPosition(c.scrollX, c.scrollY);
+            ASSERT_TRUE(view->setBackground("#2080E0"));
+            ASSERT_TRUE(view->paintUntilComplete(kWidth, kHeight));
+            glReadBuffer(GL_BACK);
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+            t = view->overlayTransform();
+            scrollX = view->geometry().scrollX;
+            scrollY = view->geometry().scrollY;
+            view->swapBuffersGL();
+            view->getImage()->renderer()->cleanupPools();
+        }
+        TileRenderer::XYZ_BitmapPool.cleanUp();
+        TileRenderer::CMYK2Spectral_BitmapPool.cleanUp();
+        TileRenderer::SpotColorPool.cleanUp();
+        // The scroll the paint kept has parts of a pixel, or the case shows nothing.
+        const auto part = [](double v) { return std::abs(v - std::round(v)); };
+        ASSERT_GT(part(scrollX) + part(scrollY), 0.2) << "scrolled to " << scrollX << ", " << scrollY;
+
+        // The overlay's mapping of a window point (y down from the view's top) to the stored
+        // picture: back through its offset, zoom and origin, then its turn.
+        const qorMatrix4& m = t.rotation;
+        const double det = double(m[0]) * m[5] - double(m[4]) * m[1];
+        ASSERT_NE(det, 0);
+        const auto toImage = [&](double x, double y) {
+            const double rx = (x - t.offsetX) / t.zoom + t.originX - m[12];
+            const double ry = (y + t.offsetY) / t.zoom + t.originY - m[13];
+            return std::pair{(m[5] * rx - m[4] * ry) / det, (m[0] * ry - m[1] * rx) / det};
+        };
+        using Colour = std::array<int, 3>;
+        const auto at = [&](int x, int y) {
+            const uint8_t* p = &pixels[(size_t(kHeight - 1 - y) * kWidth + size_t(x)) * 4];
+            return Colour{p[0], p[1], p[2]};
+        };
+        // The colours drawn well inside the patch and on the paper beside it (four stored
+        // pixels from the corner), found through the overlay's mapping.
+        std::optional<Colour> magenta, paper;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const auto [ix, iy] = toImage(x + 0.5, y + 0.5);
+                if (int(std::floor(ix)) == int(kCornerX) + 4 && int(std::floor(iy)) == int(kCornerY) + 4)
+                    magenta = at(x, y);
+                if (int(std::floor(ix)) == int(kCornerX) - 4 && int(std::floor(iy)) == int(kCornerY) - 4)
+                    paper = at(x, y);
+            }
+        ASSERT_TRUE(magenta && paper) << "the patch's corner is not in view";
+        const auto distance = [](const Colour& a, const Colour& b) {
+            return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
+        };
+        ASSERT_GT(distance(*magenta, *paper), 100);
+
+        int checked = 0, misplaced = 0;
+        std::string first;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const auto [ix, iy] = toImage(x + 0.5, y + 0.5);
+                if (std::abs(ix - kCornerX) > 6 || std::abs(iy - kCornerY) > 6)
+                    continue;
+                const double nearestEdge = std::min(iy >= kCornerY ? std::abs(ix - kCornerX) : 1e9,
+                                                    ix >= kCornerX ? std::abs(iy - kCornerY) : 1e9);
+                // Filtered drawing mixes the corner's four stored pixels over its neighbourhood.
+                if (nearestEdge * t.zoom < 1.0 || (std::abs(ix - kCornerX) < 1 && std::abs(iy - kCornerY) < 1))
+                    continue;
+                ++checked;
+                const bool inPatch = std::floor(ix) >= kCornerX && std::floor(iy) >= kCornerY;
+                const Colour drawn = at(x, y);
+                const bool drawnPatch = distance(drawn, *magenta) < distance(drawn, *paper);
+                if (drawnPatch != inPatch && misplaced++ == 0)
+                    first = testing::PrintToString(std::pair{x, y}) + " maps to " +
+                            testing::PrintToString(std::pair{ix, iy});
+            }
+        EXPECT_GT(checked, 100);
+        EXPECT_EQ(misplaced, 0) << "window pixels drawn as the other side of the patch's edge; the first at " << first;
     }
 }
