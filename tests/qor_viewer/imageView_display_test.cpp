@@ -593,13 +593,7 @@ TEST_F(ImageViewWindow, ThePictureIsDrawnWhereTheOverlayMapsItAtEveryScroll)
         double scrollX = 0, scrollY = 0;
         {
             auto view = std::make_shared<WindowView>(kWidth, kHeight);
-            ASSERT_TRUE(waitMapped(view->window->glView()));
-            view->mWindowHandle = int64_t(reinterpret_cast<intptr_t>(view->window->getHandle()));
-            view->mResourcesPath = resources.string();
-            view->mDefaultIntent = TileRenderer::kRelativeColorimetric;
-            view->initializeGL();
-            ASSERT_NE(view->getGLContext(), nullptr);
-            ASSERT_TRUE(view->setupWithImageProvider(provider.get(), false));
+            ASSERT_TRUE(view->open(resources, *provider));
             view->setViewRectSize(kWidth, kHeight);
             view->resizeGLContext(0, 0, kWidth, kHeight);
             view->setRotation(c.degrees);
