@@ -398,12 +398,13 @@ bool typedInkShown(ProgramSession& session, std::chrono::milliseconds limit)
 }
 
 // Text typed into a note or a reply and not committed yet, when the program quits (SIGTERM, as
-// at log-out) or the page closes the viewer: the close hands the text to its note and sends it,
-// and it is on the server once the program has ended or the viewer has closed. The close
-// sequence closed the input windows without taking their text, which was lost.
+// at log-out), the page closes the viewer or the user closes the viewer's window: the close
+// hands the text to its note and sends it, and it is on the server once the program has ended
+// or the viewer has closed. The close sequence closed the input windows without taking their
+// text, which was lost; the window's close left the input window on the screen.
 TEST(NotesPanelOnScreen, TextTypedAndNotCommittedReachesTheServerWhenTheViewerCloses)
 {
-    enum class Close { quit, pageClosesViewer };
+    enum class Close { quit, pageClosesViewer, viewerWindowClosed };
     const struct {
         const char* name;
         bool reply;
@@ -411,12 +412,15 @@ TEST(NotesPanelOnScreen, TextTypedAndNotCommittedReachesTheServerWhenTheViewerCl
     } cases[] = {
         {"a new note, then a quit", false, Close::quit},
         {"a reply, then the page closes the viewer", true, Close::pageClosesViewer},
+        {"a new note, then the viewer's window closed", false, Close::viewerWindowClosed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const CaseClock clock(400s);
         const auto step = [&] { return std::min<std::chrono::milliseconds>(150s, clock.remaining()); };
-        ProgramSession session(c.reply ? "typedReplyClosed" : "typedNoteQuit");
+        ProgramSession session(c.close == Close::quit               ? "typedNoteQuit"
+                               : c.close == Close::pageClosesViewer ? "typedReplyClosed"
+                                                                    : "typedNoteWindowClosed");
         ScreenPointer pointer;
         std::optional<Screenshot> shot;
         ASSERT_TRUE(notesOpened(session, pointer, clock, shot, R"({"push_calls": true})"));
@@ -434,8 +438,16 @@ TEST(NotesPanelOnScreen, TextTypedAndNotCommittedReachesTheServerWhenTheViewerCl
                 << "the typed text was not on the server when the program had ended\n"
                 << session.server().get("/__test/calls?kind=page") << session.clientErrors();
         } else {
-            ASSERT_FALSE(
-                session.server().post("/__test/push", R"({"calls": [["viewer_terminateDesktopViewer"]]})").empty());
+            if (c.close == Close::pageClosesViewer)
+                ASSERT_FALSE(
+                    session.server().post("/__test/push", R"({"calls": [["viewer_terminateDesktopViewer"]]})").empty());
+            else {
+                const std::string input = pointer.waitForTextInput(viewerWindow(), step());
+                ASSERT_FALSE(input.empty()) << "no input window under the pointer";
+                ASSERT_TRUE(pointer.askToClose(viewerWindow()));
+                EXPECT_TRUE(lumivane_test::waitUntil([&] { return !pointer.geometry(input); }, step()))
+                    << "the input window stayed on the screen";
+            }
             EXPECT_TRUE(lumivane_test::waitUntil([&] { return serverNotesHold(session, text); }, step()))
                 << "the typed text never reached the server\n"
                 << session.server().get("/__test/calls?kind=page") << session.clientErrors();
