@@ -398,29 +398,30 @@ bool typedInkShown(ProgramSession& session, std::chrono::milliseconds limit)
 }
 
 // Text typed into a note or a reply and not committed yet, when the program quits (SIGTERM, as
-// at log-out), the page closes the viewer or the user closes the viewer's window: the close
+// at log-out), the user closes the browser's window (which quits), the page closes the viewer
+// or the user closes the viewer's window: the close
 // hands the text to its note and sends it, and it is on the server once the program has ended
 // or the viewer has closed. The close sequence closed the input windows without taking their
 // text, which was lost; the window's close left the input window on the screen.
 TEST(NotesPanelOnScreen, TextTypedAndNotCommittedReachesTheServerWhenTheViewerCloses)
 {
-    enum class Close { quit, pageClosesViewer, viewerWindowClosed };
+    enum class Close { quit, browserWindowClosed, pageClosesViewer, viewerWindowClosed };
     const struct {
         const char* name;
+        const char* session;
         bool reply;
         Close close;
     } cases[] = {
-        {"a new note, then a quit", false, Close::quit},
-        {"a reply, then the page closes the viewer", true, Close::pageClosesViewer},
-        {"a new note, then the viewer's window closed", false, Close::viewerWindowClosed},
+        {"a new note, then a quit", "typedNoteQuit", false, Close::quit},
+        {"a new note, then the browser's window closed", "typedNoteBrowserClosed", false, Close::browserWindowClosed},
+        {"a reply, then the page closes the viewer", "typedReplyClosed", true, Close::pageClosesViewer},
+        {"a new note, then the viewer's window closed", "typedNoteWindowClosed", false, Close::viewerWindowClosed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const CaseClock clock(400s);
         const auto step = [&] { return std::min<std::chrono::milliseconds>(150s, clock.remaining()); };
-        ProgramSession session(c.close == Close::quit               ? "typedNoteQuit"
-                               : c.close == Close::pageClosesViewer ? "typedReplyClosed"
-                                                                    : "typedNoteWindowClosed");
+        ProgramSession session(c.session);
         ScreenPointer pointer;
         std::optional<Screenshot> shot;
         ASSERT_TRUE(notesOpened(session, pointer, clock, shot, R"({"push_calls": true})"));
@@ -430,8 +431,11 @@ TEST(NotesPanelOnScreen, TextTypedAndNotCommittedReachesTheServerWhenTheViewerCl
         ASSERT_TRUE(panel.type(text));
         ASSERT_TRUE(typedInkShown(session, step()) && session.clientRunning()) << "the typed text not shown\n"
                                                                                << session.clientErrors();
-        if (c.close == Close::quit) {
-            session.client().signal(SIGTERM);
+        if (c.close == Close::quit || c.close == Close::browserWindowClosed) {
+            if (c.close == Close::quit)
+                session.client().signal(SIGTERM);
+            else
+                ASSERT_TRUE(pointer.askToClose(windowNamed("Lumivane Client")));
             const int status = session.client().wait(90s);
             EXPECT_EQ(status, 0) << session.clientErrors();
             EXPECT_TRUE(serverNotesHold(session, text))
