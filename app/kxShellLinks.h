@@ -46,6 +46,12 @@ public:
                                     const std::string& /*localPrefs*/)
     {}
     virtual void terminateDesktopViewer() {}
+    // Ends the text editing under way: what is typed and not committed yet goes to its note
+    // (or reply) and is sent through the page as DONE sends it.
+    virtual void endTextEditing() {}
+    // How many notes and note changes sent through the page the server has not confirmed yet
+    // (new ones without their server ids, changes not yet seen in the server's copy).
+    virtual size_t noteSendsWaiting() { return 0; }
 
     // The viewer's selected proof image; false when none is selected.
     virtual bool receivedNewNoteIDFromServer(int /*noteID*/) { return false; }

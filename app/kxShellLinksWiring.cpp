@@ -91,6 +91,20 @@ public:
         if (auto instance = kxViewerInstance)
             instance->terminateDesktopViewer();
     }
+    void endTextEditing() override
+    {
+        if (auto instance = kxViewerInstance)
+            instance->closeAllEditing();
+    }
+    size_t noteSendsWaiting() override
+    {
+        auto instance = kxViewerInstance;
+        auto link = instance ? instance->proofLink() : nullptr;
+        if (!link)
+            return 0;
+        return (link->mAdditions ? link->mAdditions->size() : 0) +
+               (link->mUpdates ? link->mUpdates->waiting().size() : 0);
+    }
     bool receivedNewNoteIDFromServer(int noteID) override
     {
         // The proof's images share one queue of additions: any of them hands the id to the

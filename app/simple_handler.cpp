@@ -7,9 +7,11 @@
 #include "app/kxBridgeNative.h"
 #include "app/kxNativeDispatch.h"
 #include "app/bridge/kxSessionServer.h"
+#include "app/kxShellLinks.h"
 #include "app/kxShellPaths.h"
 #include "app/qorQuitFlag.h"
 #include "app/simple_app.h"
+#include "foundation/ApplicationServices.h"
 #include "foundation/OSXServices.h"
 #include "foundation/folderRoots.h"
 #include "foundation/logz.h"
@@ -18,8 +20,10 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 
 namespace {
 
@@ -207,8 +211,42 @@ void SimpleHandler::OnDownloadUpdated(CefRefPtr<CefBrowser>, const CefDownloadIt
     callback.Resume();
 }
 
+bool SimpleHandler::holdCloseForNoteSends(CefRefPtr<CefBrowser> browser)
+{
+    if (mNoteSendsHold)
+        return true; // the close comes at the hold's end
+    const auto bridge = kxGetBridgeBrowser();
+    if (mNoteSendsDone || !bridge || !bridge->IsSame(browser))
+        return false;
+    kxViewerHostLink& viewer = *kxLinks().host;
+    viewer.endTextEditing();
+    if (viewer.noteSendsWaiting() == 0)
+        return false;
+    const auto until = std::chrono::steady_clock::now() + kNoteSendsHold;
+    auto self = shared_from_this();
+    mNoteSendsHold = kxStartRunLoopTimer(50, 50, [self, browser, until](unsigned) {
+        const size_t waiting = kxLinks().host->noteSendsWaiting();
+        if (waiting != 0 && std::chrono::steady_clock::now() < until)
+            return;
+        kxStopRunLoopTimer(std::exchange(self->mNoteSendsHold, 0u));
+        self->mNoteSendsDone = true;
+        if (waiting != 0) {
+            gHandlerLog.printf("closing with %zu note changes the server has not confirmed: they may not be saved\n",
+                               waiting);
+            ApplicationServices::appendLog("session.log", "closed with %zu unconfirmed note changes\n", waiting);
+        }
+        browser->GetHost()->CloseBrowser(true);
+    });
+    return true;
+}
+
 bool SimpleHandler::DoClose(CefRefPtr<CefBrowser> browser)
 {
+    // The page sends the notes: text typed into a note and not committed yet is handed to its
+    // note and sent, and the page's window stays until the server has confirmed what was
+    // sent (or the hold has run out), before the window closes and the program quits.
+    if (holdCloseForNoteSends(browser))
+        return true;
     SavePosition(browser);
     if (mBrowserList.size() == 1) {
         mIsClosing = true;

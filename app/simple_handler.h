@@ -4,6 +4,7 @@
 
 #include "platform/webkit/cefLayer.h"
 
+#include <chrono>
 #include <functional>
 #include <list>
 #include <string>
@@ -54,9 +55,18 @@ public:
     static std::function<void(CefRefPtr<CefBrowser>, CefRefPtr<CefProcessMessage>)> sForwardedCallObserver;
 
 private:
+    // A close of the page's browser first ends the text editing under way and, while the
+    // server has not confirmed the notes and note changes sent, waits with a main-loop timer
+    // (true: the close is held, and made at the hold's end).
+    bool holdCloseForNoteSends(CefRefPtr<CefBrowser> browser);
+    // Longer than the server is given to answer a note change before it is sent again.
+    static constexpr std::chrono::seconds kNoteSendsHold{20};
+
     bool mUseViews;
     std::list<CefRefPtr<CefBrowser>> mBrowserList;
     bool mIsClosing = false;
+    unsigned mNoteSendsHold = 0; // the hold's timer while one is under way
+    bool mNoteSendsDone = false;
     CefRefPtr<CefBrowser> mMainHwnd;
 };
 

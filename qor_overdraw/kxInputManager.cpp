@@ -159,7 +159,14 @@ bool kxInputManager::manage()
             activity = true;
         }
     }
-    manageDeletions(true);
+    // The toolkit sends its window requests when it next flushes, which nothing else asks for
+    // once no field has the keyboard (the viewer's window closed): an input window deleted
+    // here would stay on the screen.
+    if (!pendingDeletions().empty()) {
+        manageDeletions(true);
+        Fl::flush();
+        activity = true;
+    }
     if (manageCreations())
         activity = true;
     return activity;

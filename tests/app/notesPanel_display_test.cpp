@@ -60,9 +60,9 @@ bool threeNotesShown(ProgramSession& session, std::optional<Screenshot>& shot, s
 // The viewer opened on the notes panel, until the panel shows the sample's three notes
 // (`shot` then holds them).
 ::testing::AssertionResult notesOpened(ProgramSession& session, ScreenPointer& pointer, const CaseClock& clock,
-                                       std::optional<Screenshot>& shot)
+                                       std::optional<Screenshot>& shot, const std::string& serverConfig = {})
 {
-    if (auto opened = openViewer(session, pointer, wideGamutStart("notes"), clock); !opened)
+    if (auto opened = openViewer(session, pointer, wideGamutStart("notes", serverConfig), clock); !opened)
         return opened;
     if (!threeNotesShown(session, shot, std::min<std::chrono::milliseconds>(150s, clock.remaining())))
         return ::testing::AssertionFailure() << "the three notes not shown\n" << session.clientErrors();
@@ -371,6 +371,92 @@ TEST(NotesPanelOnScreen, ATextLeftWithAPressOnThePictureReachesTheServer)
         << "the typed text never reached the server\n"
         << session.server().get("/__test/calls?kind=page") << session.clientErrors();
     EXPECT_TRUE(session.clientRunning()) << session.clientErrors();
+}
+
+// Screenshots until the edited row (its warm white) shows the ink of a typed text, not only
+// the input's cursor: the keys have reached the program. False when they did not, or the
+// program has ended.
+bool typedInkShown(ProgramSession& session, std::chrono::milliseconds limit)
+{
+    const auto isEditedRow = [](const Rgb& p) { return p.r > 244 && p.g > 230 && p.g < 244 && p.b > 220 && p.b < 234; };
+    const auto isInk = [](const Rgb& p) { return std::max({p.r, p.g, p.b}) < 120; };
+    return lumivane_test::waitUntil(
+        [&] {
+            const std::optional<Screenshot> shot = session.screenshot();
+            if (!shot)
+                return !session.clientRunning();
+            int ink = 0;
+            const int left = shot->width - kSidePanelWidth + 60, right = shot->width - 20;
+            for (int y = 0; y < shot->height; ++y)
+                if (isEditedRow(shot->at(right, y)))
+                    for (int x = left; x < right; ++x)
+                        ink += isInk(shot->at(x, y)) ? 1 : 0;
+            // The cursor alone is a line of some fifteen pixels.
+            return ink > 80 || !session.clientRunning();
+        },
+        limit);
+}
+
+// Text typed into a note or a reply and not committed yet, when the program quits (SIGTERM, as
+// at log-out), the user closes the browser's window (which quits), the page closes the viewer
+// or the user closes the viewer's window: the close
+// hands the text to its note and sends it, and it is on the server once the program has ended
+// or the viewer has closed. The close sequence closed the input windows without taking their
+// text, which was lost; the window's close left the input window on the screen.
+TEST(NotesPanelOnScreen, TextTypedAndNotCommittedReachesTheServerWhenTheViewerCloses)
+{
+    enum class Close { quit, browserWindowClosed, pageClosesViewer, viewerWindowClosed };
+    const struct {
+        const char* name;
+        const char* session;
+        bool reply;
+        Close close;
+    } cases[] = {
+        {"a new note, then a quit", "typedNoteQuit", false, Close::quit},
+        {"a new note, then the browser's window closed", "typedNoteBrowserClosed", false, Close::browserWindowClosed},
+        {"a reply, then the page closes the viewer", "typedReplyClosed", true, Close::pageClosesViewer},
+        {"a new note, then the viewer's window closed", "typedNoteWindowClosed", false, Close::viewerWindowClosed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CaseClock clock(400s);
+        const auto step = [&] { return std::min<std::chrono::milliseconds>(150s, clock.remaining()); };
+        ProgramSession session(c.session);
+        ScreenPointer pointer;
+        std::optional<Screenshot> shot;
+        ASSERT_TRUE(notesOpened(session, pointer, clock, shot, R"({"push_calls": true})"));
+        notes::NotesPanel panel(session, pointer, clock, 150s);
+        ASSERT_TRUE(c.reply ? panel.replyToFirstRow() : panel.newNote());
+        const std::string text = c.reply ? "Reply kept at close" : "Note kept at quit";
+        ASSERT_TRUE(panel.type(text));
+        ASSERT_TRUE(typedInkShown(session, step()) && session.clientRunning()) << "the typed text not shown\n"
+                                                                               << session.clientErrors();
+        if (c.close == Close::quit || c.close == Close::browserWindowClosed) {
+            if (c.close == Close::quit)
+                session.client().signal(SIGTERM);
+            else
+                ASSERT_TRUE(pointer.askToClose(windowNamed("Lumivane Client")));
+            const int status = session.client().wait(90s);
+            EXPECT_EQ(status, 0) << session.clientErrors();
+            EXPECT_TRUE(serverNotesHold(session, text))
+                << "the typed text was not on the server when the program had ended\n"
+                << session.server().get("/__test/calls?kind=page") << session.clientErrors();
+        } else {
+            if (c.close == Close::pageClosesViewer)
+                ASSERT_FALSE(
+                    session.server().post("/__test/push", R"({"calls": [["viewer_terminateDesktopViewer"]]})").empty());
+            else {
+                const std::string input = pointer.waitForTextInput(viewerWindow(), step());
+                ASSERT_FALSE(input.empty()) << "no input window under the pointer";
+                ASSERT_TRUE(pointer.askToClose(viewerWindow()));
+                EXPECT_TRUE(lumivane_test::waitUntil([&] { return !pointer.geometry(input); }, step()))
+                    << "the input window stayed on the screen";
+            }
+            EXPECT_TRUE(lumivane_test::waitUntil([&] { return serverNotesHold(session, text); }, step()))
+                << "the typed text never reached the server\n"
+                << session.server().get("/__test/calls?kind=page") << session.clientErrors();
+        }
+    }
 }
 
 // A note's change that the server did not take (its error page, then no answer at all) stays

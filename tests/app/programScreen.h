@@ -377,6 +377,9 @@ public:
     bool markForRedraw(const std::string& window, const Box& box);
     // Gives the keyboard focus to the window, as a window manager does on a click.
     bool focus(const std::string& window);
+    // Asks the window to close (WM_DELETE_WINDOW), as a window manager does when the user
+    // presses its close button.
+    bool askToClose(const std::string& window);
     // The text typed key by key, through the server's own key map: Shift held for a
     // character on a key's second level, "\n" as Return and "\b" as BackSpace. False,
     // typing nothing, when a character has no key.

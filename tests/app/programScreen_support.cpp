@@ -341,6 +341,23 @@ bool ScreenPointer::focus(const std::string& window)
     return true;
 }
 
+bool ScreenPointer::askToClose(const std::string& window)
+{
+    const Window id = Window(std::strtoul(window.c_str(), nullptr, 16));
+    if (!ok() || !id)
+        return false;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = id;
+    event.xclient.message_type = XInternAtom(mDisplay, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(mDisplay, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    const bool sent = XSendEvent(mDisplay, id, False, NoEventMask, &event) != 0;
+    XSync(mDisplay, False);
+    return sent;
+}
+
 bool ScreenPointer::type(const std::string& text)
 {
     if (!ok())

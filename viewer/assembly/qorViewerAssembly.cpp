@@ -86,6 +86,10 @@ void qorViewer::notifyCloseProof()
 
 void qorViewer::closeProof()
 {
+    // Text typed and not committed yet (a note, a reply, the message) goes to its row and is
+    // sent while the page is there to take it: the input fields are closed further down
+    // without handing their text over.
+    closeAllEditing();
     // A calibration run still going ends with the proof (and lets go of this viewer).
     mCalibration->mCalibrationThread.reset();
     // So does a wait for a file prepared for print.
