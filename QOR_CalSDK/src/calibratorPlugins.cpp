@@ -81,13 +81,10 @@ bool QORCalibratorPrivate::enumerateMonitorPlugins()
 
 bool QORCalibratorPrivate::enumerateSensorPlugins()
 {
-    mSensorPluginNames.clear();
-    // The instruments whose device is there come first (the first is the one selected by
-    // default), each group in the catalogues' order.
-    std::vector<std::string> attached;
+    mListedSensors.clear();
     if (instrument::sEnabled)
         for (instrument* driver : instrument::enumerateSupportedInstruments(mSensorPluginFolder.path()))
-            (driver->deviceAttached() ? attached : mSensorPluginNames).push_back(driver->uiname());
+            mListedSensors.push_back({driver->uiname(), driver, nullptr});
 
     // The selected plug-in belongs to the manager about to be replaced.
     if (mSensorRef) {
@@ -102,12 +99,31 @@ bool QORCalibratorPrivate::enumerateSensorPlugins()
             UUPlugin* plugin = mSensorPluginManager->mFindPluginByIndex(i);
             if (!plugin)
                 break;
-            auto* sensor = dynamic_cast<UUPluginInstrument*>(plugin);
-            (sensor && sensor->mDeviceAttached() ? attached : mSensorPluginNames)
-                .push_back(plugin->mGetRecord() ? plugin->mGetRecord()->uiName : "");
+            mListedSensors.push_back({plugin->mGetRecord() ? plugin->mGetRecord()->uiName : "", nullptr,
+                                      dynamic_cast<UUPluginInstrument*>(plugin)});
         }
-    mSensorPluginNames.insert(mSensorPluginNames.begin(), attached.begin(), attached.end());
+    listSensorsThere();
     return listed;
+}
+
+void QORCalibratorPrivate::listSensorsThere()
+{
+    // The instruments whose device is there come first (the first is the one selected by
+    // default), each group in the catalogues' order. One whose library is missing and of
+    // whose kind colord has none is not offered: choosing it could only fail.
+    std::vector<std::string> attached, possible;
+    for (const listedSensor& sensor : mListedSensors) {
+        const bool there =
+            sensor.driver ? sensor.driver->deviceAttached() : sensor.plugin && sensor.plugin->mDeviceAttached();
+        const bool missing =
+            sensor.driver ? sensor.driver->deviceMissing() : sensor.plugin && sensor.plugin->mDeviceMissing();
+        if (there)
+            attached.push_back(sensor.name);
+        else if (!missing)
+            possible.push_back(sensor.name);
+    }
+    mSensorPluginNames = std::move(attached);
+    mSensorPluginNames.insert(mSensorPluginNames.end(), possible.begin(), possible.end());
 }
 
 bool QORCalibratorPrivate::setSensorParameters(std::string sensor, bool enableSounds)
