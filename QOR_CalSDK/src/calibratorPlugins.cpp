@@ -27,6 +27,8 @@ constexpr long kMeasureDisplay = 50, kMeasureAmbient = 52;
 constexpr long kCalibrateDisplay = 98, kCalibrateAmbient = 97;
 // The error table's codes of a sensor that is not there and of one that failed to connect.
 constexpr int16_t kNoSensorConnected = 4, kSensorConnectionError = 5;
+// The error table's code of a sensor name that no instrument has.
+constexpr int16_t kSensorPluginNotFound = 12;
 // A running measurement gets this many polls of 100 ms to end before a disconnection.
 constexpr int kDisconnectPolls = 10;
 
@@ -102,11 +104,11 @@ bool QORCalibratorPrivate::enumerateSensorPlugins()
             mListedSensors.push_back({plugin->mGetRecord() ? plugin->mGetRecord()->uiName : "", nullptr,
                                       dynamic_cast<UUPluginInstrument*>(plugin)});
         }
-    listSensorsThere();
+    mSensorPluginNames = sensorsThere();
     return listed;
 }
 
-void QORCalibratorPrivate::listSensorsThere()
+std::vector<std::string> QORCalibratorPrivate::sensorsThere()
 {
     // The instruments whose device is there come first (the first is the one selected by
     // default), each group in the catalogues' order. One whose library is missing and of
@@ -122,8 +124,8 @@ void QORCalibratorPrivate::listSensorsThere()
         else if (!missing)
             possible.push_back(sensor.name);
     }
-    mSensorPluginNames = std::move(attached);
-    mSensorPluginNames.insert(mSensorPluginNames.end(), possible.begin(), possible.end());
+    attached.insert(attached.end(), possible.begin(), possible.end());
+    return attached;
 }
 
 bool QORCalibratorPrivate::setSensorParameters(std::string sensor, bool enableSounds)
@@ -176,7 +178,8 @@ bool QORCalibratorPrivate::switchSensorPlugin(const std::string& sensor)
     }
     mtMeasure::sMEAS.setSensor(mSensorRef);
     if (!mSensorRef) {
-        recordError(12, "");
+        // A name that is no instrument's, while none is there at all, is no sensor connected.
+        recordError(sensorsThere().empty() ? kNoSensorConnected : kSensorPluginNotFound, "");
         return false;
     }
     mSensorRef->mSetEnableSounds(mSensorParameters.mEnableSounds ? 1 : 0);
@@ -193,6 +196,12 @@ bool QORCalibratorPrivate::refreshSensorPlugin()
 bool QORCalibratorPrivate::connectSensor()
 {
     mLogs.printf("connectSensor...\n");
+    // With no instrument there at all, whatever name was chosen (none, when the list was
+    // empty) the user is told that no sensor is connected.
+    if (sensorsThere().empty()) {
+        recordError(kNoSensorConnected, "");
+        return false;
+    }
     if (!switchSensorPlugin(mSensorParameters.mPluginName))
         return false;
     bool connected = false;

@@ -32,7 +32,7 @@ std::vector<std::string> QORCalibratorPrivate::viewBoothPlugins() { return mView
 std::vector<std::string>& QORCalibratorPrivate::sensorPlugins()
 {
     // A device plugged in or out since the last look is seen at the next one.
-    listSensorsThere();
+    mSensorPluginNames = sensorsThere();
     return mSensorPluginNames;
 }
 std::vector<std::string> QORCalibratorPrivate::illuminants() { return mIlluminants; }

@@ -167,9 +167,9 @@ public:
     bool enumerateDisplays() override;
     bool enumerateMonitorPlugins() override;
     bool enumerateSensorPlugins() override;
-    // mSensorPluginNames from mListedSensors as things stand now: the instruments whose
-    // device is there first, then those that may be there; those that cannot be are left out.
-    void listSensorsThere();
+    // The names of mListedSensors as things stand now: the instruments whose device is there
+    // first, then those that may be there; those that cannot be are left out.
+    std::vector<std::string> sensorsThere();
     bool doSingleMeasurement(float* XYZ) override;
     bool doesCalibrateAfterMeasureNative() override;
     bool refreshSensorPlugin() override;

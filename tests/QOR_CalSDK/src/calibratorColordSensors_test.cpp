@@ -124,3 +124,22 @@ TEST_F(CalibratorColordSensors, ConnectedInstrumentsFirstAndNoInstrumentSaidPlai
     calibrator.disconnectSensor(true);
     EXPECT_FALSE(i1d3Sdk::shared().colord().isOpen());
 }
+
+// With no instrument there at all the list is empty, and CONTINUE says that no sensor is
+// connected whatever name reached the calibrator: none, the empty list's prompt, or one
+// remembered from an earlier run.
+TEST_F(CalibratorColordSensors, WithNothingThereAnyChoiceSaysNoSensorIsConnected)
+{
+    std::filesystem::remove_all(resources.path() / "Instruments/09SpyderX.def");
+    QORCalibratorPrivate& calibrator = created();
+    EXPECT_TRUE(calibrator.sensorPlugins().empty());
+    for (const char* name : {"", "Select an item...", "i1Display Pro", "Spyder Pro"}) {
+        SCOPED_TRACE(name);
+        calibrator.lastErrorOrWarning();
+        calibrator.setSensorParameters(name, false);
+        EXPECT_FALSE(calibrator.connectSensor());
+        EXPECT_EQ(calibrator.lastErrorCode(), 4);
+        EXPECT_EQ(calibrator.errorText(), kNoSensorText);
+        calibrator.disconnectSensor(true);
+    }
+}

@@ -430,6 +430,14 @@ TEST_F(CalibrationSetup, WithNoSensorThereTheStatusLineSaysWhatToDo)
         viewer->setSensorPluginsArray(step.names);
         EXPECT_EQ(line->text(), step.lineAfter) << step.names.size() << " names";
     }
+    // CONTINUE on the empty list keeps the remembered instrument: the list's prompt is none.
+    viewer->setSensorPluginsArray({});
+    {
+        kxViewerCalibrationThread thread;
+        thread.setViewerObject(viewer);
+        thread.beforeLaunchCalibration(false);
+    }
+    EXPECT_EQ(viewer->mConfig.lastSensorPlugin, "i1Studio");
     dispatchAndRun("cancelCalibrate()");
 
     // With an instrument there the line stays empty.
