@@ -310,6 +310,7 @@ bool UUPluginInstrument::calibrateAmbient() { return true; }
 float UUPluginInstrument::suspectedTimeout() { return 8.0f; }
 std::string UUPluginInstrument::lastError() { return std::string(); }
 bool UUPluginInstrument::mDeviceAttached() { return false; }
+bool UUPluginInstrument::mDeviceMissing() { return false; }
 
 long PluginMainInstrument(UTPlugin_data* record, long)
 {

@@ -58,6 +58,8 @@ long UUPluginInstrument_Discus_Common::mDiscusError(long status)
     return mError(kINST_deviceError);
 }
 
+bool UUPluginInstrument_Discus_Common::mDeviceMissing() { return !sdk().usable(); }
+
 long UUPluginInstrument_Discus_Common::mConnect()
 {
     if (mAborted())

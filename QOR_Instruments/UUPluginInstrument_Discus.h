@@ -15,6 +15,7 @@ public:
     long mInstrumentTest1() override;
     long mGetInfo() override;
     long mConnect() override;
+    bool mDeviceMissing() override;
     long mDisconnect() override;
     bool mIsConnected() override;
     // 33 and 34 (the CRT and LCD apertures) and every other number keep the current

@@ -58,6 +58,8 @@ long UUPluginInstrument_EizoSwingSensor_Common::mEizoSwingSensorError(long resul
     return result == 0 ? 0 : mError(kINST_deviceError);
 }
 
+bool UUPluginInstrument_EizoSwingSensor_Common::mDeviceMissing() { return !sdk().usable(); }
+
 long UUPluginInstrument_EizoSwingSensor_Common::mConnect()
 {
     std::fputs("EizoSwingSensor: connect\n", stderr);

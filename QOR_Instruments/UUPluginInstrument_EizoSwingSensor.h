@@ -14,6 +14,7 @@ public:
     long mDispose(short level) override;
     long mGetInfo() override;
     long mConnect() override;
+    bool mDeviceMissing() override;
     long mDisconnect() override;
     bool mIsConnected() override;
     long mSetAperture(long aperture) override;

@@ -164,6 +164,7 @@ long UUPluginInstrument_Spyder3_Common::mGetInfo() { return mGetColorimeterInfo(
 long UUPluginInstrument_Spyder3_Common::mInstrumentTest1() { return mMarkTestValue(); }
 
 bool UUPluginInstrument_Spyder3_Common::mDeviceAttached() { return sdk().colordDeviceAttached(); }
+bool UUPluginInstrument_Spyder3_Common::mDeviceMissing() { return !sdk().usable(); }
 
 long UUPluginInstrument_Spyder3_Common::mSpyderError(long result)
 {

@@ -32,6 +32,7 @@ public:
     long mGetInfo() override;
     long mInstrumentTest1() override;
     bool mDeviceAttached() override;
+    bool mDeviceMissing() override;
     long measureAmbient(double& lux) override;
     virtual long mSpyderError(long result);
 

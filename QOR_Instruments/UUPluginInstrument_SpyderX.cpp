@@ -112,6 +112,7 @@ long UUPluginInstrument_SpyderX::mMeasure(XYZCol* xyz, SPECTRUM* spectrum, long 
 long UUPluginInstrument_SpyderX::mGetInfo() { return mGetColorimeterInfo(false); }
 
 bool UUPluginInstrument_SpyderX::mDeviceAttached() { return sdk().colordDeviceAttached(); }
+bool UUPluginInstrument_SpyderX::mDeviceMissing() { return !sdk().usable(); }
 float UUPluginInstrument_SpyderX::suspectedTimeout() { return 4.0f; }
 
 long UUPluginInstrument_SpyderX::mSpyderError(long result)

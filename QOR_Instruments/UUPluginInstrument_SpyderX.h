@@ -25,6 +25,7 @@ public:
     long mMeasure(XYZCol* xyz, SPECTRUM* spectrum, long number) override;
     long mGetInfo() override;
     bool mDeviceAttached() override;
+    bool mDeviceMissing() override;
     long measureAmbient(double& lux) override;
     float suspectedTimeout() override;
     virtual long mSpyderError(long result);

@@ -216,6 +216,7 @@ long UUPluginInstrument_i1DisplayPro_Common::mInstrumentTest1() { return mMarkTe
 
 float UUPluginInstrument_i1DisplayPro_Common::suspectedTimeout() { return 3.0f; }
 bool UUPluginInstrument_i1DisplayPro_Common::mDeviceAttached() { return sdk().colordDeviceAttached(); }
+bool UUPluginInstrument_i1DisplayPro_Common::mDeviceMissing() { return !sdk().usable(); }
 long UUPluginInstrument_i1DisplayPro_Common::mi1DisplayProError(long) { return 0; }
 
 UUPlugin* create_i1DisplayPro() { return new UUPluginInstrument_i1DisplayPro; }

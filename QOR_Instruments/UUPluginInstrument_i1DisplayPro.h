@@ -30,6 +30,7 @@ public:
     long measureAmbient(double& lux) override;
     float suspectedTimeout() override;
     bool mDeviceAttached() override;
+    bool mDeviceMissing() override;
     virtual long mi1DisplayProError(long code);
 
     // The display correction file last loaded (empty when none).

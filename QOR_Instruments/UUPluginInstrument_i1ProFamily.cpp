@@ -68,6 +68,7 @@ bool UUPluginInstrument_i1ProFamily::mButtonWasPressed()
 }
 
 bool UUPluginInstrument_i1ProFamily::mDeviceAttached() { return mSdk.colordDeviceAttached(); }
+bool UUPluginInstrument_i1ProFamily::mDeviceMissing() { return !mSdk.usable(); }
 
 std::string UUPluginInstrument_i1ProFamily::lastError() { return mState.lastInstrumentError; }
 

@@ -26,6 +26,7 @@ public:
     long mMeasure(XYZCol* xyz, SPECTRUM* spectrum, long number) override;
     bool mButtonWasPressed() override;
     bool mDeviceAttached() override;
+    bool mDeviceMissing() override;
     std::string lastError() override;
 
 protected:

@@ -292,6 +292,7 @@ bool UUPluginInstrument_i1Studio::mDialAt(const char* position, const char* atTe
 
 bool UUPluginInstrument_i1Studio::mButtonWasPressed() { return sdk().ButtonPressed() == 1002; }
 bool UUPluginInstrument_i1Studio::mDeviceAttached() { return sdk().colordDeviceAttached(); }
+bool UUPluginInstrument_i1Studio::mDeviceMissing() { return !sdk().usable(); }
 
 long UUPluginInstrument_i1Studio::mGetInfo()
 {

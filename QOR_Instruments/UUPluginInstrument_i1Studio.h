@@ -27,6 +27,7 @@ public:
     long mCheckMeasurement() override;
     bool mButtonWasPressed() override;
     bool mDeviceAttached() override;
+    bool mDeviceMissing() override;
     bool mIsCalibrationModeSelected() override;
     bool mIsMeasurementModeSelected() override;
     float suspectedTimeout() override;

@@ -111,6 +111,8 @@ void eizoSensor::init(const std::string& name, const std::string& uiname, qorVec
 
 void eizoSensor::release() { instrument::release(); }
 
+bool eizoSensor::deviceMissing() { return !sdk().usable(); }
+
 bool eizoSensor::connect()
 {
     if (cancelled())

@@ -41,6 +41,7 @@ public:
               const std::string& iconPath) override;
     void release() override;
     bool connect() override;
+    bool deviceMissing() override;
     void close() override;
     void disconnect() override;
     bool connected() override;

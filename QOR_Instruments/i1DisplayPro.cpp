@@ -332,3 +332,4 @@ float i1DisplayPro::suspectedTimeout() { return 4.0f; }
 bool i1DisplayPro::whiteCalibrationRequired() { return mWhiteCalibrationRequired; }
 bool i1DisplayPro::blackCalibrationRequired() { return mBlackCalibrationRequired; }
 bool i1DisplayPro::deviceAttached() { return sdk().colordDeviceAttached(); }
+bool i1DisplayPro::deviceMissing() { return !sdk().usable(); }

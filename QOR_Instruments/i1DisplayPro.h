@@ -58,6 +58,7 @@ public:
     bool whiteCalibrationRequired() override;
     bool blackCalibrationRequired() override;
     bool deviceAttached() override;
+    bool deviceMissing() override;
 
     long measurementType() const { return mMeasurementType; }
     // The display correction file last loaded (empty when none).

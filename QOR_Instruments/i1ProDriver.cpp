@@ -400,6 +400,7 @@ bool i1Pro::calibrateAmbient()
 }
 
 bool i1Pro::deviceAttached() { return mSdk.colordDeviceAttached(); }
+bool i1Pro::deviceMissing() { return !mSdk.usable(); }
 float i1Pro::suspectedTimeout() { return 4.0f; }
 bool i1Pro::blackCalibrationRequired() { return mBlackRequired; }
 

@@ -40,6 +40,7 @@ public:
     float suspectedTimeout() override;
     // Without the library: whether colord has the instrument.
     bool deviceAttached() override;
+    bool deviceMissing() override;
     bool blackCalibrationRequired() override;
     // The library's error table; codes it does not list get the base table's text.
     void setError(int code, const std::string& text = std::string()) override;

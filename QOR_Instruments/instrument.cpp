@@ -123,6 +123,7 @@ float instrument::suspectedTimeout() { return 8.0f; }
 bool instrument::isAutomatic() { return false; }
 bool instrument::supportSpectralData() { return false; }
 bool instrument::deviceAttached() { return false; }
+bool instrument::deviceMissing() { return false; }
 
 const char* instrument::errorText(int code)
 {

@@ -71,6 +71,9 @@ public:
     // Whether the instrument's device is there now, as far as is known without connecting
     // (false when it cannot be told).
     virtual bool deviceAttached();
+    // True when it is known without connecting that the device cannot be there: its vendor
+    // library does not load and colord has none of its kind (false when it cannot be told).
+    virtual bool deviceMissing();
     // True when the last connect found neither the vendor library nor a device in its
     // place (colord's): the instrument is not there at all, rather than failing to answer.
     virtual bool noDeviceNorLibrary() { return mNoDeviceNorLibrary; }

@@ -153,6 +153,8 @@ short mtMeasure::getMeasurement(XYZCol* xyz, bool* measured)
             return kINST_aborted;
         }
         if (result == 0) {
+            // A good reading leaves no earlier failure's text for a later failure to show.
+            mLastError.clear();
             made = true;
             break;
         }

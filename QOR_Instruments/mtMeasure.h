@@ -62,6 +62,7 @@ public:
     void* mWaitCallbackData = nullptr;
     WaitCallback mWaitCallback = nullptr;
     bool mStarted = false;
+    // The direct driver's text of the failed start or attempt since the last good reading.
     std::string mLastError;
     // The longest a busy plug-in is polled before the attempt counts as failed.
     long mBusyBoundMilliseconds = kBusyBoundMilliseconds;

@@ -199,5 +199,6 @@ bool spyderX::measureAmbient(double& lux)
 }
 
 bool spyderX::deviceAttached() { return library().colordDeviceAttached(); }
+bool spyderX::deviceMissing() { return !library().usable(); }
 
 float spyderX::suspectedTimeout() { return 4.0f; }

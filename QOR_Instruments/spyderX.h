@@ -36,6 +36,7 @@ public:
     float suspectedTimeout() override;
     // Without the library: whether colord has one of the models the driver's library serves.
     bool deviceAttached() override;
+    bool deviceMissing() override;
     // Library codes get their names ("DCX_ERROR_TIMEOUT"); others the base table's text.
     void setError(int code, const std::string& text = std::string()) override;
 

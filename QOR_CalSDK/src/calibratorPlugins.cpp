@@ -27,6 +27,8 @@ constexpr long kMeasureDisplay = 50, kMeasureAmbient = 52;
 constexpr long kCalibrateDisplay = 98, kCalibrateAmbient = 97;
 // The error table's codes of a sensor that is not there and of one that failed to connect.
 constexpr int16_t kNoSensorConnected = 4, kSensorConnectionError = 5;
+// The error table's code of a sensor name that no instrument has.
+constexpr int16_t kSensorPluginNotFound = 12;
 // A running measurement gets this many polls of 100 ms to end before a disconnection.
 constexpr int kDisconnectPolls = 10;
 
@@ -81,13 +83,10 @@ bool QORCalibratorPrivate::enumerateMonitorPlugins()
 
 bool QORCalibratorPrivate::enumerateSensorPlugins()
 {
-    mSensorPluginNames.clear();
-    // The instruments whose device is there come first (the first is the one selected by
-    // default), each group in the catalogues' order.
-    std::vector<std::string> attached;
+    mListedSensors.clear();
     if (instrument::sEnabled)
         for (instrument* driver : instrument::enumerateSupportedInstruments(mSensorPluginFolder.path()))
-            (driver->deviceAttached() ? attached : mSensorPluginNames).push_back(driver->uiname());
+            mListedSensors.push_back({driver->uiname(), driver, nullptr});
 
     // The selected plug-in belongs to the manager about to be replaced.
     if (mSensorRef) {
@@ -102,12 +101,31 @@ bool QORCalibratorPrivate::enumerateSensorPlugins()
             UUPlugin* plugin = mSensorPluginManager->mFindPluginByIndex(i);
             if (!plugin)
                 break;
-            auto* sensor = dynamic_cast<UUPluginInstrument*>(plugin);
-            (sensor && sensor->mDeviceAttached() ? attached : mSensorPluginNames)
-                .push_back(plugin->mGetRecord() ? plugin->mGetRecord()->uiName : "");
+            mListedSensors.push_back({plugin->mGetRecord() ? plugin->mGetRecord()->uiName : "", nullptr,
+                                      dynamic_cast<UUPluginInstrument*>(plugin)});
         }
-    mSensorPluginNames.insert(mSensorPluginNames.begin(), attached.begin(), attached.end());
+    mSensorPluginNames = sensorsThere();
     return listed;
+}
+
+std::vector<std::string> QORCalibratorPrivate::sensorsThere()
+{
+    // The instruments whose device is there come first (the first is the one selected by
+    // default), each group in the catalogues' order. One whose library is missing and of
+    // whose kind colord has none is not offered: choosing it could only fail.
+    std::vector<std::string> attached, possible;
+    for (const listedSensor& sensor : mListedSensors) {
+        const bool there =
+            sensor.driver ? sensor.driver->deviceAttached() : sensor.plugin && sensor.plugin->mDeviceAttached();
+        const bool missing =
+            sensor.driver ? sensor.driver->deviceMissing() : sensor.plugin && sensor.plugin->mDeviceMissing();
+        if (there)
+            attached.push_back(sensor.name);
+        else if (!missing)
+            possible.push_back(sensor.name);
+    }
+    attached.insert(attached.end(), possible.begin(), possible.end());
+    return attached;
 }
 
 bool QORCalibratorPrivate::setSensorParameters(std::string sensor, bool enableSounds)
@@ -160,7 +178,8 @@ bool QORCalibratorPrivate::switchSensorPlugin(const std::string& sensor)
     }
     mtMeasure::sMEAS.setSensor(mSensorRef);
     if (!mSensorRef) {
-        recordError(12, "");
+        // A name that is no instrument's, while none is there at all, is no sensor connected.
+        recordError(sensorsThere().empty() ? kNoSensorConnected : kSensorPluginNotFound, "");
         return false;
     }
     mSensorRef->mSetEnableSounds(mSensorParameters.mEnableSounds ? 1 : 0);
@@ -177,6 +196,12 @@ bool QORCalibratorPrivate::refreshSensorPlugin()
 bool QORCalibratorPrivate::connectSensor()
 {
     mLogs.printf("connectSensor...\n");
+    // With no instrument there at all, whatever name was chosen (none, when the list was
+    // empty) the user is told that no sensor is connected.
+    if (sensorsThere().empty()) {
+        recordError(kNoSensorConnected, "");
+        return false;
+    }
     if (!switchSensorPlugin(mSensorParameters.mPluginName))
         return false;
     bool connected = false;

@@ -29,7 +29,12 @@ void QORCalibratorPrivate::enableIntegratedUI() { mIntegratedUI = true; }
 // ---- lists and records ----
 std::vector<std::string> QORCalibratorPrivate::displayPlugins() { return mMonitorPluginNames; }
 std::vector<std::string> QORCalibratorPrivate::viewBoothPlugins() { return mViewBoothNames; }
-std::vector<std::string>& QORCalibratorPrivate::sensorPlugins() { return mSensorPluginNames; }
+std::vector<std::string>& QORCalibratorPrivate::sensorPlugins()
+{
+    // A device plugged in or out since the last look is seen at the next one.
+    mSensorPluginNames = sensorsThere();
+    return mSensorPluginNames;
+}
 std::vector<std::string> QORCalibratorPrivate::illuminants() { return mIlluminants; }
 qorDisplayParameters* QORCalibratorPrivate::displayParameters() { return getSelected(); }
 qorSensorParameters* QORCalibratorPrivate::sensorParameters() { return &mSensorParameters; }

@@ -240,6 +240,8 @@ void QORCalibratorPrivate::terminate()
     mtMeasure::sMEAS.setSensor(nullptr);
     mtMeasure::sMEAS.mInstrument = nullptr;
     mCurrentSensor = nullptr;
+    // The listed instruments go with their drivers and their manager.
+    mListedSensors.clear();
     if (instrument::sEnabled)
         instrument::releaseInstruments();
 

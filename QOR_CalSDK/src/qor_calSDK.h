@@ -167,6 +167,9 @@ public:
     bool enumerateDisplays() override;
     bool enumerateMonitorPlugins() override;
     bool enumerateSensorPlugins() override;
+    // The names of mListedSensors as things stand now: the instruments whose device is there
+    // first, then those that may be there; those that cannot be are left out.
+    std::vector<std::string> sensorsThere();
     bool doSingleMeasurement(float* XYZ) override;
     bool doesCalibrateAfterMeasureNative() override;
     bool refreshSensorPlugin() override;
@@ -345,6 +348,14 @@ public:
     displayPluginInterface mMonitorInterface{};
     std::vector<std::string> mMonitorPluginNames;
     std::vector<std::string> mSensorPluginNames;
+    // Every instrument the folders describe, in the catalogues' order (direct drivers, then
+    // plug-ins): mSensorPluginNames is made from them each time it is asked for.
+    struct listedSensor {
+        std::string name;
+        instrument* driver = nullptr;
+        UUPluginInstrument* plugin = nullptr;
+    };
+    std::vector<listedSensor> mListedSensors;
     std::vector<std::string> mViewBoothNames;
     std::vector<std::string> mIlluminants;
     std::vector<qorDisplayParameters> mDisplays;

@@ -186,7 +186,54 @@ TEST_F(MeasureTest, DriverFailsOnceThenMeasures)
     EXPECT_TRUE(measured);
     EXPECT_EQ(xyz.Z, 3.0f);
     EXPECT_EQ(gCodes, (std::vector<int>{0, 3, 1}));
-    EXPECT_EQ(m.mLastError, "instrument device error");
+    EXPECT_EQ(m.mLastError, "") << "the good reading leaves the failed attempt's text behind";
+}
+
+// What a run's message would show after each reading of a sequence: the text of a failed
+// reading, and nothing once a reading has succeeded, whichever instrument made it.
+TEST_F(MeasureTest, AGoodReadingLeavesNoEarlierFailuresText)
+{
+    enum Reading { driverFails, driverFailsOnce, driverGood, pluginGood, pluginFails };
+    struct Case {
+        const char* what;
+        std::vector<Reading> readings;
+        std::vector<std::string> texts; // after each reading
+    };
+    const Case cases[] = {
+        {"failed, then good", {driverFails, driverGood}, {"instrument not connected", ""}},
+        {"good, then failed", {driverGood, driverFails}, {"", "instrument not connected"}},
+        {"a retried reading", {driverFails, driverFailsOnce}, {"instrument not connected", ""}},
+        {"failed, then good through a plug-in", {driverFails, pluginGood}, {"instrument not connected", ""}},
+        // A plug-in's failure has no driver text: what it leaves is an earlier one's, if any.
+        {"good, then a plug-in's failure",
+         {driverFails, driverGood, pluginFails},
+         {"instrument not connected", "", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m.mLastError.clear();
+        for (size_t i = 0; i < c.readings.size(); ++i) {
+            FailingDriver failing;
+            failing.init("Test", "Test", {0, 0}, "");
+            ScriptedDriver scripted;
+            scripted.init("Test", "Test", {0, 0}, "");
+            scripted.failures = c.readings[i] == driverFailsOnce ? 1 : 0;
+            ScriptedSensor sensor;
+            sensor.checks = {c.readings[i] == pluginFails ? 8002L : 0L};
+            m.mInstrument = c.readings[i] == driverFails                                      ? &failing
+                            : c.readings[i] == driverGood || c.readings[i] == driverFailsOnce ? &scripted
+                                                                                              : nullptr;
+            m.setSensor(m.mInstrument ? nullptr : &sensor);
+            XYZCol xyz;
+            bool measured = false;
+            EXPECT_EQ(MT_StartMeasurement(false), 0);
+            MT_GetMeasurement(&xyz, &measured);
+            EXPECT_EQ(measured, c.readings[i] != driverFails && c.readings[i] != pluginFails) << "reading " << i;
+            EXPECT_EQ(m.mLastError, c.texts[i]) << "after reading " << i;
+            m.mInstrument = nullptr;
+            m.setSensor(nullptr);
+        }
+    }
 }
 
 // The failed attempts' text (what a run's message shows) is why the check failed, not the

@@ -42,6 +42,8 @@ std::vector<std::string> qorViewer::sColorNavigatorPaths;
 namespace {
 
 const char* const kSetupGroup = "calibrate";
+// The set-up dialog's status line while no instrument is there to calibrate with.
+const char* const kNoSensorHint = "No sensor connected: plug one in and open this dialog again";
 const char* const kSensorGroup = "calibrateSensor";
 const char* const kReportGroup = "showValidationReport";
 const char* const kSensorPicture = "calibrate_i1Studio.png";
@@ -331,8 +333,19 @@ void qorViewer::setDisplayPluginsArray(const std::vector<std::string>& names)
 void qorViewer::setSensorPluginsArray(const std::vector<std::string>& names)
 {
     noteCalibrationUI("sensorPlugins", std::to_string(names.size()));
-    if (auto sensor = combo(findGroup(kSetupGroup), "sensorPluginsCombo"))
+    auto group = findGroup(kSetupGroup);
+    if (auto sensor = combo(group, "sensorPluginsCombo"))
         fillPluginCombo(sensor, names, mConfig.lastSensorPlugin);
+    // With no instrument there the dialog's status line says so and what to do, before
+    // CONTINUE could only fail; a list that arrives later takes the line back.
+    auto box = group ? group->findUIObjectRect("calibrateLabelsBox") : nullptr;
+    if (auto line = box ? box->findTextField("calibrationSetupText") : nullptr) {
+        const std::string hint = tr(kNoSensorHint);
+        if (names.empty())
+            line->setText(hint);
+        else if (line->text() == hint)
+            line->setText(tr(""));
+    }
 }
 
 bool qorViewer::isPluginNative() const { return beginsWith(mConfig.lastDisplayPlugin, "Native"); }

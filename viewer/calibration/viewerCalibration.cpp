@@ -299,7 +299,8 @@ bool kxViewerCalibrationThread::beforeLaunchCalibration(bool validate)
                 config.lastDisplayPlugin = combo->getLabel(true);
         }
         auto sensor = std::dynamic_pointer_cast<qorUIObjectComboBox>(group->findUIObject("sensorPluginsCombo"));
-        if (sensor && sensor->mLabelField)
+        // An empty list's label is its prompt, not an instrument: the remembered one stays.
+        if (sensor && sensor->mLabelField && sensor->getSelectedItem())
             config.lastSensorPlugin = sensor->getLabel(true);
         if (auto box = std::dynamic_pointer_cast<qorUIObjectCheckBox>(group->findUIObject("showReport")))
             config.showReport = box->selected();

@@ -1,6 +1,6 @@
 // The calibrator's sensors with no vendor library installed: an instrument colord has is
-// listed first and connects; with no instrument there at all the user is told no sensor is
-// connected, not that a connection failed (a device that is there and does not answer
+// listed first and connects, one that cannot be there is not listed; with no instrument
+// there at all the user is told no sensor is connected, not that a connection failed (a device that is there and does not answer
 // still is a connection error).
 #include "QOR_Instruments/instrumentPlugins.h"
 #include "calibratorSupport.h"
@@ -11,7 +11,6 @@
 #include "platform/vendorsdk/xriteSdk.h"
 #include "support/colordService.h"
 
-#include <algorithm>
 #include <fstream>
 
 namespace {
@@ -58,26 +57,34 @@ protected:
 
 TEST_F(CalibratorColordSensors, ConnectedInstrumentsFirstAndNoInstrumentSaidPlainly)
 {
+    // "Spyder X" is a driver that cannot tell whether its device is there: it is always
+    // offered. The others are offered only while colord has one of their kind.
     struct Case {
         const char* what;
         bool colord;
         const char* marker; // the family the dummy stands for (null: none)
+        std::vector<std::string> listed;
         const char* selected;
         bool connects;
         int code;
         const char* text;
     };
     const Case cases[] = {
-        {"no colord", false, nullptr, "i1Display Pro", false, 4, kNoSensorText},
-        {"colord without the marker", true, nullptr, "i1Display Pro", false, 4, kNoSensorText},
-        {"a device there that does not answer", true, nullptr, "Spyder X", false, 5, kConnectText},
-        {"the dummy as the i1Display Pro", true, "i1Display Pro", "i1Display Pro", true, 0, ""},
-        {"the dummy as the older Spyders", true, "SpyderPro", "Spyder Pro", true, 0, ""},
-        {"the dummy as the i1Pro", true, "i1Pro", "i1Pro", true, 0, ""},
-        {"the dummy as the i1Pro 3", true, "i1Pro 3", "i1Pro 3", true, 0, ""},
+        {"no colord", false, nullptr, {"Spyder X"}, "i1Display Pro", false, 4, kNoSensorText},
+        {"colord without the marker", true, nullptr, {"Spyder X"}, "i1Display Pro", false, 4, kNoSensorText},
+        {"a device there that does not answer", true, nullptr, {"Spyder X"}, "Spyder X", false, 5, kConnectText},
+        {"the dummy as the i1Display Pro",
+         true,
+         "i1Display Pro",
+         {"i1Display Pro", "Spyder X"},
+         "i1Display Pro",
+         true,
+         0,
+         ""},
+        {"the dummy as the older Spyders", true, "SpyderPro", {"Spyder Pro", "Spyder X"}, "Spyder Pro", true, 0, ""},
+        {"the dummy as the i1Pro", true, "i1Pro", {"i1Pro", "Spyder X"}, "i1Pro", true, 0, ""},
+        {"the dummy as the i1Pro 3", true, "i1Pro 3", {"i1Pro 3", "Spyder X"}, "i1Pro 3", true, 0, ""},
     };
-    // The list with no device there: the folder's order.
-    std::vector<std::string> natural;
     lumivane_test::ColordService service;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -86,18 +93,8 @@ TEST_F(CalibratorColordSensors, ConnectedInstrumentsFirstAndNoInstrumentSaidPlai
         if (c.marker)
             std::ofstream(marker()) << c.marker << "\n";
         QORCalibratorPrivate& calibrator = created();
-        if (natural.empty()) {
-            natural = calibrator.sensorPlugins();
-            ASSERT_EQ(natural.size(), 5u);
-        }
-        // The instrument that is there first, the others in the folder's order.
-        std::vector<std::string> listed = natural;
-        if (c.marker) {
-            listed.erase(std::find(listed.begin(), listed.end(), c.selected));
-            listed.insert(listed.begin(), c.selected);
-        }
-        EXPECT_EQ(calibrator.sensorPlugins(), listed);
-        EXPECT_EQ(calibrator.getDefaultSensorPlugin(), listed.front());
+        EXPECT_EQ(calibrator.sensorPlugins(), c.listed);
+        EXPECT_EQ(calibrator.getDefaultSensorPlugin(), c.listed.front());
         calibrator.lastErrorOrWarning();
         ASSERT_TRUE(calibrator.setSensorParameters(c.selected, false));
         EXPECT_EQ(calibrator.connectSensor(), c.connects);
@@ -117,10 +114,32 @@ TEST_F(CalibratorColordSensors, ConnectedInstrumentsFirstAndNoInstrumentSaidPlai
     QORCalibratorPrivate& calibrator = created();
     ASSERT_TRUE(calibrator.setSensorParameters("i1Display Pro", false));
     ASSERT_TRUE(calibrator.connectSensor());
+    EXPECT_EQ(calibrator.sensorPlugins(), (std::vector<std::string>{"i1Display Pro", "Spyder X"}));
     service.stopColord();
+    // Asked again, the list no longer offers what went away.
+    EXPECT_EQ(calibrator.sensorPlugins(), (std::vector<std::string>{"Spyder X"}));
     EXPECT_FALSE(calibrator.connectSensor());
     EXPECT_EQ(calibrator.lastErrorCode(), 4);
     EXPECT_EQ(calibrator.errorText(), kNoSensorText);
     calibrator.disconnectSensor(true);
     EXPECT_FALSE(i1d3Sdk::shared().colord().isOpen());
+}
+
+// With no instrument there at all the list is empty, and CONTINUE says that no sensor is
+// connected whatever name reached the calibrator: none, the empty list's prompt, or one
+// remembered from an earlier run.
+TEST_F(CalibratorColordSensors, WithNothingThereAnyChoiceSaysNoSensorIsConnected)
+{
+    std::filesystem::remove_all(resources.path() / "Instruments/09SpyderX.def");
+    QORCalibratorPrivate& calibrator = created();
+    EXPECT_TRUE(calibrator.sensorPlugins().empty());
+    for (const char* name : {"", "Select an item...", "i1Display Pro", "Spyder Pro"}) {
+        SCOPED_TRACE(name);
+        calibrator.lastErrorOrWarning();
+        calibrator.setSensorParameters(name, false);
+        EXPECT_FALSE(calibrator.connectSensor());
+        EXPECT_EQ(calibrator.lastErrorCode(), 4);
+        EXPECT_EQ(calibrator.errorText(), kNoSensorText);
+        calibrator.disconnectSensor(true);
+    }
 }

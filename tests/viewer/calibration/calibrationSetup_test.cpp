@@ -402,6 +402,51 @@ TEST_F(CalibrationSetup, AnEmptyDriverListAsksForARestart)
     EXPECT_FALSE(visible("pluginWarning"));
 }
 
+TEST_F(CalibrationSetup, WithNoSensorThereTheStatusLineSaysWhatToDo)
+{
+    const std::string hint = "No sensor connected: plug one in and open this dialog again";
+    plugins->sensorNames.clear();
+    ASSERT_TRUE(openSetup(false));
+    auto line = label("calibrationSetupText");
+    ASSERT_TRUE(line);
+    EXPECT_TRUE(itemNames(comboBox("sensorPluginsCombo")).empty());
+    EXPECT_EQ(line->text(), hint);
+
+    // A list that arrives later (a device plugged in, pushed) takes the line back; the run's
+    // own texts are left alone.
+    struct Step {
+        std::vector<std::string> names;
+        const char* lineBefore;
+        std::string lineAfter;
+    };
+    const Step steps[] = {
+        {{"i1Display Pro"}, nullptr, ""},
+        {{}, nullptr, hint},
+        {{"i1Display Pro"}, "Setting up Parameters...", "Setting up Parameters..."},
+    };
+    for (const Step& step : steps) {
+        if (step.lineBefore)
+            viewer->updateCalibrationSetupText(step.lineBefore);
+        viewer->setSensorPluginsArray(step.names);
+        EXPECT_EQ(line->text(), step.lineAfter) << step.names.size() << " names";
+    }
+    // CONTINUE on the empty list keeps the remembered instrument: the list's prompt is none.
+    viewer->setSensorPluginsArray({});
+    {
+        kxViewerCalibrationThread thread;
+        thread.setViewerObject(viewer);
+        thread.beforeLaunchCalibration(false);
+    }
+    EXPECT_EQ(viewer->mConfig.lastSensorPlugin, "i1Studio");
+    dispatchAndRun("cancelCalibrate()");
+
+    // With an instrument there the line stays empty.
+    plugins->sensorNames = {"i1Display Pro"};
+    ASSERT_TRUE(openSetup(false));
+    ASSERT_TRUE(label("calibrationSetupText"));
+    EXPECT_EQ(label("calibrationSetupText")->text(), "");
+}
+
 TEST_F(CalibrationSetup, TheRememberedDriverFollowsTheCalibrationDisplaysName)
 {
     const auto displays = DisplayServices::getNamedDisplays();
