@@ -3,8 +3,6 @@
 
 #include "app/qorViewerInstance.h"
 #include "app/runtime/qorHostHooks.h"
-#include "qor_overdraw/kxInputManager.h"
-#include "qor_overdraw/qor_osspecific.h"
 #include "server/DODizIdivaviv.h"
 
 void kxInstallToolkitHooks()
@@ -13,21 +11,6 @@ void kxInstallToolkitHooks()
     hooks.viewerOf = [](qorViewerInstance& instance) { return instance.KXGetViewer(); };
     hooks.viewportOf = [](qorViewerInstance& instance) -> qorViewport& { return instance.viewport(); };
     hooks.closeAllEditing = [](qorViewerInstance& instance) { instance.closeAllEditing(); };
-    // A viewer window that closes, moves or is resized ends the text editing laid over it, as
-    // a press elsewhere does: the typed text goes to its note and is sent, and the input
-    // windows close instead of staying behind on the screen.
-    gQOREndTextInput = [] {
-        bool viewerEnded = false;
-        for (const auto& instance : qorViewerInstance::instances())
-            if (instance->KXGetHostedViewer()) {
-                instance->closeAllEditing();
-                viewerEnded = true;
-            }
-        if (kxInputManager* manager = kxInputManager::mFLTKManager; manager && !viewerEnded) {
-            manager->mCloseRequested = true;
-            manager->checkCloseActives();
-        }
-    };
     hooks.overdrawObjectsFor = [](const qorViewerObject* object) {
         std::vector<std::shared_ptr<qorLayerMasterCore>> masters;
         for (const auto& instance : qorViewerInstance::instances())
