@@ -76,6 +76,26 @@ TEST_F(Docking, TheFlagsDecideWhatShowsAndWhatTheImagesGiveUp)
     }
 }
 
+// The flag is applied again after every proof and notes update: a floating bar the pointer
+// had brought in stays shown under it, one faded out stays out.
+TEST_F(Docking, ApplyingTheFloatingFlagAgainKeepsEachBarAsShownOrFaded)
+{
+    for (const bool shown : {true, false}) {
+        for (const char* group : {"toolbar", "thumbnails"}) {
+            SCOPED_TRACE(std::string(group) + (shown ? ", shown" : ", faded out"));
+            restart();
+            ASSERT_NO_FATAL_FAILURE(build(10));
+            viewer->enableDock(false);
+            ASSERT_EQ(number(group, "opacity"), 0);
+            if (shown)
+                viewer->findGroup(group)->doFade(true);
+            viewer->enableDock(false);
+            EXPECT_TRUE(viewer->findGroup(group)->mFadeEffect);
+            EXPECT_EQ(number(group, "opacity") != 0, shown);
+        }
+    }
+}
+
 TEST_F(Docking, TheEndOfADragBringsTheBarsBackAsTheFlagSays)
 {
     ASSERT_NO_FATAL_FAILURE(build(10));

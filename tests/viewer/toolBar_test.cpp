@@ -327,6 +327,41 @@ TEST_F(ToolBar, ABarBuiltAnewShowsTheWarningsAndTheScaleButtonAsTheViewHasThem)
     }
 }
 
+// A click on the floating bar (refresh, compare) rebuilds it while the pointer is on it; the
+// bar must not vanish from under the pointer, nor appear when it stood faded out.
+TEST_F(ToolBar, ARebuiltBarStaysAsShownOrFadedAsTheOldOne)
+{
+    struct Case {
+        const char* what;
+        bool docked, shownBefore, hiddenForDrag;
+        bool shownAfter;
+    };
+    const Case cases[] = {
+        {"floating, shown under the pointer", false, true, false, true},
+        {"floating, faded out", false, false, false, false},
+        {"floating, shown, bars hidden for a drag", false, true, true, false},
+        {"docked", true, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        restart();
+        viewer->mConfig.toolbarLocked = c.docked;
+        viewer->createToolBar();
+        auto bar = viewer->findGroup("toolbar");
+        ASSERT_TRUE(bar);
+        ASSERT_EQ(bar->mFadeEffect, !c.docked);
+        if (c.shownBefore && !c.docked)
+            bar->doFade(true);
+        if (c.hiddenForDrag)
+            viewer->mDockHidden = true;
+        viewer->createToolBar();
+        bar = viewer->findGroup("toolbar");
+        ASSERT_TRUE(bar);
+        EXPECT_EQ(bar->mFadeEffect, !c.docked);
+        EXPECT_EQ(bar->mOpacity != 0, c.shownAfter);
+    }
+}
+
 TEST_F(ToolBar, RebuildsLeaveOneBarAndSettersKeepToWhatExists)
 {
     grant({21});

@@ -58,13 +58,26 @@ void qorViewer::enableDock(bool dock)
     mConfig.toolbarLocked = dock;
     setObjectProperty("dockLock", "selected", dock ? "true" : "false");
     const char* fade = dock ? "false" : "true";
+    // A floating bar the pointer has brought in stays shown when the flag is applied again
+    // (after a proof or notes update): setting the fade starts a group faded out, which took
+    // the bar away from under the pointer.
+    const auto shownFloating = [&](const char* name) {
+        auto group = findGroup(name);
+        return !dock && group && group->mFadeEffect && group->mOpacity != 0 ? group : nullptr;
+    };
+    const auto toolbarShown = shownFloating("toolbar");
+    const auto stripShown = shownFloating("thumbnails");
     setGroupProperty("toolbar", "fadeEffect", fade);
+    if (toolbarShown)
+        toolbarShown->doFade(true);
     if (!thumbnailStripShown()) {
         // One image: the strip stays hidden whatever the dock flag says.
         setGroupProperty("thumbnails", "fadeEffect", "false");
         setGroupProperty("thumbnails", "opacity", "0");
     } else {
         setGroupProperty("thumbnails", "fadeEffect", fade);
+        if (stripShown)
+            stripShown->doFade(true);
     }
     refreshDockedStatus();
 }

@@ -236,6 +236,10 @@ void qorViewer::createToolBar()
     }
     b.finishGroup();
 
+    // A floating bar the pointer has brought in (a click on it may be what rebuilds it) stays
+    // shown; one faded out stays out. A group made anew stands shown whatever its fade.
+    const auto previous = findGroup("toolbar");
+    const bool shownFloating = previous && previous->mFadeEffect && previous->mOpacity != 0;
     removeGroup("toolbar", true);
     createGroup(b.mDocument, true);
 
@@ -246,6 +250,8 @@ void qorViewer::createToolBar()
                 object->setVisible(false);
     }
     showGPUMode(true);
+    if (auto bar = findGroup("toolbar"); bar && !mConfig.toolbarLocked)
+        bar->setOpacity(shownFloating && !mDockHidden ? 255 : 0);
     enableDock(mConfig.toolbarLocked);
     setObjectProperty("linkImages", "selected", mConfig.imagesSynchEnabled ? "true" : "false");
     // A bar built again (a proof update, entering or leaving compare mode) shows the switches
