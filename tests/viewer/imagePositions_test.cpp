@@ -1,9 +1,14 @@
 // The viewer's stored image positions: what an image item takes back when it sets up
 // (stored zoom, scroll, rotation, cell and caching choices, best fit, or the proof's
-// magnification) and what the layout stores when it synchronises an image.
+// magnification), what the layout stores when it synchronises or moves an image, and what a
+// proof update, which sets every shown image up again, keeps.
 #include "viewerImagesFixture.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -211,6 +216,116 @@ TEST_F(ImagePositions, WithoutARecordTheProofsMagnificationAppliesAndTheSelectio
         EXPECT_NEAR(fresh->mView->getZoomFactor(), c.zoom, 1e-6);
         EXPECT_EQ(viewer->selectedImg(), selected);
     }
+}
+
+// A proof update sets every shown image up again in its stored cell: the stored cells follow
+// the images the layout moves (a page move, a removal, an insertion before them), or the
+// update scatters the grid into cells that no longer exist.
+TEST_F(ImagePositions, StoredCellsFollowTheImagesTheLayoutMoves)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"the page moves the second image into the first cell",
+         [this] {
+             // The item put in the first cell sets up later: it has no view yet.
+             auto moved = viewertest::readyImageItem(viewer, 12);
+             moved->mView->term();
+             moved->mView.reset();
+             items.push_back(moved);
+             ASSERT_TRUE(viewer->replaceImgAt(moved, 1, 0, 0));
+         }},
+        {"the first row loses its second image", [this] { viewer->removingImgFromLayout(1, nullptr, nullptr); }},
+        {"an image is put before the first column", [this] { item(14, 0, -1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Images 11, 12 / 13 in two rows, each stored where it is shown.
+        for (auto& img : items)
+            img->term();
+        items.clear();
+        viewer->mImages.clear();
+        viewer->dropSavedImagePositions();
+        for (auto img : {item(11, 0, 0), item(12, 0, 1), item(13, 1, 0)})
+            viewer->saveImagePosition(img);
+
+        c.change();
+        viewer->layoutChanged();
+
+        std::vector<std::pair<std::shared_ptr<qorImg>, qorImgPosition>> shown;
+        for (const auto& img : viewer->mImages)
+            if (img && !img->mIsEmpty && img->mView)
+                shown.emplace_back(img, img->mPosition);
+        qorImg::mLoadImageLayoutPositionAtSetup = true;
+        for (const auto& [img, cell] : shown) {
+            SCOPED_TRACE(img->proofImageId());
+            const auto* position = stored(img->proofImageId());
+            if (!position)
+                continue; // an image never stored keeps the cell it is given
+            EXPECT_EQ(position->indexInLayout, cell.mLayoutIndex);
+            EXPECT_EQ(position->row, cell.mRow);
+            EXPECT_EQ(position->column, cell.mColumn);
+            viewer->loadImagePosition(img);
+            EXPECT_EQ(img->mPosition.mLayoutIndex, cell.mLayoutIndex);
+            EXPECT_EQ(img->mPosition.mRow, cell.mRow);
+            EXPECT_EQ(img->mPosition.mColumn, cell.mColumn);
+        }
+        qorImg::mLoadImageLayoutPositionAtSetup = false;
+    }
+}
+
+// A proof update sets every shown image up again: the selection stays on the image the
+// user had selected, whichever cell it is in.
+TEST_F(ImagePositions, AProofUpdateKeepsTheSelectedImage)
+{
+    for (const int32_t chosen : {11, 12, 13}) {
+        SCOPED_TRACE(chosen);
+        for (auto& img : items)
+            img->term();
+        items.clear();
+        viewer->mImages.clear();
+        viewer->dropSavedImagePositions();
+        for (auto img : {item(11, 0, 0), item(12, 0, 1), item(13, 1, 0)})
+            if (img->proofImageId() == chosen)
+                viewer->selectImg(img);
+        const qorImgPosition cell = viewer->selectedImg()->mPosition;
+
+        viewer->applyProofUpdate(*viewertest::proofOfImages(11, 14));
+
+        auto selected = viewer->selectedImg();
+        ASSERT_TRUE(selected);
+        EXPECT_EQ(selected->proofImageId(), chosen);
+        EXPECT_EQ(selected->mPosition.mRow, cell.mRow);
+        EXPECT_EQ(selected->mPosition.mColumn, cell.mColumn);
+        ASSERT_TRUE(viewer->mCurrentProofImage);
+        EXPECT_EQ(viewer->mCurrentProofImage->proofImageID, chosen) << "the panels show the selected image";
+        for (const auto& img : viewer->images())
+            if (img && std::find(items.begin(), items.end(), img) == items.end())
+                items.push_back(img);
+    }
+}
+
+// While a proof opens, its images come in provisional cells and each takes its stored cell
+// as it sets up: a layout change meanwhile leaves the records to come alone.
+TEST_F(ImagePositions, StoredCellsWaitForTheImagesStillSettingUp)
+{
+    auto first = item(11, 0, 0);
+    auto waiting = item(12, 0, 1);
+    auto* position = store(12, 1.0f, 0, 0);
+    position->indexInLayout = 2;
+    position->row = 1;
+    position->column = 0;
+    waiting->mSetupState = 0; // the first step of its set-up
+    qorImg::mLoadImageLayoutPositionAtSetup = true;
+
+    viewer->layoutChanged();
+
+    EXPECT_EQ(stored(12)->indexInLayout, 2);
+    EXPECT_EQ(stored(12)->row, 1);
+    EXPECT_EQ(stored(12)->column, 0);
+    waiting->mSetupState = qorImg::kSetupReady;
 }
 
 TEST_F(ImagePositions, ImagesWithoutAViewAreLeftAlone)

@@ -583,7 +583,11 @@ void qorViewer::applyProofUpdate(qorViewerParams& fresh)
     // The images set up again below take their saved place in the layout.
     qorImg::mLoadImageLayoutPositionAtSetup = true;
 
+    // The selection stays on the image the user had selected; without it (it left the
+    // proof) the last image set up again takes it.
     const auto items = mImages;
+    const auto selectedBefore = mSelectedImg.lock();
+    std::shared_ptr<qorImg> keptSelection, lastFresh;
     for (const auto& img : items) {
         if (!img || img->mIsEmpty)
             continue;
@@ -593,9 +597,13 @@ void qorViewer::applyProofUpdate(qorViewerParams& fresh)
         const int32_t index = proofImages::getIndexInListFromProofImageID(mViewerParams.get(), image->proofImageID);
         if (auto fresh = setSrc(img->mPosition.mLayoutIndex, index, mViewerParams->server + image->imageLocation)) {
             keepEffectsView(*img, *fresh);
-            selectImg(fresh);
+            if (img == selectedBefore)
+                keptSelection = fresh;
+            lastFresh = fresh;
         }
     }
+    if (keptSelection || lastFresh)
+        selectImg(keptSelection ? keptSelection : lastFresh);
     // A tool of the note tool bar drew on the image items just replaced: the note reopened
     // in the panel built anew switches it on again over the new item.
     setDrawingAnnotation(false);

@@ -1146,6 +1146,8 @@ public:
     // ---- stored image positions (the proof's layout file) ----
     void loadImagePosition(std::shared_ptr<qorImg> img) override;
     void saveImagePosition(std::shared_ptr<qorImg> img) override;
+    // Gives the stored record of every shown image the cell the layout shows it in now.
+    void storeShownCells();
 
     // ---- view commands on the selected image ----
     int32_t getRotation();

@@ -125,3 +125,38 @@ void qorViewer::saveImagePosition(std::shared_ptr<qorImg> img)
             shown.push_back(item->remoteFolder());
     mConfig.markImagesAsSelected(shown);
 }
+
+// A page move, a removal or an insertion moves images to other cells, and an item put in a
+// cell has no view to save its position with until it sets up. A proof update sets every
+// shown image up again in its stored cell: records left behind would scatter the grid into
+// cells that no longer exist. Only the cell is written here; zoom, scroll and the rest stay
+// as saved. An image shown twice (split for effects) has no one cell and is left alone.
+// While images still set up to take their stored cells (a proof opening or updated), the
+// records are the layout to come and the cells shown now are only provisional.
+void qorViewer::storeShownCells()
+{
+    if (qorImg::mLoadImageLayoutPositionAtSetup &&
+        std::any_of(mImages.begin(), mImages.end(),
+                    [](const std::shared_ptr<qorImg>& img) { return img && !img->mIsEmpty && !img->isSetupReady(); }))
+        return;
+    for (const auto& img : mImages) {
+        if (!img || img->mIsEmpty)
+            continue;
+        const int32_t id = img->proofImageId();
+        const bool twice = std::count_if(mImages.begin(), mImages.end(), [id](const std::shared_ptr<qorImg>& other) {
+                               return other && !other->mIsEmpty && other->proofImageId() == id;
+                           }) > 1;
+        if (twice)
+            continue;
+        for (size_t i = mConfig.imagePositions.size(); i-- > 0;) {
+            qorViewerConfigImagePosition* position = mConfig.imagePositions[i];
+            if (position->proofImageID != id)
+                continue;
+            position->indexInLayout = img->mPosition.mLayoutIndex;
+            position->indexInList = img->mPosition.mListIndex;
+            position->row = img->mPosition.mRow;
+            position->column = img->mPosition.mColumn;
+            break;
+        }
+    }
+}

@@ -368,6 +368,7 @@ void qorViewer::discardFloatingThumb()
 
 void qorViewer::layoutChanged()
 {
+    storeShownCells();
     refreshThumbsIndicators();
     checkEnableCompareFunctions();
     const auto items = std::count_if(mImages.begin(), mImages.end(), [](const auto& img) { return img != nullptr; });
