@@ -49,14 +49,16 @@ TEST(CalibrationDialogOnScreen, TheSetUpDialogOffersTheShippedDisplayDriversAndS
         << "the calibrator did not list the generic monitor";
 
     // Each combo opens a list of at least this many items: the five monitor plug-ins; the
-    // sensors (six direct drivers, nine plug-ins with the virtual one) fill the list's height.
+    // sensors that are or may be there (the plug-ins whose device cannot be told, the virtual
+    // one among them; a direct driver without its library and without a colord sensor of its
+    // kind is left out).
     const calib::Layout layout(*setup);
     struct ComboCase {
         const char* name;
         Box combo;
         int minimumItems;
     };
-    const ComboCase combos[] = {{"display driver", layout.displayCombo(), 5}, {"sensor", layout.sensorCombo(), 10}};
+    const ComboCase combos[] = {{"display driver", layout.displayCombo(), 5}, {"sensor", layout.sensorCombo(), 6}};
     std::optional<Screenshot> closed = setup;
     for (const ComboCase& c : combos) {
         SCOPED_TRACE(c.name);
