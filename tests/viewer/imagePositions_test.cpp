@@ -27,6 +27,16 @@ protected:
         ViewerImages::TearDown();
     }
 
+    // No image shown and none stored: each case of a table starts from here.
+    void startOver()
+    {
+        for (auto& img : items)
+            img->term();
+        items.clear();
+        viewer->mImages.clear();
+        viewer->dropSavedImagePositions();
+    }
+
     qorViewerConfigImagePosition* store(int32_t id, float zoom, float x, float y, int32_t rotation = 0)
     {
         auto* position = new qorViewerConfigImagePosition;
@@ -243,11 +253,7 @@ TEST_F(ImagePositions, StoredCellsFollowTheImagesTheLayoutMoves)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         // Images 11, 12 / 13 in two rows, each stored where it is shown.
-        for (auto& img : items)
-            img->term();
-        items.clear();
-        viewer->mImages.clear();
-        viewer->dropSavedImagePositions();
+        startOver();
         for (auto img : {item(11, 0, 0), item(12, 0, 1), item(13, 1, 0)})
             viewer->saveImagePosition(img);
 
@@ -282,11 +288,7 @@ TEST_F(ImagePositions, AProofUpdateKeepsTheSelectedImage)
 {
     for (const int32_t chosen : {11, 12, 13}) {
         SCOPED_TRACE(chosen);
-        for (auto& img : items)
-            img->term();
-        items.clear();
-        viewer->mImages.clear();
-        viewer->dropSavedImagePositions();
+        startOver();
         for (auto img : {item(11, 0, 0), item(12, 0, 1), item(13, 1, 0)})
             if (img->proofImageId() == chosen)
                 viewer->selectImg(img);
