@@ -3,6 +3,7 @@
 
 #include "app/qorViewerInstance.h"
 #include "app/runtime/qorHostHooks.h"
+#include "qor_overdraw/qor_osspecific.h"
 #include "server/DODizIdivaviv.h"
 
 void kxInstallToolkitHooks()
@@ -11,6 +12,12 @@ void kxInstallToolkitHooks()
     hooks.viewerOf = [](qorViewerInstance& instance) { return instance.KXGetViewer(); };
     hooks.viewportOf = [](qorViewerInstance& instance) -> qorViewport& { return instance.viewport(); };
     hooks.closeAllEditing = [](qorViewerInstance& instance) { instance.closeAllEditing(); };
+    // A viewer window the user closes ends the editing laid over it as a press elsewhere
+    // does: the typed text goes to its note and is sent while the page is there to take it.
+    gQORWindowClosing = [] {
+        for (const auto& instance : qorViewerInstance::instances())
+            instance->closeAllEditing();
+    };
     hooks.overdrawObjectsFor = [](const qorViewerObject* object) {
         std::vector<std::shared_ptr<qorLayerMasterCore>> masters;
         for (const auto& instance : qorViewerInstance::instances())

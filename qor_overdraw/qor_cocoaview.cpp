@@ -113,6 +113,8 @@ void qorGLViewX11::windowDidResize()
 void qorGLViewX11::closeCallback(Fl_Widget* widget, void*)
 {
     std::fputs("windowWillClose...\n", stderr);
+    if (gQORWindowClosing)
+        gQORWindowClosing();
     qorEndAllTextInput();
     widget->hide();
 }

@@ -4,6 +4,7 @@
 
 bool gQORDisableDraw = false;
 std::function<void()> gQOREndTextInput;
+std::function<void()> gQORWindowClosing;
 
 bool drawDisabledCallback() { return gQORDisableDraw; }
 

@@ -99,6 +99,10 @@ bool drawDisabledCallback();
 // laid over them would be left behind.
 extern std::function<void()> gQOREndTextInput;
 void qorEndAllTextInput();
+// A window the user closes first hands the text being typed over it to its owner, which
+// keeps or sends it as a press elsewhere would (the application installs it). Moves and
+// resizes, which the program makes too, do not.
+extern std::function<void()> gQORWindowClosing;
 
 class qorOSWindow {
 public:

@@ -398,13 +398,14 @@ bool typedInkShown(ProgramSession& session, std::chrono::milliseconds limit)
 }
 
 // Text typed into a note or a reply and not committed yet, when the program quits (SIGTERM, as
-// at log-out), the user closes the browser's window (which quits) or the page closes the
-// viewer: the close hands the text to its note and sends it, and it is on the server once the
-// program has ended or the viewer has closed. The close sequence closed the input windows
-// without taking their text, which was lost.
+// at log-out), the user closes the browser's window (which quits), the page closes the viewer
+// or the user closes the viewer's window: the close
+// hands the text to its note and sends it, and it is on the server once the program has ended
+// or the viewer has closed. The close sequence closed the input windows without taking their
+// text, which was lost; the window's close left the input window on the screen.
 TEST(NotesPanelOnScreen, TextTypedAndNotCommittedReachesTheServerWhenTheViewerCloses)
 {
-    enum class Close { quit, browserWindowClosed, pageClosesViewer };
+    enum class Close { quit, browserWindowClosed, pageClosesViewer, viewerWindowClosed };
     const struct {
         const char* name;
         const char* session;
@@ -414,6 +415,7 @@ TEST(NotesPanelOnScreen, TextTypedAndNotCommittedReachesTheServerWhenTheViewerCl
         {"a new note, then a quit", "typedNoteQuit", false, Close::quit},
         {"a new note, then the browser's window closed", "typedNoteBrowserClosed", false, Close::browserWindowClosed},
         {"a reply, then the page closes the viewer", "typedReplyClosed", true, Close::pageClosesViewer},
+        {"a new note, then the viewer's window closed", "typedNoteWindowClosed", false, Close::viewerWindowClosed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -440,8 +442,16 @@ TEST(NotesPanelOnScreen, TextTypedAndNotCommittedReachesTheServerWhenTheViewerCl
                 << "the typed text was not on the server when the program had ended\n"
                 << session.server().get("/__test/calls?kind=page") << session.clientErrors();
         } else {
-            ASSERT_FALSE(
-                session.server().post("/__test/push", R"({"calls": [["viewer_terminateDesktopViewer"]]})").empty());
+            if (c.close == Close::pageClosesViewer)
+                ASSERT_FALSE(
+                    session.server().post("/__test/push", R"({"calls": [["viewer_terminateDesktopViewer"]]})").empty());
+            else {
+                const std::string input = pointer.waitForTextInput(viewerWindow(), step());
+                ASSERT_FALSE(input.empty()) << "no input window under the pointer";
+                ASSERT_TRUE(pointer.askToClose(viewerWindow()));
+                EXPECT_TRUE(lumivane_test::waitUntil([&] { return !pointer.geometry(input); }, step()))
+                    << "the input window stayed on the screen";
+            }
             EXPECT_TRUE(lumivane_test::waitUntil([&] { return serverNotesHold(session, text); }, step()))
                 << "the typed text never reached the server\n"
                 << session.server().get("/__test/calls?kind=page") << session.clientErrors();
