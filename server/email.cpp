@@ -41,6 +41,16 @@ std::string button(int x, int y, const std::string& onClick, int width, const st
 const char* const kGroup = "eMailDialog";
 const char* const kBox = "emailLabelsBox";
 
+const char* const kNoRecipient = "The e-mail was not sent: it has no recipient.\n"
+                                 "Enter at least one user name in the To field.";
+
+// Whether a recipients text names anyone: something other than the ";" between names and
+// blanks.
+bool namesAnyone(const std::string& recipients)
+{
+    return recipients.find_first_not_of("; \t\r\n") != std::string::npos;
+}
+
 } // namespace
 
 std::vector<std::string> qorEmailDialogController::makeDescriptions(const qorEmailViewer& viewer,
@@ -159,14 +169,26 @@ void qorEmailDialogController::email()
 {
     if (const std::optional<bool> selected = viewer.sendSelfSelected())
         options.copyToSelf = *selected;
+    const std::string self = viewer.signedInUsername();
+    std::string recipients;
+    if (namesAnyone(options.recipients)) {
+        recipients = options.recipients;
+        if (options.copyToSelf && recipients.find(self) == std::string::npos)
+            recipients += ";" + self;
+    } else if (options.copyToSelf && namesAnyone(self)) {
+        // Only the copy: the user alone, with no empty name before theirs.
+        recipients = self;
+    }
+    if (recipients.empty()) {
+        // Sent as it is, the mail would go to nobody while the dialog closed as if it had
+        // gone: the user is told, and keeps the dialog with what they wrote.
+        viewer.alert(kNoRecipient);
+        return;
+    }
     for (std::string* text : {&options.subject, &options.content})
         for (char& c : *text)
             if (c == '\'')
                 c = '"';
-    std::string recipients = options.recipients;
-    const std::string self = viewer.signedInUsername();
-    if (options.copyToSelf && recipients.find(self) == std::string::npos)
-        recipients += ";" + self;
     const auto [proofID, proofImageID] = viewer.currentProofImageIDs();
     DODizIdivaviv::wsSendEmail(recipients, proofID, proofImageID, options.subject, options.content);
     viewer.addDelayedAction("removeGroup(eMailDialog)");

@@ -46,6 +46,8 @@ public:
     // proofID and proofImageID of the current proof image, or -1 and -1.
     virtual std::pair<int, int> currentProofImageIDs() const = 0;
     virtual void missingArguments(const std::string& command) = 0;
+    // Tells the user why the dialog did not send, over the dialog, which stays open.
+    virtual void alert(const std::string& message) = 0;
     virtual std::string translate(const std::string& key) const { return key; }
 };
 
@@ -60,6 +62,7 @@ public:
     void emailSubjectChanged(const std::string& base64Text);
     void emailContentChanged(const std::string& base64Text);
     void cancelEmail();
+    // Sends and closes; without a recipient, tells the user and keeps the dialog.
     void email();
 
     // The window-level document of the dialog placed at (x, y).

@@ -184,7 +184,9 @@ TEST_F(EmailSend, CancelSendsNothingAndSendReachesTheServer)
 }
 
 // A field the user empties sends its action with nothing between the parentheses: the
-// recipients and subject sent are then empty, where the ones erased were still sent.
+// recipients and subject are then empty, where the ones erased were still sent. With no
+// recipient left SEND sends nothing: the user is told and the dialog stays; the recipient
+// typed then is the only one sent to, with the emptied subject.
 TEST_F(EmailSend, AnEmptiedFieldSendsNoneOfItsFormerText)
 {
     act("openEmailDialog()");
@@ -196,10 +198,18 @@ TEST_F(EmailSend, AnEmptiedFieldSendsNoneOfItsFormerText)
         EXPECT_EQ(::testing::internal::GetCapturedStderr().find("missing arguments\n"), std::string::npos);
     }
     click("emailEmailButton");
+    ASSERT_TRUE(viewer->findGroup("eMailDialog")) << "sent to nobody and closed";
+    EXPECT_TRUE(viewer->findGroup("alertDialogLast")) << "the user was not told";
+    viewer->removeGroup("alertDialogLast", true);
+
+    act("emailToChanged(" + Base64::encode("cid") + ")");
+    click("emailEmailButton");
+    EXPECT_FALSE(viewer->findGroup("eMailDialog"));
     ASSERT_TRUE(pumpUntil([] { return !emailCalls().empty(); }, 60s)) << Env::server->get("/__test/calls");
-    const std::string c = emailCalls()[0];
-    EXPECT_EQ(c.find("ann"), std::string::npos) << c;
-    EXPECT_EQ(c.find("bob"), std::string::npos) << c;
+    const std::vector<std::string> calls = emailCalls();
+    ASSERT_EQ(calls.size(), 1u) << "the mail without a recipient went too";
+    const std::string& c = calls[0];
+    EXPECT_NE(c.find(R"("recipients": ["cid"])"), std::string::npos) << c;
     EXPECT_NE(c.find(R"("subject": "")"), std::string::npos) << c;
 }
 

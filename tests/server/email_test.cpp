@@ -49,6 +49,7 @@ public:
     void addDelayedAction(const std::string& action) override { actions.push_back(action); }
     std::pair<int, int> currentProofImageIDs() const override { return ids; }
     void missingArguments(const std::string& command) override { missing.push_back(command); }
+    void alert(const std::string& message) override { alerts.push_back(message); }
     std::string translate(const std::string& key) const override { return key == "CANCEL" ? "ANNULER" : key; }
 
     bool hasUI = true;
@@ -60,7 +61,7 @@ public:
     std::string self = "pat";
     std::optional<bool> checkBox;
     std::pair<int, int> ids{101, 2001};
-    std::vector<std::string> documents, fields, actions, missing;
+    std::vector<std::string> documents, fields, actions, missing, alerts;
 };
 
 // The documents inside a window-level document: the groupBox first, then the object64s.
@@ -249,4 +250,45 @@ TEST_F(EmailFixture, CopyToSelf)
     viewer.ids = {-1, -1};
     dialog.email();
     EXPECT_NE(instance->lastScript().find("inProofID:-1,inProofImageID:-1,"), std::string::npos);
+}
+
+// SEND with no one to send to sends nothing and keeps the dialog: the user is told why, and
+// what they wrote stays. With the copy to themselves ticked, the mail goes to them alone.
+TEST_F(EmailFixture, SendWithoutARecipientTellsTheUserAndKeepsTheDialog)
+{
+    const struct {
+        const char* recipients;
+        bool copy;
+        const char* sent; // nullptr: nothing sent
+    } cases[] = {
+        {"", false, nullptr}, {" ", false, nullptr}, {";", false, nullptr}, {" ; ;", false, nullptr},
+        {"", true, "pat"},    {" ; ", true, "pat"},  {"ann", false, "ann"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("'") + c.recipients + "'" + (c.copy ? " with a copy" : ""));
+        instance->clear();
+        viewer.actions.clear();
+        viewer.alerts.clear();
+        dialog.openEmailDialog();
+        dialog.emailToChanged(Base64::encode(c.recipients));
+        dialog.emailSubjectChanged(Base64::encode("Proof's ready"));
+        viewer.checkBox = c.copy;
+        dialog.email();
+        if (!c.sent) {
+            EXPECT_EQ(instance->scriptCount(), 0u);
+            EXPECT_TRUE(viewer.actions.empty()) << "the dialog closed";
+            ASSERT_EQ(viewer.alerts.size(), 1u);
+            EXPECT_EQ(viewer.alerts[0].substr(0, viewer.alerts[0].find('\n')),
+                      "The e-mail was not sent: it has no recipient.");
+            EXPECT_EQ(dialog.options.recipients, c.recipients);
+            EXPECT_EQ(dialog.options.subject, "Proof's ready");
+        } else {
+            ASSERT_EQ(instance->scriptCount(), 1u);
+            EXPECT_NE(instance->lastScript().find("var recipients=" + webServiceCall::quoted(c.sent) + ";"),
+                      std::string::npos)
+                << instance->lastScript();
+            EXPECT_EQ(viewer.actions, std::vector<std::string>{"removeGroup(eMailDialog)"});
+            EXPECT_TRUE(viewer.alerts.empty());
+        }
+    }
 }

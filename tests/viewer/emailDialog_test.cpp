@@ -1,7 +1,8 @@
 // The e-mail dialog in the viewer: the group and objects its descriptions make in the
 // overlay, the fields following their actions, SEND and CANCEL clicked through the
-// overlay, the copy-to-self box, and the cover that keeps the pointer while it is open;
-// on a viewer drawing into an offscreen EGL context.
+// overlay, SEND without a recipient refused with an alert, the copy-to-self box, and the
+// cover that keeps the pointer while it is open; on a viewer drawing into an offscreen EGL
+// context.
 #include "app/qorViewerInstance.h"
 #include "app/qorViewerRun.h"
 #include "foundation/ApplicationServices.h"
@@ -78,9 +79,13 @@ protected:
             master->performDelayedActionsMainThread();
     }
 
-    void click(const std::string& id)
+    void click(const std::string& id) { clickIn(dialog(), id); }
+
+    // A press and release in the middle of an object of that group, as the pointer gives them.
+    void clickIn(const std::shared_ptr<qorUIGroup>& group, const std::string& id)
     {
-        auto box = std::dynamic_pointer_cast<qorUIObjectRect>(object(id));
+        ASSERT_TRUE(group) << id;
+        auto box = std::dynamic_pointer_cast<qorUIObjectRect>(group->findUIObject(id));
         ASSERT_TRUE(box) << id;
         const qorRect r = box->getRect(false);
         const int x = int((r.left + r.right) / 2), y = int((r.top + r.bottom) / 2);
@@ -228,6 +233,40 @@ TEST_F(EmailDialogTest, SendAndCancelClickedCloseTheDialogOnALaterPass)
     ASSERT_EQ(sent().size(), 1u);
     EXPECT_EQ(sent()[0].substr(0, 10), "ann;bob | ");
     EXPECT_TRUE(sent()[0].ends_with("& \\\"Co\\\"")) << sent()[0];
+}
+
+// SEND with the recipients erased sends nothing: an alert over the dialog says why, and the
+// dialog stays with what the user wrote. OK closes the alert alone; SEND with a recipient
+// then sends and closes.
+TEST_F(EmailDialogTest, SendWithoutARecipientTellsTheUserAndKeepsTheDialog)
+{
+    viewer->openEmailDialog();
+    paint();
+    master->addDelayedAction("emailToChanged()");
+    master->addDelayedAction("emailContentChanged(" + Base64::encode("Please look at page 2.") + ")");
+    runQueue();
+    click("emailEmailButton");
+    runQueue();
+    EXPECT_TRUE(sent().empty());
+    ASSERT_TRUE(dialog()) << "the dialog closed";
+    EXPECT_EQ(field("contentInput"), "Please look at page 2.");
+    auto alert = layer->findUIGroup("alertDialogLast");
+    ASSERT_TRUE(alert) << "the user was not told";
+    EXPECT_EQ(alertLines(), (std::vector<std::string>{"The e-mail was not sent: it has no recipient.",
+                                                      "Enter at least one user name in the To field."}));
+
+    paint();
+    clickIn(alert, "msgOKButton_alertDialogLast");
+    runQueue();
+    EXPECT_FALSE(layer->findUIGroup("alertDialogLast"));
+    ASSERT_TRUE(dialog());
+    master->addDelayedAction("emailToChanged(" + Base64::encode("cid") + ")");
+    runQueue();
+    click("emailEmailButton");
+    runQueue();
+    EXPECT_FALSE(dialog());
+    ASSERT_EQ(sent().size(), 1u);
+    EXPECT_EQ(sent()[0].substr(0, 6), "cid | ");
 }
 
 TEST_F(EmailDialogTest, TheCopyToSelfChoiceIsKeptForTheNextOpening)

@@ -5,7 +5,9 @@
 
 #include "viewerImagesFixture.h"
 
+#include "qor_overdraw/qorUIObjectRect.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
+#include "qor_overdraw/qor_uitext.h"
 #include "support/glTestSupport.h"
 
 #include <GL/gl.h>
@@ -13,6 +15,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace viewertest {
 
@@ -38,6 +41,19 @@ protected:
     }
     // What the suite adds once the viewer and its overlay are in place.
     virtual void arrange() {}
+
+    // The message lines the open alert of that id shows, in order; none without the alert.
+    std::vector<std::string> alertLines(const std::string& id = "alertDialogLast") const
+    {
+        std::vector<std::string> lines;
+        auto alert = layer->findUIGroup(id);
+        for (const char* box : {"msgBox_", "msgBoxAlt_", "msgBoxThird_"}) {
+            auto rect = alert ? std::dynamic_pointer_cast<qorUIObjectRect>(alert->findUIObject(box + id)) : nullptr;
+            if (rect && !rect->textFields().empty())
+                lines.push_back(rect->textFields().front()->text());
+        }
+        return lines;
+    }
 
     void TearDown() override
     {

@@ -125,6 +125,12 @@ std::pair<int, int> qorViewerEmail::currentProofImageIDs() const
 
 void qorViewerEmail::missingArguments(const std::string& /*command*/) { fprintf(stderr, "missing arguments\n"); }
 
+// An OK alert over the dialog; OK closes the alert only.
+void qorViewerEmail::alert(const std::string& message)
+{
+    mViewer.createOKAlert(message, "Email", 340, 100, -1, -1, "OK", "");
+}
+
 std::string qorViewerEmail::translate(const std::string& key) const { return ApplicationServices::translate(key); }
 
 // ---- the viewer's e-mail operations ----

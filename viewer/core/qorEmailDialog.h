@@ -52,6 +52,7 @@ public:
     void addDelayedAction(const std::string& action) override;
     std::pair<int, int> currentProofImageIDs() const override;
     void missingArguments(const std::string& command) override;
+    void alert(const std::string& message) override;
     std::string translate(const std::string& key) const override;
 
     qorEmailDialogController& dialog() { return mDialog; }
