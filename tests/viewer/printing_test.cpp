@@ -642,6 +642,60 @@ TEST_F(PrintingTest, EveryPrintedSheetHoldsAPageOrAReport)
     }
 }
 
+// PRINT with a range that holds no page of the current file (past its last page, or "to"
+// below "from") prints nothing: the empty report the browser opened looked like a job that
+// had gone. The user is told which pages the file has and the dialog stays; a range that
+// reaches into the file prints the pages it holds.
+TEST_F(PrintingTest, ARangeWithoutPagesOfTheCurrentFileIsToldAndTheDialogStays)
+{
+    // The current file has three pages; a second file of six lets the fields take up to 9.
+    setImages(9);
+    for (auto& image : viewer->mViewerParams->images) {
+        image->name = image->pageNumber <= 3 ? "brochure.pdf" : "leaflet.pdf";
+        if (image->pageNumber > 3) {
+            image->parentFileID = 8;
+            image->pageNumber -= 3;
+        }
+    }
+    struct Case {
+        const char *from, *to;
+        std::vector<std::string> told; // the alert's lines; none when the job goes
+        std::vector<int32_t> pages;    // the pages printed
+    };
+    const std::string has = "It has pages 1 to 3: choose pages in it.";
+    const Case cases[] = {
+        {"5", "9", {"Nothing was printed: the file \"brochure.pdf\" has no page from 5 to 9.", has}, {}},
+        {"9", "9", {"Nothing was printed: the file \"brochure.pdf\" has no page from 9 to 9.", has}, {}},
+        {"3", "1", {"Nothing was printed: the file \"brochure.pdf\" has no page from 3 to 1.", has}, {}},
+        {"2", "9", {}, {2, 3}},
+        {"1", "3", {}, {1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("pages ") + c.from + " to " + c.to);
+        master->clearDelayedActions();
+        viewer->openPrintDialog();
+        ASSERT_TRUE(dialog());
+        EXPECT_TRUE(viewer->printCheck("printFromPageChanged", {Base64::encode(c.from)}));
+        EXPECT_TRUE(viewer->printCheck("printToPageChanged", {Base64::encode(c.to)}));
+        EXPECT_FALSE(viewer->printCheck("printJob", {}));
+        EXPECT_EQ(alertLines(), c.told);
+        const bool goes = c.told.empty();
+        EXPECT_EQ(isQueued("removeGroup(printDialog)"), goes);
+        EXPECT_EQ(isQueued("exportPrintableHTML()"), goes);
+        if (goes) {
+            viewer->exportPrintableImagePages();
+            std::vector<int32_t> printed;
+            for (const auto& image : viewer->mPrinting->mPrintList) {
+                EXPECT_EQ(image->parentFileID, 7);
+                printed.push_back(image->pageNumber);
+            }
+            EXPECT_EQ(printed, c.pages);
+        }
+        viewer->removeGroup("alertDialogLast", true);
+        viewer->removeGroup("printDialog", true);
+    }
+}
+
 TEST_F(PrintingTest, TheCurrentFileWithoutACurrentImagePrintsNoPage)
 {
     viewer->mCurrentProofImage.reset();

@@ -14,10 +14,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
+#include <vector>
 
 using printRules::html;
 
@@ -57,6 +60,50 @@ std::string reportOpening(const qorViewer& viewer, const char* title, const char
 
 std::string reportPath() { return qorViewer::printFolder() + "print.html"; }
 
+// The pages the options choose, in the proof's order: every page, or the pages of the
+// current file from page to page (none without a current image).
+std::vector<std::shared_ptr<qorProofImage>> chosenPages(const qorViewer& viewer)
+{
+    std::vector<std::shared_ptr<qorProofImage>> pages;
+    const qorViewerPrintOptions& o = viewer.mPrinting->mPrintOptions;
+    if (!viewer.mViewerParams)
+        return pages;
+    const std::shared_ptr<qorProofImage>& current = viewer.mCurrentProofImage;
+    for (const auto& image : viewer.mViewerParams->images) {
+        if (!image)
+            continue;
+        if (!o.mAllPages) {
+            if (!current)
+                break;
+            if (image->parentFileID != current->parentFileID || image->pageNumber < o.mPageFrom ||
+                image->pageNumber > o.mPageTo)
+                continue;
+        }
+        pages.push_back(image);
+    }
+    return pages;
+}
+
+// Why a range of the current file chose no page: the pages asked for and the ones the
+// file has.
+std::string noPagesMessage(const qorViewer& viewer)
+{
+    const std::shared_ptr<qorProofImage>& current = viewer.mCurrentProofImage;
+    if (!current || !viewer.mViewerParams)
+        return "Nothing was printed: no file is shown to print pages of.\nChoose All Files and Pages.";
+    int32_t first = current->pageNumber, last = current->pageNumber;
+    for (const auto& image : viewer.mViewerParams->images)
+        if (image && image->parentFileID == current->parentFileID) {
+            first = std::min(first, image->pageNumber);
+            last = std::max(last, image->pageNumber);
+        }
+    const qorViewerPrintOptions& o = viewer.mPrinting->mPrintOptions;
+    const std::string has = first == last ? "page " + std::to_string(first)
+                                          : "pages " + std::to_string(first) + " to " + std::to_string(last);
+    return "Nothing was printed: the file \"" + current->name + "\" has no page from " + std::to_string(o.mPageFrom) +
+           " to " + std::to_string(o.mPageTo) + ".\nIt has " + has + ": choose pages in it.";
+}
+
 // The report of the job before, under a second name while this job's pictures are written:
 // a job that cannot write them all puts it back, so the report is never one whose pictures
 // are missing.
@@ -91,6 +138,12 @@ std::string qorViewer::printFolder() { return commonFolders::getUserTmpPath("pri
 void qorViewer::printJob()
 {
     printCollectOptions();
+    // A range that holds none of the current file's pages would open an empty report as
+    // though the job had gone: the user is told, and the dialog stays to choose again.
+    if (!mPrinting->mPrintOptions.mAllPages && chosenPages(*this).empty()) {
+        createOKAlert(noPagesMessage(*this), "Print Images", 360, 100, -1, -1, "OK", "");
+        return;
+    }
     addDelayedAction("removeGroup(printDialog)", 0);
     setNeedsDisplay();
     addDelayedAction("exportPrintableHTML()", 0);
@@ -98,33 +151,22 @@ void qorViewer::printJob()
 
 std::string qorViewer::exportPrintableImagePages()
 {
-    mPrinting->mPrintList.clear();
+    // The pages chosen are listed with or without their pictures: the annotations and
+    // approvals reports are the notes and sign-offs of these pages.
+    mPrinting->mPrintList = chosenPages(*this);
     std::string s = "<div>";
     const qorViewerPrintOptions& o = mPrinting->mPrintOptions;
-    if (!mViewerParams)
+    if (!o.mPrintImages)
         return s + "</div>";
     const std::string printedBy = html(userName(*this));
-    for (const auto& image : mViewerParams->images) {
-        if (!image)
-            continue;
-        if (!o.mAllPages) {
-            if (!mCurrentProofImage)
-                break;
-            if (image->parentFileID != mCurrentProofImage->parentFileID || image->pageNumber < o.mPageFrom ||
-                image->pageNumber > o.mPageTo)
-                continue;
-        }
-        // The pages chosen are listed with or without their pictures: the annotations and
-        // approvals reports are the notes and sign-offs of these pages.
-        const bool first = mPrinting->mPrintList.empty();
-        mPrinting->mPrintList.push_back(image);
-        if (!o.mPrintImages)
-            continue;
+    bool first = true;
+    for (const auto& image : mPrinting->mPrintList) {
         // Each page after the first starts on a sheet of its own. The break goes before a
         // page, never after the last one: a break with nothing after it prints a blank sheet
         // (the reports that follow start on their own sheet themselves).
         if (!first)
             s += "<h2 style=\"page-break-before: always;\"></h2>";
+        first = false;
         s += "<table class=\"reporttitle\"><tr><td>File Name: " + html(image->name) + ", ";
         if (image->parentFileVersion > 0)
             s += "Revision: " + std::to_string(image->parentFileVersion) + ", ";
