@@ -137,6 +137,12 @@ int32_t uiUtils::string2Int(const std::string& text)
     return static_cast<int32_t>(std::strtol(clean.c_str(), nullptr, 10));
 }
 
+int32_t uiUtils::wholePercent(double percent)
+{
+    constexpr double kFloatNoise = 1e-3;
+    return static_cast<int32_t>(std::clamp(percent + kFloatNoise, double(INT32_MIN), double(INT32_MAX)));
+}
+
 int32_t uiUtils::leadingInt(std::string_view text)
 {
     size_t i = 0;

@@ -42,6 +42,11 @@ public:
     // 0 when there are none), but a value past the int range stops at its nearest end.
     static int32_t leadingInt(std::string_view text);
     static int32_t leadingInt(const char* text) { return text ? leadingInt(std::string_view(text)) : 0; }
+    // The whole percent a magnification shows: the percentage truncated, where one a hair
+    // under a whole number counts as that number. A typed percentage comes back from the
+    // view's zoom through float products and quotients that can land just under it (29 %
+    // as 28.999998): it still reads as typed, and 149.7 % still reads 149.
+    static int32_t wholePercent(double percent);
     // The text as valid UTF-8 holding only characters that XML 1.0 allows; each byte
     // sequence that is not one becomes U+FFFD.
     static std::string xmlCharacters(const std::string& text);

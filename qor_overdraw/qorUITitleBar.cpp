@@ -3,6 +3,7 @@
 #include "qor_overdraw/qorUITitleBar.h"
 
 #include "foundation/qorPathFormat.h"
+#include "foundation/utils.h"
 #include "qor_overdraw/qorLayerWidget.h"
 #include "qor_overdraw/qorUIObjectRect.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
@@ -170,7 +171,7 @@ void qorUITitleBar::updateMagnificationText()
     auto owner = this->owner();
     if (!mCaption || !owner)
         return;
-    const std::string text = std::to_string(static_cast<int>(owner->mMagnification)) + "%";
+    const std::string text = std::to_string(uiUtils::wholePercent(owner->mMagnification)) + "%";
     if (mCaption->text() != text)
         mCaption->setText(text);
 }

@@ -144,6 +144,8 @@ TEST_F(DialogTest, CaptionPlacementAndTheMagnificationCaption)
         {"text='Settings' x='5'", 0, "Settings", "5"},
         {"text='100%' updateType='magnification'", 100, "100%", "8"},
         {"text='100%' updateType='magnification'", 149.7f, "149%", "8"},
+        // A typed 29 % as it comes back through the view's zoom.
+        {"text='100%' updateType='magnification'", 28.999998f, "29%", "8"},
         {"text='100%' updateType='static'", 149.7f, "100%", "8"},
     };
     for (const Case& c : cases) {

@@ -432,8 +432,8 @@ TEST_F(ToolBar, ZoomNeverFallsBelowTheSlidersFloor)
 {
     viewer->createToolBar();
     // Typed magnifications: limited to the maximum, never below 0.1.
-    const std::pair<const char*, float> typed[] = {{"100", 1.0049f}, {"800", 5.5049f}, {"0", 0.1f},
-                                                   {"-5", 0.1f},     {"abc", 0.1f},    {"", 0.1f}};
+    const std::pair<const char*, float> typed[] = {{"100", 1.0f}, {"800", 5.5f}, {"0", 0.1f},
+                                                   {"-5", 0.1f},  {"abc", 0.1f}, {"", 0.1f}};
     for (const auto& [text, zoom] : typed) {
         SCOPED_TRACE(text);
         EXPECT_NEAR(viewer->typedMagnificationZoom(Base64::encode(text)), zoom, 1e-5);
@@ -443,6 +443,32 @@ TEST_F(ToolBar, ZoomNeverFallsBelowTheSlidersFloor)
     EXPECT_NEAR(viewer->sliderZoom(), 0.1f, 1e-6);
     viewer->zoomSlider();
     EXPECT_EQ(fieldText("zoomSlider"), "10");
+}
+
+// A typed magnification is the zoom relative to the picture's actual size, exactly: a
+// 600-pixel picture at 150 dots per inch shown on a display of 96 is 4 inches, 384 screen
+// pixels, at 100 %, and the field then reads back every percentage as it was typed.
+TEST_F(ToolBar, ATypedMagnificationIsExactlyThatShareOfTheActualSize)
+{
+    viewer->createToolBar();
+    auto img = viewertest::readyImageItem(viewer, 100, 600, 400, 800, 600);
+    img->mView->mActualSizeRatio = 96.0f / 150.0f;
+    viewer->mSelectedImg = img;
+    const struct {
+        const char* typed;
+        double drawnWidth; // screen pixels
+    } cases[] = {{"100", 384}, {"50", 192}, {"29", 111.36}, {"200", 768}, {"333", 1278.72}, {"550", 2112}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        viewer->magnificationFieldEdited("zoomSlider", Base64::encode(c.typed));
+        EXPECT_NEAR(600 * double(img->mView->getZoomFactor()), c.drawnWidth, 1e-3);
+        EXPECT_EQ(fieldText("zoomSlider"), c.typed);
+    }
+    for (int percent = 10; percent <= 550; ++percent) {
+        viewer->magnificationFieldEdited("zoomSlider", Base64::encode(std::to_string(percent)));
+        EXPECT_EQ(fieldText("zoomSlider"), std::to_string(percent));
+    }
+    img->term();
 }
 
 // Every magnification up to the user's maximum can be typed in full, and a longer number

@@ -82,7 +82,7 @@ void setMagnificationField(qorViewer& viewer, float zoom)
     auto bar = viewer.findGroup("toolbar");
     auto slider = bar ? bar->findUIObjectRect("zoomSlider") : nullptr;
     if (slider && !slider->textFields().empty())
-        slider->textFields().front()->setText(std::to_string(static_cast<int32_t>(zoom * 100)));
+        slider->textFields().front()->setText(std::to_string(uiUtils::wholePercent(double(zoom) * 100)));
 }
 
 // A field of the tool bar or of the panel header whose open input a proof update keeps:
@@ -204,7 +204,9 @@ void qorViewer::zoomSlider()
 float qorViewer::typedMagnificationZoom(const std::string& base64Text) const
 {
     const int32_t percent = std::min(uiUtils::leadingInt(Base64::decode(base64Text)), maxZoomPercent());
-    const float zoom = (static_cast<float>(percent) + 0.49f) / 100.0f;
+    // The typed percentage is the zoom relative to actual size, exactly: 100 shows the picture
+    // at its life size. The field and the navigator read it back as typed (wholePercent).
+    const float zoom = static_cast<float>(percent) / 100.0f;
     // Nothing typed, zero or a negative number would give a vanishing or inverted image.
     return zoom >= kMinimumZoom ? zoom : kMinimumZoom;
 }
