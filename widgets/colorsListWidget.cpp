@@ -993,6 +993,7 @@ bool colorsListWidget::dispatchAction(const std::string& command, const std::vec
                                    showCreateLabColor(true);
                                }},
                               {"measureColor", [this] { measureColor(); }},
+                              {"toggleWheelUI", [this] { toggleWheelUI(); }},
                           }))
         return true;
     if (command == "showSelectProfile") {
@@ -1133,6 +1134,14 @@ void colorsListWidget::showCreateColor(bool show)
     for (const char* id : {"cancelColor", "addColor"})
         if (auto object = findObjectAs<qorUIObject>(id))
             object->setVisible(show);
+    makeDirty();
+}
+
+void colorsListWidget::toggleWheelUI()
+{
+    mWheelUIVisible = !mWheelUIVisible;
+    if (auto wheel = findObjectAs<qorUIObjectWhitePointWheel>(qorUIObjectWhitePointWheel::kId))
+        wheel->mShowUI = mWheelUIVisible;
     makeDirty();
 }
 

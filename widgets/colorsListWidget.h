@@ -117,6 +117,8 @@ public:
     void showCreateLabColor(bool show);
     void createLabColor();
     void showCreateColor(bool show);
+    // The wheel's SHOW UI toggle, for the colour wheel as for the white-point wheel.
+    void toggleWheelUI();
     void removeSelectedColorFromLibrary();
     void removeSelectedLibrary();
     void addSelectedLibrary();

@@ -311,7 +311,6 @@ bool papersListWidget::dispatchAction(const std::string& command, const std::vec
                               {"paperLibUpdatedReturn", [this] { reloadData(false); }},
                               {"uploadNextSubstrateFile", [this] { uploadNextSubstrateFile(); }},
                               {"removeSelectedSubstrateFromCompany", [this] { removeSelectedSubstrateFromCompany(); }},
-                              {"toggleWheelUI", [this] { toggleWheelUI(); }},
                               {"addWP2Library", [this] { addWP2Library(); }},
                               {"updateProfileWP", [this] { updateProfileWP(); }},
                               {"selectPaperFromProfile", [this] { selectPaperFromProfile(); }},
@@ -390,14 +389,6 @@ void papersListWidget::showCreateWhitePoint(bool show, bool withProfileUpdate)
     setShown(findObjectAs<qorUIObject>("cancelWP"), show);
     setShown(findObjectAs<qorUIObject>("addWPPaper"), show);
     setShown(findObjectAs<qorUIObject>("updateProfileWP"), show && withProfileUpdate);
-    makeDirty();
-}
-
-void papersListWidget::toggleWheelUI()
-{
-    mWheelUIVisible = !mWheelUIVisible;
-    if (auto wheel = findObjectAs<qorUIObjectWhitePointWheel>(qorUIObjectWhitePointWheel::kId))
-        wheel->mShowUI = mWheelUIVisible;
     makeDirty();
 }
 

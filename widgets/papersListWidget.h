@@ -61,7 +61,6 @@ public:
 
     // ---- the wheel ----
     void showCreateWhitePoint(bool show, bool withProfileUpdate) override;
-    void toggleWheelUI();
     void addWP2Library();
     void cancelWP();
     void cancelWPAndBack();

@@ -9,10 +9,12 @@
 #include "foundation/utils.h"
 #include "qor_2D/Bitmap.h"
 #include "qor_2D/PixelAccess.h"
+#include "qor_overdraw/qorBoxPainting.h"
 #include "qor_overdraw/qorLayerWidget.h"
 #include "qor_overdraw/qorUIGroup.h"
 #include "qor_overdraw/qorUIObjectControls.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
+#include "qor_overdraw/qor_uihelpers.h"
 #include "qor_overdraw/qor_uitext.h"
 #include "qor_overdraw/uiBuilder.h"
 #include "qor_tile/SpotColor.h"
@@ -68,12 +70,21 @@ qorVector2 viewPoint(const qorTransformVector& p)
 
 bool inside(const qorRect& r, qorVector2 p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
+// The read-outs stand over the picked colour, which fills the box and may be any colour
+// from white to black: each line gets a dark backing of its own, on which both inks read.
+constexpr const char* kReadOutBacking = "rgba(10%,10%,10%,100%)";
+constexpr const char* kLabInk = "rgba(50%,65%,100%,100%)"; // a light blue
+constexpr const char* kRGBInk = "cyan";
+// The read-outs start this far left of the box's right edge, or further left when their
+// text needs more room, and end this far before it.
+constexpr int kReadOutOffset = 150, kReadOutRightGap = 6;
+
 uiTextFieldParams readOut(const std::string& id, const std::string& y, const std::string& text,
                           const std::string& colour)
 {
     uiTextFieldParams p;
     p.id = id;
-    p.x = "100%-150";
+    p.x = "100%-" + std::to_string(kReadOutOffset);
     p.y = y;
     p.width = "100%";
     p.height = "16";
@@ -85,6 +96,7 @@ uiTextFieldParams readOut(const std::string& id, const std::string& y, const std
     p.editable = false;
     p.maximumCount = 1000;
     p.notexture = true;
+    p.backgroundColor = kReadOutBacking;
     return p;
 }
 
@@ -171,9 +183,9 @@ void qorUIObjectWhitePointWheel::buildUI(std::shared_ptr<qorLayerMaster> master,
     object.box.shadow = false;
     builder.startObject64(object);
     builder.mContent += builder.startObjectXml(object, true);
-    uiTextFieldParams lab = readOut(std::string(kId) + "Lab", "100%-70", "L(100) a(0) b(0)", "blue");
+    uiTextFieldParams lab = readOut(std::string(kId) + "Lab", "100%-70", "L(100) a(0) b(0)", kLabInk);
     builder.mContent += builder.buildTextField(lab);
-    uiTextFieldParams rgb = readOut(std::string(kId) + "RGB", "100%-50", "R(255) G(255) B(255)", "cyan");
+    uiTextFieldParams rgb = readOut(std::string(kId) + "RGB", "100%-50", "R(255) G(255) B(255)", kRGBInk);
     builder.mContent += builder.buildTextField(rgb);
     // The b labels are named for the image row they sit by: "bPlus" below the magnifier
     // reads "b-", "bMinus" above it "b+".
@@ -482,12 +494,32 @@ void qorUIObjectWhitePointWheel::updateFocusBitmap()
 
 void qorUIObjectWhitePointWheel::updateInfo()
 {
-    if (auto text = findTextField(std::string(kId) + "Lab"))
-        text->setText("L (" + uiUtils::float2String(mLab[0], -1) + ") a (" + uiUtils::float2String(mLab[1], -1) +
-                      ") b (" + uiUtils::float2String(mLab[2], -1) + ")");
-    if (auto text = findTextField(std::string(kId) + "RGB"))
-        text->setText("R (" + std::to_string(mRGB[0]) + ") G (" + std::to_string(mRGB[1]) + ") B (" +
-                      std::to_string(mRGB[2]) + ")");
+    const std::pair<std::shared_ptr<qorUITextField>, std::string> readOuts[] = {
+        {findTextField(std::string(kId) + "Lab"), "L (" + uiUtils::float2String(mLab[0], -1) + ") a (" +
+                                                      uiUtils::float2String(mLab[1], -1) + ") b (" +
+                                                      uiUtils::float2String(mLab[2], -1) + ")"},
+        {findTextField(std::string(kId) + "RGB"), "R (" + std::to_string(mRGB[0]) + ") G (" + std::to_string(mRGB[1]) +
+                                                      ") B (" + std::to_string(mRGB[2]) + ")"}};
+    // Both lines start at one place, far enough left that the longer ends inside the box:
+    // six significant digits of a* and b* run well past the room a fixed place leaves.
+    int width = 0;
+    for (const auto& [field, text] : readOuts)
+        if (field) {
+            field->setText(text);
+            if (FTPixmapFont* font = qorFont::selectFont(field->mFontSize, field->mWeight == "bold", field->mUnicode))
+                width = std::max(width, static_cast<int>(std::ceil(getStringLength(font, text, field->mUnicode))));
+        }
+    if (width == 0)
+        return;
+    // The box's expressions count unscaled pixels; the font measures scaled ones.
+    const int textWidth = static_cast<int>(std::ceil(uiScaler::reverseScaleValue(float(width))));
+    const int offset = std::max(kReadOutOffset, textWidth + kReadOutRightGap);
+    for (const auto& [field, text] : readOuts)
+        if (field) {
+            field->box()->mX = "100%-" + std::to_string(offset);
+            field->box()->mW = std::to_string(textWidth);
+            field->box()->update(false);
+        }
 }
 
 void qorUIObjectWhitePointWheel::pickAtCursor()
@@ -558,7 +590,32 @@ void qorUIObjectWhitePointWheel::onPaintOpenGLContext()
                 control->setVisible(mShowUI);
     setControlsVisible(mShowUI, false);
 
+    // The axis labels stand by the magnifier, "a-" partly over the plane's square: they are
+    // placed before anything is drawn and drawn after the plane and the magnifier, so that
+    // neither covers them.
+    const qorRect M = focusRect(R);
+    // The labels' boxes count from the object's own top-left.
+    const auto place = [&](const char* id, double x, double y) {
+        if (auto text = findTextField(id)) {
+            text->box()->setX(static_cast<int>(x - R.left), true);
+            text->box()->setY(static_cast<int>(y - R.top), true);
+        }
+    };
+    place("aMinus", M.left - 28, M.top + 62);
+    place("aPlus", M.right + 4, M.top + 62);
+    place("bMinus", M.left + 71, M.top - 30);
+    place("bPlus", M.left + 71, M.bottom + 6);
+    // They leave the box's texts for the base paint and come back after it; hiding them
+    // instead would lay the whole group out again on every frame.
+    const std::vector<std::shared_ptr<qorUITextField>> texts = mTextFields;
+    std::vector<std::shared_ptr<qorUITextField>> labels;
+    for (const char* id : kAxisLabels)
+        if (auto text = findTextField(id); text && text->isVisible())
+            labels.push_back(text);
+    std::erase_if(mTextFields,
+                  [&](const auto& text) { return std::find(labels.begin(), labels.end(), text) != labels.end(); });
     qorUIObjectRect::onPaintOpenGLContext();
+    mTextFields = texts;
 
     if (mWheelItem && mShowUI) {
         updateBitmap(true);
@@ -578,22 +635,20 @@ void qorUIObjectWhitePointWheel::onPaintOpenGLContext()
         if (mFocusItem) {
             updateFocusBitmap();
             qorMutexLocker hold(mMutex, false, "whitePointWheel::paint");
-            const qorRect M = focusRect(R);
             if (mFocusItem)
                 paintItem(mFocusItem, M, R);
-            // The labels' boxes count from the object's own top-left.
-            const auto place = [&](const char* id, double x, double y) {
-                if (auto text = findTextField(id)) {
-                    text->box()->setX(static_cast<int>(x - R.left), true);
-                    text->box()->setY(static_cast<int>(y - R.top), true);
-                }
-            };
-            place("aMinus", M.left - 28, M.top + 62);
-            place("aPlus", M.right + 4, M.top + 62);
-            place("bMinus", M.left + 71, M.top - 30);
-            place("bPlus", M.left + 71, M.bottom + 6);
         }
     }
+    if (qorLayerItem::mVisible && mOpacity != 0)
+        for (const auto& text : labels) {
+            const qorVector4 ink = text->mColor;
+            if (!isEnabled())
+                text->mColor = qorBoxPainting::disabledColour(ink);
+            qorRect parent = R;
+            text->updateBox(parent, false);
+            text->render();
+            text->mColor = ink;
+        }
     if (clip)
         enableGroupBoxScissor(false);
 }

@@ -583,6 +583,27 @@ TEST_F(ColourLibraryWidget, TheWheelTakesItsCommandsBeforeTheTable)
     EXPECT_NE(testing::internal::GetCapturedStderr().find("missing arguments"), std::string::npos);
 }
 
+// The colour wheel's SHOW UI toggle hides its controls and shows them again, as the
+// white-point wheel's does, and a toggle made while the wheel is hidden holds.
+TEST_F(ColourLibraryWidget, TheColourWheelsToggleHidesAndShowsItsControls)
+{
+    load({}, {{"Mine__colorLib", colours()}});
+    auto wheel = mWidget->findObjectAs<qorUIObjectWhitePointWheel>(qorUIObjectWhitePointWheel::kId);
+    ASSERT_NE(wheel, nullptr);
+    act("colorsList.changedTo(" + Base64::encode("[Edit Color...]") + ")");
+    ASSERT_TRUE(wheel->isVisible());
+    ASSERT_TRUE(wheel->mShowUI);
+    for (const bool shown : {false, true}) {
+        act("toggleWheelUI()");
+        EXPECT_EQ(wheel->mShowUI, shown);
+        EXPECT_EQ(mWidget->mWheelUIVisible, shown);
+    }
+    act("toggleWheelUI()");
+    act("cancelColorAndBack()");
+    act("colorsList.changedTo(" + Base64::encode("[Edit Color...]") + ")");
+    EXPECT_FALSE(wheel->mShowUI) << "the toggle holds across showings";
+}
+
 TEST_F(ColourLibraryWidget, TheLabColourIsSentWithItsValues)
 {
     load({}, {{"Mine__colorLib", colours()}});

@@ -11,6 +11,7 @@
 #include "qor_overdraw/qorUIGroup.h"
 #include "qor_overdraw/qorUIObjectControls.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
+#include "qor_overdraw/qor_uihelpers.h"
 #include "qor_overdraw/qor_uitext.h"
 #include "qor_overdraw/uiBuilder.h"
 #include "support/glTestSupport.h"
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -461,6 +463,117 @@ TEST_F(PaintedWheel, NothingPickedAndControlsHidden)
     EXPECT_FALSE(wheel->findTextField("WPWheelLab")->isVisible());
     EXPECT_FALSE(group->findUIObject("LFieldValueBox")->isVisible());
     EXPECT_TRUE(group->findUIObject("wheelUIToggle")->isVisible()) << "the toggle stays";
+}
+
+// The read-outs stand over the picked colour, which fills the box: their whole text lies
+// inside the box and each line stands out from what is drawn behind it, whether the
+// picked colour is light or dark.
+TEST_F(PaintedWheel, TheReadOutsShowTheirWholeTextReadablyOverAnyPickedColour)
+{
+    // The relative luminance of a display pixel, and the contrast of two of them.
+    const auto luminance = [](const Rgba8& p) {
+        const auto lin = [](uint8_t v) {
+            const double c = v / 255.0;
+            return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * lin(p.r) + 0.7152 * lin(p.g) + 0.0722 * lin(p.b);
+    };
+    const auto contrast = [&](const Rgba8& a, const Rgba8& b) {
+        const double x = luminance(a), y = luminance(b);
+        return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+    };
+    auto wheel = build(nullptr, true);
+    ASSERT_TRUE(wheel);
+    struct Case {
+        float L, a, b;          // the wheel's start
+        float cursorX, cursorY; // the picked point, in plane pixels
+    } cases[] = {
+        {100, 0, 0, 256, 256},        // a white: the shortest text
+        {100, 1.2f, -0.6f, 100, 420}, // a paper white near the grey axis: long numbers
+        {5, -1.5f, 1.5f, 30, 60},     // a near black
+        {50, 60, -60, 130, 400},      // a mid-tone at range 128
+    };
+    for (const Case& c : cases) {
+        wheel->setVisible(true, c.L, c.a, c.b);
+        wheel->mCursorX = c.cursorX;
+        wheel->mCursorY = c.cursorY;
+        paint(wheel);
+        // The next frames pick nothing, so the read-outs keep what they show; once with
+        // their texts and once without them, which leaves what is drawn behind the texts.
+        wheel->mCursorX = wheel->mCursorY = 0;
+        paint(wheel);
+        const auto rows = [&] { return readPixelsTopDown(0, 0, kWidth, kHeight); };
+        const std::vector<Rgba8> withText = rows();
+        std::map<std::string, std::string> shown;
+        for (const char* id : {"WPWheelLab", "WPWheelRGB"}) {
+            shown[id] = wheel->findTextField(id)->text();
+            wheel->findTextField(id)->setText("");
+        }
+        paint(wheel);
+        const std::vector<Rgba8> behindText = rows();
+        for (const char* id : {"WPWheelLab", "WPWheelRGB"}) {
+            auto field = wheel->findTextField(id);
+            const qorRect f = field->getRect();
+            int leftmost = kWidth, rightmost = -1;
+            double best = 1;
+            for (int y = int(f.top); y < int(f.bottom); ++y)
+                for (int x = 0; x < kWidth; ++x) {
+                    const size_t i = size_t(y) * kWidth + size_t(x);
+                    if (pixelNear(withText[i], behindText[i], 40))
+                        continue;
+                    leftmost = std::min(leftmost, x);
+                    rightmost = std::max(rightmost, x);
+                    best = std::max(best, contrast(withText[i], behindText[i]));
+                }
+            const std::string what = std::string(id) + " '" + shown[id] + "' at L " + std::to_string(c.L);
+            ASSERT_GE(rightmost, 0) << what << ": nothing drawn";
+            EXPECT_LT(rightmost, R.right - 2) << what << ": cut at the box's right edge";
+            EXPECT_GE(leftmost, f.left) << what;
+            // The whole line is drawn: its ink spans the text's advance in its font, less
+            // the blank sides of the first and last glyphs.
+            FTPixmapFont* font = qorFont::selectFont(field->mFontSize, field->mWeight == "bold", field->mUnicode);
+            ASSERT_TRUE(font);
+            EXPECT_GE(rightmost - leftmost + 1, getStringLength(font, shown[id], field->mUnicode) - 4)
+                << what << ": not drawn whole";
+            EXPECT_GE(best, 4.5) << what << ": hard to read on what is behind it";
+        }
+    }
+}
+
+// The axis labels beside the magnifier are drawn over the plane: "a-" stands partly over the
+// plane's square, and the plane must not cover it, from the first frame on.
+TEST_F(PaintedWheel, TheAxisLabelsStandOverThePlaneFromTheFirstFrame)
+{
+    auto wheel = build(nullptr, true);
+    ASSERT_TRUE(wheel);
+    wheel->setVisible(true, 100, 0, 0);
+    const qorRect P = qorUIObjectWhitePointWheel::planeRect(R), M = qorUIObjectWhitePointWheel::focusRect(R);
+    struct Case {
+        const char* id;
+        double left, top; // where the label's box stands
+    } cases[] = {
+        {"aMinus", M.left - 28, M.top + 62},
+        {"aPlus", M.right + 4, M.top + 62},
+        {"bMinus", M.left + 71, M.top - 30},
+        {"bPlus", M.left + 71, M.bottom + 6},
+    };
+    for (int frame = 1; frame <= 2; ++frame) {
+        paint(wheel);
+        for (const Case& c : cases) {
+            auto field = wheel->findTextField(c.id);
+            ASSERT_TRUE(field);
+            EXPECT_NEAR(field->getRect().left, c.left, 1) << c.id;
+            EXPECT_NEAR(field->getRect().top, c.top, 1) << c.id;
+            // Black ink in the label's box; for "a-" counted over the plane's square alone
+            // (the disc's rim is a lighter grey).
+            const double right = std::string(c.id) == "aMinus" ? P.right : c.left + 24;
+            int ink = 0;
+            for (double y = c.top; y < c.top + 24; ++y)
+                for (double x = c.left; x < right; ++x)
+                    ink += pixelNear(drawn(x, y), {0, 0, 0, 255}, 12) ? 1 : 0;
+            EXPECT_GT(ink, 5) << c.id << " shows its text in frame " << frame;
+        }
+    }
 }
 
 // Two owners, each with its triple: a white-point widget and a colour widget. The first is
