@@ -1230,9 +1230,6 @@ public:
     bool mMinimized = false;
     bool mFxMode = false;
 
-    // Host-side state: whether the navigation window is shown.
-    bool mNavigationShown = true;
-
     // ---- the subsystems' state, each declared in its own folder, so that a change to it
     // rebuilds only the code that uses it ----
     std::unique_ptr<qorNotesState> mNotes;             // notes/qorNotesState.h
