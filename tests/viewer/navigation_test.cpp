@@ -375,3 +375,51 @@ TEST_F(Navigation, TheBarFollowsTheImageShown)
         EXPECT_EQ(bar->mThumbs[3]->mVisible && bar->mThumbs[4]->mVisible, c.pagesShown);
     }
 }
+
+TEST_F(Navigation, PageMovesPassOverTheImagesTheFiltersHide)
+{
+    struct Case {
+        const char* what;
+        const char* search;
+        const char* status;
+        int32_t start;
+        const char* command;
+        int32_t shown;
+    };
+    // The search "rgb" lets 0, 2 and 5 through; the status "Approved" lets 1 and 4 through.
+    const Case cases[] = {
+        {"next over a hidden image", "rgb", "", 0, "nextPage", 2},
+        {"next over two hidden images", "rgb", "", 2, "nextPage", 5},
+        {"previous over two hidden images", "rgb", "", 5, "previousPage", 2},
+        {"previous over a hidden image", "rgb", "", 2, "previousPage", 0},
+        {"next with nothing shown after it", "rgb", "", 5, "nextPage", 5},
+        {"first page", "rgb", "", 5, "firstPage", 0},
+        {"last page", "rgb", "", 0, "lastPage", 5},
+        {"status: next", "", "Approved", 1, "nextPage", 4},
+        {"status: previous", "", "Approved", 4, "previousPage", 1},
+        {"status: the last page is hidden", "", "Approved", 1, "lastPage", 4},
+        {"status: the first page is hidden", "", "Approved", 4, "firstPage", 1},
+        {"search and status together let nothing through", "rgb", "Approved", 0, "nextPage", 0},
+        {"no filter steps onto every image", "", "", 0, "nextPage", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        restart();
+        std::vector<Page> proof = navtest::singlePages(6);
+        const char* names[] = {"cover_rgb.tif", "inside.tif", "back_RGB.tif",
+                               "flap.tif",      "spine.tif",  "insert_rgb.tif"};
+        for (size_t i = 0; i < proof.size(); ++i)
+            proof[i].name = names[i];
+        useProof(proof);
+        auto bar = viewer->createThumbnailsBar();
+        ASSERT_TRUE(bar);
+        for (size_t i : {1u, 4u})
+            bar->mThumbs[i]->mSignoffStatus = "Approved";
+        viewer->mConfig.imageSearchText = c.search;
+        viewer->mConfig.signoffStatusFilter = c.status;
+        viewer->applyFiltersToThumbs();
+        viewer->navigateToImage(0, c.start, 1, 1);
+        EXPECT_EQ(dispatch(std::string(c.command) + "()"), "");
+        EXPECT_EQ(shown(), std::vector<int32_t>{c.shown});
+    }
+}
