@@ -51,6 +51,8 @@ TEST_F(Navigation, PageAndFileMoves)
         {"previous file from a single page", filesWithThreePages(), 5, 1, 1, "previousFile", {2}},
         {"previous file from the first file", filesWithThreePages(), 0, 1, 1, "previousFile", {0}},
         {"next file after the last", filesWithThreePages(), 6, 1, 1, "nextFile", {6}},
+        {"two views, next onto a page past the end", navtest::singlePages(5), 2, 2, 1, "nextPage", {3, 4}},
+        {"three views two apart, next at the end", navtest::singlePages(8), 3, 3, 2, "nextPage", {3, 5, 7}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -422,4 +424,15 @@ TEST_F(Navigation, PageMovesPassOverTheImagesTheFiltersHide)
         EXPECT_EQ(dispatch(std::string(c.command) + "()"), "");
         EXPECT_EQ(shown(), std::vector<int32_t>{c.shown});
     }
+}
+
+TEST_F(Navigation, NextPageAtTheEndLeavesAPageThatPreviousPageLeavesAgain)
+{
+    // Five images in two views: the page after 2 and 3 holds one image only.
+    useProof(navtest::singlePages(5));
+    viewer->navigateToImage(0, 2, 2, 1);
+    dispatch("nextPage()");
+    EXPECT_EQ(shown(), (std::vector<int32_t>{3, 4}));
+    dispatch("previousPage()");
+    EXPECT_EQ(shown(), (std::vector<int32_t>{1, 2}));
 }

@@ -246,8 +246,14 @@ void movePage(qorViewer& viewer, bool keepStoredPositions, Target target)
 // the filters hide from the bar.
 void qorViewer::navigateToNextPage()
 {
-    movePage(*this, false, [this](int32_t views, int32_t step, int32_t first, int32_t) {
-        const int32_t to = shownImageFrom(step == 1 ? first + views : first + 1, 1);
+    const int32_t images = proofImages::getProofImagesCount(mViewerParams.get());
+    movePage(*this, false, [this, images](int32_t views, int32_t step, int32_t first, int32_t) {
+        int32_t to = shownImageFrom(step == 1 ? first + views : first + 1, 1);
+        // A page that would run past the last image stops at the last full page, as the
+        // last-page button shows it: the cells past the end would go on showing images of
+        // the page left, and views in no order page navigation can step through again.
+        if (step > 0 && views > 1)
+            to = std::min(to, std::max(images - 1 - (views - 1) * step, 0));
         return to == getSelectedImgIndex() ? -1 : to;
     });
 }
