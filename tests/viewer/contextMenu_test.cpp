@@ -343,6 +343,43 @@ TEST_F(ViewerContextMenu, TheNavigationSwitchMakesAndRemovesTheSelectedImagesNav
     img->mLayerMaster.reset();
 }
 
+TEST_F(ViewerContextMenu, AnImageSelectedInTheLayoutGetsANavigatorOnlyWhileTheSwitchIsOn)
+{
+    // Views for the items' overlays; nothing is drawn.
+    struct PlainView : QORImageViewGL {
+        using QORImageViewGL::QORImageViewGL;
+        uint32_t displayID() override { return 0; }
+    };
+    // Two images side by side, each with its view and its overlay.
+    std::vector<std::shared_ptr<ScaleProbeImg>> items;
+    std::vector<std::shared_ptr<qorLayerMaster>> masters;
+    std::vector<std::shared_ptr<qorUIObjectsLayer>> layers;
+    for (int32_t i = 0; i < 2; ++i) {
+        auto img = addImage(501 + i, "file:///proofs/101/page_" + std::to_string(i + 1) + ".tiles");
+        img->mView = std::make_shared<PlainView>(instance);
+        auto master = std::make_shared<qorLayerMaster>(nullptr, nullptr);
+        master->mViewportRect = {0, 0, 600, 400};
+        auto layer = master->createUIObjectsLayer(0);
+        ASSERT_TRUE(layer);
+        img->mLayerMaster = master;
+        items.push_back(img);
+        masters.push_back(master);
+        layers.push_back(layer);
+    }
+    for (bool on : {true, false}) {
+        SCOPED_TRACE(on ? "navigation window switched on" : "navigation window switched off");
+        viewer->getConfig()->navigationObjectEnabled = on;
+        viewer->selectImg(items[0]);
+        viewer->selectImg(items[1]);
+        EXPECT_FALSE(layers[0]->findUIObject("navigation")) << "the image left keeps no navigator";
+        EXPECT_EQ(static_cast<bool>(layers[1]->findUIObject("navigation")), on);
+    }
+    for (auto& img : items) {
+        img->mView.reset();
+        img->mLayerMaster.reset();
+    }
+}
+
 TEST_F(ViewerContextMenu, RefreshCloseAndCopyCloseTheMenu)
 {
     auto img = addImage(501);

@@ -51,6 +51,8 @@ TEST_F(Navigation, PageAndFileMoves)
         {"previous file from a single page", filesWithThreePages(), 5, 1, 1, "previousFile", {2}},
         {"previous file from the first file", filesWithThreePages(), 0, 1, 1, "previousFile", {0}},
         {"next file after the last", filesWithThreePages(), 6, 1, 1, "nextFile", {6}},
+        {"two views, next onto a page past the end", navtest::singlePages(5), 2, 2, 1, "nextPage", {3, 4}},
+        {"three views two apart, next at the end", navtest::singlePages(8), 3, 3, 2, "nextPage", {3, 5, 7}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -374,4 +376,63 @@ TEST_F(Navigation, TheBarFollowsTheImageShown)
         // The image's file is open in the bar: its later pages are shown.
         EXPECT_EQ(bar->mThumbs[3]->mVisible && bar->mThumbs[4]->mVisible, c.pagesShown);
     }
+}
+
+TEST_F(Navigation, PageMovesPassOverTheImagesTheFiltersHide)
+{
+    struct Case {
+        const char* what;
+        const char* search;
+        const char* status;
+        int32_t start;
+        const char* command;
+        int32_t shown;
+    };
+    // The search "rgb" lets 0, 2 and 5 through; the status "Approved" lets 1 and 4 through.
+    const Case cases[] = {
+        {"next over a hidden image", "rgb", "", 0, "nextPage", 2},
+        {"next over two hidden images", "rgb", "", 2, "nextPage", 5},
+        {"previous over two hidden images", "rgb", "", 5, "previousPage", 2},
+        {"previous over a hidden image", "rgb", "", 2, "previousPage", 0},
+        {"next with nothing shown after it", "rgb", "", 5, "nextPage", 5},
+        {"first page", "rgb", "", 5, "firstPage", 0},
+        {"last page", "rgb", "", 0, "lastPage", 5},
+        {"status: next", "", "Approved", 1, "nextPage", 4},
+        {"status: previous", "", "Approved", 4, "previousPage", 1},
+        {"status: the last page is hidden", "", "Approved", 1, "lastPage", 4},
+        {"status: the first page is hidden", "", "Approved", 4, "firstPage", 1},
+        {"search and status together let nothing through", "rgb", "Approved", 0, "nextPage", 0},
+        {"no filter steps onto every image", "", "", 0, "nextPage", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        restart();
+        std::vector<Page> proof = navtest::singlePages(6);
+        const char* names[] = {"cover_rgb.tif", "inside.tif", "back_RGB.tif",
+                               "flap.tif",      "spine.tif",  "insert_rgb.tif"};
+        for (size_t i = 0; i < proof.size(); ++i)
+            proof[i].name = names[i];
+        useProof(proof);
+        auto bar = viewer->createThumbnailsBar();
+        ASSERT_TRUE(bar);
+        for (size_t i : {1u, 4u})
+            bar->mThumbs[i]->mSignoffStatus = "Approved";
+        viewer->mConfig.imageSearchText = c.search;
+        viewer->mConfig.signoffStatusFilter = c.status;
+        viewer->applyFiltersToThumbs();
+        viewer->navigateToImage(0, c.start, 1, 1);
+        EXPECT_EQ(dispatch(std::string(c.command) + "()"), "");
+        EXPECT_EQ(shown(), std::vector<int32_t>{c.shown});
+    }
+}
+
+TEST_F(Navigation, NextPageAtTheEndLeavesAPageThatPreviousPageLeavesAgain)
+{
+    // Five images in two views: the page after 2 and 3 holds one image only.
+    useProof(navtest::singlePages(5));
+    viewer->navigateToImage(0, 2, 2, 1);
+    dispatch("nextPage()");
+    EXPECT_EQ(shown(), (std::vector<int32_t>{3, 4}));
+    dispatch("previousPage()");
+    EXPECT_EQ(shown(), (std::vector<int32_t>{1, 2}));
 }

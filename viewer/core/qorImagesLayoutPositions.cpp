@@ -160,7 +160,8 @@ void qorImagesLayoutPositions::selectImg(std::shared_ptr<qorImg> img)
         current->isBeingUnselected();
     mSelectedImg = img;
     if (img) {
-        img->enableNavigationObject(viewer ? viewer->mNavigationShown : true);
+        // The navigator follows the selection only while the user keeps it switched on.
+        img->enableNavigationObject(viewer ? viewer->mConfig.navigationObjectEnabled : true);
         selectedImageChanged();
         if (viewer)
             viewer->togglePanel(viewer->panelSelected(), true);

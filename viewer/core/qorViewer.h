@@ -38,6 +38,7 @@ class qorProofNote;
 class qorProofImage;
 class qorProofNoteBase;
 class qorThumbnailBar;
+class qorUIObjectThumb;
 class qorTimer;
 class qorUIObjectsLayer;
 class qorUIGroup;
@@ -888,6 +889,11 @@ public:
     // The group "thumbnails" as the thumbnail bar; null when there is none.
     std::shared_ptr<qorThumbnailBar> thumbnailsBar() const;
     void applyFiltersToThumbs();
+    // Whether a tile passes the search text and the sign-off status filter, with the bar
+    // at that folder.
+    bool thumbPassesFilters(const qorUIObjectThumb& thumb, int32_t currentFolder) const;
+    // Whether the filters hide the tile of the proof image at that index.
+    bool imageHiddenByFilters(int32_t index) const;
     void refreshThumbsIndicators();
     std::shared_ptr<qorImg> setImageURL(int32_t layoutIndex, int32_t listIndex, const std::string& source);
     // A proof image's key in the tiles' actions: base URL + location + name.
@@ -987,6 +993,10 @@ public:
     int32_t getNextFile(int32_t index) const;
     int32_t getPreviousFile(int32_t index) const;
     int32_t getSelectedImgIndex() const;
+    // The index itself, or the first one from it on in that direction (+1 or -1) whose
+    // tile the filters let through; -1 when none is left. An index outside the proof's
+    // images comes back as it is.
+    int32_t shownImageFrom(int32_t index, int32_t direction) const;
     void checkEnableNavigationButtons(int32_t first, int32_t last);
     void openParentFile(const std::string& group, int32_t index);
     void selectThumb(const std::string& group, int32_t index);
@@ -1229,9 +1239,6 @@ public:
     bool mMaximized = false;
     bool mMinimized = false;
     bool mFxMode = false;
-
-    // Host-side state: whether the navigation window is shown.
-    bool mNavigationShown = true;
 
     // ---- the subsystems' state, each declared in its own folder, so that a change to it
     // rebuilds only the code that uses it ----

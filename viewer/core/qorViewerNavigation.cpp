@@ -208,6 +208,17 @@ int32_t qorViewer::getPreviousFile(int32_t index) const
     return -1;
 }
 
+int32_t qorViewer::shownImageFrom(int32_t index, int32_t direction) const
+{
+    const int32_t images = proofImages::getProofImagesCount(mViewerParams.get());
+    if (index < 0 || index >= images)
+        return index;
+    for (int32_t i = index; i >= 0 && i < images; i += direction)
+        if (!imageHiddenByFilters(i))
+            return i;
+    return -1;
+}
+
 namespace {
 // What every page and file move shares: it goes ahead only while the first image shown is
 // in the layout; the target (or -1 for none) comes from the page record.
@@ -230,10 +241,19 @@ void movePage(qorViewer& viewer, bool keepStoredPositions, Target target)
 }
 } // namespace
 
+// The page moves land on images whose tiles the search and the status filter let through:
+// from the page they would show they go on, in the direction of the move, past the images
+// the filters hide from the bar.
 void qorViewer::navigateToNextPage()
 {
-    movePage(*this, false, [this](int32_t views, int32_t step, int32_t first, int32_t) {
-        const int32_t to = step == 1 ? first + views : first + 1;
+    const int32_t images = proofImages::getProofImagesCount(mViewerParams.get());
+    movePage(*this, false, [this, images](int32_t views, int32_t step, int32_t first, int32_t) {
+        int32_t to = shownImageFrom(step == 1 ? first + views : first + 1, 1);
+        // A page that would run past the last image stops at the last full page, as the
+        // last-page button shows it: the cells past the end would go on showing images of
+        // the page left, and views in no order page navigation can step through again.
+        if (step > 0 && views > 1)
+            to = std::min(to, std::max(images - 1 - (views - 1) * step, 0));
         return to == getSelectedImgIndex() ? -1 : to;
     });
 }
@@ -241,14 +261,17 @@ void qorViewer::navigateToNextPage()
 void qorViewer::navigateToPreviousPage()
 {
     movePage(*this, false, [this](int32_t views, int32_t step, int32_t first, int32_t) {
-        const int32_t to = std::max(step == 1 ? first - views : first - 1, 0);
+        const int32_t to = shownImageFrom(std::max(step == 1 ? first - views : first - 1, 0), -1);
         return to == getSelectedImgIndex() ? -1 : to;
     });
 }
 
 void qorViewer::navigateToFirstPage()
 {
-    movePage(*this, false, [this](int32_t, int32_t, int32_t, int32_t) { return getSelectedImgIndex() != 0 ? 0 : -1; });
+    movePage(*this, false, [this](int32_t, int32_t, int32_t, int32_t) {
+        const int32_t to = shownImageFrom(0, 1);
+        return to != getSelectedImgIndex() ? to : -1;
+    });
 }
 
 void qorViewer::navigateToLastPage()
@@ -256,8 +279,8 @@ void qorViewer::navigateToLastPage()
     const int32_t images = proofImages::getProofImagesCount(mViewerParams.get());
     if (images == 0)
         return;
-    movePage(*this, false, [images](int32_t views, int32_t step, int32_t, int32_t) {
-        return std::clamp(images - views * step, 0, images);
+    movePage(*this, false, [this, images](int32_t views, int32_t step, int32_t, int32_t) {
+        return shownImageFrom(std::clamp(images - views * step, 0, images), -1);
     });
 }
 

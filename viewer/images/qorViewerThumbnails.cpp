@@ -227,29 +227,47 @@ void qorViewer::rebuildThumbnailsBarInPlace()
     hideDock(mDockHidden);
 }
 
+bool qorViewer::thumbPassesFilters(const qorUIObjectThumb& thumb, int32_t currentFolder) const
+{
+    const std::string search = lowerCase(mConfig.imageSearchText);
+    bool match = true;
+    if (!search.empty()) {
+        std::string text;
+        if (thumb.mHome)
+            // Inside a folder the way back always shows; at the root it never does.
+            text = currentFolder <= 0 ? std::string() : search;
+        else if (thumb.mIsFolder)
+            text = thumb.mFolderName;
+        else
+            text = thumb.mImageName;
+        match = lowerCase(text).find(search) != std::string::npos;
+    }
+    const std::string& status = mConfig.signoffStatusFilter;
+    if (!status.empty())
+        match = match && thumb.mSignoffStatus == status;
+    return match;
+}
+
+bool qorViewer::imageHiddenByFilters(int32_t index) const
+{
+    if (mConfig.imageSearchText.empty() && mConfig.signoffStatusFilter.empty())
+        return false;
+    auto bar = thumbnailsBar();
+    // The image tiles come first in the bar, in the proof's image order.
+    if (!bar || index < 0 || static_cast<size_t>(index) >= bar->mThumbs.size())
+        return false;
+    const auto& thumb = bar->mThumbs[static_cast<size_t>(index)];
+    return thumb && !thumb->mIsFolder && !thumbPassesFilters(*thumb, bar->mCurrentFolder);
+}
+
 void qorViewer::applyFiltersToThumbs()
 {
     auto bar = thumbnailsBar();
     if (!bar)
         return;
-    const std::string search = lowerCase(mConfig.imageSearchText);
-    const std::string& status = mConfig.signoffStatusFilter;
     std::map<std::string, bool> shownBySource;
     for (const auto& thumb : bar->mThumbs) {
-        bool match = true;
-        if (!search.empty()) {
-            std::string text;
-            if (thumb->mHome)
-                // Inside a folder the way back always shows; at the root it never does.
-                text = bar->mCurrentFolder <= 0 ? std::string() : search;
-            else if (thumb->mIsFolder)
-                text = thumb->mFolderName;
-            else
-                text = thumb->mImageName;
-            match = lowerCase(text).find(search) != std::string::npos;
-        }
-        if (!status.empty())
-            match = match && thumb->mSignoffStatus == status;
+        const bool match = thumbPassesFilters(*thumb, bar->mCurrentFolder);
         shownBySource[thumb->mUrl] = match;
         // The tile's own flag, not what it shows now: a faded-out bar or another folder
         // hides every tile, and a tile left flagged would show once the bar fades in.
