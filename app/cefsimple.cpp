@@ -84,9 +84,8 @@ void SimpleAppDelegate::handleGetURLEvent(const std::string& url)
 
 void SimpleAppDelegate::tryToTerminateApplication()
 {
-    SimpleHandler* handler = SimpleHandler::GetInstance();
-    if (handler && !handler->IsClosing())
-        handler->CloseAllBrowsers(false);
+    if (SimpleHandler* handler = SimpleHandler::GetInstance())
+        handler->quit();
 }
 
 int kxClientMain(int argc, char** argv)

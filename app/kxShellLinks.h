@@ -50,8 +50,12 @@ public:
     // (or reply) and is sent through the page as DONE sends it.
     virtual void endTextEditing() {}
     // How many notes and note changes sent through the page the server has not confirmed yet
-    // (new ones without their server ids, changes not yet seen in the server's copy).
+    // (new ones without their server ids, changes not yet seen in the server's copy); none
+    // once the viewer has closed, as no confirmation can reach it then.
     virtual size_t noteSendsWaiting() { return 0; }
+    // Stores the viewer's settings (the locks, the open panel, the booth's UV mode, the
+    // window's place, the image positions) as closing its proof stores them.
+    virtual void saveSettings() {}
 
     // The viewer's selected proof image; false when none is selected.
     virtual bool receivedNewNoteIDFromServer(int /*noteID*/) { return false; }

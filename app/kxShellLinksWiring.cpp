@@ -96,11 +96,18 @@ public:
         if (auto instance = kxViewerInstance)
             instance->closeAllEditing();
     }
+    void saveSettings() override
+    {
+        if (auto instance = kxViewerInstance)
+            instance->saveViewerSettings();
+    }
     size_t noteSendsWaiting() override
     {
         auto instance = kxViewerInstance;
         auto link = instance ? instance->proofLink() : nullptr;
-        if (!link)
+        // Only an open viewer takes the server's ids and copies that confirm the sends: once
+        // the viewer has closed (its own quit, then the page's), none can come any more.
+        if (!link || !viewer())
             return 0;
         return (link->mAdditions ? link->mAdditions->size() : 0) +
                (link->mUpdates ? link->mUpdates->waiting().size() : 0);

@@ -41,6 +41,9 @@ public:
     virtual void destroyDesktopView() = 0;
     virtual bool isMinimized() const = 0;
     virtual void restoreViewer() = 0;
+    // The stored settings and image positions written, as closing the proof writes them
+    // (also when the program ends without closing it).
+    virtual void saveSettings() = 0;
 
     // What the host's actions and updates call.
     virtual void keyEvent(int key) = 0;

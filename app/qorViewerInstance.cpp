@@ -407,6 +407,12 @@ void qorViewerInstance::closeAllEditing()
         viewer->closeAllEditing();
 }
 
+void qorViewerInstance::saveViewerSettings()
+{
+    if (auto viewer = KXGetHostedViewer())
+        viewer->saveSettings();
+}
+
 bool qorViewerInstance::makeCurrentContextGL()
 {
     auto viewer = KXGetHostedViewer();

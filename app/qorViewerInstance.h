@@ -119,6 +119,8 @@ public:
     static bool startDownload(const std::string& identifier, const std::string& url);
     static bool callCalibratorFunction(const std::string& command);
     void closeAllEditing();
+    // The viewer's settings stored, as closing its proof stores them; nothing without a viewer.
+    void saveViewerSettings();
     bool makeCurrentContextGL();
     void setEnableUpdateCalibration(bool enable);
     const qorServerPrefs* serverPrefsFromViewer() const;

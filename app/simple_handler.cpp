@@ -247,6 +247,10 @@ bool SimpleHandler::DoClose(CefRefPtr<CefBrowser> browser)
     // sent (or the hold has run out), before the window closes and the program quits.
     if (holdCloseForNoteSends(browser))
         return true;
+    // The viewer is not closed on the way out: its settings are stored here, as closing its
+    // proof stores them.
+    if (const auto bridge = kxGetBridgeBrowser(); bridge && bridge->IsSame(browser))
+        kxLinks().host->saveSettings();
     SavePosition(browser);
     if (mBrowserList.size() == 1) {
         mIsClosing = true;
@@ -267,6 +271,17 @@ void SimpleHandler::OnBeforeClose(CefRefPtr<CefBrowser> browser)
         kxSetBridgeBrowser(nullptr);
     if (mBrowserList.empty())
         CefQuitMessageLoop();
+}
+
+void SimpleHandler::quit()
+{
+    if (mIsClosing)
+        return;
+    if (mBrowserList.empty()) {
+        CefQuitMessageLoop();
+        return;
+    }
+    CloseAllBrowsers(false);
 }
 
 void SimpleHandler::CloseAllBrowsers(bool force)

@@ -17,6 +17,11 @@ public:
     static SimpleHandler* GetInstance();
 
     void CloseAllBrowsers(bool force);
+    // The program's quit, asked by the user (SIGTERM at log-out, the application's Quit) or
+    // by the page: every browser is closed, the page's close taking the text typed and
+    // holding for the note sends, and the last close ends the main loop. Without a browser
+    // the main loop ends at once.
+    void quit();
     void SetMainHwnd(CefRefPtr<CefBrowser> mainBrowser) { mMainHwnd = std::move(mainBrowser); }
     bool IsClosing() const { return mIsClosing; }
     const std::list<CefRefPtr<CefBrowser>>& browsers() const { return mBrowserList; }

@@ -1,5 +1,7 @@
 // The browser client's side of session launch: browsers as they are created, and the
-// page's requests to quit.
+// page's requests to quit. The page's quit is the program's own (SimpleHandler::quit): the
+// viewer is left open while the page's close takes the text typed and holds for the note
+// sends, which only an open viewer sees confirmed; its settings are stored at that close.
 #include "app/cefsimple.h"
 #include "app/kxSessionLaunch.h"
 #include "app/kxplugin.h"
@@ -30,8 +32,7 @@ bool SimpleHandler::session_OnProcessMessageReceived(CefRefPtr<CefBrowser> brows
         if (QORMustQuit())
             return true;
         if (viewerObj.mIsSession) {
-            viewerObj.terminateDesktopViewer();
-            CefQuitMessageLoop();
+            quit();
         } else {
             fprintf(stderr, "Quit now but not the main loop, we are in a viewer but not a session\n");
             if (KXClient_checkHideProoflistOption())
@@ -43,8 +44,7 @@ bool SimpleHandler::session_OnProcessMessageReceived(CefRefPtr<CefBrowser> brows
         fprintf(stderr, "quitApplication received\n");
         if (QORMustQuit())
             return true;
-        viewerObj.terminateDesktopViewer();
-        CefQuitMessageLoop();
+        quit();
         return true;
     }
     return false;

@@ -6,6 +6,7 @@
 // panel, the program opens the notes panel from the header's notes button pressed with XTest.
 #include "app/programScreen.h"
 
+#include "foundation/ApplicationServices.h"
 #include "foundation/Base64.h"
 #include "support/waitUntil.h"
 
@@ -398,24 +399,32 @@ bool typedInkShown(ProgramSession& session, std::chrono::milliseconds limit)
 }
 
 // Text typed into a note or a reply and not committed yet, when the program quits (SIGTERM, as
-// at log-out), the user closes the browser's window (which quits), the page closes the viewer
-// or the user closes the viewer's window: the close
+// at log-out), the user closes the browser's window (which quits), the page asks the program
+// to quit (in the session, or whatever it runs), the page closes the viewer or the user closes
+// the viewer's window: the close
 // hands the text to its note and sends it, and it is on the server once the program has ended
 // or the viewer has closed. The close sequence closed the input windows without taking their
-// text, which was lost; the window's close left the input window on the screen.
+// text, which was lost; the window's close left the input window on the screen; the page's
+// quit ended the main loop at once, before anything was sent.
 TEST(NotesPanelOnScreen, TextTypedAndNotCommittedReachesTheServerWhenTheViewerCloses)
 {
-    enum class Close { quit, browserWindowClosed, pageClosesViewer, viewerWindowClosed };
+    enum class Close { quit, browserWindowClosed, pageQuits, pageClosesViewer, viewerWindowClosed };
     const struct {
         const char* name;
         const char* session;
         bool reply;
         Close close;
+        const char* pageQuit; // the page's call asking the program to quit
     } cases[] = {
-        {"a new note, then a quit", "typedNoteQuit", false, Close::quit},
-        {"a new note, then the browser's window closed", "typedNoteBrowserClosed", false, Close::browserWindowClosed},
-        {"a reply, then the page closes the viewer", "typedReplyClosed", true, Close::pageClosesViewer},
-        {"a new note, then the viewer's window closed", "typedNoteWindowClosed", false, Close::viewerWindowClosed},
+        {"a new note, then a quit", "typedNoteQuit", false, Close::quit, nullptr},
+        {"a new note, then the browser's window closed", "typedNoteBrowserClosed", false, Close::browserWindowClosed,
+         nullptr},
+        {"a new note, then the page quits", "typedNotePageQuit", false, Close::pageQuits, "quitBrowserApp"},
+        {"a reply, then the page quits the session", "typedReplyPageQuitSession", true, Close::pageQuits,
+         "quitBrowserAppIfSession"},
+        {"a reply, then the page closes the viewer", "typedReplyClosed", true, Close::pageClosesViewer, nullptr},
+        {"a new note, then the viewer's window closed", "typedNoteWindowClosed", false, Close::viewerWindowClosed,
+         nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -431,9 +440,13 @@ TEST(NotesPanelOnScreen, TextTypedAndNotCommittedReachesTheServerWhenTheViewerCl
         ASSERT_TRUE(panel.type(text));
         ASSERT_TRUE(typedInkShown(session, step()) && session.clientRunning()) << "the typed text not shown\n"
                                                                                << session.clientErrors();
-        if (c.close == Close::quit || c.close == Close::browserWindowClosed) {
+        if (c.close == Close::quit || c.close == Close::browserWindowClosed || c.close == Close::pageQuits) {
             if (c.close == Close::quit)
                 session.client().signal(SIGTERM);
+            else if (c.close == Close::pageQuits)
+                ASSERT_FALSE(session.server()
+                                 .post("/__test/push", std::string(R"({"calls": [[")") + c.pageQuit + R"("]]})")
+                                 .empty());
             else
                 ASSERT_TRUE(pointer.askToClose(windowNamed("Lumivane Client")));
             const int status = session.client().wait(90s);
@@ -455,7 +468,105 @@ TEST(NotesPanelOnScreen, TextTypedAndNotCommittedReachesTheServerWhenTheViewerCl
             EXPECT_TRUE(lumivane_test::waitUntil([&] { return serverNotesHold(session, text); }, step()))
                 << "the typed text never reached the server\n"
                 << session.server().get("/__test/calls?kind=page") << session.clientErrors();
+            if (c.close == Close::pageClosesViewer) {
+                // The viewer's end asks the session's program to quit, which it does without
+                // waiting for confirmations the closed viewer can no longer take.
+                EXPECT_EQ(session.client().wait(step()), 0) << session.clientErrors();
+                const std::string log = shell_test::readText(
+                    (std::filesystem::path(ApplicationServices::sharedLogsFolder()) / "session.log").string());
+                EXPECT_EQ(log.find("unconfirmed note changes"), std::string::npos) << log;
+            }
         }
+    }
+}
+
+// The viewer's settings as the user leaves them when the program quits on SIGTERM (a log-out
+// or shutdown sends it) are the ones the next start shows: the notes panel opened in place of
+// the information panel, the side panels unlocked, the tool bar unlocked (each then stays
+// hidden while the pointer is away from it). Only closing the proof stored them, which the
+// program's end does not do: every one came back as before.
+TEST(NotesPanelOnScreen, TheSettingsChangedBeforeSigtermAreThereWhenTheProgramStartsAgain)
+{
+    namespace fs = std::filesystem;
+    const SampleLayout sample = sampleLayout();
+    // The control at (x, y) of the window: x from the left edge, or from the right edge when
+    // negative; y from the top, or from the bottom when negative.
+    const struct {
+        const char* name;
+        const char* session;
+        int x, y;
+        bool (*taken)(const Screenshot&); // the press's effect; none: the control's picture changes
+        const char* stored;               // the line of the settings file the quit writes
+        bool (*atStart)(const Screenshot&, const SampleLayout&); // what the next start shows
+    } cases[] = {
+        {"the notes panel opened", "notesPanelAtSigterm", -kNotesButtonFromRight, kNotesButtonY,
+         [](const Screenshot& s) { return notesRows(s) == 3; }, "viewerState:panelSelected=notes",
+         [](const Screenshot& s, const SampleLayout&) { return notesRows(s) == 3; }},
+        {"the side panels unlocked", "panelsUnlockedAtSigterm", -23, 51, nullptr, "viewerState:panelLocked=0",
+         [](const Screenshot& s, const SampleLayout& sample) {
+             return drawnSamplePicture(s, sample).has_value() && !sidePanelArea(s);
+         }},
+        {"the tool bar unlocked", "barUnlockedAtSigterm", 15, -21, nullptr, "viewerState:toolbarLocked=0",
+         [](const Screenshot& s, const SampleLayout& sample) {
+             return drawnSamplePicture(s, sample).has_value() && toolbar::barButtonsRightOfSlider(s).empty();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CaseClock clock(400s);
+        const auto step = [&] { return std::min<std::chrono::milliseconds>(150s, clock.remaining()); };
+        ProgramSession session(c.session);
+        ScreenPointer pointer;
+        ASSERT_TRUE(prepareWithPointer(session, pointer, wideGamutStart()));
+        // The information panel and the tool bar locked open, as the user left them last time.
+        const fs::path settings = session.root() / "data" / "lumivane" / "RUV" / "Configs" / "viewer.cfg";
+        fs::create_directories(settings.parent_path());
+        std::ofstream(settings) << "viewerState:panelSelected=infos\nviewerState:panelLocked=1\n"
+                                   "viewerState:toolbarLocked=1\n";
+        session.startClient();
+        ASSERT_TRUE(session.waitForViewerWindow(step()));
+        std::optional<Screenshot> shot;
+        ASSERT_TRUE(screenShowsWithin(
+            session, shot, [&](const Screenshot& s) { return drawnSamplePicture(s, sample).has_value(); }, step()))
+            << "no picture\n"
+            << session.clientErrors();
+        const int x = c.x < 0 ? shot->width + c.x : c.x, y = c.y < 0 ? shot->height + c.y : c.y;
+        const Box control{x - 12, y - 12, x + 12, y + 12};
+        // The pointer rests on the control until its picture holds still (it may light up
+        // under the pointer), then presses it.
+        ASSERT_TRUE(pointer.moveTo(viewerWindow(), x, y));
+        std::optional<Screenshot> still = session.screenshot();
+        ASSERT_TRUE(lumivane_test::waitUntil(
+            [&] {
+                std::optional<Screenshot> next = session.screenshot();
+                const bool same = still && next && pixelsChanged(*still, *next, control) == 0;
+                still = std::move(next);
+                return same || !session.clientRunning();
+            },
+            step()));
+        ASSERT_TRUE(still);
+        ASSERT_TRUE(pointer.click(viewerWindow(), x, y));
+        ASSERT_TRUE(screenShowsWithin(
+            session, shot,
+            [&](const Screenshot& s) { return c.taken ? c.taken(s) : pixelsChanged(*still, s, control) > 20; }, step()))
+            << "the press was not taken\n"
+            << session.clientErrors();
+        // Away from the panels and the bar, which show while the pointer is near them.
+        ASSERT_TRUE(pointer.moveTo(viewerWindow(), 300, 400));
+
+        session.client().signal(SIGTERM);
+        ASSERT_EQ(session.client().wait(90s), 0) << session.clientErrors();
+        const std::string text = shell_test::readText(settings.string());
+        EXPECT_NE(("\n" + text).find(std::string("\n") + c.stored + "\n"), std::string::npos)
+            << "not stored at the quit:\n"
+            << text;
+
+        session.startClient();
+        ASSERT_TRUE(session.waitForViewerWindow(step()));
+        EXPECT_TRUE(screenShowsWithin(
+            session, shot, [&](const Screenshot& s) { return c.atStart(s, sample); }, step()))
+            << "the next start did not show it\n"
+            << session.clientErrors();
     }
 }
 

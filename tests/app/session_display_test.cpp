@@ -394,13 +394,13 @@ TEST(SessionLaunch, ThePagesSessionFunctionsOpenTheProofListAndQuit)
     // Too few arguments: nothing happens, and the page goes on.
     EXPECT_EQ(evaluate("window.showProofList(1); 'alive'"), "alive");
 
-    // The quit requests reach the main program.
+    // The quit request reaches the main program, which quits as on its own Quit: the page's
+    // browser closes and its close raises the quit flag. The browser is gone afterwards, so
+    // this comes last; the plain quit, also asked outside a session, is a case of the program's
+    // notes test.
     QORMustQuitSet(false);
     evaluate("window.quitBrowserAppIfSession(); 'sent'");
-    EXPECT_TRUE(pumpUntil([] { return QORMustQuit(); }, 5s));
-    QORMustQuitSet(false);
-    evaluate("window.quitBrowserApp(); 'sent'");
-    EXPECT_TRUE(pumpUntil([] { return QORMustQuit(); }, 5s));
+    EXPECT_TRUE(pumpUntil([] { return QORMustQuit() && g_handler->browsers().empty(); }, 5s));
     QORMustQuitSet(false);
     mainCommandLine.clear();
 }

@@ -84,6 +84,8 @@ void qorViewer::notifyCloseProof()
     }
 }
 
+void qorViewer::saveSettings() { mConfig.save(true, true); }
+
 void qorViewer::closeProof()
 {
     // Text typed and not committed yet (a note, a reply, the message) goes to its row and is
@@ -100,7 +102,7 @@ void qorViewer::closeProof()
     downloader().suspended = true;
     if (mDesktopWindow)
         mDesktopWindow.reset();
-    mConfig.save(true, true);
+    saveSettings();
     qorViewerInstance::setSpecialRenderFlags4Termination();
     mCalibration->mCalibrationStatuses.clear();
     uiActions::mMaster.reset();

@@ -96,6 +96,7 @@ public:
     void deleteSomeCachedFilesAtStartup() override;
     void closeProof() override;
     void terminateSession() override;
+    void saveSettings() override;
     void destroyDesktopView() override { qorImagesLayout::destroyDesktopView(); }
     bool isMinimized() const override { return mMinimized; }
     void restoreViewer() override;
