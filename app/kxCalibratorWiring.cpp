@@ -5,6 +5,7 @@
 #include "QOR_CalSDK/reports/CalibrationReports.h"
 #include "QOR_CalSDK/src/qor_calSDK.h"
 #include "app/kxShellLinks.h"
+#include "app/qorHostedViewer.h"
 #include "app/qorViewerInstance.h"
 
 namespace {
@@ -147,6 +148,10 @@ void kxDestroyCalibrator()
     kxShellLinks& links = kxLinks();
     if (links.calibrator == &kxProgramCalibratorLink())
         links.calibrator = nullptr;
+    // At a quit the open viewer's proof was never closed: a calibration run it has going
+    // ends now, while the calibrator its worker reads still stands.
+    for (const auto& instance : qorViewerInstance::instances())
+        qorHostedViewer::endCalibrationRun(instance->KXGetViewer());
     QORDestroyCalibrator();
 }
 

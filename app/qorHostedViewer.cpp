@@ -9,6 +9,11 @@ qorHostedViewer::Factory& factory()
     static qorHostedViewer::Factory installed;
     return installed;
 }
+qorHostedViewer::RunEnder& runEnder()
+{
+    static qorHostedViewer::RunEnder installed;
+    return installed;
+}
 } // namespace
 
 void qorHostedViewer::setFactory(Factory made) { factory() = std::move(made); }
@@ -18,4 +23,12 @@ qorHostedViewer::Made qorHostedViewer::create(std::shared_ptr<qorViewerInstance>
     if (!factory())
         return {};
     return factory()(std::move(instance));
+}
+
+void qorHostedViewer::setCalibrationRunEnder(RunEnder ender) { runEnder() = std::move(ender); }
+
+void qorHostedViewer::endCalibrationRun(const std::shared_ptr<qorViewer>& viewer)
+{
+    if (viewer && runEnder())
+        runEnder()(viewer);
 }

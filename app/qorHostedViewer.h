@@ -29,6 +29,14 @@ public:
     static void setFactory(Factory factory);
     static Made create(std::shared_ptr<qorViewerInstance> instance);
 
+    // Ends a calibration run the viewer still has going, its worker thread collected: the
+    // calibrator's destruction asks it first, as at a quit no proof close has ended the run
+    // and its worker would go on reading the calibrator after it went. Installed by the
+    // viewer's library with its factory; without it, and for no viewer, nothing happens.
+    using RunEnder = std::function<void(const std::shared_ptr<qorViewer>&)>;
+    static void setCalibrationRunEnder(RunEnder ender);
+    static void endCalibrationRun(const std::shared_ptr<qorViewer>& viewer);
+
     virtual ~qorHostedViewer() = default;
 
     // Opening.

@@ -71,6 +71,9 @@ void qorViewer::installInHost()
         auto viewer = std::make_shared<qorViewer>(std::move(instance));
         return Made{viewer, viewer};
     });
+    // As a proof close does: the run's worker is collected when the viewer lets it go.
+    qorHostedViewer::setCalibrationRunEnder(
+        [](const std::shared_ptr<qorViewer>& viewer) { viewer->mCalibration->mCalibrationThread.reset(); });
 }
 
 // ---- close sequence: every subsystem lets go of the proof ----

@@ -47,6 +47,9 @@ const char* const kNoSensorHint = "No sensor connected: plug one in and open thi
 const char* const kSensorGroup = "calibrateSensor";
 const char* const kReportGroup = "showValidationReport";
 const char* const kSensorPicture = "calibrate_i1Studio.png";
+// What a plug-in combo's label reads while nothing is chosen: the prompt the combo is built
+// with before its list arrives.
+const char* const kNoChoicePrompt = "Select an item...";
 
 bool beginsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
@@ -98,6 +101,10 @@ void fillPluginCombo(const std::shared_ptr<qorUIObjectComboBox>& box, const std:
     box->setData(pluginItems(names));
     box->buildFilteredList();
     choose(box, chosen);
+    // A list that arrives empty (the sensor unplugged) leaves nothing chosen: the label goes
+    // back to the prompt rather than keep naming a plug-in that is no longer offered.
+    if (!box->getSelectedItem() && box->mLabelField)
+        box->setLabel(tr(kNoChoicePrompt));
 }
 
 // A float as the default stream format prints it, whatever the user's locale.
@@ -223,6 +230,13 @@ const char* instructionFor(sensorKind kind)
 
 } // namespace
 
+std::string chosenSetupPlugin(qorViewer& viewer, const char* comboId)
+{
+    auto box = combo(viewer.findGroup(kSetupGroup), comboId);
+    auto item = box ? box->getSelectedItem() : nullptr;
+    return item ? item->getText() : std::string();
+}
+
 // ---- the set-up dialog ----
 
 void qorViewer::calibrateSelectedMonitor(bool validate)
@@ -290,9 +304,8 @@ void qorViewer::cancelValidate()
 void qorViewer::closeCalibration()
 {
     noteCalibrationUI("closeCalibration", "");
-    auto display = combo(findGroup(kSetupGroup), "displayPluginsCombo");
-    if (display && display->mLabelField)
-        mConfig.lastDisplayPlugin = display->getLabel(true);
+    if (const std::string chosen = chosenSetupPlugin(*this, "displayPluginsCombo"); !chosen.empty())
+        mConfig.lastDisplayPlugin = chosen;
     mConfig.save(false, false);
     removeGroup(kSetupGroup, true);
     fillupCalibrationStatus(mConfig.lastSelectedDisplayIndex);

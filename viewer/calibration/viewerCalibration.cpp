@@ -10,7 +10,6 @@
 #include "server/qorPermissions.h"
 #include "server/qorViewerParams.h"
 #include "qor_overdraw/qorUIGroup.h"
-#include "qor_overdraw/qorUIObjectComboBox.h"
 #include "qor_overdraw/qorUIObjectControls.h"
 #include "viewer/core/qorViewer.h"
 #include "viewer/calibration/qorCalibrationState.h"
@@ -293,15 +292,11 @@ bool kxViewerCalibrationThread::beforeLaunchCalibration(bool validate)
     viewer.updateCalibrationSetupText(ApplicationServices::translate("Setting up Parameters..."));
     qorViewerConfig& config = viewer.mConfig;
     if (auto group = viewer.findGroup("calibrate")) {
-        if (!validate) {
-            auto combo = std::dynamic_pointer_cast<qorUIObjectComboBox>(group->findUIObject("displayPluginsCombo"));
-            if (combo && combo->mLabelField)
-                config.lastDisplayPlugin = combo->getLabel(true);
-        }
-        auto sensor = std::dynamic_pointer_cast<qorUIObjectComboBox>(group->findUIObject("sensorPluginsCombo"));
-        // An empty list's label is its prompt, not an instrument: the remembered one stays.
-        if (sensor && sensor->mLabelField && sensor->getSelectedItem())
-            config.lastSensorPlugin = sensor->getLabel(true);
+        // With a list that is empty the remembered plug-ins stay.
+        if (const std::string chosen = chosenSetupPlugin(viewer, "displayPluginsCombo"); !validate && !chosen.empty())
+            config.lastDisplayPlugin = chosen;
+        if (const std::string chosen = chosenSetupPlugin(viewer, "sensorPluginsCombo"); !chosen.empty())
+            config.lastSensorPlugin = chosen;
         if (auto box = std::dynamic_pointer_cast<qorUIObjectCheckBox>(group->findUIObject("showReport")))
             config.showReport = box->selected();
         if (auto box = std::dynamic_pointer_cast<qorUIObjectCheckBox>(group->findUIObject("maskOver")))

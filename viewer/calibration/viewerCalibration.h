@@ -35,6 +35,12 @@ struct proofProfileServices {
 };
 proofProfileServices& proofProfiles();
 
+// The plug-in chosen in the set-up dialog's combo of that id ("displayPluginsCombo",
+// "sensorPluginsCombo"): its selected item's name. Empty without the dialog, the combo or a
+// selection: the label of an empty list is its prompt, not a plug-in, and is never stored as
+// the choice.
+std::string chosenSetupPlugin(qorViewer& viewer, const char* comboId);
+
 // Work that a worker thread hands to the main thread. UI groups (dialogs, alerts, set-up
 // texts) belong to the main thread: a worker queues the work here and asks for the delayed
 // action kAction, whose dispatch on the main thread runs all the queued work in order.

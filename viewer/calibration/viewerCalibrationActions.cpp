@@ -9,7 +9,6 @@
 #include "foundation/ApplicationServices.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIGroup.h"
-#include "qor_overdraw/qorUIObjectComboBox.h"
 #include "qor_overdraw/qorUIObjectControls.h"
 #include "qor_overdraw/qorUIObjectRect.h"
 #include "qor_overdraw/qor_uitext.h"
@@ -44,11 +43,10 @@ void launchRun(qorViewer& viewer, bool validation)
     if (qorSDK)
         qorSDK->refreshSensorPlugin();
     if (!validation) {
-        auto group = viewer.findGroup("calibrate");
-        auto combo = group ? std::dynamic_pointer_cast<qorUIObjectComboBox>(group->findUIObject("displayPluginsCombo"))
-                           : nullptr;
-        if (combo && combo->mLabelField) {
-            viewer.mConfig.lastDisplayPlugin = combo->getLabel(true);
+        if (viewer.findGroup("calibrate")) {
+            // With an empty driver list the remembered driver stays.
+            if (const std::string chosen = chosenSetupPlugin(viewer, "displayPluginsCombo"); !chosen.empty())
+                viewer.mConfig.lastDisplayPlugin = chosen;
             viewer.mConfig.save(false, false);
             viewer.fillupCalibrationStatus(viewer.mConfig.lastSelectedDisplayIndex);
             viewer.updateCalibrateIconStatus();

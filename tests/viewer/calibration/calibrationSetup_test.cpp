@@ -447,6 +447,61 @@ TEST_F(CalibrationSetup, WithNoSensorThereTheStatusLineSaysWhatToDo)
     EXPECT_EQ(label("calibrationSetupText")->text(), "");
 }
 
+TEST_F(CalibrationSetup, AnEmptyPluginListShowsItsPromptAndKeepsTheRememberedChoices)
+{
+    // A list that is empty when the dialog opens, or pushed empty later (the sensor
+    // unplugged), leaves nothing chosen: the combo reads the prompt, not the plug-in it
+    // showed before, and neither CLOSE nor the launch stores the prompt as the choice.
+    const struct {
+        const char* what;
+        bool driversAtOpen;
+        const char* emptied; // the combo whose list is then pushed empty, or none
+        bool close;          // CLOSE, else CONTINUE's preparation of the run
+    } cases[] = {
+        {"no drivers at open, CLOSE", false, nullptr, true},
+        {"no drivers at open, CONTINUE", false, nullptr, false},
+        {"drivers pushed empty, CLOSE", true, "displayPluginsCombo", true},
+        {"drivers pushed empty, CONTINUE", true, "displayPluginsCombo", false},
+        {"sensors pushed empty, CONTINUE", true, "sensorPluginsCombo", false},
+    };
+    const std::vector<std::string> drivers = plugins->displayNames;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        plugins->displayNames = c.driversAtOpen ? drivers : std::vector<std::string>{};
+        viewer->mConfig.lastDisplayPlugin = "Generic LCD Monitor";
+        viewer->mConfig.lastSensorPlugin = "i1Studio";
+        ASSERT_TRUE(openSetup(false));
+        const std::string emptied = c.emptied ? c.emptied : "displayPluginsCombo";
+        if (c.emptied) {
+            ASSERT_EQ(comboBox(emptied)->getLabel(true),
+                      emptied == "sensorPluginsCombo" ? "i1Studio" : "Generic LCD Monitor");
+            if (emptied == "sensorPluginsCombo")
+                viewer->setSensorPluginsArray({});
+            else
+                viewer->setDisplayPluginsArray({});
+        }
+        paint();
+        auto box = comboBox(emptied);
+        ASSERT_TRUE(box);
+        EXPECT_TRUE(itemNames(box).empty());
+        EXPECT_EQ(box->getLabel(true), "Select an item...");
+        EXPECT_EQ(box->getLabel(false), "Select an item...");
+        if (c.close) {
+            dispatchAndRun("closeCalibration()");
+        } else {
+            kxViewerCalibrationThread thread;
+            thread.setViewerObject(viewer);
+            thread.beforeLaunchCalibration(false);
+        }
+        EXPECT_EQ(viewer->mConfig.lastDisplayPlugin, "Generic LCD Monitor");
+        EXPECT_EQ(viewer->mConfig.lastSensorPlugin, "i1Studio");
+        const std::string saved = lumivane_test::readFile(qorViewerConfig::configFilePath());
+        EXPECT_EQ(saved.find("Select an item"), std::string::npos) << "the prompt was saved";
+        if (viewer->findGroup("calibrate"))
+            dispatchAndRun("cancelCalibrate()");
+    }
+}
+
 TEST_F(CalibrationSetup, TheRememberedDriverFollowsTheCalibrationDisplaysName)
 {
     const auto displays = DisplayServices::getNamedDisplays();

@@ -10,6 +10,7 @@
 #include "Profiling/DisplayServices.h"
 #include "QOR_Display/ExtendedDisplayServices.h"
 #include "QOR_Display/displayParams.h"
+#include "app/kxCalibratorWiring.h"
 #include "app/qorViewerInstance.h"
 #include "platform/x11screens/x11Screens.h"
 #include "support/screenInfo.h"
@@ -652,4 +653,28 @@ TEST_F(CalibrationRun, TheReportIsOfTheChosenCalibrationDisplayNotTheWindows)
               (std::vector<std::string>{"turnViewBoothOff()",
                                         "exportReport(false, true, 'Self Calibrated / Internal Profile');"}));
     EXPECT_TRUE(asked("setCurrentDisplay(1,false)"));
+}
+
+TEST_F(CalibrationRun, AQuitWithTheRunGoingEndsTheRunBeforeTheCalibratorGoes)
+{
+    // The run measures on: its watch never hears an end.
+    calibrator->live = {""};
+    dispatch("launchCalibration()");
+    std::weak_ptr<kxViewerCalibrationThread> worker = viewer->mCalibration->mCalibrationThread;
+    ASSERT_FALSE(worker.expired());
+    const int readsBefore = calibrator->liveReadCount();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (calibrator->liveReadCount() < readsBefore + 3 && std::chrono::steady_clock::now() < deadline) {
+        pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1)); // one main-loop pass
+    }
+    ASSERT_GE(calibrator->liveReadCount(), readsBefore + 3) << "the run never watched the measurement";
+
+    // At a quit the proof is not closed: the program's calibrator goes while the viewer
+    // stands (the destruction takes the calibrator the fixture made).
+    calibrator.release();
+    kxDestroyCalibrator();
+    EXPECT_TRUE(worker.expired()) << "the run's worker outlived the calibrator it reads";
+    EXPECT_FALSE(viewer->mCalibration->mCalibrationThread);
+    EXPECT_EQ(qorSDK, nullptr);
 }
