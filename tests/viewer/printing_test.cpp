@@ -770,6 +770,24 @@ TEST_F(PrintingTest, ThumbnailsAreNamedShortenedAndCentred)
     EXPECT_EQ(viewer->thumbProgress(3), 42);
 }
 
+// A page's thumbnail shows its folder's "icon.jpg", joined with one separator whether or
+// not the location ends with its "/" (the proof server's do): an address with an empty
+// segment has no place in the download cache, is never fetched and leaves a grey box.
+TEST_F(PrintingTest, AThumbnailsPictureIsItsFoldersIcon)
+{
+    const struct {
+        const char* folder;
+        const char* picture;
+    } cases[] = {
+        {"https://h:8443/ProofImages/101/a.tiles/", "https://h:8443/ProofImages/101/a.tiles/icon.jpg"},
+        {"https://h:8443/ProofImages/101/a.tiles", "https://h:8443/ProofImages/101/a.tiles/icon.jpg"},
+    };
+    for (const auto& c : cases) {
+        const std::string xml = qorViewer::makeThumb4PrintObjectXML(c.folder, "p1", 0, 0, 130, 170, 7, 1);
+        EXPECT_NE(xml.find(std::string("source='") + c.picture + "'"), std::string::npos) << xml;
+    }
+}
+
 TEST_F(PrintingTest, APageNotReadyWithinTwoMinutesIsSkippedWithoutAPicture)
 {
     viewer->mPrinting->mPrintOptions.mAllPages = true;
