@@ -696,6 +696,43 @@ TEST_F(PrintingTest, ARangeWithoutPagesOfTheCurrentFileIsToldAndTheDialogStays)
     }
 }
 
+// PRINT with neither Images nor Annotations ticked prints nothing: the report would hold
+// only its heading, and the browser printed that blank sheet as though the job had gone.
+// The user is told and the dialog stays; either of the two ticked, the job goes.
+TEST_F(PrintingTest, AReportWithNeitherImagesNorAnnotationsIsToldAndTheDialogStays)
+{
+    setImages(2);
+    const std::vector<std::string> told = {"Nothing was printed: Images and Annotations are both unticked.",
+                                           "Tick what the report is to hold."};
+    struct Case {
+        bool images, annotations, status;
+        bool goes;
+    };
+    const Case cases[] = {
+        {false, false, false, false},
+        {false, false, true, false},
+        {true, false, false, true},
+        {false, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("images ") + (c.images ? "on" : "off") + ", annotations " +
+                     (c.annotations ? "on" : "off") + ", status " + (c.status ? "on" : "off"));
+        master->clearDelayedActions();
+        auto& options = viewer->mPrinting->mPrintOptions;
+        options.mPrintImages = c.images;
+        options.mPrintAnnotations = c.annotations;
+        options.mPrintStatus = c.status;
+        viewer->openPrintDialog();
+        ASSERT_TRUE(dialog());
+        EXPECT_FALSE(viewer->printCheck("printJob", {}));
+        EXPECT_EQ(alertLines(), c.goes ? std::vector<std::string>{} : told);
+        EXPECT_EQ(isQueued("removeGroup(printDialog)"), c.goes);
+        EXPECT_EQ(isQueued("exportPrintableHTML()"), c.goes);
+        viewer->removeGroup("alertDialogLast", true);
+        viewer->removeGroup("printDialog", true);
+    }
+}
+
 TEST_F(PrintingTest, TheCurrentFileWithoutACurrentImagePrintsNoPage)
 {
     viewer->mCurrentProofImage.reset();
