@@ -461,7 +461,15 @@ void QOROverdrawRenderCallback(const std::shared_ptr<qorViewerObject>& viewerObj
     qorViewport& port = master->viewport();
     const qorViewport shared = port;
     if (intoFile) {
-        port.mViewport = port.mContainer = master->mViewRect;
+        // The markups draw in a frame wider than the tile by a margin on every side; what
+        // falls outside the tile's frame buffer is not written. A wide line is cut where its
+        // centre leaves the frame, so drawn in the tile alone, a line lying beside the tile's
+        // edge lost the half of its width that reaches over into this tile, and the printed
+        // line thinned or broke at every tile edge.
+        constexpr double kEdgeMargin = 32;
+        port.mContainer = master->mViewRect;
+        port.mViewport = {master->mViewRect.top - kEdgeMargin, master->mViewRect.left - kEdgeMargin,
+                          master->mViewRect.bottom + kEdgeMargin, master->mViewRect.right + kEdgeMargin};
         port.mBackingScale = 1;
         port.mHold = false;
     }

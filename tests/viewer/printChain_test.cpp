@@ -392,6 +392,88 @@ TEST_P(PrintChain, AShowMarkupsPrintShowsTheMarkupsOfEveryNote)
     }
 }
 
+namespace {
+
+// A red rectangle whose one vertical edge lies beside or on the boundary of the picture's
+// first two tiles (256 pixels wide), and whose other edge, far from any boundary, is the
+// measure of a whole line.
+struct TileEdgeCase {
+    const char* what;
+    int left, top, right, bottom;
+    int nearBoundary, reference;
+};
+
+} // namespace
+
+TEST_P(PrintChain, AMarkupsLineBesideATilesEdgePrintsWhole)
+{
+    const TileEdgeCase shapes[] = {
+        {"left edge just past the first tile", 257, 20, 330, 120, 257, 330},
+        {"right edge just before the second tile", 180, 150, 255, 220, 255, 180},
+        {"left edge on the tiles' boundary", 256, 230, 330, 300, 256, 330},
+    };
+    auto first = viewer->mViewerParams->images.front();
+    first->notes.clear();
+    int id = 7001;
+    for (const TileEdgeCase& shape : shapes) {
+        auto note = std::make_shared<qorProofNote>();
+        note->NoteID = id++;
+        note->ParentNoteID = -1;
+        note->ObjectID = first->proofImageID;
+        note->Username = "pat";
+        note->markupXML = "<markup><text>edge</text><shape type=\"rect\" left=\"" + std::to_string(shape.left) +
+                          "\" top=\"" + std::to_string(shape.top) + "\" right=\"" + std::to_string(shape.right) +
+                          "\" bottom=\"" + std::to_string(shape.bottom) + "\" color=\"rgb(100%,0%,0%)\"/></markup>";
+        first->addNote(note);
+    }
+    auto& options = viewer->mPrinting->mPrintOptions;
+    options.mAllPages = false;
+    options.mPageFrom = options.mPageTo = 1;
+    options.mShowMarkups = true;
+    options.mPaper = "210:297";
+    options.mFasterPrinting = false;
+    master->addDelayedAction("openPrintDialog()");
+    master->performDelayedActionsMainThread();
+    ASSERT_TRUE(viewer->findGroup("printDialog"));
+    master->addDelayedAction("printJob()");
+    ASSERT_TRUE(lumivane_test::waitUntil(
+        [&] {
+            if (!opened().empty())
+                return true;
+            master->performDelayedActionsMainThread();
+            viewer->makeCurrentContextGL();
+            return !opened().empty();
+        },
+        std::chrono::seconds(120)));
+
+    const fs::path picture =
+        fs::path(qorViewer::printFolder()) / (MiscServices::getMD5DigestFor(first->imageLocation, false) + ".jpg");
+    std::unique_ptr<QORImageProvider> jpeg(QORImageProvider::newBestProviderForFile(picture.string()));
+    ASSERT_TRUE(jpeg && jpeg->initWithContentsOfFile(picture.string(), 0, 0)) << picture;
+    ASSERT_EQ(jpeg->imageWidth(), 600);
+    Bitmap pixels;
+    pixels.setData(jpeg->imageWidth(), jpeg->imageHeight(), jpeg->spp(), 8, nullptr, true);
+    ASSERT_TRUE(jpeg->readDataForImageInto(pixels, 0, uint32_t(jpeg->imageHeight())));
+    ASSERT_EQ(pixels.samplesPerPixel, 3);
+    // How red a pixel is: its red above the larger of its green and blue.
+    const auto redness = [&](int x, int y) {
+        const uint8_t* p = &pixels.data[size_t(y) * size_t(pixels.rowBytes) + size_t(x) * 3];
+        return std::max(0, int(p[0]) - std::max(int(p[1]), int(p[2])));
+    };
+    // The red of a vertical edge, four pixels either side of it, down the shape's middle half.
+    const auto edgeRed = [&](const TileEdgeCase& shape, int x) {
+        long sum = 0;
+        for (int y = shape.top + (shape.bottom - shape.top) / 4; y < shape.bottom - (shape.bottom - shape.top) / 4; ++y)
+            for (int d = -4; d <= 4; ++d)
+                sum += redness(x + d, y);
+        return sum;
+    };
+    for (const TileEdgeCase& shape : shapes) {
+        const long nearBoundary = edgeRed(shape, shape.nearBoundary), whole = edgeRed(shape, shape.reference);
+        EXPECT_GE(nearBoundary * 100, whole * 95) << shape.what << ": " << nearBoundary << " against " << whole;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Renderers, PrintChain, ::testing::ValuesIn(kRendererCases),
                          [](const ::testing::TestParamInfo<RendererCase>& info) { return info.param.name; });
 

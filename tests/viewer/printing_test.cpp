@@ -696,6 +696,43 @@ TEST_F(PrintingTest, ARangeWithoutPagesOfTheCurrentFileIsToldAndTheDialogStays)
     }
 }
 
+// PRINT with neither Images nor Annotations ticked prints nothing: the report would hold
+// only its heading, and the browser printed that blank sheet as though the job had gone.
+// The user is told and the dialog stays; either of the two ticked, the job goes.
+TEST_F(PrintingTest, AReportWithNeitherImagesNorAnnotationsIsToldAndTheDialogStays)
+{
+    setImages(2);
+    const std::vector<std::string> told = {"Nothing was printed: Images and Annotations are both unticked.",
+                                           "Tick what the report is to hold."};
+    struct Case {
+        bool images, annotations, status;
+        bool goes;
+    };
+    const Case cases[] = {
+        {false, false, false, false},
+        {false, false, true, false},
+        {true, false, false, true},
+        {false, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("images ") + (c.images ? "on" : "off") + ", annotations " +
+                     (c.annotations ? "on" : "off") + ", status " + (c.status ? "on" : "off"));
+        master->clearDelayedActions();
+        auto& options = viewer->mPrinting->mPrintOptions;
+        options.mPrintImages = c.images;
+        options.mPrintAnnotations = c.annotations;
+        options.mPrintStatus = c.status;
+        viewer->openPrintDialog();
+        ASSERT_TRUE(dialog());
+        EXPECT_FALSE(viewer->printCheck("printJob", {}));
+        EXPECT_EQ(alertLines(), c.goes ? std::vector<std::string>{} : told);
+        EXPECT_EQ(isQueued("removeGroup(printDialog)"), c.goes);
+        EXPECT_EQ(isQueued("exportPrintableHTML()"), c.goes);
+        viewer->removeGroup("alertDialogLast", true);
+        viewer->removeGroup("printDialog", true);
+    }
+}
+
 TEST_F(PrintingTest, TheCurrentFileWithoutACurrentImagePrintsNoPage)
 {
     viewer->mCurrentProofImage.reset();
@@ -768,6 +805,24 @@ TEST_F(PrintingTest, ThumbnailsAreNamedShortenedAndCentred)
     EXPECT_FLOAT_EQ(bar->mHorizontalScrollBar->mValue, 0);
     viewer->setThumbProgress(3, 42);
     EXPECT_EQ(viewer->thumbProgress(3), 42);
+}
+
+// A page's thumbnail shows its folder's "icon.jpg", joined with one separator whether or
+// not the location ends with its "/" (the proof server's do): an address with an empty
+// segment has no place in the download cache, is never fetched and leaves a grey box.
+TEST_F(PrintingTest, AThumbnailsPictureIsItsFoldersIcon)
+{
+    const struct {
+        const char* folder;
+        const char* picture;
+    } cases[] = {
+        {"https://h:8443/ProofImages/101/a.tiles/", "https://h:8443/ProofImages/101/a.tiles/icon.jpg"},
+        {"https://h:8443/ProofImages/101/a.tiles", "https://h:8443/ProofImages/101/a.tiles/icon.jpg"},
+    };
+    for (const auto& c : cases) {
+        const std::string xml = qorViewer::makeThumb4PrintObjectXML(c.folder, "p1", 0, 0, 130, 170, 7, 1);
+        EXPECT_NE(xml.find(std::string("source='") + c.picture + "'"), std::string::npos) << xml;
+    }
 }
 
 TEST_F(PrintingTest, APageNotReadyWithinTwoMinutesIsSkippedWithoutAPicture)

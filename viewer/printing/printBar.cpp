@@ -16,6 +16,7 @@
 #include "server/qorViewerParams.h"
 #include "viewer/core/qorViewer.h"
 #include "viewer/core/qorImg.h"
+#include "viewer/core/thumbDescriptions.h"
 #include "viewer/printing/printGroups.h"
 #include "viewer/printing/printRules.h"
 #include "viewer/printing/qorPrintingState.h"
@@ -94,10 +95,11 @@ std::string qorViewer::makeThumb4PrintObjectXML(const std::string& picture, cons
     return "<root type='thumb4Print'><VBox x='" + n(x) + "' y='" + n(y) + "' width='" + n(width) + "' height='" +
            n(height) + "' cornerSize='0' shadow='off' color='rgba(10%,10%,10%,80%)' visible='true'></VBox>" +
            "<image width='" + n(width - 15) + "' height='" + n(height - 30) + "' source='" +
-           xmlEscape(picture + "/icon.jpg") + "' align='center' preserveRatio='true' margin='2' fileID='" + n(fileId) +
-           "' pageNumber='" + n(pageNumber) + "'></image>" + "<textField id='thumbName' x='0' y='" + n(height - 30) +
-           "' width='100%' height='30' align='center' color='white' fontSize='11' text='" + xmlEscape(shown) +
-           "' tooltip='" + xmlEscape(tooltip) + "'></textField>" + builder.buildProgressbar(progress) + "</root>";
+           xmlEscape(folderIconAddress(picture)) + "' align='center' preserveRatio='true' margin='2' fileID='" +
+           n(fileId) + "' pageNumber='" + n(pageNumber) + "'></image>" + "<textField id='thumbName' x='0' y='" +
+           n(height - 30) + "' width='100%' height='30' align='center' color='white' fontSize='11' text='" +
+           xmlEscape(shown) + "' tooltip='" + xmlEscape(tooltip) + "'></textField>" +
+           builder.buildProgressbar(progress) + "</root>";
 }
 
 std::shared_ptr<qorUIGroup> qorViewer::createPrintBar()

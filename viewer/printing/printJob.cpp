@@ -138,9 +138,18 @@ std::string qorViewer::printFolder() { return commonFolders::getUserTmpPath("pri
 void qorViewer::printJob()
 {
     printCollectOptions();
+    // Without the pictures and without the reports, the report holds only its heading: the
+    // browser would print a blank sheet as though the job had gone.
+    const qorViewerPrintOptions& o = mPrinting->mPrintOptions;
+    if (!o.mPrintImages && !o.mPrintAnnotations) {
+        createOKAlert(
+            "Nothing was printed: Images and Annotations are both unticked.\nTick what the report is to hold.",
+            "Print Images", 360, 100, -1, -1, "OK", "");
+        return;
+    }
     // A range that holds none of the current file's pages would open an empty report as
     // though the job had gone: the user is told, and the dialog stays to choose again.
-    if (!mPrinting->mPrintOptions.mAllPages && chosenPages(*this).empty()) {
+    if (!o.mAllPages && chosenPages(*this).empty()) {
         createOKAlert(noPagesMessage(*this), "Print Images", 360, 100, -1, -1, "OK", "");
         return;
     }
