@@ -177,8 +177,12 @@ TEST(ControlsWindow, AChooserOpenedInAFullRowLiesOverTheObjectsBeforeItsOpener)
 
     shown.clickAt(150, 20);
     EXPECT_TRUE(pumpUntil([&] { return shown.queued("unit(b)"); }));
+    // A click on the chooser between its items does not reach the button beneath; the
+    // click after it, on the last button, shows that it was handled.
+    shown.clickAt(95, 20);
     shown.clickAt(470, 20);
     EXPECT_TRUE(pumpUntil([&] { return shown.queued("~setNeedsDisplay~last"); }));
+    EXPECT_FALSE(shown.queued("~setNeedsDisplay~first"));
 }
 
 } // namespace
