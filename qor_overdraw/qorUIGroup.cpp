@@ -364,6 +364,15 @@ bool qorUIGroup::isFlexibleSpacer(const std::shared_ptr<qorUIObject>& object)
     return object->mType == "spacer" && object->getPropertyValue("dynamic") == "true";
 }
 
+namespace {
+// A row's choosers opened on demand: a radio group (the measure units) or a colour
+// picker (a mask's colours), built hidden and shown while the user picks.
+bool isOnDemandChooser(const std::shared_ptr<qorUIObject>& object)
+{
+    return object->mType == "radio" || object->mType == "colorPicker";
+}
+} // namespace
+
 void qorUIGroup::onAlignObjects()
 {
     if (!mDoc || !mDoc->mDoc)
@@ -378,6 +387,7 @@ void qorUIGroup::onAlignObjects()
 
     // Fixed sizes along the axis; flexible spacers share out what is left.
     int fixedSum = 0;
+    int chooserSum = 0;
     int flexibleCount = 0;
     int centreWidth = 0;
     for (auto& object : mObjects) {
@@ -393,12 +403,25 @@ void qorUIGroup::onAlignObjects()
         if (object->mMaskOverPrevious)
             continue;
         const qorRect& rel = object->mBox.mRelative;
-        fixedSum = truncInt(fixedSum + (mHorizontal ? rel.right - rel.left : rel.bottom - rel.top));
+        const int size = truncInt(mHorizontal ? rel.right - rel.left : rel.bottom - rel.top);
+        fixedSum += size;
+        if (isOnDemandChooser(object))
+            chooserSum += size;
         centreWidth += mSpacing + truncInt(rel.right - rel.left);
     }
+    // An open chooser takes its place in a row that has room for it. In a row it would
+    // overfill, the objects after it would be pushed off the group's end and its opener
+    // from under the pointer: the row is laid out without it and it opens over the
+    // objects before its opener instead. Those come before it in the list, so it is drawn
+    // over them and takes the clicks on it.
+    bool overlayChoosers = false;
     int spacerSize = 0;
     if (flexibleCount > 0) {
         const double room = mHorizontal ? R.right - R.left : R.bottom - R.top;
+        if (mHorizontal && chooserSum > 0 && fixedSum > room) {
+            overlayChoosers = true;
+            fixedSum -= chooserSum;
+        }
         spacerSize = std::max(0, truncInt((room - fixedSum) / flexibleCount));
         mAlign = kGroupAlignAbsolute;
     }
@@ -413,6 +436,7 @@ void qorUIGroup::onAlignObjects()
         // Margins that centre a mask over the previous object; after a placed object they
         // hold its size, so that a following mask centres on it.
         int my = 0, mx = 0;
+        double openerLeft = pen; // the left of the last object placed in the row
         const size_t n = mObjects.size();
         for (size_t i = 0; i < n; ++i) {
             auto& object = mObjects[mAlign == kGroupAlignRight ? n - 1 - i : i];
@@ -451,7 +475,15 @@ void qorUIGroup::onAlignObjects()
                 pen = pen - w - 2 * mx - mSpacing;
                 break;
             case kGroupAlignAbsolute: {
+                if (overlayChoosers && isOnDemandChooser(object)) {
+                    placed.left = std::max(R.left, openerLeft - w) + ox;
+                    placed.right = placed.left + w;
+                    object->setDynamicRect(placed, true);
+                    continue;
+                }
                 const int used = isFlexibleSpacer(object) ? spacerSize : w;
+                if (!object->mMaskOverPrevious && !isFlexibleSpacer(object))
+                    openerLeft = pen + rel.left + ox;
                 placed.left = pen + rel.left + mx + ox;
                 placed.right = placed.left + used;
                 if (object->mAutomaticHorizontalAlignment && object->mType != "rect") {

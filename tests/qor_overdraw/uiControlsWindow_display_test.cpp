@@ -119,4 +119,70 @@ TEST(ControlsWindow, PanelOfControlsPaintsAndTakesClicks)
     EXPECT_EQ(radio->selectedLabel(), "B");
 }
 
+// A row that has no room for a chooser opened in it (a tool bar's units at the window's
+// narrowest width) keeps its buttons where they were, all on the group: the chooser is
+// drawn over the objects before the button it follows, and a click on it reaches it, not
+// the button beneath.
+TEST(ControlsWindow, AChooserOpenedInAFullRowLiesOverTheObjectsBeforeItsOpener)
+{
+    const int width = 480, height = 120;
+    PanelWindow shown(width, height);
+    ASSERT_TRUE(isShown(shown));
+    auto layer = panelLayer(shown, "", true);
+
+    // A red button, a flexible spacer, the green opener, a yellow chooser 300 wide and a
+    // white button: 560 in all on a row of 480.
+    const auto button = [](const char* colour, int w, const char* action) {
+        return std::string(R"~(<root><HBox y="5" width=")~") + std::to_string(w) +
+               R"~(" height="30" cornerSize="0" color=")~" + colour + R"~(" onClick=")~" + action + R"~("/></root>)~";
+    };
+    const std::string objects =
+        object64("first", "button", button("red", 100, "first")) +
+        object64("gap", "spacer", R"~(<root><HBox y="5" width="10" height="30" dynamic="true"/></root>)~") +
+        object64("opener", "button", button("rgb(0,255,0)", 60, "opener")) +
+        object64("units", "radio",
+                 R"~(<root><HBox y="5" width="300" height="30" color="rgb(255,255,0)" cornerSize="0")~"
+                 R"~( onChanged="unit(?*)"/>)~"
+                 R"~(<radioButton text="A" data="a" x="0" y="0" width="90" height="30"/>)~"
+                 R"~(<radioButton text="B" data="b" x="100" y="0" width="90" height="30"/></root>)~") +
+        object64("last", "button", button("white", 100, "last"));
+    auto row = layer->createGroup(
+        panel_test::stripGroup("bar",
+                               R"~(<root><HBox x="0" y="0" width="100%" height="40" align="left" spacing="0")~"
+                               R"~( color="blue" slightlyTransparentBackground="false"/></root>)~",
+                               objects),
+        true, nullptr, nullptr);
+    ASSERT_TRUE(row);
+    ASSERT_EQ(row->objects().size(), 5u);
+
+    shown.paintEachFrame([&] { layer->containerPaint(); }, true);
+    auto pixel = [&](int x, int y) { return shown.pixel(x, y); };
+    ASSERT_TRUE(pumpUntil([&] { return shown.grab() && pixel(200, 80) == 0x000000 && pixel(5, 2) == 0x0000ff; }));
+
+    // Laid out as without the chooser: 0-100, the spacer, 320-380 and 380-480; the chooser
+    // ends where its opener starts.
+    auto rect = [&](const char* id) { return row->findUIObject(id)->getRect(false); };
+    EXPECT_EQ(rect("first").left, 0);
+    EXPECT_EQ(rect("opener").left, 320);
+    EXPECT_EQ(rect("last").left, 380);
+    EXPECT_EQ(rect("last").right, 480);
+    EXPECT_EQ(rect("units").left, 20);
+    EXPECT_EQ(rect("units").right, 320);
+    const std::vector<ColourProbe> probes = {
+        {10, 20, 0xff0000, "first button, left of the chooser"}, {60, 20, 0xffff00, "chooser over the first button"},
+        {250, 20, 0xffff00, "chooser over the spacer"},          {350, 20, 0x00ff00, "opener"},
+        {470, 20, 0xffffff, "last button, on the row"},
+    };
+    expectColours(shown, probes);
+
+    shown.clickAt(150, 20);
+    EXPECT_TRUE(pumpUntil([&] { return shown.queued("unit(b)"); }));
+    // A click on the chooser between its items does not reach the button beneath; the
+    // click after it, on the last button, shows that it was handled.
+    shown.clickAt(95, 20);
+    shown.clickAt(470, 20);
+    EXPECT_TRUE(pumpUntil([&] { return shown.queued("~setNeedsDisplay~last"); }));
+    EXPECT_FALSE(shown.queued("~setNeedsDisplay~first"));
+}
+
 } // namespace

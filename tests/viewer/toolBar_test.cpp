@@ -978,6 +978,94 @@ TEST_F(ToolBar, MeasureUnitsAndTheMeasureButton)
     EXPECT_EQ(viewer->getObjectProperty("measureButton", "selected"), "true");
 }
 
+// Holding the measure button or a mask button opens its chooser in the bar's row. At the
+// window's narrowest width the bar has no room for the units: the chooser then opens over
+// the buttons before the measure button, and every button stays on the bar where it was,
+// the one under the pointer too. Where the row has room the chooser takes its place in it.
+// Either way no button leaves the bar and the chooser does not cover its opener.
+TEST_F(ToolBar, AnOpenChooserKeepsEveryButtonOnTheBar)
+{
+    struct Case {
+        const char* name;
+        double width;
+        bool compare;
+        const char* hold;
+        const char* chooser;
+        const char* opener;
+        bool roomInTheRow;
+    };
+    const Case cases[] = {
+        {"units, narrowest window", 1200, false, "showMeasureUnits", "measureUnits", "measureButton", false},
+        {"units, wide window", 1900, false, "showMeasureUnits", "measureUnits", "measureButton", true},
+        {"difference colours, narrowest window", 1200, true, "showCompareDiffColorPicker", "colorDiffPicker",
+         "compareDifferent", true},
+        {"similarity colours, narrowest window", 1200, true, "showCompareSimilarColorPicker", "colorSimilarPicker",
+         "compareSimilar", true},
+    };
+    const auto overlap = [](const qorRect& a, const qorRect& b) {
+        return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        grant({6, 7, 15, 17, 18, 21, 44});
+        viewer->mViewMode = c.compare ? "compare" : "";
+        viewer->mViewRect = {0, 0, 800, c.width};
+        viewer->layerMaster()->mViewportRect = viewer->layerMaster()->mContainerRect = viewer->mViewRect;
+        viewer->createToolBar();
+        auto bar = viewer->findGroup("toolbar");
+        ASSERT_NE(bar, nullptr);
+        // The bar's controls as drawn: visible, neither the background strip nor a spacer.
+        const auto controls = [&] {
+            std::vector<std::pair<std::string, qorRect>> out;
+            for (const auto& o : bar->objects())
+                if (o->isVisible() && o->mId.rfind("strip", 0) != 0 && !std::dynamic_pointer_cast<qorUIObjectSpacer>(o))
+                    out.emplace_back(o->mId, o->getRect(false));
+            return out;
+        };
+        bar->onAlignObjects();
+        const auto closed = controls();
+
+        bool answer = false;
+        dispatchNamed(c.hold, {}, &answer);
+        ASSERT_EQ(visible(c.chooser), "true");
+        bar->onAlignObjects();
+        const auto open = controls();
+        const qorRect barRect = bar->getRect();
+        qorRect chooser{}, opener{};
+        for (const auto& [id, r] : open) {
+            EXPECT_GE(r.left, barRect.left) << id << " starts left of the bar";
+            EXPECT_LE(r.right, barRect.right) << id << " ends right of the bar";
+            if (id == c.chooser)
+                chooser = r;
+            if (id == c.opener)
+                opener = r;
+        }
+        ASSERT_GT(chooser.right, chooser.left);
+        EXPECT_FALSE(overlap(chooser, opener)) << "the chooser covers " << c.opener;
+        if (c.roomInTheRow) {
+            // Placed in the row, right after its opener, over no button.
+            EXPECT_NEAR(chooser.left, opener.right, 1.0);
+            for (const auto& [id, r] : open) {
+                if (id != c.chooser) {
+                    EXPECT_FALSE(overlap(r, chooser)) << c.chooser << " lies over " << id;
+                }
+            }
+        } else {
+            // Nothing moved: the chooser lies over the buttons before the opener.
+            ASSERT_EQ(open.size(), closed.size() + 1);
+            for (size_t i = 0, j = 0; i < open.size(); ++i) {
+                if (open[i].first == c.chooser)
+                    continue;
+                EXPECT_EQ(open[i].first, closed[j].first);
+                EXPECT_DOUBLE_EQ(open[i].second.left, closed[j].second.left) << open[i].first << " moved";
+                ++j;
+            }
+            EXPECT_NEAR(chooser.right, opener.left, 1.0);
+        }
+    }
+}
+
 // A press of the measure button starts or ends the measure at once, as the button flips; when
 // the press becomes a hold (to choose the units) the chooser opens and the measure is as it
 // was before the press. A unit picked then measures in it with the button on.
