@@ -151,7 +151,8 @@ void kxDestroyCalibrator()
     // At a quit the open viewer's proof was never closed: a calibration run it has going
     // ends now, while the calibrator its worker reads still stands.
     for (const auto& instance : qorViewerInstance::instances())
-        qorHostedViewer::endCalibrationRun(instance->KXGetViewer());
+        if (auto viewer = instance->KXGetHostedViewer())
+            viewer->endCalibrationRun();
     QORDestroyCalibrator();
 }
 

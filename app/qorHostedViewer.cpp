@@ -9,11 +9,6 @@ qorHostedViewer::Factory& factory()
     static qorHostedViewer::Factory installed;
     return installed;
 }
-qorHostedViewer::RunEnder& runEnder()
-{
-    static qorHostedViewer::RunEnder installed;
-    return installed;
-}
 } // namespace
 
 void qorHostedViewer::setFactory(Factory made) { factory() = std::move(made); }
@@ -23,12 +18,4 @@ qorHostedViewer::Made qorHostedViewer::create(std::shared_ptr<qorViewerInstance>
     if (!factory())
         return {};
     return factory()(std::move(instance));
-}
-
-void qorHostedViewer::setCalibrationRunEnder(RunEnder ender) { runEnder() = std::move(ender); }
-
-void qorHostedViewer::endCalibrationRun(const std::shared_ptr<qorViewer>& viewer)
-{
-    if (viewer && runEnder())
-        runEnder()(viewer);
 }

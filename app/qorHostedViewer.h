@@ -29,14 +29,6 @@ public:
     static void setFactory(Factory factory);
     static Made create(std::shared_ptr<qorViewerInstance> instance);
 
-    // Ends a calibration run the viewer still has going, its worker thread collected: the
-    // calibrator's destruction asks it first, as at a quit no proof close has ended the run
-    // and its worker would go on reading the calibrator after it went. Installed by the
-    // viewer's library with its factory; without it, and for no viewer, nothing happens.
-    using RunEnder = std::function<void(const std::shared_ptr<qorViewer>&)>;
-    static void setCalibrationRunEnder(RunEnder ender);
-    static void endCalibrationRun(const std::shared_ptr<qorViewer>& viewer);
-
     virtual ~qorHostedViewer() = default;
 
     // Opening.
@@ -52,6 +44,10 @@ public:
     // The stored settings and image positions written, as closing the proof writes them
     // (also when the program ends without closing it).
     virtual void saveSettings() = 0;
+    // Ends a calibration run the viewer still has going, its worker thread collected, as a
+    // proof close does: the calibrator's destruction asks it first, as at a quit no proof
+    // close has ended the run and its worker would go on reading the calibrator after it went.
+    virtual void endCalibrationRun() = 0;
 
     // What the host's actions and updates call.
     virtual void keyEvent(int key) = 0;

@@ -71,9 +71,6 @@ void qorViewer::installInHost()
         auto viewer = std::make_shared<qorViewer>(std::move(instance));
         return Made{viewer, viewer};
     });
-    // As a proof close does: the run's worker is collected when the viewer lets it go.
-    qorHostedViewer::setCalibrationRunEnder(
-        [](const std::shared_ptr<qorViewer>& viewer) { viewer->mCalibration->mCalibrationThread.reset(); });
 }
 
 // ---- close sequence: every subsystem lets go of the proof ----
@@ -88,6 +85,9 @@ void qorViewer::notifyCloseProof()
 }
 
 void qorViewer::saveSettings() { mConfig.save(true, true); }
+
+// The run's worker is collected when the viewer lets it go.
+void qorViewer::endCalibrationRun() { mCalibration->mCalibrationThread.reset(); }
 
 void qorViewer::closeProof()
 {

@@ -97,6 +97,7 @@ public:
     void closeProof() override;
     void terminateSession() override;
     void saveSettings() override;
+    void endCalibrationRun() override;
     void destroyDesktopView() override { qorImagesLayout::destroyDesktopView(); }
     bool isMinimized() const override { return mMinimized; }
     void restoreViewer() override;
