@@ -22,6 +22,35 @@ int fontSize(int size) { return static_cast<int>(uiScaler::scaleValue(float(size
 // Blanks and control characters cannot start a number.
 bool blankOrControl(unsigned char c) { return c < 33; }
 
+// A whole number as the fields take it: an optional sign, then digits with at most one
+// decimal point among or after them ("50", "-3.5", "5.", ".5"). A lone sign or point, a
+// second point or a sign inside the number is not a value yet.
+bool completeNumber(const std::string& text)
+{
+    size_t i = (!text.empty() && (text[0] == '+' || text[0] == '-')) ? 1 : 0;
+    bool digit = false, point = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9')
+            digit = true;
+        else if (c == '.' && !point)
+            point = true;
+        else
+            return false;
+    }
+    return digit;
+}
+
+// A comma is the decimal point where the user writes numbers that way: "50,5" is 50.5.
+void commaAsPoint(Fl_Input* input, std::string& text, int position)
+{
+    if (text.find(',') == std::string::npos)
+        return;
+    std::replace(text.begin(), text.end(), ',', '.');
+    input->value(text.c_str());
+    input->position(position);
+}
+
 LabEditWindow* self(void* window) { return static_cast<LabEditWindow*>(window); }
 
 } // namespace
@@ -149,15 +178,24 @@ bool LabEditWindow::_validateNumber(Fl_Input* input, float low, float high)
         return false;
     int position = 0;
     std::string text = numberText(input, position, blankOrControl);
-    if (text.empty())
+    if (text.empty()) {
+        input->textcolor(FL_BLACK);
         return false;
-    if (!dropTypedNonNumber(input, text, position)) {
+    }
+    commaAsPoint(input, text, position);
+    const bool dropped = dropTypedNonNumber(input, text, position);
+    // Only a whole number is a value: "-", "." or "1.2.3" would otherwise be read as 0, 0
+    // and 1.2. Such a field is shown in red and keeps ADD off until it is mended.
+    const bool complete = completeNumber(text);
+    input->textcolor(complete ? FL_BLACK : fl_rgb_color(255, 0, 0));
+    input->redraw();
+    if (complete && !dropped) {
         const float value = uiUtils::string2Float(text);
         const float limited = std::clamp(value, low, high);
         if (limited != value)
             input->value(uiUtils::float2String(limited, -1).c_str());
     }
-    return true;
+    return complete;
 }
 
 bool LabEditWindow::_validateName()

@@ -61,9 +61,10 @@ public:
     // ADD on exactly while L, a, b and the name are valid.
     void checkAddStatus();
     void setActivateAdd(bool on);
-    // A number field after an edit: a character that cannot belong to a number is
-    // removed again; a number outside low..high becomes the nearest limit. Leading
-    // blanks and control characters are trimmed first. False for an empty field.
+    // A number field after an edit: a comma becomes the decimal point; a character that
+    // cannot belong to a number is removed again; a number outside low..high becomes the
+    // nearest limit. Leading blanks and control characters are trimmed first. False, and
+    // the text in red, while the field holds no whole number (empty, "-", ".", "1.2.3").
     bool _validateNumber(Fl_Input* input, float low, float high);
     // The name without its trailing blanks: false when empty or already used (then shown
     // in red).

@@ -1095,6 +1095,15 @@ void colorsListWidget::showCreateLabColor(bool show)
         mLabWindow->hide();
         mLabWindow = nullptr;
     }
+    // With no library yet, "[New Library...]" stands where the library would be, and a
+    // colour made now would be sent into that entry's name. The library is made first:
+    // the new-library dialog opens in place of the Lab window.
+    const bool newLibraryOffered = mServerAdminMode || mCompanyId > 0;
+    if (show && (mCurrentLibrary == kNewLibrary || (mCurrentLibrary.empty() && newLibraryOffered))) {
+        showSelectProfileOption(true);
+        showCreateEmptyColorLib(true);
+        return;
+    }
     showSelectProfileOption(!show);
     if (!show || !sOpenLabWindow)
         return;

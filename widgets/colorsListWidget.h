@@ -114,6 +114,8 @@ public:
     void showCreateEmptyColorLib(bool show);
     void Library_Name_Edited();
     void createEmptyColorLib();
+    // Opens (or closes) the Lab entry for a new colour or paper; while there is no library
+    // to put it in, the new-library dialog opens instead.
     void showCreateLabColor(bool show);
     void createLabColor();
     void showCreateColor(bool show);

@@ -168,6 +168,38 @@ TEST_F(LabWindow, NumbersAreHeldToTheirRangesAndLettersRemoved)
     }
 }
 
+TEST_F(LabWindow, ACommaIsTheDecimalPointAndAPartNumberKeepsAddOff)
+{
+    open();
+    setText(window->mNameInput, "Green");
+    // add: the field holds a whole number, ADD is on and the text black, and `value` is
+    // what ADD hands over; otherwise ADD is off and a text left in the field is red.
+    struct Case {
+        std::string typed;
+        const char* shown;
+        bool add;
+        float value;
+    } cases[] = {
+        {"50,5", "50.5", true, 50.5f}, {"-3,25", "-3.25", true, -3.25f},
+        {"7,", "7.", true, 7.0f},      {",5", ".5", true, 0.5f},
+        {"12", "12", true, 12.0f},     {"-", "-", false, 0},
+        {".", ".", false, 0},          {"+", "+", false, 0},
+        {"1.2.3", "1.2.3", false, 0},  {"1,2,3", "1.2.3", false, 0},
+        {"4-", "4-", false, 0},        {"x", "", false, 0},
+    };
+    for (const Case& c : cases) {
+        setText(window->mLInput, c.typed);
+        EXPECT_STREQ(window->mLInput->value(), c.shown) << "typed " << c.typed;
+        EXPECT_EQ(addActive(), c.add) << "typed " << c.typed;
+        EXPECT_EQ(window->mLInput->textcolor() == fl_rgb_color(255, 0, 0), !c.add && *c.shown) << "typed " << c.typed;
+        if (c.add) {
+            float lab[3];
+            window->getLABvalues(lab);
+            EXPECT_FLOAT_EQ(lab[0], c.value) << "typed " << c.typed;
+        }
+    }
+}
+
 TEST_F(LabWindow, AddFollowsTheNameAndTheNumbers)
 {
     open({"Red", "Blue 2"});

@@ -22,6 +22,7 @@
 #include "server/qorServiceInstance.h"
 #include "support/glTestSupport.h"
 #include "support/testSupport.h"
+#include "widgets/LabEditWindow.h"
 #include "widgets/widgetTestFixture.h"
 #include "widgets/papersListWidget.h"
 #include "widgets/whitePointWheel.h"
@@ -31,6 +32,7 @@
 #include <lcms2.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -64,6 +66,10 @@ void writeProfile(const std::filesystem::path& path, double X, double Y, double 
 
 std::vector<std::string> gStartedDownloads;
 
+// The test's X server, kept from before the fixture hides it: a dialog's name field opens
+// its input window there.
+const std::string gDisplay = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+
 class PapersWidget : public LibraryWidgetTest<papersListWidget> {
 protected:
     PapersWidget() : LibraryWidgetTest("7D300", 12) {}
@@ -92,6 +98,7 @@ protected:
         LibraryWidgetTest::TearDown();
         qorBrowserDownloadObject::sStartDownloadCallback = mSavedStart;
         papersListWidget::sOpenFiles = &OSXServices::openFile;
+        colorsListWidget::sOpenLabWindow = &LabEditWindow::open;
         ApplicationServices::localLangDictionary.clear();
         downloader().clear();
     }
@@ -343,6 +350,52 @@ TEST_F(PapersWidget, TheWheelStateShowsOnlyTheWheelAndItsButtons)
         for (const char* id : {"WPWheel", "cancelWP", "addWPPaper", "updateProfileWP"})
             EXPECT_FALSE(shown(id)) << id;
         EXPECT_TRUE(shown("doneColors"));
+    }
+}
+
+// SAVE PAPER needs a library to put the paper in. Without one the combo holds only
+// "[New Library...]", and the paper would be sent into a library of that name: the
+// new-library dialog opens instead of the Lab entry, and once a library is there SAVE
+// PAPER opens the Lab entry for it.
+TEST_F(PapersWidget, SavingAPaperWithoutALibraryMakesTheLibraryFirst)
+{
+    if (gDisplay.empty())
+        LUMIVANE_SKIP_UNLESS_CI() << "no X display for the new-library dialog's name field";
+    static int labWindows;
+    labWindows = 0;
+    colorsListWidget::sOpenLabWindow = [](const qorRect&, std::vector<std::string>, std::string, std::string,
+                                          std::shared_ptr<labEditOwner>) {
+        ++labWindows;
+        return static_cast<LabEditWindow*>(nullptr);
+    };
+    open("papersOnly");
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> libraries;
+        bool newLibraryDialog;
+    };
+    const std::string papers = Base64::encode("<list><p n='Matt' c='16777215'/></list>");
+    const Case cases[] = {
+        {"no library", {}, true},
+        {"the company's library", {{"Coated__paperLib", papers}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        labWindows = 0;
+        mWidget->mLibraryData = c.libraries;
+        mWidget->mCompanyLibraries.clear();
+        for (const auto& library : c.libraries)
+            mWidget->mCompanyLibraries.push_back(library.first);
+        mWidget->buildUI();
+        act("colorsList.changedTo(" + colorsListWidget::rowValue("[Edit Paper...]") + ")");
+        ASSERT_TRUE(shown("addWPPaper"));
+        setenv("DISPLAY", gDisplay.c_str(), 1);
+        act("addWP2Library()");
+        EXPECT_EQ(shown("addNewLibrary"), c.newLibraryDialog);
+        EXPECT_EQ(labWindows, c.newLibraryDialog ? 0 : 1);
+        EXPECT_FALSE(shown("WPWheel"));
+        act("cancelCreateEmptyColorLib()");
+        unsetenv("DISPLAY");
     }
 }
 
