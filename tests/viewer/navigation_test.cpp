@@ -459,6 +459,8 @@ TEST_F(Navigation, EveryViewOfAPagePassesOverTheImagesTheFiltersHide)
         int32_t start, count;
         const char* command;
         std::vector<int32_t> shown;
+        // The filters set after the page is shown.
+        bool filtersAfter = false;
     };
     const Case cases[] = {
         {"two views show two shown images", "rgb", "", 1, 2, nullptr, {1, 3}},
@@ -471,6 +473,7 @@ TEST_F(Navigation, EveryViewOfAPagePassesOverTheImagesTheFiltersHide)
         {"three views: next stops at the last full page", "rgb", "", 1, 3, "nextPage", {3, 6, 8}},
         {"status filter: two views", "", "Approved", 1, 2, nullptr, {1, 6}},
         {"no filter: two views", "", "", 1, 2, "nextPage", {3, 4}},
+        {"search set over a page showing hidden images: next", "rgb", "", 0, 2, "nextPage", {3, 6}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -480,10 +483,13 @@ TEST_F(Navigation, EveryViewOfAPagePassesOverTheImagesTheFiltersHide)
         ASSERT_TRUE(bar);
         for (size_t i : {1u, 6u})
             bar->mThumbs[i]->mSignoffStatus = "Approved";
+        if (c.filtersAfter)
+            viewer->navigateToImage(0, c.start, c.count, 1);
         viewer->mConfig.imageSearchText = c.search;
         viewer->mConfig.signoffStatusFilter = c.status;
         viewer->applyFiltersToThumbs();
-        viewer->navigateToImage(0, c.start, c.count, 1);
+        if (!c.filtersAfter)
+            viewer->navigateToImage(0, c.start, c.count, 1);
         if (c.command)
             EXPECT_EQ(dispatch(std::string(c.command) + "()"), "");
         EXPECT_EQ(shown(), c.shown);

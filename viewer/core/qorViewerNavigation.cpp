@@ -254,7 +254,7 @@ std::array<int32_t, 4> qorViewer::pageRecord() const
         return getConsecutiveViewsCount();
     // The shown images from one view's image to the next: 0, 2, 5 with 1, 3 and 4 hidden are
     // one step apart.
-    return getConsecutiveViewsCount([this](int32_t from, int32_t to) {
+    const auto shownSteps = getConsecutiveViewsCount([this](int32_t from, int32_t to) {
         const int32_t direction = to < from ? -1 : 1;
         int32_t shown = 0;
         for (int32_t i = from + direction; i != to + direction; i += direction)
@@ -262,6 +262,9 @@ std::array<int32_t, 4> qorViewer::pageRecord() const
                 shown += direction;
         return shown;
     });
+    // Views that show images the filters hide (placed before the filters changed) have no
+    // step in the shown images: their record counts every image.
+    return shownSteps[1] > 0 ? shownSteps : getConsecutiveViewsCount();
 }
 
 namespace {
@@ -292,8 +295,14 @@ void movePage(qorViewer& viewer, bool keepStoredPositions, Target target)
 void qorViewer::navigateToNextPage()
 {
     const int32_t images = proofImages::getProofImagesCount(mViewerParams.get());
-    movePage(*this, false, [this, images](int32_t views, int32_t step, int32_t first, int32_t) {
-        int32_t to = shownImageAfter(first, step == 1 ? views : 1);
+    movePage(*this, false, [this, images](int32_t views, int32_t step, int32_t first, int32_t last) {
+        // A page of consecutive views goes on with the first shown image after it.
+        int32_t to = shownImageAfter(first, 1);
+        if (step == 1) {
+            to = shownImageFrom(last + 1, 1);
+            if (to < 0 || to >= images)
+                to = shownImageAfter(images - 1, 0);
+        }
         // A page that would run past the last image stops at the last full page, as the
         // last-page button shows it: the cells past the end would go on showing images of
         // the page left, and views in no order page navigation can step through again.
