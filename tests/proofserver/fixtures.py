@@ -214,6 +214,8 @@ class ProofState:
             "viewedBy": "", "outputIntent": "n/a", "substrateName": "", "substrateURL": "",
             "spots": "",
         }]
+        # The record the generated pages of other files start from.
+        self.images_template = dict(self.images[0])
         # The RGB-delivered sample, shown through the CMYK profile: scan (custom) profile
         # RGB, source profile CMYK. Not in the proof's image list, so a test adds it.
         self.rgb_image = dict(
@@ -354,6 +356,20 @@ class ProofState:
                 self.images.insert(0, dict(image))
             elif where:
                 self.images.append(dict(image))
+
+    def list_brochure(self, where):
+        """Puts a three-page file in the proof's image list (see _list_image), its pages one
+        after another; each page shows the CMYK sample's tiles."""
+        pages = [dict(self.images_template, imageID=3011 + n, proofImageID=2011 + n, parentFileID=4011,
+                      name="sample_brochure.pdf", description="Generated three-page brochure",
+                      pageNumber=n + 1, totalPages=3) for n in range(3)]
+        ids = [p["proofImageID"] for p in pages]
+        with self.lock:
+            self.images = [i for i in self.images if i["proofImageID"] not in ids]
+            if where == "first":
+                self.images[0:0] = pages
+            elif where:
+                self.images.extend(pages)
 
     def list_spot_image(self, where):
         """Puts the six-channel spot sample in the proof's image list (see _list_image)."""

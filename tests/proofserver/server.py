@@ -574,6 +574,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                         setattr(app.state, key, bool(body[key]))
                 if "list_rgb_image" in body:
                     app.state.list_rgb_image(bool(body["list_rgb_image"]))
+                if "list_brochure" in body:
+                    app.state.list_brochure(body["list_brochure"])
                 if "list_spot_image" in body:
                     app.state.list_spot_image(body["list_spot_image"])
                 if "list_photo_image" in body:

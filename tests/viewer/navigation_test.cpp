@@ -436,3 +436,160 @@ TEST_F(Navigation, NextPageAtTheEndLeavesAPageThatPreviousPageLeavesAgain)
     dispatch("previousPage()");
     EXPECT_EQ(shown(), (std::vector<int32_t>{1, 2}));
 }
+
+namespace {
+// Ten images; the search "rgb" lets 1, 3, 6 and 8 through, the status "Approved" 1 and 6.
+std::vector<Page> proofWithFourRgbImages()
+{
+    std::vector<Page> proof = navtest::singlePages(10);
+    for (size_t i = 0; i < proof.size(); ++i)
+        proof[i].name = (i == 1 || i == 3 || i == 6 || i == 8) ? "page" + std::to_string(i) + "_rgb.tif"
+                                                               : "page" + std::to_string(i) + ".tif";
+    return proof;
+}
+} // namespace
+
+TEST_F(Navigation, EveryViewOfAPagePassesOverTheImagesTheFiltersHide)
+{
+    struct Case {
+        const char* what;
+        const char* search;
+        const char* status;
+        // The page shown first: navigateToImage (start, count, 1).
+        int32_t start, count;
+        const char* command;
+        std::vector<int32_t> shown;
+        // The filters set after the page is shown.
+        bool filtersAfter = false;
+    };
+    const Case cases[] = {
+        {"two views show two shown images", "rgb", "", 1, 2, nullptr, {1, 3}},
+        {"three views", "rgb", "", 1, 3, nullptr, {1, 3, 6}},
+        {"two views: next page", "rgb", "", 1, 2, "nextPage", {6, 8}},
+        {"two views: previous page", "rgb", "", 6, 2, "previousPage", {1, 3}},
+        {"two views: last page", "rgb", "", 1, 2, "lastPage", {6, 8}},
+        {"two views: first page", "rgb", "", 6, 2, "firstPage", {1, 3}},
+        {"two views: nothing shown after the page", "rgb", "", 6, 2, "nextPage", {6, 8}},
+        {"three views: next stops at the last full page", "rgb", "", 1, 3, "nextPage", {3, 6, 8}},
+        {"status filter: two views", "", "Approved", 1, 2, nullptr, {1, 6}},
+        {"no filter: two views", "", "", 1, 2, "nextPage", {3, 4}},
+        {"search set over a page showing hidden images: next", "rgb", "", 0, 2, "nextPage", {3, 6}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        restart();
+        useProof(proofWithFourRgbImages());
+        auto bar = viewer->createThumbnailsBar();
+        ASSERT_TRUE(bar);
+        for (size_t i : {1u, 6u})
+            bar->mThumbs[i]->mSignoffStatus = "Approved";
+        if (c.filtersAfter)
+            viewer->navigateToImage(0, c.start, c.count, 1);
+        viewer->mConfig.imageSearchText = c.search;
+        viewer->mConfig.signoffStatusFilter = c.status;
+        viewer->applyFiltersToThumbs();
+        if (!c.filtersAfter)
+            viewer->navigateToImage(0, c.start, c.count, 1);
+        if (c.command)
+            EXPECT_EQ(dispatch(std::string(c.command) + "()"), "");
+        EXPECT_EQ(shown(), c.shown);
+    }
+}
+
+TEST_F(Navigation, PageButtonsAreOffWhenTheFiltersShowNothingFurther)
+{
+    struct Case {
+        const char* what;
+        int32_t start;
+        std::map<std::string, bool> enabled;
+    };
+    // Under the search "rgb": image 0 before the first shown image and 9 after the last
+    // are hidden.
+    const Case cases[] = {
+        {"the first shown page",
+         1,
+         {{"firstPage", false}, {"previousPage", false}, {"lastPage", true}, {"nextPage", true}}},
+        {"the last shown page",
+         6,
+         {{"firstPage", true}, {"previousPage", true}, {"lastPage", false}, {"nextPage", false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        restart();
+        makeToolbar({"firstPage", "previousPage", "lastPage", "nextPage"});
+        useProof(proofWithFourRgbImages());
+        ASSERT_TRUE(viewer->createThumbnailsBar());
+        viewer->mConfig.imageSearchText = "rgb";
+        viewer->applyFiltersToThumbs();
+        viewer->navigateToImage(0, c.start, 2, 1);
+        for (const auto& [id, enabled] : c.enabled)
+            EXPECT_EQ(viewer->getObjectProperty(id, "enabled"), enabled ? "true" : "false") << id;
+    }
+}
+
+TEST_F(Navigation, AClosedFileStaysClosedWhenTheFiltersChange)
+{
+    struct Case {
+        const char* what;
+        void (*act)(qorViewer& viewer, qorThumbnailBar& bar);
+        bool pagesShown;
+    };
+    const Case cases[] = {
+        {"search set, then cleared",
+         [](qorViewer& v, qorThumbnailBar&) {
+             v.mConfig.imageSearchText = "image1";
+             v.applyFiltersToThumbs();
+             v.mConfig.imageSearchText.clear();
+             v.applyFiltersToThumbs();
+         },
+         false},
+        {"a search every name holds",
+         [](qorViewer& v, qorThumbnailBar&) {
+             v.mConfig.imageSearchText = "image";
+             v.applyFiltersToThumbs();
+         },
+         false},
+        {"status filter set, then cleared",
+         [](qorViewer& v, qorThumbnailBar&) {
+             v.mConfig.signoffStatusFilter = "Approved";
+             v.applyFiltersToThumbs();
+             v.mConfig.signoffStatusFilter.clear();
+             v.applyFiltersToThumbs();
+         },
+         false},
+        {"the root folder shown again", [](qorViewer&, qorThumbnailBar& bar) { bar.selectFolder(0); }, false},
+        {"opened, then search set and cleared",
+         [](qorViewer& v, qorThumbnailBar& bar) {
+             bar.setFileOpen(2, true);
+             v.mConfig.imageSearchText = "image1";
+             v.applyFiltersToThumbs();
+             v.mConfig.imageSearchText.clear();
+             v.applyFiltersToThumbs();
+         },
+         true},
+        {"opened and closed, then search cleared",
+         [](qorViewer& v, qorThumbnailBar& bar) {
+             bar.setFileOpen(2, true);
+             bar.setFileOpen(2, false);
+             v.mConfig.imageSearchText = "image";
+             v.applyFiltersToThumbs();
+             v.mConfig.imageSearchText.clear();
+             v.applyFiltersToThumbs();
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        restart();
+        // File 2 has three pages, at 1 to 3.
+        useProof({{1}, {2, 1, 3}, {2, 2, 3}, {2, 3, 3}, {3}});
+        auto bar = viewer->createThumbnailsBar();
+        ASSERT_TRUE(bar);
+        ASSERT_GE(bar->mThumbs.size(), 5u);
+        c.act(*viewer, *bar);
+        EXPECT_EQ(bar->mThumbs[2]->mVisible, c.pagesShown);
+        EXPECT_EQ(bar->mThumbs[3]->mVisible, c.pagesShown);
+        for (size_t i : {0u, 1u, 4u})
+            EXPECT_TRUE(bar->mThumbs[i]->mVisible) << i;
+    }
+}

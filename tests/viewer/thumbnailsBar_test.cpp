@@ -266,9 +266,10 @@ TEST_F(ThumbnailsBar, SearchAndStatusFilters)
         {"at the root the home tile never matches", 0, "back", "", {}},
         {"inside a folder the home tile always matches", 6, "zzz", "", {"home"}},
         {"the status filter is exact", 0, "", "Approved", {"0"}},
-        {"both filters together", 0, "brochure", "In Review", {"1", "2"}},
+        // The brochure is closed: its later pages stay hidden whatever the filters let through.
+        {"both filters together", 0, "brochure", "In Review", {"1"}},
         {"a status no tile has", 0, "", "approved ", {}},
-        {"no filter shows every tile", 0, "", "", {"0", "1", "2", "3", "4", "F5", "F6", "home"}},
+        {"no filter shows every tile but a closed file's later pages", 0, "", "", {"0", "1", "4", "F5", "F6", "home"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -160,7 +160,8 @@ void qorImagesLayoutPositions::releaseTemporarySrc()
 
 // ---- page record ----
 
-std::array<int32_t, 4> qorImagesLayoutPositions::getConsecutiveViewsCount() const
+std::array<int32_t, 4> qorImagesLayoutPositions::getConsecutiveViewsCount(
+    const std::function<int32_t(int32_t, int32_t)>& distance) const
 {
     const auto selected = mSelectedImg.lock();
     const int32_t s = selected ? selected->mPosition.mListIndex : 0;
@@ -180,9 +181,10 @@ std::array<int32_t, 4> qorImagesLayoutPositions::getConsecutiveViewsCount() cons
         return {0, 1, s, s};
     if (n == 1 || n > kMaxCells || std::any_of(sets, sets + n, [](int32_t cell) { return cell == -1; }))
         return {1, 1, s, s};
-    const int32_t step = sets[1] - sets[0];
+    auto apart = [&](int32_t from, int32_t to) { return distance ? distance(from, to) : to - from; };
+    const int32_t step = apart(sets[0], sets[1]);
     for (int32_t i = 2; i < n; ++i)
-        if (sets[i] - sets[i - 1] != step)
+        if (apart(sets[i - 1], sets[i]) != step)
             return {1, 1, s, s};
     return {n, step, getFirstViewIndex(), getLastViewIndex()};
 }

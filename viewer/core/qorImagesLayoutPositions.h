@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -94,7 +95,10 @@ public:
 
     // Page record: [views, step, first list index, last list index]; [1, 1, s, s], s the
     // selected image's list index, when the views do not run at one constant step.
-    std::array<int32_t, 4> getConsecutiveViewsCount() const;
+    // distance (from, to) counts the images from one cell's list index to the next; by
+    // default the difference of the two.
+    std::array<int32_t, 4> getConsecutiveViewsCount(
+        const std::function<int32_t(int32_t, int32_t)>& distance = {}) const;
 
     // Linking: the selected image's zoom, scroll and rotation carried to the others.
     qorImageSynch getCurrentSynchParameters();

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,10 @@ public:
     void enumerateVisibleThumbs();
     // Shows (open) or hides the pages after the first of a multi-page file.
     void setFileOpen(int32_t fileId, bool open);
+    // Whether the later pages of that file are to show: it was opened and not closed since.
+    bool isFileOpen(int32_t fileId) const;
+    // Whether the tile's file leaves it to show: a later page of a closed file stays hidden.
+    bool fileShowsThumb(const qorUIObjectThumb& thumb) const;
 
     // The horizontal position of the last right click on a tile.
     static int32_t mClickedThumbLeft;
@@ -60,6 +65,9 @@ public:
     int32_t mCurrentFolder = 0;
     std::vector<std::shared_ptr<qorUIObjectThumb>> mThumbs;
     std::vector<std::shared_ptr<qorUIObjectThumb>> mVisibleThumbs;
+
+private:
+    std::set<int32_t> mOpenFiles;
 };
 
 // The badge icon of an image's overall sign-off status under a sign-off model ("6.2" or

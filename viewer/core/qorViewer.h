@@ -999,6 +999,13 @@ public:
     // tile the filters let through; -1 when none is left. An index outside the proof's
     // images comes back as it is.
     int32_t shownImageFrom(int32_t index, int32_t direction) const;
+    // The image count shown images on from index (back for a negative count), kept between
+    // the first and the last image the filters let through; -1 when they let none through.
+    int32_t shownImageAfter(int32_t index, int32_t count) const;
+    // Whether the search text or the sign-off status filter is set.
+    bool filtersSet() const;
+    // The page record, the step between views counted in the images the filters let through.
+    std::array<int32_t, 4> pageRecord() const;
     void checkEnableNavigationButtons(int32_t first, int32_t last);
     void openParentFile(const std::string& group, int32_t index);
     void selectThumb(const std::string& group, int32_t index);

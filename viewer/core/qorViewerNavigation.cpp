@@ -23,7 +23,7 @@ void goToImageKey(qorViewer& viewer, const std::string& key)
 {
     viewer.closeContextMenu();
     viewer.unSplitAnyFx();
-    const auto record = viewer.getConsecutiveViewsCount();
+    const auto record = viewer.pageRecord();
     const int32_t found = viewer.getProofImageIndex(key);
     if (found < 0)
         return;
@@ -142,6 +142,14 @@ void qorViewer::navigateToImage(int32_t /*ignored*/, int32_t start, int32_t coun
     }
 
     const int32_t images = proofImages::getProofImagesCount(mViewerParams.get());
+    // Under the search or the status filter the views after the first go on over the
+    // images whose tiles are shown; a view with none left falls past the end.
+    if (filtersSet())
+        for (size_t p = 1; p < indices.size(); ++p) {
+            const int32_t before = indices[p - 1];
+            const int32_t next = before >= 0 && before < images ? shownImageAfter(before, step) : before;
+            indices[p] = next <= before ? images : next;
+        }
     int32_t first = -1, last = -1;
     std::shared_ptr<qorProofImage> lastPlaced;
     for (size_t p = 0; p < indices.size(); ++p) {
@@ -219,6 +227,46 @@ int32_t qorViewer::shownImageFrom(int32_t index, int32_t direction) const
     return -1;
 }
 
+bool qorViewer::filtersSet() const { return !mConfig.imageSearchText.empty() || !mConfig.signoffStatusFilter.empty(); }
+
+int32_t qorViewer::shownImageAfter(int32_t index, int32_t count) const
+{
+    const int32_t images = proofImages::getProofImagesCount(mViewerParams.get());
+    if (images <= 0)
+        return -1;
+    const int32_t firstShown = shownImageFrom(0, 1), lastShown = shownImageFrom(images - 1, -1);
+    if (firstShown < 0)
+        return -1;
+    const int32_t direction = count < 0 ? -1 : 1;
+    int32_t at = std::clamp(index, firstShown, lastShown);
+    for (int32_t moved = 0; moved != count; moved += direction) {
+        const int32_t next = shownImageFrom(at + direction, direction);
+        if (next < 0 || next >= images)
+            break;
+        at = next;
+    }
+    return at;
+}
+
+std::array<int32_t, 4> qorViewer::pageRecord() const
+{
+    if (!filtersSet())
+        return getConsecutiveViewsCount();
+    // The shown images from one view's image to the next: 0, 2, 5 with 1, 3 and 4 hidden are
+    // one step apart.
+    const auto shownSteps = getConsecutiveViewsCount([this](int32_t from, int32_t to) {
+        const int32_t direction = to < from ? -1 : 1;
+        int32_t shown = 0;
+        for (int32_t i = from + direction; i != to + direction; i += direction)
+            if (!imageHiddenByFilters(i))
+                shown += direction;
+        return shown;
+    });
+    // Views that show images the filters hide (placed before the filters changed) have no
+    // step in the shown images: their record counts every image.
+    return shownSteps[1] > 0 ? shownSteps : getConsecutiveViewsCount();
+}
+
 namespace {
 // What every page and file move shares: it goes ahead only while the first image shown is
 // in the layout; the target (or -1 for none) comes from the page record.
@@ -228,7 +276,7 @@ void movePage(qorViewer& viewer, bool keepStoredPositions, Target target)
     if (!keepStoredPositions)
         qorImg::mLoadImageLayoutPositionAtSetup = false;
     viewer.unSplitAnyFx();
-    const auto record = viewer.getConsecutiveViewsCount();
+    const auto record = viewer.pageRecord();
     const int32_t views = record[0], step = record[1], first = record[2], last = record[3];
     if (viewer.getImgInList(first)) {
         const int32_t to = target(views, step, first, last);
@@ -247,13 +295,19 @@ void movePage(qorViewer& viewer, bool keepStoredPositions, Target target)
 void qorViewer::navigateToNextPage()
 {
     const int32_t images = proofImages::getProofImagesCount(mViewerParams.get());
-    movePage(*this, false, [this, images](int32_t views, int32_t step, int32_t first, int32_t) {
-        int32_t to = shownImageFrom(step == 1 ? first + views : first + 1, 1);
+    movePage(*this, false, [this, images](int32_t views, int32_t step, int32_t first, int32_t last) {
+        // A page of consecutive views goes on with the first shown image after it.
+        int32_t to = shownImageAfter(first, 1);
+        if (step == 1) {
+            to = shownImageFrom(last + 1, 1);
+            if (to < 0 || to >= images)
+                to = shownImageAfter(images - 1, 0);
+        }
         // A page that would run past the last image stops at the last full page, as the
         // last-page button shows it: the cells past the end would go on showing images of
         // the page left, and views in no order page navigation can step through again.
-        if (step > 0 && views > 1)
-            to = std::min(to, std::max(images - 1 - (views - 1) * step, 0));
+        if (to >= 0 && step > 0 && views > 1)
+            to = std::min(to, std::max(shownImageAfter(images - 1, -(views - 1) * step), 0));
         return to == getSelectedImgIndex() ? -1 : to;
     });
 }
@@ -261,7 +315,7 @@ void qorViewer::navigateToNextPage()
 void qorViewer::navigateToPreviousPage()
 {
     movePage(*this, false, [this](int32_t views, int32_t step, int32_t first, int32_t) {
-        const int32_t to = shownImageFrom(std::max(step == 1 ? first - views : first - 1, 0), -1);
+        const int32_t to = shownImageAfter(first, step == 1 ? -views : -1);
         return to == getSelectedImgIndex() ? -1 : to;
     });
 }
@@ -280,7 +334,7 @@ void qorViewer::navigateToLastPage()
     if (images == 0)
         return;
     movePage(*this, false, [this, images](int32_t views, int32_t step, int32_t, int32_t) {
-        return shownImageFrom(std::clamp(images - views * step, 0, images), -1);
+        return shownImageAfter(images - 1, 1 - views * step);
     });
 }
 
@@ -303,10 +357,15 @@ void qorViewer::checkEnableNavigationButtons(int32_t first, int32_t last)
     const auto items = std::count_if(mImages.begin(), mImages.end(), [](const auto& img) { return img != nullptr; });
     setObjectProperty("linkImages", "enabled", flag(items >= 2));
     const bool several = images >= 2;
-    for (const char* id : {"firstPage", "previousPage", "previousFile"})
-        setObjectProperty(id, "enabled", flag(several && first != 0));
+    // The filters may leave no shown image before the first view or after the last one.
+    const int32_t after = last >= 0 && last + 1 < images ? shownImageFrom(last + 1, 1) : 0;
+    const bool shownBefore = first <= 0 || shownImageFrom(first - 1, -1) >= 0;
+    const bool shownAfter = after >= 0 && after < images;
+    for (const char* id : {"firstPage", "previousPage"})
+        setObjectProperty(id, "enabled", flag(several && first != 0 && shownBefore));
+    setObjectProperty("previousFile", "enabled", flag(several && first != 0));
     for (const char* id : {"lastPage", "nextPage"})
-        setObjectProperty(id, "enabled", flag(several && last != images - 1));
+        setObjectProperty(id, "enabled", flag(several && last != images - 1 && shownAfter));
     setObjectProperty("nextFile", "enabled", flag(several && getNextFile(last) != -1));
     if (mCurrentProofImage) {
         setObjectProperty("goto", "enabled", flag(mCurrentProofImage->totalPages >= 2));

@@ -148,7 +148,7 @@ void qorThumbnailBar::selectFolder(int32_t folderId)
         return;
     for (auto& thumb : mThumbs) {
         if (!thumb->mIsFolder) {
-            thumb->setVisible(thumb->mFolderID == folderId);
+            thumb->setVisible(thumb->mFolderID == folderId && fileShowsThumb(*thumb));
         } else if (!thumb->mHome) {
             thumb->setVisible(folderId == 0);
         } else if (folderId > 0) {
@@ -279,8 +279,19 @@ void qorThumbnailBar::enumerateVisibleThumbs()
             mVisibleThumbs.push_back(thumb);
 }
 
+bool qorThumbnailBar::isFileOpen(int32_t fileId) const { return mOpenFiles.count(fileId) > 0; }
+
+bool qorThumbnailBar::fileShowsThumb(const qorUIObjectThumb& thumb) const
+{
+    return thumb.mIsFolder || thumb.mPageNumber <= 1 || isFileOpen(thumb.mFileID);
+}
+
 void qorThumbnailBar::setFileOpen(int32_t fileId, bool open)
 {
+    if (open)
+        mOpenFiles.insert(fileId);
+    else
+        mOpenFiles.erase(fileId);
     for (auto& thumb : mThumbs) {
         if (thumb->mFileID != fileId)
             continue;

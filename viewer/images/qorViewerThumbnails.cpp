@@ -271,8 +271,10 @@ void qorViewer::applyFiltersToThumbs()
         shownBySource[thumb->mUrl] = match;
         // The tile's own flag, not what it shows now: a faded-out bar or another folder
         // hides every tile, and a tile left flagged would show once the bar fades in.
-        if (thumb->mVisible != match)
-            thumb->setVisible(match);
+        // The later pages of a closed file stay hidden whatever the filters let through.
+        const bool visible = match && bar->fileShowsThumb(*thumb);
+        if (thumb->mVisible != visible)
+            thumb->setVisible(visible);
     }
     setNeedsDisplay();
     createFloatingBar(shownBySource);
