@@ -16,6 +16,7 @@
 #include "viewer/core/qorFloatingBar.h"
 #include "viewer/core/qorQuickNotification.h"
 #include "viewer/core/qorTopLevelPanel.h"
+#include "viewer/core/qorUIObjectThumb.h"
 #include "viewer/core/qorViewer.h"
 
 #include <gtest/gtest.h>
@@ -301,4 +302,28 @@ TEST_F(WindowCommands, TheTopLevelGroupFloatsAboveEverythingAndLeavesEditingAlon
     EXPECT_EQ(std::count_if(viewer->ui()->groups().begin(), viewer->ui()->groups().end(),
                             [](const auto& g) { return g->mId == "topLevel"; }),
               1);
+}
+
+// "Move File Position" lifts the view's picture as a floating tile: the image folder's icon,
+// joined as the strip joins it. The server's locations end with "/"; a second one gave an
+// address the download cache has no place for, so the tile was never fetched and stayed grey.
+TEST_F(WindowCommands, MovingAFilePositionLiftsTheImagesIconAsTheFloatingTile)
+{
+    const std::string content = "<root><HBox x='0' y='0' width='800' height='600' visible='true'/></root>";
+    for (const char* folder : {"http://s/p/a.tif/", "http://s/p/a.tif"}) {
+        SCOPED_TRACE(folder);
+        TearDown();
+        SetUp();
+        registerThumbnailTypes(viewer->ui());
+        ASSERT_TRUE(viewer->createGroup(
+            "<root><groupBox id='topLevel' content='" + Base64::encode(content) + "' type='strip'/></root>", true));
+        auto a = item(11, 0, 0);
+        a->baseURL = folder;
+        EXPECT_TRUE(viewer->extraCheck("moveImgById", {"11"}));
+        auto topLevel = viewer->findGroup("topLevel");
+        ASSERT_TRUE(topLevel);
+        auto floating = std::dynamic_pointer_cast<qorUIObjectFloatingThumb>(topLevel->findUIObject("floatingTest"));
+        ASSERT_TRUE(floating);
+        EXPECT_EQ(floating->sourceText(), "http://s/p/a.tif/icon.jpg");
+    }
 }

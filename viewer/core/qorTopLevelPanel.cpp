@@ -138,7 +138,8 @@ void qorViewer::moveImgById(const std::string& id)
     auto img = getImgById(id);
     if (!img)
         return;
-    const std::string picture = img->remoteAddress() + "/icon.jpg";
+    // Joined as the strip's tiles join it: the server's image locations end with their "/".
+    const std::string picture = folderIconAddress(img->remoteAddress());
     const qorRect& r = img->mRect;
     const int32_t w = static_cast<int32_t>((r.right - r.left) / 2);
     const int32_t h = static_cast<int32_t>((r.bottom - r.top) / 2);
