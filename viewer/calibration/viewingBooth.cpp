@@ -121,17 +121,6 @@ void qorViewer::setViewboothOffset(int32_t offset)
 
 void qorViewer::showViewboothAlert()
 {
-    // With no booth named there is nothing to check at the booth and nothing a retry could
-    // connect: the user is told what is missing and where to set it, and the alert only
-    // closes.
-    if (namedBooth(mViewerParams.get()).empty()) {
-        const std::string message = "No viewing booth is set up for this proof or for your account.\nTo use one, "
-                                    "choose it as the Viewbooth Connection in your Account\nAdmin Preferences, "
-                                    "then open the proof again.";
-        noteCalibrationUI("alert", message);
-        createOKCancelAlert(kAlert, message, "", "?", "Lumivane", 350, 180, -1, -1, "OK");
-        return;
-    }
     const std::string preference = mViewerParams ? mViewerParams->getViewboothPrefConnection() : std::string();
     const std::string booth = preference == "LacunaSolutions SmartLightningSystem"
                                   ? "The LacunaSolutions SmartLightningSystem viewbooth"
@@ -144,6 +133,22 @@ void qorViewer::showViewboothAlert()
                                 "to None.";
     noteCalibrationUI("alert", message);
     createOKCancelAlert(kAlert, message, "initializeViewbooth()", "", "Lumivane", 350, 180, -1, -1, "RETRY");
+}
+
+void qorViewer::showBoothControlAlert()
+{
+    if (!namedBooth(mViewerParams.get()).empty()) {
+        showViewboothAlert();
+        return;
+    }
+    // With no booth named there is nothing to check at the booth and nothing a retry could
+    // connect: the user is told what is missing and where to set it, and the alert only
+    // closes.
+    const std::string message = "No viewing booth is set up for this proof or for your account.\nTo use one, choose "
+                                "it as the Viewbooth Connection in your Account\nAdmin Preferences, then open the "
+                                "proof again.";
+    noteCalibrationUI("alert", message);
+    createOKCancelAlert(kAlert, message, "", "?", "Lumivane", 350, 180, -1, -1, "OK");
 }
 
 void qorViewer::resetViewboothStatus()

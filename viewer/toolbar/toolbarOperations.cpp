@@ -497,7 +497,7 @@ bool boothConnected(qorViewer& viewer, void (*keep)(qorViewer&))
     if (viewer.viewboothConnected())
         return true;
     keep(viewer);
-    viewer.showViewboothAlert();
+    viewer.showBoothControlAlert();
     return false;
 }
 
