@@ -1,7 +1,8 @@
 // The viewing booth beside the monitor: when the proof's display profiles are loaded the
 // viewer selects the booth model the proof or the account names, takes it out of hard-copy
 // mode, sets the proof's light and applies this computer's environmental offset, all as
-// calibrator commands; a booth that cannot be initialised gets an alert with RETRY.
+// calibrator commands; a booth that cannot be initialised gets an alert with RETRY, and
+// when no booth is named at all the booth controls' alert says so and offers no RETRY.
 #include "app/qorViewerInstance.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/HandyServices.h"
@@ -24,6 +25,15 @@ const char* const kAlert = "viewBoothAlert";
 // would change the command. Such a name is never sent.
 bool isSendableModel(const std::string& model) { return model.find_first_of(",()'\"~") == std::string::npos; }
 
+// The booth model to connect: the proof's, else the one chosen in the account's
+// preferences; empty when neither names one.
+std::string namedBooth(const qorViewerParams* params)
+{
+    if (!params)
+        return {};
+    return params->viewBooth.empty() ? params->getViewboothPrefConnection() : params->viewBooth;
+}
+
 void send(const std::string& command)
 {
     noteCalibrationUI("calibratorCommand", command);
@@ -39,9 +49,7 @@ void qorViewer::initializeViewbooth()
     // able to show it anew, and an alert of that id still standing would be kept instead.
     if (findGroup(kAlert))
         removeGroup(kAlert, true);
-    std::string model = mViewerParams ? mViewerParams->viewBooth : std::string();
-    if (model.empty() && mViewerParams)
-        model = mViewerParams->getViewboothPrefConnection();
+    const std::string model = namedBooth(mViewerParams.get());
     if (model.empty()) {
         log.printf("No viewbooth selected in Admin or Proof parameters\n");
         return;
@@ -125,6 +133,22 @@ void qorViewer::showViewboothAlert()
                                 "to None.";
     noteCalibrationUI("alert", message);
     createOKCancelAlert(kAlert, message, "initializeViewbooth()", "", "Lumivane", 350, 180, -1, -1, "RETRY");
+}
+
+void qorViewer::showBoothControlAlert()
+{
+    if (!namedBooth(mViewerParams.get()).empty()) {
+        showViewboothAlert();
+        return;
+    }
+    // With no booth named there is nothing to check at the booth and nothing a retry could
+    // connect: the user is told what is missing and where to set it, and the alert only
+    // closes.
+    const std::string message = "No viewing booth is set up for this proof or for your account.\nTo use one, choose "
+                                "it as the Viewbooth Connection in your Account\nAdmin Preferences, then open the "
+                                "proof again.";
+    noteCalibrationUI("alert", message);
+    createOKCancelAlert(kAlert, message, "", "?", "Lumivane", 350, 180, -1, -1, "OK");
 }
 
 void qorViewer::resetViewboothStatus()

@@ -848,6 +848,9 @@ public:
     void viewboothSelectedReturn(bool ok) override;
     void setViewboothOffset(int32_t offset);
     void showViewboothAlert();
+    // The alert of a booth control clicked without a connected booth: the booth alert, or,
+    // when neither the proof nor the account names a booth, the note that none is set up.
+    void showBoothControlAlert();
 
     // ---- the monitor status dialog and its refresh (calibration/monitorStatus.cpp) ----
     void openCalibrateStatus();

@@ -491,13 +491,13 @@ void sendToBooth(const std::string& command, const std::string& logLine)
 // The booth controls stand for a connected booth. Without one a click would only change the
 // control's picture, which would then show a state the booth is not in: nothing is sent, the
 // control shows what `keep` gives it, and the user is told that the booth could not be
-// reached, with RETRY to connect it.
+// reached, with RETRY to connect it, or that no booth is set up when none is named.
 bool boothConnected(qorViewer& viewer, void (*keep)(qorViewer&))
 {
     if (viewer.viewboothConnected())
         return true;
     keep(viewer);
-    viewer.showViewboothAlert();
+    viewer.showBoothControlAlert();
     return false;
 }
 

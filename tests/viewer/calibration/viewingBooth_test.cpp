@@ -241,3 +241,73 @@ TEST_F(ViewingBooth, ANameThatWouldChangeTheCommandIsNeverSent)
         }
     }
 }
+
+TEST_F(ViewingBooth, ABoothButtonWithoutAConnectedBoothSaysWhatIsWrongAndOffersARetryOnlyForANamedBooth)
+{
+    const std::string closing = "cancelAlert(viewBoothAlert)";
+    struct Case {
+        const char* what;
+        std::string proofBooth, preference;
+        std::vector<std::string> lines; // as shown, one per line box
+        std::string okAction, okLabel, cancelAction;
+    } cases[] = {
+        {"no booth named by the proof or the account: what is missing and where to set it; OK only closes",
+         "",
+         "",
+         {"No viewing booth is set up for this proof or for your account.",
+          "To use one, choose it as the Viewbooth Connection in your Account",
+          "Admin Preferences, then open the proof again."},
+         closing,
+         "OK",
+         "(none)"},
+        {"the proof's booth not connected: the booth to check, with RETRY",
+         "SmartLightningSystem",
+         "",
+         {kJust + " could not be initialized.", "Check that the booth is connected via USB and is turned on.",
+          "Or, change the Viewbooth Connection selection in your Account Admin Preferences to None."},
+         "initializeViewbooth()",
+         "RETRY",
+         closing},
+        {"the account's booth not connected: the same",
+         "",
+         "LacunaSolutions SmartLightningSystem",
+         {kLacuna + " could not be initialized.", "Check that the booth is connected via USB and is turned on.",
+          "Or, change the Viewbooth Connection selection in your Account Admin Preferences to None."},
+         "initializeViewbooth()",
+         "RETRY",
+         closing},
+    };
+    const auto shown = [this](const std::string& object) {
+        auto group = viewer->findGroup("viewBoothAlert");
+        auto rect = group ? group->findUIObjectRect(object + "_viewBoothAlert") : nullptr;
+        auto field = rect ? rect->getTextField(0) : nullptr;
+        return field ? field->text() : std::string("(none)");
+    };
+    const auto action = [this](const std::string& object) {
+        auto group = viewer->findGroup("viewBoothAlert");
+        auto rect = group ? group->findUIObjectRect(object + "_viewBoothAlert") : nullptr;
+        return rect ? rect->mOnClick : std::string("(none)");
+    };
+    for (const Case& c : cases) {
+        for (const char* button : {"boothBright()", "boothDim()", "boothProof()"}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + button);
+            viewer->resetViewboothStatus();
+            viewer->removeGroup("viewBoothAlert", true);
+            gChannel.commands.clear();
+            setUp(c.proofBooth, c.preference, true);
+            uiObjectAction4Viewer_Callback(viewer, button, nullptr, 0);
+            runQueue();
+            EXPECT_EQ(gChannel.commands, std::vector<std::string>{}) << "nothing reaches a booth not connected";
+            ASSERT_TRUE(viewer->findGroup("viewBoothAlert"));
+            EXPECT_EQ((std::vector<std::string>{shown("msgBox"), shown("msgBoxAlt"), shown("msgBoxThird")}), c.lines);
+            EXPECT_EQ(action("msgOKButton"), c.okAction);
+            EXPECT_EQ(shown("msgOKButton"), c.okLabel);
+            EXPECT_EQ(action("msgCancelButton"), c.cancelAction);
+
+            // The alert's OK closes it, or retries the named booth, which fails again here.
+            uiObjectAction4Viewer_Callback(viewer, c.okAction.c_str(), nullptr, 0);
+            runQueue();
+            EXPECT_EQ(viewer->findGroup("viewBoothAlert") != nullptr, c.okAction != closing);
+        }
+    }
+}
