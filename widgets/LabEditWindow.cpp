@@ -22,35 +22,6 @@ int fontSize(int size) { return static_cast<int>(uiScaler::scaleValue(float(size
 // Blanks and control characters cannot start a number.
 bool blankOrControl(unsigned char c) { return c < 33; }
 
-// A whole number as the fields take it: an optional sign, then digits with at most one
-// decimal point among or after them ("50", "-3.5", "5.", ".5"). A lone sign or point, a
-// second point or a sign inside the number is not a value yet.
-bool completeNumber(const std::string& text)
-{
-    size_t i = (!text.empty() && (text[0] == '+' || text[0] == '-')) ? 1 : 0;
-    bool digit = false, point = false;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c >= '0' && c <= '9')
-            digit = true;
-        else if (c == '.' && !point)
-            point = true;
-        else
-            return false;
-    }
-    return digit;
-}
-
-// A comma is the decimal point where the user writes numbers that way: "50,5" is 50.5.
-void commaAsPoint(Fl_Input* input, std::string& text, int position)
-{
-    if (text.find(',') == std::string::npos)
-        return;
-    std::replace(text.begin(), text.end(), ',', '.');
-    input->value(text.c_str());
-    input->position(position);
-}
-
 LabEditWindow* self(void* window) { return static_cast<LabEditWindow*>(window); }
 
 } // namespace

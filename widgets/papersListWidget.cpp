@@ -384,8 +384,12 @@ void papersListWidget::showCreateWhitePoint(bool show, bool withProfileUpdate)
     }
     setShown(findObjectAs<qorUIObject>("serverAdminModeToggle"), !show);
     showSelectProfileOption(!show);
-    setShown(findObjectAs<qorUIObject>("doneColors"), !show);
-    setShown(findObjectAs<qorUIObject>("cancelProfilesEdit"), !show);
+    // Leaving the wheel gives the bottom bar back to the list beneath it, as the profile
+    // choice sets it: BACK belongs to the profile choice, and where it stands (papers
+    // widget) CLOSE is hidden, the two sharing the bar's right end.
+    const bool choice = mProfileChoiceMode;
+    setShown(findObjectAs<qorUIObject>("doneColors"), !show && (mWhitePointMode ? choice : !choice));
+    setShown(findObjectAs<qorUIObject>("cancelProfilesEdit"), !show && choice);
     setShown(findObjectAs<qorUIObject>("cancelWP"), show);
     setShown(findObjectAs<qorUIObject>("addWPPaper"), show);
     setShown(findObjectAs<qorUIObject>("updateProfileWP"), show && withProfileUpdate);

@@ -121,6 +121,31 @@ bool valueEditWindow::dropTypedNonNumber(Fl_Input* input, std::string& text, int
     return true;
 }
 
+void valueEditWindow::commaAsPoint(Fl_Input* input, std::string& text, int position)
+{
+    if (text.find(',') == std::string::npos)
+        return;
+    std::replace(text.begin(), text.end(), ',', '.');
+    input->value(text.c_str());
+    input->position(position);
+}
+
+bool valueEditWindow::completeNumber(const std::string& text)
+{
+    size_t i = (!text.empty() && (text[0] == '+' || text[0] == '-')) ? 1 : 0;
+    bool digit = false, point = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9')
+            digit = true;
+        else if (c == '.' && !point)
+            point = true;
+        else
+            return false;
+    }
+    return digit;
+}
+
 void valueEditWindow::hideAndQueue(const std::shared_ptr<qorLayerMaster>& master, const std::string& action)
 {
     hide();

@@ -56,6 +56,14 @@ protected:
     // When the character just typed (before `position`) cannot belong to a number, removes
     // it again from the text and the input and says so.
     static bool dropTypedNonNumber(Fl_Input* input, std::string& text, int position);
+    // A comma is the decimal point where the user writes numbers that way ("50,5" is
+    // 50.5): every comma in the text becomes a point, and the input shows it with the
+    // cursor kept at `position`.
+    static void commaAsPoint(Fl_Input* input, std::string& text, int position);
+    // A whole number as the fields take it: an optional sign, then digits with at most one
+    // decimal point among or after them ("50", "-3.5", "5.", ".5"). A lone sign or point,
+    // a second point or a sign inside the number is not a value yet.
+    static bool completeNumber(const std::string& text);
 
     // Hides the window and queues the action on the master, if there is one.
     void hideAndQueue(const std::shared_ptr<qorLayerMaster>& master, const std::string& action);

@@ -139,6 +139,35 @@ TEST_F(PointWindow, RangesMessagesAndTheOKButtonFollowWhatIsTyped)
     }
 }
 
+TEST_F(PointWindow, ACommaIsTheDecimalPointAndOnlyAWholeNumberInRangeTurnsOKOn)
+{
+    // The value field of a CMYK image (0 to 100). ok: the field holds a whole number in
+    // range, OK is on, no message, and `value` is what OK hands over; otherwise OK is off
+    // and the range is shown.
+    struct Case {
+        std::string typed;
+        const char* shown;
+        bool ok;
+        float value;
+    } cases[] = {
+        {"50,5", "50.5", true, 50.5f},  {"7,", "7.", true, 7.0f},     {",5", ".5", true, 0.5f},
+        {"12", "12", true, 12.0f},      {"-", "-", false, 0},         {".", ".", false, 0},
+        {"+", "+", false, 0},           {"1.2.3", "1.2.3", false, 0}, {"1,2,3", "1.2.3", false, 0},
+        {"4-", "4-", false, 0},         {"x", "", false, 0},          {"150x", "150", false, 0},
+        {"99,5x", "99.5", true, 99.5f},
+    };
+    ASSERT_NO_FATAL_FAILURE(open(false, 2));
+    for (const Case& c : cases) {
+        SCOPED_TRACE("typed " + c.typed);
+        setText(window->mValueInput, c.typed);
+        EXPECT_STREQ(window->mValueInput->value(), c.shown);
+        EXPECT_EQ(window->mOKButton->active() != 0, c.ok);
+        EXPECT_EQ(message(), c.ok ? "" : "Must be between 0 And 100");
+        if (c.ok)
+            EXPECT_FLOAT_EQ(window->getValue(), c.value);
+    }
+}
+
 TEST_F(PointWindow, OKWritesBothNumbersAndAppliesCancelChangesNothing)
 {
     ASSERT_NO_FATAL_FAILURE(open(false, 2));

@@ -353,6 +353,53 @@ TEST_F(PapersWidget, TheWheelStateShowsOnlyTheWheelAndItsButtons)
     }
 }
 
+// Leaving the wheel gives the bottom bar back to the list beneath it. BACK belongs to the
+// profile choice and stands over CLOSE in the papers widget, so the two are never shown
+// together, and no shown button of the bar covers another.
+TEST_F(PapersWidget, LeavingTheWheelShowsTheListsOwnBottomBar)
+{
+    colorsListWidget::sOpenLabWindow = [](const qorRect&, std::vector<std::string>, std::string, std::string,
+                                          std::shared_ptr<labEditOwner>) {
+        return static_cast<LabEditWindow*>(nullptr);
+    };
+    struct Case {
+        const char* page;
+        bool fromProfileChoice;
+        const char* leave;
+        // expected
+        bool close, back;
+    };
+    const Case cases[] = {
+        {"papersOnly", false, "cancelWP()", true, false},        {"papersOnly", false, "addWP2Library()", true, false},
+        {"papersOnly", false, "cancelWPAndBack()", true, false}, {"papersOnly", true, "cancelWP()", false, true},
+        {"papersOnly", true, "cancelWPAndBack()", true, false},  {"whitePoint", true, "cancelWP()", true, false},
+        {"whitePoint", true, "cancelWPAndBack()", true, false},
+    };
+    const char* const bar[] = {"doneColors", "cancelProfilesEdit", "cancelWP", "addWPPaper", "updateProfileWP"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.page) + (c.fromProfileChoice ? " from the profiles, " : " from the list, ") +
+                     c.leave);
+        open(c.page);
+        mWidget->mCurrentLibrary = "Coated__paperLib";
+        mWidget->showSelectProfile(c.fromProfileChoice);
+        mWidget->showCreateWhitePoint(true, c.fromProfileChoice);
+        act(c.leave);
+        EXPECT_FALSE(shown("WPWheel"));
+        EXPECT_EQ(shown("doneColors"), c.close);
+        EXPECT_EQ(shown("cancelProfilesEdit"), c.back);
+        std::vector<std::pair<const char*, qorRect>> boxes;
+        for (const char* id : bar)
+            if (shown(id))
+                boxes.emplace_back(id, mWidget->findObjectAs<qorUIObject>(id)->getRect(false));
+        for (size_t i = 0; i < boxes.size(); ++i)
+            for (size_t j = i + 1; j < boxes.size(); ++j) {
+                const qorRect &a = boxes[i].second, &b = boxes[j].second;
+                const bool overlap = a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+                EXPECT_FALSE(overlap) << boxes[i].first << " covers " << boxes[j].first;
+            }
+    }
+}
+
 // SAVE PAPER needs a library to put the paper in. Without one the combo holds only
 // "[New Library...]", and the paper would be sent into a library of that name: the
 // new-library dialog opens instead of the Lab entry, and once a library is there SAVE

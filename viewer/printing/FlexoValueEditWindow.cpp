@@ -106,9 +106,15 @@ bool FlexoValueEditWindow::validateNumber(Fl_Input* input, float minimum, float 
         show(mMessage.c_str());
         return false;
     }
-    if (dropTypedNonNumber(input, text, position)) {
-        show("");
-        return true;
+    commaAsPoint(input, text, position);
+    // A character typed that cannot belong to a number is removed again, and what is left
+    // is checked as any other text: a number out of range stays invalid.
+    dropTypedNonNumber(input, text, position);
+    // Only a whole number is a value: "-", "." or "1.2.3" would otherwise be read as 0, 0
+    // and 1.2, and OK would write that.
+    if (!completeNumber(text)) {
+        show(mMessage.c_str());
+        return false;
     }
     const float read = uiUtils::string2Float(text);
     if (read < minimum || read > maximum) {

@@ -26,10 +26,11 @@ public:
               std::string cancelAction, std::shared_ptr<qorSplineEditorDialog> editor);
     float getValue();
     float getPercent();
-    // Checks an input after an edit: a character typed that cannot belong to a number is
-    // removed again (the input then counts as valid); an empty text or a number outside
-    // the range shows the range in the message box. Leading blanks, control characters
-    // and bytes from 128 on are cut first.
+    // Checks an input after an edit: a comma becomes the decimal point and a character
+    // typed that cannot belong to a number is removed again; the text left is valid when
+    // it is a whole number within the range, otherwise (empty, "-", ".", "1.2.3", out of
+    // range) the message box shows the range. Leading blanks, control characters and
+    // bytes from 128 on are cut first.
     bool validateNumber(Fl_Input* input, float minimum, float maximum);
     void setActivateOK(bool on);
 
