@@ -45,6 +45,8 @@ Projection begin(qorViewport& viewport)
     viewport.setViewport(viewport.mViewport);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
+    if (viewport.mFlipsY)
+        glScalef(1, -1, 1);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);

@@ -472,11 +472,12 @@ void QOROverdrawRenderCallback(const std::shared_ptr<qorViewerObject>& viewerObj
                           master->mViewRect.bottom + kEdgeMargin, master->mViewRect.right + kEdgeMargin};
         port.mBackingScale = 1;
         port.mHold = false;
+        port.mFlipsY = true;
     }
-    // A paint into a texture (print, export) draws the markups' numbers too; not a tile of a
-    // file: their boxes and text are painted from the window's projection, not the tile's,
-    // and would come out mirrored and misplaced, over the markups after them.
-    master->mRenderingInTexture = texturePass && !intoFile;
+    // A paint into a texture (print, export) or into a file's tile draws the markups'
+    // numbers too. The renderers hand a file's tiles over as texture passes or not, as
+    // they convert them on the GPU or the CPU: every tile of a file counts.
+    master->mRenderingInTexture = texturePass || intoFile;
     if (watermark)
         master->renderWatermark();
     master->containerPaint();

@@ -52,6 +52,28 @@ std::string attribute(xmlNodePtr node, const char* name)
 
 float advance(FTPixmapFont* font, const std::string& text) { return getStringLengthW(font, text, false); }
 
+// Draws a run at the raster position under a projection that turns y over: the glyphs'
+// rows go downwards. The font places each glyph's picture by the part of it below the
+// baseline, which, drawn downwards, would lift that glyph by twice that part above its
+// neighbours (the round foot of a 0 above a 1): each glyph is drawn on its own, lowered by
+// it. Pen positions include the kerning with the glyph before.
+void renderTurnedOver(const char* text, FTPixmapFont* font)
+{
+    glPixelZoom(1, -qorLayer::sReverseZoom);
+    const std::string run(text);
+    for (size_t start = 0; start < run.size();) {
+        size_t end = start + 1;
+        while (end < run.size() && (static_cast<unsigned char>(run[end]) & 0xC0) == 0x80)
+            ++end;
+        const std::string glyph = run.substr(start, end - start);
+        const float pen = font->Advance(run.substr(0, end).c_str()) - font->Advance(glyph.c_str());
+        const float below = -std::floor(font->BBox(glyph.c_str()).Lower().Yf());
+        font->Render(glyph.c_str(), -1, FTPoint(pen, 2 * below), FTPoint(), FTGL::RENDER_ALL);
+        start = end;
+    }
+    glPixelZoom(1, qorLayer::sReverseZoom);
+}
+
 } // namespace
 
 qorTooltip::qorTooltip(std::weak_ptr<qorLayerMaster> master) : qorLayerItem(std::move(master))
@@ -210,6 +232,14 @@ void qorTooltip::onPaintOpenGLContext()
     const double w = text.right - text.left, h = text.bottom - text.top;
     const qorRect r{p.mPoint.y, p.mPoint.x, p.mPoint.y + h, p.mPoint.x + w};
 
+    // The box and its text load matrices of their own: the ones in place, and the matrix
+    // mode, are put back afterwards. The items painted after the box are drawn under them,
+    // and a tile's renderer pops its own matrices by the mode it left.
+    GLfloat projection[16], modelView[16];
+    GLint matrixMode = GL_MODELVIEW;
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelView);
+    glGetIntegerv(GL_MATRIX_MODE, &matrixMode);
     auto drawer = std::make_shared<qorUIObjectRect>(master, nullptr);
     drawer->mLayer = master->findUIObjects();
     const float a = static_cast<float>(mOpacity) / 255.0f * 0.8f;
@@ -218,6 +248,11 @@ void qorTooltip::onPaintOpenGLContext()
     drawer->term();
     paintText();
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixf(projection);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(modelView);
+    glMatrixMode(GLenum(matrixMode));
 }
 
 void qorTooltip::paintText()
@@ -365,13 +400,21 @@ void qorTooltip::renderText(const char* text, float x, float y, FTPixmapFont* fo
     vp.overwriteViewport(wide);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
+    // Under a projection that turns y over the raster position lands where the window
+    // would show it, and the glyphs' rows go downwards from it to stand upright.
+    if (vp.mFlipsY)
+        glScalef(1, -1, 1);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     const double rx = 2.0 * (x + grow) / w - 1.0;
     const double ry = 1.0 - 2.0 * (y + font->Ascender() + grow) / h;
     glRasterPos2f(static_cast<float>(rx), static_cast<float>(ry));
-    glPixelZoom(1, qorLayer::sReverseZoom);
-    font->Render(text, -1, FTPoint(), FTPoint(), FTGL::RENDER_ALL);
+    if (vp.mFlipsY) {
+        renderTurnedOver(text, font);
+    } else {
+        glPixelZoom(1, qorLayer::sReverseZoom);
+        font->Render(text, -1, FTPoint(), FTPoint(), FTGL::RENDER_ALL);
+    }
     vp.restoreViewport();
 }
 

@@ -48,6 +48,10 @@ struct qorViewport {
     qorRect mContainer; // the view's full rectangle
     bool mHold = false; // set while a render element draws into its texture
     double mBackingScale = 1.0;
+    // Set while the overlay paints a tile of a picture written to a file: the tile's
+    // projection turns y over, so that its rows come out top first. The box painting and
+    // the tooltips' text, which load projections of their own, keep that turn.
+    bool mFlipsY = false;
 
     // GL's bottom-up window rectangle of r: x, y, width, height in device pixels.
     void glRectFor(const qorRect& r, int out[4]) const;

@@ -28,6 +28,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <climits>
 #include <array>
 #include <set>
 #include <cstring>
@@ -471,6 +472,133 @@ TEST_P(PrintChain, AMarkupsLineBesideATilesEdgePrintsWhole)
     for (const TileEdgeCase& shape : shapes) {
         const long nearBoundary = edgeRed(shape, shape.nearBoundary), whole = edgeRed(shape, shape.reference);
         EXPECT_GE(nearBoundary * 100, whole * 95) << shape.what << ": " << nearBoundary << " against " << whole;
+    }
+}
+
+namespace {
+
+// A note whose rectangle lies on one of the sample's saturated patches, where its white
+// number box stands out; the number's widest row (the bar of a 7 at its top, the cross
+// stroke of a 4 below its middle) tells an upright number from a mirrored one. A number
+// ending in 0 stands on one line with the digit before it: the 0's round foot reaches
+// down to the flat foot of a 7 or below it, not above it.
+struct NumberBoxCase {
+    const char* what;
+    int32_t note;
+    int left, top, right, bottom;
+    bool widestRowInTopHalf, endsInRoundFoot;
+};
+
+} // namespace
+
+TEST_P(PrintChain, AShowMarkupsPrintNumbersEachMarkupUpright)
+{
+    const NumberBoxCase shapes[] = {
+        {"70 on the magenta patch, in the first tile column", 70, 120, 345, 160, 385, true, true},
+        {"4 on the black patch, in the second tile column", 4, 290, 345, 330, 385, false, false},
+    };
+    auto first = viewer->mViewerParams->images.front();
+    first->notes.clear();
+    for (const NumberBoxCase& shape : shapes) {
+        auto note = std::make_shared<qorProofNote>();
+        note->NoteID = shape.note;
+        note->ParentNoteID = -1;
+        note->ObjectID = first->proofImageID;
+        note->Username = "pat";
+        note->markupXML = "<markup><text>numbered</text><shape type=\"rect\" left=\"" + std::to_string(shape.left) +
+                          "\" top=\"" + std::to_string(shape.top) + "\" right=\"" + std::to_string(shape.right) +
+                          "\" bottom=\"" + std::to_string(shape.bottom) + "\" color=\"rgb(100%,0%,0%)\"/></markup>";
+        first->addNote(note);
+    }
+    auto& options = viewer->mPrinting->mPrintOptions;
+    options.mAllPages = false;
+    options.mPageFrom = options.mPageTo = 1;
+    options.mShowMarkups = true;
+    options.mPaper = "210:297";
+    options.mFasterPrinting = false;
+    master->addDelayedAction("openPrintDialog()");
+    master->performDelayedActionsMainThread();
+    ASSERT_TRUE(viewer->findGroup("printDialog"));
+    master->addDelayedAction("printJob()");
+    ASSERT_TRUE(lumivane_test::waitUntil(
+        [&] {
+            if (!opened().empty())
+                return true;
+            master->performDelayedActionsMainThread();
+            viewer->makeCurrentContextGL();
+            return !opened().empty();
+        },
+        std::chrono::seconds(120)));
+
+    const fs::path picture =
+        fs::path(qorViewer::printFolder()) / (MiscServices::getMD5DigestFor(first->imageLocation, false) + ".jpg");
+    std::unique_ptr<QORImageProvider> jpeg(QORImageProvider::newBestProviderForFile(picture.string()));
+    ASSERT_TRUE(jpeg && jpeg->initWithContentsOfFile(picture.string(), 0, 0)) << picture;
+    ASSERT_EQ(jpeg->imageWidth(), 600);
+    Bitmap pixels;
+    pixels.setData(jpeg->imageWidth(), jpeg->imageHeight(), jpeg->spp(), 8, nullptr, true);
+    ASSERT_TRUE(jpeg->readDataForImageInto(pixels, 0, uint32_t(jpeg->imageHeight())));
+    ASSERT_EQ(pixels.samplesPerPixel, 3);
+    const auto at = [&](int x, int y) { return &pixels.data[size_t(y) * size_t(pixels.rowBytes) + size_t(x) * 3]; };
+    const auto white = [&](int x, int y) { return std::min({at(x, y)[0], at(x, y)[1], at(x, y)[2]}) > 200; };
+    const auto dark = [&](int x, int y) { return std::max({at(x, y)[0], at(x, y)[1], at(x, y)[2]}) < 110; };
+    for (const NumberBoxCase& shape : shapes) {
+        SCOPED_TRACE(shape.what);
+        // The box's white, above and left of the rectangle's top-left corner, on the patch.
+        int boxLeft = INT_MAX, boxTop = INT_MAX, boxRight = -1, boxBottom = -1;
+        for (int y = shape.top - 25; y <= shape.top + 8; ++y)
+            for (int x = shape.left - 20; x <= shape.left + 15; ++x)
+                if (white(x, y)) {
+                    boxLeft = std::min(boxLeft, x), boxRight = std::max(boxRight, x);
+                    boxTop = std::min(boxTop, y), boxBottom = std::max(boxBottom, y);
+                }
+        std::ostringstream shown;
+        for (int y = shape.top - 25; y <= shape.top + 8; ++y, shown << "\n")
+            for (int x = shape.left - 20; x <= shape.left + 15; ++x)
+                shown << (white(x, y) ? '.' : dark(x, y) ? '#' : ' ');
+        SCOPED_TRACE("the picture there (. white, # dark):\n" + shown.str());
+        ASSERT_GE(boxRight - boxLeft, 10) << "no number box beside the markup";
+        ASSERT_GE(boxBottom - boxTop, 10) << "no number box beside the markup";
+        // Where the view puts it: over the rectangle's top-left corner, mostly above it.
+        EXPECT_LT(boxLeft, shape.left);
+        EXPECT_GT(boxRight, shape.left);
+        EXPECT_LT(boxBottom, shape.top + 10);
+        // The digit: the box's dark rows, and which of them is the widest.
+        std::vector<int> rowsDark;
+        for (int y = boxTop + 1; y < boxBottom; ++y) {
+            int n = 0;
+            for (int x = boxLeft + 1; x < boxRight; ++x)
+                n += dark(x, y);
+            if (n > 0 || !rowsDark.empty())
+                rowsDark.push_back(n);
+        }
+        while (!rowsDark.empty() && rowsDark.back() == 0)
+            rowsDark.pop_back();
+        ASSERT_GE(rowsDark.size(), 5u) << "no digit in the number box";
+        const size_t widest = size_t(std::max_element(rowsDark.begin(), rowsDark.end()) - rowsDark.begin());
+        EXPECT_EQ(widest * 2 < rowsDark.size(), shape.widestRowInTopHalf)
+            << "widest row " << widest << " of " << rowsDark.size();
+        if (!shape.endsInRoundFoot)
+            continue;
+        // The lowest dark row of the first digit (the dark columns up to the first gap) and
+        // of the last one (those after it).
+        int lowestFirst = -1, lowestLast = -1;
+        bool gap = false, inFirst = false;
+        for (int x = boxLeft + 1; x < boxRight; ++x) {
+            int lowest = -1;
+            for (int y = boxTop + 1; y < boxBottom; ++y)
+                if (dark(x, y))
+                    lowest = y;
+            if (lowest < 0) {
+                gap = gap || inFirst;
+                continue;
+            }
+            inFirst = !gap;
+            int& into = gap ? lowestLast : lowestFirst;
+            into = std::max(into, lowest);
+        }
+        ASSERT_GE(lowestLast, 0) << "one digit only";
+        EXPECT_GE(lowestLast, lowestFirst) << "the last digit stands above the one before it";
     }
 }
 
