@@ -160,6 +160,57 @@ protected:
         TileRenderer::sForceNoShaders = savedNoShaders;
     }
 
+    // A note on the first page whose markup is one rectangle (left, top, right, bottom).
+    void addRectNote(int32_t id, int32_t parent, const std::string& text, const std::array<int, 4>& box,
+                     const std::string& colour)
+    {
+        auto first = viewer->mViewerParams->images.front();
+        auto note = std::make_shared<qorProofNote>();
+        note->NoteID = id;
+        note->ParentNoteID = parent;
+        note->ObjectID = first->proofImageID;
+        note->Username = "pat";
+        note->markupXML = "<markup><text>" + text + "</text><shape type=\"rect\" left=\"" + std::to_string(box[0]) +
+                          "\" top=\"" + std::to_string(box[1]) + "\" right=\"" + std::to_string(box[2]) +
+                          "\" bottom=\"" + std::to_string(box[3]) + "\" color=\"" + colour + "\"/></markup>";
+        first->addNote(note);
+    }
+
+    // The first page printed on A4 with its markups, at the higher quality, through the
+    // dialog's PRINT; its written picture read back (RGB, 8 bits).
+    void printFirstPageWithMarkups(Bitmap& pixels)
+    {
+        auto first = viewer->mViewerParams->images.front();
+        auto& options = viewer->mPrinting->mPrintOptions;
+        options.mAllPages = false;
+        options.mPageFrom = options.mPageTo = 1;
+        options.mShowMarkups = true;
+        options.mPaper = "210:297";
+        options.mFasterPrinting = false;
+        master->addDelayedAction("openPrintDialog()");
+        master->performDelayedActionsMainThread();
+        ASSERT_TRUE(viewer->findGroup("printDialog"));
+        master->addDelayedAction("printJob()");
+        ASSERT_TRUE(lumivane_test::waitUntil(
+            [&] {
+                if (!opened().empty())
+                    return true;
+                master->performDelayedActionsMainThread();
+                viewer->makeCurrentContextGL();
+                return !opened().empty();
+            },
+            std::chrono::seconds(120)));
+
+        const fs::path picture =
+            fs::path(qorViewer::printFolder()) / (MiscServices::getMD5DigestFor(first->imageLocation, false) + ".jpg");
+        std::unique_ptr<QORImageProvider> jpeg(QORImageProvider::newBestProviderForFile(picture.string()));
+        ASSERT_TRUE(jpeg && jpeg->initWithContentsOfFile(picture.string(), 0, 0)) << picture;
+        ASSERT_EQ(jpeg->imageWidth(), 600);
+        pixels.setData(jpeg->imageWidth(), jpeg->imageHeight(), jpeg->spp(), 8, nullptr, true);
+        ASSERT_TRUE(jpeg->readDataForImageInto(pixels, 0, uint32_t(jpeg->imageHeight())));
+        ASSERT_EQ(pixels.samplesPerPixel, 3);
+    }
+
     std::vector<std::string> opened() const
     {
         std::vector<std::string> lines;
@@ -329,46 +380,11 @@ TEST_P(PrintChain, AShowMarkupsPrintShowsTheMarkupsOfEveryNote)
     auto first = viewer->mViewerParams->images.front();
     first->notes.clear();
     for (const Shape& shape : shapes) {
-        auto note = std::make_shared<qorProofNote>();
-        note->NoteID = shape.note;
-        note->ParentNoteID = shape.parent;
-        note->ObjectID = first->proofImageID;
-        note->Username = "pat";
-        note->markupXML = "<markup><text>note " + std::to_string(shape.note) + "</text><shape type=\"rect\" left=\"" +
-                          std::to_string(shape.left) + "\" top=\"" + std::to_string(shape.top) + "\" right=\"" +
-                          std::to_string(shape.right) + "\" bottom=\"" + std::to_string(shape.bottom) + "\" color=\"" +
-                          shape.colour + "\"/></markup>";
-        first->addNote(note);
+        addRectNote(shape.note, shape.parent, "note " + std::to_string(shape.note),
+                    {shape.left, shape.top, shape.right, shape.bottom}, shape.colour);
     }
-    auto& options = viewer->mPrinting->mPrintOptions;
-    options.mAllPages = false;
-    options.mPageFrom = options.mPageTo = 1;
-    options.mShowMarkups = true;
-    options.mPaper = "210:297";
-    options.mFasterPrinting = false;
-    master->addDelayedAction("openPrintDialog()");
-    master->performDelayedActionsMainThread();
-    ASSERT_TRUE(viewer->findGroup("printDialog"));
-    master->addDelayedAction("printJob()");
-    ASSERT_TRUE(lumivane_test::waitUntil(
-        [&] {
-            if (!opened().empty())
-                return true;
-            master->performDelayedActionsMainThread();
-            viewer->makeCurrentContextGL();
-            return !opened().empty();
-        },
-        std::chrono::seconds(120)));
-
-    const fs::path picture =
-        fs::path(qorViewer::printFolder()) / (MiscServices::getMD5DigestFor(first->imageLocation, false) + ".jpg");
-    std::unique_ptr<QORImageProvider> jpeg(QORImageProvider::newBestProviderForFile(picture.string()));
-    ASSERT_TRUE(jpeg && jpeg->initWithContentsOfFile(picture.string(), 0, 0)) << picture;
-    ASSERT_EQ(jpeg->imageWidth(), 600);
     Bitmap pixels;
-    pixels.setData(jpeg->imageWidth(), jpeg->imageHeight(), jpeg->spp(), 8, nullptr, true);
-    ASSERT_TRUE(jpeg->readDataForImageInto(pixels, 0, uint32_t(jpeg->imageHeight())));
-    ASSERT_EQ(pixels.samplesPerPixel, 3);
+    ASSERT_NO_FATAL_FAILURE(printFirstPageWithMarkups(pixels));
     const auto near = [&](int x, int y, const std::array<int, 3>& rgb) {
         const uint8_t* p = &pixels.data[size_t(y) * size_t(pixels.rowBytes) + size_t(x) * 3];
         for (int c = 0; c < 3; ++c)
@@ -417,45 +433,10 @@ TEST_P(PrintChain, AMarkupsLineBesideATilesEdgePrintsWhole)
     first->notes.clear();
     int id = 7001;
     for (const TileEdgeCase& shape : shapes) {
-        auto note = std::make_shared<qorProofNote>();
-        note->NoteID = id++;
-        note->ParentNoteID = -1;
-        note->ObjectID = first->proofImageID;
-        note->Username = "pat";
-        note->markupXML = "<markup><text>edge</text><shape type=\"rect\" left=\"" + std::to_string(shape.left) +
-                          "\" top=\"" + std::to_string(shape.top) + "\" right=\"" + std::to_string(shape.right) +
-                          "\" bottom=\"" + std::to_string(shape.bottom) + "\" color=\"rgb(100%,0%,0%)\"/></markup>";
-        first->addNote(note);
+        addRectNote(id++, -1, "edge", {shape.left, shape.top, shape.right, shape.bottom}, "rgb(100%,0%,0%)");
     }
-    auto& options = viewer->mPrinting->mPrintOptions;
-    options.mAllPages = false;
-    options.mPageFrom = options.mPageTo = 1;
-    options.mShowMarkups = true;
-    options.mPaper = "210:297";
-    options.mFasterPrinting = false;
-    master->addDelayedAction("openPrintDialog()");
-    master->performDelayedActionsMainThread();
-    ASSERT_TRUE(viewer->findGroup("printDialog"));
-    master->addDelayedAction("printJob()");
-    ASSERT_TRUE(lumivane_test::waitUntil(
-        [&] {
-            if (!opened().empty())
-                return true;
-            master->performDelayedActionsMainThread();
-            viewer->makeCurrentContextGL();
-            return !opened().empty();
-        },
-        std::chrono::seconds(120)));
-
-    const fs::path picture =
-        fs::path(qorViewer::printFolder()) / (MiscServices::getMD5DigestFor(first->imageLocation, false) + ".jpg");
-    std::unique_ptr<QORImageProvider> jpeg(QORImageProvider::newBestProviderForFile(picture.string()));
-    ASSERT_TRUE(jpeg && jpeg->initWithContentsOfFile(picture.string(), 0, 0)) << picture;
-    ASSERT_EQ(jpeg->imageWidth(), 600);
     Bitmap pixels;
-    pixels.setData(jpeg->imageWidth(), jpeg->imageHeight(), jpeg->spp(), 8, nullptr, true);
-    ASSERT_TRUE(jpeg->readDataForImageInto(pixels, 0, uint32_t(jpeg->imageHeight())));
-    ASSERT_EQ(pixels.samplesPerPixel, 3);
+    ASSERT_NO_FATAL_FAILURE(printFirstPageWithMarkups(pixels));
     // How red a pixel is: its red above the larger of its green and blue.
     const auto redness = [&](int x, int y) {
         const uint8_t* p = &pixels.data[size_t(y) * size_t(pixels.rowBytes) + size_t(x) * 3];
@@ -500,45 +481,10 @@ TEST_P(PrintChain, AShowMarkupsPrintNumbersEachMarkupUpright)
     auto first = viewer->mViewerParams->images.front();
     first->notes.clear();
     for (const NumberBoxCase& shape : shapes) {
-        auto note = std::make_shared<qorProofNote>();
-        note->NoteID = shape.note;
-        note->ParentNoteID = -1;
-        note->ObjectID = first->proofImageID;
-        note->Username = "pat";
-        note->markupXML = "<markup><text>numbered</text><shape type=\"rect\" left=\"" + std::to_string(shape.left) +
-                          "\" top=\"" + std::to_string(shape.top) + "\" right=\"" + std::to_string(shape.right) +
-                          "\" bottom=\"" + std::to_string(shape.bottom) + "\" color=\"rgb(100%,0%,0%)\"/></markup>";
-        first->addNote(note);
+        addRectNote(shape.note, -1, "numbered", {shape.left, shape.top, shape.right, shape.bottom}, "rgb(100%,0%,0%)");
     }
-    auto& options = viewer->mPrinting->mPrintOptions;
-    options.mAllPages = false;
-    options.mPageFrom = options.mPageTo = 1;
-    options.mShowMarkups = true;
-    options.mPaper = "210:297";
-    options.mFasterPrinting = false;
-    master->addDelayedAction("openPrintDialog()");
-    master->performDelayedActionsMainThread();
-    ASSERT_TRUE(viewer->findGroup("printDialog"));
-    master->addDelayedAction("printJob()");
-    ASSERT_TRUE(lumivane_test::waitUntil(
-        [&] {
-            if (!opened().empty())
-                return true;
-            master->performDelayedActionsMainThread();
-            viewer->makeCurrentContextGL();
-            return !opened().empty();
-        },
-        std::chrono::seconds(120)));
-
-    const fs::path picture =
-        fs::path(qorViewer::printFolder()) / (MiscServices::getMD5DigestFor(first->imageLocation, false) + ".jpg");
-    std::unique_ptr<QORImageProvider> jpeg(QORImageProvider::newBestProviderForFile(picture.string()));
-    ASSERT_TRUE(jpeg && jpeg->initWithContentsOfFile(picture.string(), 0, 0)) << picture;
-    ASSERT_EQ(jpeg->imageWidth(), 600);
     Bitmap pixels;
-    pixels.setData(jpeg->imageWidth(), jpeg->imageHeight(), jpeg->spp(), 8, nullptr, true);
-    ASSERT_TRUE(jpeg->readDataForImageInto(pixels, 0, uint32_t(jpeg->imageHeight())));
-    ASSERT_EQ(pixels.samplesPerPixel, 3);
+    ASSERT_NO_FATAL_FAILURE(printFirstPageWithMarkups(pixels));
     const auto at = [&](int x, int y) { return &pixels.data[size_t(y) * size_t(pixels.rowBytes) + size_t(x) * 3]; };
     const auto white = [&](int x, int y) { return std::min({at(x, y)[0], at(x, y)[1], at(x, y)[2]}) > 200; };
     const auto dark = [&](int x, int y) { return std::max({at(x, y)[0], at(x, y)[1], at(x, y)[2]}) < 110; };
