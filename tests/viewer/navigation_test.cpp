@@ -636,3 +636,44 @@ TEST_F(Navigation, AnOpenedFileShowsOnlyThePagesTheFiltersLetThrough)
             EXPECT_EQ(bar->mThumbs[3]->mVisible, c.page3Shown);
         }
 }
+
+// The proof's data comes updated from the server (as it does after an image is first
+// viewed) and the bar is built again: an opened file stays open, a closed one closed.
+TEST_F(Navigation, AnOpenedFileStaysOpenWhenTheProofComesUpdated)
+{
+    struct Case {
+        const char* what;
+        void (*act)(qorViewer& viewer, qorThumbnailBar& bar);
+        bool pagesShown;
+    };
+    const Case cases[] = {
+        {"opened by its button", [](qorViewer&, qorThumbnailBar& bar) { bar.setFileOpen(2, true); }, true},
+        {"its first page shown", [](qorViewer& v, qorThumbnailBar&) { v.navigateToImage(0, 1, 1, 1); }, true},
+        {"its last page shown", [](qorViewer& v, qorThumbnailBar&) { v.navigateToImage(0, 3, 1, 1); }, true},
+        {"opened and closed",
+         [](qorViewer&, qorThumbnailBar& bar) {
+             bar.setFileOpen(2, true);
+             bar.setFileOpen(2, false);
+         },
+         false},
+        {"never opened", [](qorViewer&, qorThumbnailBar&) {}, false},
+    };
+    // File 2 has three pages, at 1 to 3.
+    const std::vector<Page> proof = {{1}, {2, 1, 3}, {2, 2, 3}, {2, 3, 3}, {3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        restart();
+        useProof(proof);
+        auto bar = viewer->createThumbnailsBar();
+        ASSERT_TRUE(bar);
+        c.act(*viewer, *bar);
+        viewer->applyProofUpdate(*navtest::makeProof(proof));
+        auto rebuilt = viewer->thumbnailsBar();
+        ASSERT_TRUE(rebuilt);
+        ASSERT_NE(rebuilt, bar);
+        ASSERT_GE(rebuilt->mThumbs.size(), 5u);
+        EXPECT_EQ(rebuilt->isFileOpen(2), c.pagesShown);
+        EXPECT_EQ(rebuilt->mThumbs[2]->mVisible, c.pagesShown);
+        EXPECT_EQ(rebuilt->mThumbs[3]->mVisible, c.pagesShown);
+    }
+}
