@@ -53,6 +53,9 @@ TEST_F(Navigation, PageAndFileMoves)
         {"next file after the last", filesWithThreePages(), 6, 1, 1, "nextFile", {6}},
         {"two views, next onto a page past the end", navtest::singlePages(5), 2, 2, 1, "nextPage", {3, 4}},
         {"three views two apart, next at the end", navtest::singlePages(8), 3, 3, 2, "nextPage", {3, 5, 7}},
+        {"two views, next file onto the last file", filesWithThreePages(), 4, 2, 1, "nextFile", {5, 6}},
+        {"three views, next file near the end", navtest::singlePages(5), 0, 3, 1, "nextFile", {2, 3, 4}},
+        {"three views two apart, next file at the end", navtest::singlePages(8), 1, 3, 2, "nextFile", {3, 5, 7}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -591,5 +594,86 @@ TEST_F(Navigation, AClosedFileStaysClosedWhenTheFiltersChange)
         EXPECT_EQ(bar->mThumbs[3]->mVisible, c.pagesShown);
         for (size_t i : {0u, 1u, 4u})
             EXPECT_TRUE(bar->mThumbs[i]->mVisible) << i;
+    }
+}
+
+TEST_F(Navigation, AnOpenedFileShowsOnlyThePagesTheFiltersLetThrough)
+{
+    struct Case {
+        const char* what;
+        const char* search;
+        const char* status;
+        bool page2Shown, page3Shown;
+    };
+    // File 2 has three pages, at 1 to 3; only its third page is approved.
+    const Case cases[] = {
+        {"no filter", "", "", true, true},
+        {"the status filter", "", "Approved", false, true},
+        {"a search no name holds", "brochure", "", false, false},
+    };
+    for (const Case& c : cases)
+        for (const bool byProperty : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) +
+                         (byProperty ? ", opened by the bar's property" : ", opened by its button"));
+            restart();
+            useProof({{1}, {2, 1, 3}, {2, 2, 3}, {2, 3, 3}, {3}});
+            auto bar = viewer->createThumbnailsBar();
+            ASSERT_TRUE(bar);
+            ASSERT_GE(bar->mThumbs.size(), 5u);
+            bar->mThumbs[3]->mSignoffStatus = "Approved";
+            viewer->mConfig.imageSearchText = c.search;
+            viewer->mConfig.signoffStatusFilter = c.status;
+            viewer->applyFiltersToThumbs();
+            if (byProperty)
+                bar->setPropertyValue("openFile", "2");
+            else
+                bar->setFileOpen(2, true);
+            EXPECT_EQ(bar->mThumbs[2]->mVisible, c.page2Shown);
+            EXPECT_EQ(bar->mThumbs[3]->mVisible, c.page3Shown);
+            // What the filters give when applied again is what the opening gave.
+            viewer->applyFiltersToThumbs();
+            EXPECT_EQ(bar->mThumbs[2]->mVisible, c.page2Shown);
+            EXPECT_EQ(bar->mThumbs[3]->mVisible, c.page3Shown);
+        }
+}
+
+// The proof's data comes updated from the server (as it does after an image is first
+// viewed) and the bar is built again: an opened file stays open, a closed one closed.
+TEST_F(Navigation, AnOpenedFileStaysOpenWhenTheProofComesUpdated)
+{
+    struct Case {
+        const char* what;
+        void (*act)(qorViewer& viewer, qorThumbnailBar& bar);
+        bool pagesShown;
+    };
+    const Case cases[] = {
+        {"opened by its button", [](qorViewer&, qorThumbnailBar& bar) { bar.setFileOpen(2, true); }, true},
+        {"its first page shown", [](qorViewer& v, qorThumbnailBar&) { v.navigateToImage(0, 1, 1, 1); }, true},
+        {"its last page shown", [](qorViewer& v, qorThumbnailBar&) { v.navigateToImage(0, 3, 1, 1); }, true},
+        {"opened and closed",
+         [](qorViewer&, qorThumbnailBar& bar) {
+             bar.setFileOpen(2, true);
+             bar.setFileOpen(2, false);
+         },
+         false},
+        {"never opened", [](qorViewer&, qorThumbnailBar&) {}, false},
+    };
+    // File 2 has three pages, at 1 to 3.
+    const std::vector<Page> proof = {{1}, {2, 1, 3}, {2, 2, 3}, {2, 3, 3}, {3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        restart();
+        useProof(proof);
+        auto bar = viewer->createThumbnailsBar();
+        ASSERT_TRUE(bar);
+        c.act(*viewer, *bar);
+        viewer->applyProofUpdate(*navtest::makeProof(proof));
+        auto rebuilt = viewer->thumbnailsBar();
+        ASSERT_TRUE(rebuilt);
+        ASSERT_NE(rebuilt, bar);
+        ASSERT_GE(rebuilt->mThumbs.size(), 5u);
+        EXPECT_EQ(rebuilt->isFileOpen(2), c.pagesShown);
+        EXPECT_EQ(rebuilt->mThumbs[2]->mVisible, c.pagesShown);
+        EXPECT_EQ(rebuilt->mThumbs[3]->mVisible, c.pagesShown);
     }
 }

@@ -181,6 +181,9 @@ TEST_F(ThumbnailsFromRecords, EachTileIsTheTileItsDescriptionMakes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         mViewer->mConfig.thumbnailsBarEnabled = false;
+        // Each case starts from a bar built for the first time: one built again keeps the
+        // files the case before opened.
+        mViewer->removeGroup("thumbnails", true);
         auto made = mViewer->createThumbnailsBar();
         auto described = describedBar();
         ASSERT_NE(described, nullptr);

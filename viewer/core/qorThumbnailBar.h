@@ -55,6 +55,8 @@ public:
     void setFileOpen(int32_t fileId, bool open);
     // Whether the later pages of that file are to show: it was opened and not closed since.
     bool isFileOpen(int32_t fileId) const;
+    // The files opened and not closed since.
+    const std::set<int32_t>& openFiles() const { return mOpenFiles; }
     // Whether the tile's file leaves it to show: a later page of a closed file stays hidden.
     bool fileShowsThumb(const qorUIObjectThumb& thumb) const;
 

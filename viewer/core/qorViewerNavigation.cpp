@@ -270,6 +270,16 @@ std::array<int32_t, 4> qorViewer::pageRecord() const
 namespace {
 // What every page and file move shares: it goes ahead only while the first image shown is
 // in the layout; the target (or -1 for none) comes from the page record.
+// A page starting at the index stops at the last full page, as the last-page button shows
+// it: the cells past the end would go on showing images of the page left, and views in no
+// order page navigation can step through again.
+int32_t lastFullPageFrom(const qorViewer& viewer, int32_t to, int32_t views, int32_t step, int32_t images)
+{
+    if (to < 0 || step <= 0 || views <= 1)
+        return to;
+    return std::min(to, std::max(viewer.shownImageAfter(images - 1, -(views - 1) * step), 0));
+}
+
 template <class Target>
 void movePage(qorViewer& viewer, bool keepStoredPositions, Target target)
 {
@@ -303,11 +313,7 @@ void qorViewer::navigateToNextPage()
             if (to < 0 || to >= images)
                 to = shownImageAfter(images - 1, 0);
         }
-        // A page that would run past the last image stops at the last full page, as the
-        // last-page button shows it: the cells past the end would go on showing images of
-        // the page left, and views in no order page navigation can step through again.
-        if (to >= 0 && step > 0 && views > 1)
-            to = std::min(to, std::max(shownImageAfter(images - 1, -(views - 1) * step), 0));
+        to = lastFullPageFrom(*this, to, views, step, images);
         return to == getSelectedImgIndex() ? -1 : to;
     });
 }
@@ -340,7 +346,12 @@ void qorViewer::navigateToLastPage()
 
 void qorViewer::navigateToNextFile()
 {
-    movePage(*this, false, [this](int32_t, int32_t, int32_t, int32_t last) { return getNextFile(last); });
+    const int32_t images = proofImages::getProofImagesCount(mViewerParams.get());
+    movePage(*this, false, [this, images](int32_t views, int32_t step, int32_t, int32_t last) {
+        // A file near the end of the proof fills the page from the last full page on.
+        const int32_t to = lastFullPageFrom(*this, getNextFile(last), views, step, images);
+        return to == getSelectedImgIndex() ? -1 : to;
+    });
 }
 
 void qorViewer::navigateToPreviousFile()

@@ -292,6 +292,8 @@ void qorThumbnailBar::setFileOpen(int32_t fileId, bool open)
         mOpenFiles.insert(fileId);
     else
         mOpenFiles.erase(fileId);
+    auto master = layerMaster();
+    auto viewer = master ? master->KXGetViewer() : nullptr;
     for (auto& thumb : mThumbs) {
         if (thumb->mFileID != fileId)
             continue;
@@ -302,8 +304,10 @@ void qorThumbnailBar::setFileOpen(int32_t fileId, bool open)
             if (thumb->mFileButton)
                 thumb->mFileButton->setBitmapState(open ? 2 : 1);
         } else {
-            thumb->setVisible(open);
             thumb->setPropertyValue("thumbName", "(page " + std::to_string(thumb->mPageNumber) + ")");
+            // An opened file shows the pages that the search and the status filter let
+            // through, under the names they now carry, as the filters themselves would.
+            thumb->setVisible(open && (!viewer || viewer->thumbPassesFilters(*thumb, mCurrentFolder)));
         }
     }
     onAlignObjects();

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <set>
 #include <vector>
 
 namespace {
@@ -177,6 +178,10 @@ std::shared_ptr<qorThumbnailBar> qorViewer::createThumbnailsBar(const std::strin
     auto layer = ui();
     if (mLayerMaster)
         registerThumbnailTypes(layer);
+    // A bar built again (the proof's data came updated) keeps the files the user opened.
+    std::set<int32_t> openFiles;
+    if (auto old = std::dynamic_pointer_cast<qorThumbnailBar>(findGroup(name)))
+        openFiles = old->openFiles();
     removeGroup(name, true);
     // The group alone is read from a description; its tiles are made straight from the
     // proof's records, and each makes its picture and labels once the bar shows it.
@@ -210,6 +215,10 @@ std::shared_ptr<qorThumbnailBar> qorViewer::createThumbnailsBar(const std::strin
     // The bar starts faded out; the docking shows it.
     setGroupProperty(name, "opacity", "0");
     bar->enumerateAllThumbs();
+    for (const int32_t fileId : openFiles)
+        if (std::any_of(bar->mThumbs.begin(), bar->mThumbs.end(),
+                        [fileId](const auto& thumb) { return thumb->mFileID == fileId; }))
+            bar->setFileOpen(fileId, true);
     bar->updateAllThumbsStatus();
     return bar;
 }
