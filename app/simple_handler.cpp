@@ -211,30 +211,40 @@ void SimpleHandler::OnDownloadUpdated(CefRefPtr<CefBrowser>, const CefDownloadIt
     callback.Resume();
 }
 
-bool SimpleHandler::holdCloseForNoteSends(CefRefPtr<CefBrowser> browser)
+bool SimpleHandler::holdCloseForViewer(CefRefPtr<CefBrowser> browser)
 {
-    if (mNoteSendsHold)
+    if (mViewerHold)
         return true; // the close comes at the hold's end
     const auto bridge = kxGetBridgeBrowser();
-    if (mNoteSendsDone || !bridge || !bridge->IsSame(browser))
+    if (mViewerHoldDone || !bridge || !bridge->IsSame(browser) || !kxLinks().host->hasViewer())
         return false;
-    kxViewerHostLink& viewer = *kxLinks().host;
-    viewer.endTextEditing();
-    if (viewer.noteSendsWaiting() == 0)
-        return false;
-    const auto until = std::chrono::steady_clock::now() + kNoteSendsHold;
+    kxLinks().host->endTextEditing();
+    const auto sendsUntil = std::chrono::steady_clock::now() + kNoteSendsHold;
     auto self = shared_from_this();
-    mNoteSendsHold = kxStartRunLoopTimer(50, 50, [self, browser, until](unsigned) {
-        const size_t waiting = kxLinks().host->noteSendsWaiting();
-        if (waiting != 0 && std::chrono::steady_clock::now() < until)
+    mViewerHold = kxStartRunLoopTimer(50, 50, [self, browser, sendsUntil](unsigned) {
+        kxViewerHostLink& viewer = *kxLinks().host;
+        const auto now = std::chrono::steady_clock::now();
+        if (!self->mViewerCloseUntil) {
+            const size_t waiting = viewer.noteSendsWaiting();
+            if (waiting != 0 && now < sendsUntil)
+                return;
+            if (waiting != 0) {
+                gHandlerLog.printf(
+                    "closing with %zu note changes the server has not confirmed: they may not be saved\n", waiting);
+                ApplicationServices::appendLog("session.log", "closed with %zu unconfirmed note changes\n", waiting);
+            }
+            // The viewer closes its proof as when the page closes it: the page learns of the
+            // sign-offs made, the downloads under way are let go, the settings are stored.
+            self->mViewerCloseUntil = now + kViewerCloseHold;
+            viewer.terminateDesktopViewer();
             return;
-        kxStopRunLoopTimer(std::exchange(self->mNoteSendsHold, 0u));
-        self->mNoteSendsDone = true;
-        if (waiting != 0) {
-            gHandlerLog.printf("closing with %zu note changes the server has not confirmed: they may not be saved\n",
-                               waiting);
-            ApplicationServices::appendLog("session.log", "closed with %zu unconfirmed note changes\n", waiting);
         }
+        if (viewer.hasViewer() && now < *self->mViewerCloseUntil)
+            return;
+        if (viewer.hasViewer())
+            gHandlerLog.printf("closing with the viewer still open: it did not close in time\n");
+        kxStopRunLoopTimer(std::exchange(self->mViewerHold, 0u));
+        self->mViewerHoldDone = true;
         browser->GetHost()->CloseBrowser(true);
     });
     return true;
@@ -242,12 +252,13 @@ bool SimpleHandler::holdCloseForNoteSends(CefRefPtr<CefBrowser> browser)
 
 bool SimpleHandler::DoClose(CefRefPtr<CefBrowser> browser)
 {
-    // The page sends the notes: text typed into a note and not committed yet is handed to its
-    // note and sent, and the page's window stays until the server has confirmed what was
-    // sent (or the hold has run out), before the window closes and the program quits.
-    if (holdCloseForNoteSends(browser))
+    // The page sends the notes and takes the viewer's last calls: text typed into a note and
+    // not committed yet is handed to its note and sent, and the page's window stays until the
+    // server has confirmed what was sent (or the hold has run out) and the viewer has closed,
+    // before the window closes and the program quits.
+    if (holdCloseForViewer(browser))
         return true;
-    // The viewer is not closed on the way out: its settings are stored here, as closing its
+    // A viewer that did not close in time has its settings stored here, as closing its
     // proof stores them.
     if (const auto bridge = kxGetBridgeBrowser(); bridge && bridge->IsSame(browser))
         kxLinks().host->saveSettings();

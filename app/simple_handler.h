@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <list>
+#include <optional>
 #include <string>
 
 class SimpleHandler : public CefClient, public std::enable_shared_from_this<SimpleHandler> {
@@ -18,9 +19,9 @@ public:
 
     void CloseAllBrowsers(bool force);
     // The program's quit, asked by the user (SIGTERM at log-out, the application's Quit) or
-    // by the page: every browser is closed, the page's close taking the text typed and
-    // holding for the note sends, and the last close ends the main loop. Without a browser
-    // the main loop ends at once.
+    // by the page: every browser is closed, the page's close taking the text typed, holding
+    // for the note sends and closing the viewer, and the last close ends the main loop.
+    // Without a browser the main loop ends at once.
     void quit();
     void SetMainHwnd(CefRefPtr<CefBrowser> mainBrowser) { mMainHwnd = std::move(mainBrowser); }
     bool IsClosing() const { return mIsClosing; }
@@ -60,18 +61,24 @@ public:
     static std::function<void(CefRefPtr<CefBrowser>, CefRefPtr<CefProcessMessage>)> sForwardedCallObserver;
 
 private:
-    // A close of the page's browser first ends the text editing under way and, while the
-    // server has not confirmed the notes and note changes sent, waits with a main-loop timer
-    // (true: the close is held, and made at the hold's end).
-    bool holdCloseForNoteSends(CefRefPtr<CefBrowser> browser);
+    // A close of the page's browser with a viewer open first ends the text editing under way,
+    // waits with a main-loop timer while the server has not confirmed the notes and note
+    // changes sent, then closes the viewer as the page's own close of it does and waits until
+    // it has gone (true: the close is held, and made at the hold's end).
+    bool holdCloseForViewer(CefRefPtr<CefBrowser> browser);
     // Longer than the server is given to answer a note change before it is sent again.
     static constexpr std::chrono::seconds kNoteSendsHold{20};
+    // The viewer's close takes a few main-loop passes; one that does not end in this time
+    // does not keep the program from ending.
+    static constexpr std::chrono::seconds kViewerCloseHold{10};
 
     bool mUseViews;
     std::list<CefRefPtr<CefBrowser>> mBrowserList;
     bool mIsClosing = false;
-    unsigned mNoteSendsHold = 0; // the hold's timer while one is under way
-    bool mNoteSendsDone = false;
+    unsigned mViewerHold = 0; // the hold's timer while one is under way
+    bool mViewerHoldDone = false;
+    // Set once the viewer has been asked to close: how long the hold waits for it.
+    std::optional<std::chrono::steady_clock::time_point> mViewerCloseUntil;
     CefRefPtr<CefBrowser> mMainHwnd;
 };
 

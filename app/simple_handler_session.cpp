@@ -1,7 +1,7 @@
 // The browser client's side of session launch: browsers as they are created, and the
 // page's requests to quit. The page's quit is the program's own (SimpleHandler::quit): the
 // viewer is left open while the page's close takes the text typed and holds for the note
-// sends, which only an open viewer sees confirmed; its settings are stored at that close.
+// sends, which only an open viewer sees confirmed; the close then closes the viewer.
 #include "app/cefsimple.h"
 #include "app/kxSessionLaunch.h"
 #include "app/kxplugin.h"

@@ -4,8 +4,8 @@
 // make the server record one approval of the sample image with that comment; a wrong
 // password is refused with "Invalid Password" and nothing is sent. When the page then
 // closes the proof, the viewer tells it the proof's sign-offs changed: closeProof(101,1).
-// When the page never brings the new sign-off's id, the viewer gives it up after the
-// time-out.
+// The program's quit with the proof open tells the page the same. When the page never
+// brings the new sign-off's id, the viewer gives it up after the time-out.
 #include "app/programScreen.h"
 
 #include "support/waitUntil.h"
@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -305,6 +306,57 @@ TEST_P(SignoffIdNeverComes, TheSignoffIsKeptAndSentAgainUntilTheServerHasIt)
         },
         clock.remaining()));
     EXPECT_EQ(approvals(session.server().get("/__test/state")), 1);
+}
+
+// A sign-off made, then the program quits with the proof still open: on SIGTERM (a log-out
+// sends it), at the page's request, or with the browser's window closed by the user. The page
+// is told that the proof's sign-offs changed, closeProof(101,1), before the program ends, as
+// when it closes the proof itself. The quit closed the page's browser with the viewer left
+// open, and the viewer's close, which tells the page, never ran.
+TEST(SignoffsPanelAtQuit, ThePageIsToldOfTheSignoffBeforeTheProgramEnds)
+{
+    enum class Quit { sigterm, pageAsks, browserWindowClosed };
+    const struct {
+        const char* name;
+        const char* session;
+        Quit quit;
+    } cases[] = {
+        {"SIGTERM", "signoffThenSigterm", Quit::sigterm},
+        {"the page asks to quit", "signoffThenPageQuits", Quit::pageAsks},
+        {"the browser's window closed", "signoffThenBrowserClosed", Quit::browserWindowClosed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CaseClock clock(kCaseLimit);
+        ProgramSession session(c.session);
+        ScreenPointer pointer;
+        ASSERT_TRUE(
+            openViewer(session, pointer, wideGamutStart("signoffs", passwordConfig(R"(, "push_calls": true)")), clock));
+        SignoffForm form(session, pointer, clock);
+        ASSERT_TRUE(form.fill(kComment, kUserPassword)) << session.clientErrors();
+        ASSERT_TRUE(form.click(kDoneBelowPassword));
+        // The lock check follows the new sign-off's id: the viewer holds the id by then.
+        const auto checked = [&] {
+            return session.server().get("/__test/calls?kind=page").find("\"checkImageIsLocked\"") != std::string::npos;
+        };
+        ASSERT_TRUE(shell_test::waitUntil([&] { return checked() || !session.clientRunning(); }, clock.remaining()) &&
+                    checked())
+            << "no lock check after the sign-off\n"
+            << session.server().get("/__test/calls?kind=page") << session.clientErrors();
+
+        if (c.quit == Quit::sigterm)
+            session.client().signal(SIGTERM);
+        else if (c.quit == Quit::pageAsks)
+            ASSERT_FALSE(session.server().post("/__test/push", R"({"calls": [["quitBrowserApp"]]})").empty());
+        else
+            ASSERT_TRUE(pointer.askToClose(windowNamed("Lumivane Client")));
+        EXPECT_EQ(session.client().wait(90s), 0) << session.clientErrors();
+        const std::string calls = session.server().get("/__test/calls?kind=page");
+        EXPECT_NE(calls.find("\"closeProof\", \"args\": [101, 1]"), std::string::npos)
+            << "the page was not told of the sign-off\n"
+            << calls << "\n"
+            << session.clientErrors();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, SignoffIdNeverComes, ::testing::Values("missing", "failure"),
