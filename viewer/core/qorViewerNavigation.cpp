@@ -268,8 +268,6 @@ std::array<int32_t, 4> qorViewer::pageRecord() const
 }
 
 namespace {
-// What every page and file move shares: it goes ahead only while the first image shown is
-// in the layout; the target (or -1 for none) comes from the page record.
 // A page starting at the index stops at the last full page, as the last-page button shows
 // it: the cells past the end would go on showing images of the page left, and views in no
 // order page navigation can step through again.
@@ -280,6 +278,8 @@ int32_t lastFullPageFrom(const qorViewer& viewer, int32_t to, int32_t views, int
     return std::min(to, std::max(viewer.shownImageAfter(images - 1, -(views - 1) * step), 0));
 }
 
+// What every page and file move shares: it goes ahead only while the first image shown is
+// in the layout; the target (or -1 for none) comes from the page record.
 template <class Target>
 void movePage(qorViewer& viewer, bool keepStoredPositions, Target target)
 {
