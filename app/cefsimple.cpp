@@ -5,6 +5,7 @@
 #include "app/kxSessionLaunch.h"
 #include "app/kxShellLinks.h"
 #include "app/kxShellLinksWiring.h"
+#include "app/kxplugin.h"
 #include "app/kxSingleInstance.h"
 #include "app/qorQuitFlag.h"
 #include "app/runtime/qorHostHooks.h"
@@ -140,6 +141,9 @@ int kxClientMain(int argc, char** argv)
         ApplicationServices::sleep(5);
     }
 
+    // The booth beside the monitor goes back to the light prints are judged in without the
+    // program, before the calibrator that drives it goes.
+    viewerObj.selectViewBoothHardcopyMode(true);
     // Pending close notifications are delivered by a few more passes; nothing waits
     // for the windows themselves.
     for (int i = 0; i < 3; ++i)

@@ -556,6 +556,12 @@ TEST(NotesPanelOnScreen, TheSettingsChangedBeforeSigtermAreThereWhenTheProgramSt
 
         session.client().signal(SIGTERM);
         ASSERT_EQ(session.client().wait(90s), 0) << session.clientErrors();
+        // The quit's shutdown puts the viewing booth back into hard-copy mode (none is
+        // connected here: the entry point tells it is asked).
+        EXPECT_NE(shell_test::readText((session.root() / "client.err").string()).find("trying HARDCOPY MODE:On"),
+                  std::string::npos)
+            << "the quit left the booth as the proof set it\n"
+            << session.clientErrors();
         const std::string text = shell_test::readText(settings.string());
         EXPECT_NE(("\n" + text).find(std::string("\n") + c.stored + "\n"), std::string::npos)
             << "not stored at the quit:\n"
