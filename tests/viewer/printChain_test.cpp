@@ -160,6 +160,16 @@ protected:
         TileRenderer::sForceNoShaders = savedNoShaders;
     }
 
+    // The tool bar's print dialog opened and its PRINT pressed: the job is queued for the main
+    // loop's passes.
+    void pressPrint()
+    {
+        master->addDelayedAction("openPrintDialog()");
+        master->performDelayedActionsMainThread();
+        ASSERT_TRUE(viewer->findGroup("printDialog"));
+        master->addDelayedAction("printJob()");
+    }
+
     // A note on the first page whose markup is one rectangle (left, top, right, bottom).
     void addRectNote(int32_t id, int32_t parent, const std::string& text, const std::array<int, 4>& box,
                      const std::string& colour)
@@ -187,10 +197,7 @@ protected:
         options.mShowMarkups = true;
         options.mPaper = "210:297";
         options.mFasterPrinting = false;
-        master->addDelayedAction("openPrintDialog()");
-        master->performDelayedActionsMainThread();
-        ASSERT_TRUE(viewer->findGroup("printDialog"));
-        master->addDelayedAction("printJob()");
+        ASSERT_NO_FATAL_FAILURE(pressPrint());
         ASSERT_TRUE(lumivane_test::waitUntil(
             [&] {
                 if (!opened().empty())
@@ -240,10 +247,7 @@ TEST_P(PrintChain, TheToolBarsPrintRendersEveryPageAndOpensTheReport)
     viewer->mPrinting->mPrintOptions.mAllPages = true;
     viewer->mPrinting->mPrintOptions.mPaper = "210:297";
     viewer->mPrinting->mPrintOptions.mFasterPrinting = false;
-    master->addDelayedAction("openPrintDialog()");
-    master->performDelayedActionsMainThread();
-    ASSERT_TRUE(viewer->findGroup("printDialog"));
-    master->addDelayedAction("printJob()");
+    ASSERT_NO_FATAL_FAILURE(pressPrint());
     // The main loop's passes, until the report is handed to the opener; meanwhile what each
     // page's thumbnail shows of its rendering, as long as the bar is there.
     std::array<int32_t, 2> progress{-1, -1};
@@ -609,10 +613,7 @@ TEST_P(PrintOnAFullDisk, APrintThatTheDiskDoesNotTakeKeepsThePreviousReportAndSa
     // A job that went through first: its report is the one to keep, and what the pages'
     // set-up writes besides (profiles) is written while there is room.
     const auto print = [&] {
-        master->addDelayedAction("openPrintDialog()");
-        master->performDelayedActionsMainThread();
-        ASSERT_TRUE(viewer->findGroup("printDialog"));
-        master->addDelayedAction("printJob()");
+        ASSERT_NO_FATAL_FAILURE(pressPrint());
         // The main loop's passes until the job has ended one way or the other.
         ASSERT_TRUE(lumivane_test::waitUntil(
             [&] {
